@@ -1,0 +1,36 @@
+// The console window: the engine's log on the desktop and a command line.
+//
+// A small fixed-size window beside the OpenGL window, drawn with Dear ImGui
+// in a GL context of its own: a read-only log pane, an edit line and a
+// "Quit" button. It redraws only when something changed (a new line, input
+// for it), and at most twenty times a second, so a busy log costs the game's
+// frames nothing measurable.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace vx::platform {
+
+struct ConsoleWindowHandlers {
+  std::function<void(const std::string&)> onEnter;  // Enter in the edit line
+  std::function<void()> onClose;                    // "Quit" or the close box
+};
+
+// Creates and shows the window. False (with `error`) when no desktop or GL
+// context is available; the engine then runs with the terminal console only.
+bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& error);
+void DestroyConsoleWindow();
+bool ConsoleWindowExists();
+
+// Appends one line to the log pane.
+void ConsoleWindowAppend(const std::string& line);
+
+// Redraws when something changed since the last draw.
+void ConsoleWindowRedraw(bool force = false);
+
+// Internal: the platform's event pump hands the window's SDL events here.
+// Returns true when the event belonged to the console window.
+bool ConsoleWindowHandleEvent(const void* sdlEvent);
+
+}  // namespace vx::platform

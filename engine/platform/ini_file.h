@@ -1,0 +1,43 @@
+// INI files (Settings.ini, Cvars.ini, liblist.gam) on SimpleIni.
+//
+// Reading tolerates a missing file (every read then gives its default);
+// writing keeps the sections and keys it does not change.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+class IniFile {
+ public:
+  IniFile();
+  ~IniFile();
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+
+  // Loads the file; false when it does not exist or cannot be read.
+  bool Load(const std::string& path);
+  bool LoadFromMemory(const std::string& text);
+  bool Save(const std::string& path) const;
+
+  // The raw text of a key, or `fallback` when the section or key is missing.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& fallback) const;
+  // An integer key; `fallback` when missing or not an integer.
+  int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
+  bool HasKey(const std::string& section, const std::string& key) const;
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  std::vector<std::string> Sections() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Parses a whole decimal integer the way Delphi's StrToInt does: optional
+// sign, digits, nothing else (blanks around allowed). False otherwise.
+bool ParseInteger(const std::string& text, int& value);
+
+}  // namespace vx

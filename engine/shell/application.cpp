@@ -1,0 +1,206 @@
+// The engine program's console window handlers and idle loop.
+#include "engine/shell/application.h"
+
+#include "engine/console/console.h"
+#include "engine/platform/console_window.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/terminal.h"
+#include "engine/shell/display_settings.h"
+#include "engine/shell/engine_init.h"
+#include "engine/shell/engine_log.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/hires_timer.h"
+
+namespace vx {
+
+namespace {
+
+constexpr uint32_t kInitTimerMs = 100;
+
+ApplicationOptions gOptions;
+bool gInitTimerEnabled = false;
+uint32_t gInitTimerDue = 0;
+bool gStartupDone = false;
+bool gEnded = false;
+bool gCursorHidden = true;
+
+// A line from the console window or the terminal.
+void TakeLine(const std::string& text) {
+  if (!EngineInitialised) {
+    // The handlers need the engine's objects: before they exist a line is
+    // only logged.
+    EngineLog("Engine not running, line ignored: " + text);
+    return;
+  }
+  Edit1Enter(text);
+}
+
+void PollTerminal() {
+  if (!gStartupDone || !gOptions.terminalInput) return;
+  std::string line;
+  if (platform::TerminalReadLine(line)) TakeLine(line);
+}
+
+}  // namespace
+
+bool StartupDone() { return gStartupDone; }
+bool ApplicationEnded() { return gEnded; }
+
+std::string GetCommandLineParams() {
+  std::string joined;
+  for (size_t i = 0; i < gOptions.arguments.size(); ++i) {
+    if (i) joined += ' ';
+    joined += gOptions.arguments[i];
+  }
+  return joined;
+}
+
+void FormCreate(const ApplicationOptions& options) {
+  gOptions = options;
+  if (gOptions.baseFolder.empty()) gOptions.baseFolder = platform::ProgramFolder();
+  if (!gOptions.terminalInput) platform::TerminalDisableInput();
+  gEnded = false;
+  gStartupDone = false;
+  gCursorHidden = true;
+  std::string error;
+  if (!platform::Init(error)) {
+    platform::TerminalWriteLine("   Unable to start the platform layer: " + error);
+  } else if (gOptions.consoleWindow && !platform::IsHeadless()) {
+    platform::ConsoleWindowHandlers handlers;
+    handlers.onEnter = [](const std::string& text) { TakeLine(text); };
+    handlers.onClose = [] { FormClose(); };
+    if (!platform::CreateConsoleWindow(handlers, error))
+      platform::TerminalWriteLine("   No console window: " + error);
+  }
+  // FormShow: the start-up runs a tenth of a second later.
+  gInitTimerEnabled = true;
+  gInitTimerDue = platform::TickCount() + kInitTimerMs;
+}
+
+void InitTimerTimer() {
+  gInitTimerEnabled = false;
+  gStartupDone = true;
+  Console = std::make_unique<TConsole>(WindowWidth, WindowHeight, false);
+  EngineLog("Project Vexlar v1.4 Alpha");
+  EngineLog("");
+  EngineLog("-- Display Settings ---");
+  const std::string commandLine = GetCommandLineParams();
+  std::string error;
+  if (!ReadDisplaySettings(gOptions.baseFolder, error)) {
+    platform::ShowMessageBox("Error", error);
+    return;
+  }
+  const TDisplaySettings& s = DisplaySettings;
+  EngineLog("Size: " + std::to_string(s.width) + "x" + std::to_string(s.height));
+  EngineLog("PixelDepth: " + std::to_string(s.pixelDepth));
+  EngineLog("TextureDepth: " + std::to_string(s.textureDepth));
+  EngineLog("StencilDepth: " + std::to_string(s.stencilDepth));
+  EngineLog("Gamma: " + FloatToText(s.gamma));
+  EngineLog(s.fullScreen ? "FullScreen: True" : "FullScreen: False");
+  EngineLog("");
+  platform::ConsoleWindowRedraw(true);
+
+  if (!CreateGLWindow()) return;
+  platform::ConsoleWindowRedraw(true);
+  EngineLog("Initiating Vexlar...");
+  EngineLog("");
+  InitEngine(gOptions.baseFolder, "", commandLine);
+
+  EngineLog("");
+  EngineLog("Launching Vexlar...");
+  platform::ShowCursor(false);
+  gCursorHidden = true;
+  SwitchToFullScreen();
+  platform::ShowGLWindow();
+  glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  platform::SwapGLWindow();
+  platform::RaiseGLWindow();
+  platform::SwapGLWindow();
+  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  Running = true;
+}
+
+bool Idle() {
+  if (gEnded) return false;
+  if (gInitTimerEnabled && static_cast<int32_t>(platform::TickCount() - gInitTimerDue) >= 0)
+    InitTimerTimer();
+
+  platform::Event event;
+  if (!Running) {
+    // The application waits for messages as usual.
+    if (platform::PollEvent(event)) {
+      if (event.type == platform::EventType::Quit)
+        gEnded = true;  // the message loop ends; the close handler does not run
+      else
+        GLWindowProc(event);
+    } else {
+      PollTerminal();
+      platform::ConsoleWindowRedraw();
+      if (!gEnded && !Running) platform::WaitEvent(5);
+    }
+    return !gEnded;
+  }
+
+  if (platform::PollEvent(event)) {
+    if (event.type == platform::EventType::Quit)
+      FormClose();
+    else
+      GLWindowProc(event);
+  } else {
+    if (platform::IsGLWindowInFront()) {
+      if (!gCursorHidden) {
+        platform::ShowCursor(false);
+        gCursorHidden = true;
+        platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+      }
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      RenderFrame();
+    } else {
+      if (gCursorHidden) {
+        platform::ShowCursor(true);
+        gCursorHidden = false;
+      }
+      if (Timer) Timer->Tick();
+    }
+    if (Running) platform::SwapGLWindow();
+    PollTerminal();
+  }
+  platform::ConsoleWindowRedraw();
+  return !gEnded;
+}
+
+void Edit1Enter(const std::string& text) {
+  if (!EngineInitialised || !Console) return;
+  Console->ExecuteLine(text);
+  // The command takes effect at once: one frame, neither cleared nor swapped.
+  if (Running) RenderFrame();
+}
+
+void FormClose() {
+  if (gEnded) return;
+  if (EngineInitialised) ShutdownEngine();
+  gEnded = true;
+}
+
+void ApplicationExit() {
+  Running = false;
+  WindowReady = false;
+  Console.reset();
+  platform::Shutdown();
+}
+
+int RunApplication(int argc, char** argv) {
+  ApplicationOptions options;
+  for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  FormCreate(options);
+  while (Idle()) {
+  }
+  ApplicationExit();
+  return 0;
+}
+
+}  // namespace vx

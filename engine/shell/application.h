@@ -1,0 +1,40 @@
+// The engine program: console window, start-up sequence and idle loop.
+//
+// There is no thread of its own: `Idle` handles one waiting message per
+// call or, with none waiting, draws one frame while the OpenGL window is in
+// front. `RunApplication` is the whole program; tests drive the same steps
+// one call at a time.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vx {
+
+struct ApplicationOptions {
+  std::string baseFolder;               // empty: the program's folder
+  std::vector<std::string> arguments;   // command-line parameters 1..n
+  bool consoleWindow = true;            // the desktop console window
+  bool terminalInput = true;            // execute lines read from standard input
+};
+
+// The console window's creation and show: the start-up runs 100 ms later.
+void FormCreate(const ApplicationOptions& options);
+// The start-up sequence (runs once, from the init timer).
+void InitTimerTimer();
+// One idle call. False once the program has ended.
+bool Idle();
+// Enter in the console window's edit line, or a line from standard input.
+void Edit1Enter(const std::string& text);
+// Closing the console window: shuts the engine down and ends the program.
+void FormClose();
+// Releases the windows and the platform layer at program exit.
+void ApplicationExit();
+
+bool StartupDone();       // the start-up sequence has run (successfully or not)
+bool ApplicationEnded();
+std::string GetCommandLineParams();
+
+int RunApplication(int argc, char** argv);
+
+}  // namespace vx

@@ -1,0 +1,78 @@
+// Settings.ini reading.
+#include "engine/shell/display_settings.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/platform/ini_file.h"
+
+namespace vx {
+
+TDisplaySettings DisplaySettings;
+
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool ParseFloat(const std::string& text, float& value) {
+  if (text.empty()) return false;
+  char* stop = nullptr;
+  const double parsed = std::strtod(text.c_str(), &stop);
+  if (stop == text.c_str() || *stop != '\0') return false;
+  value = static_cast<float>(parsed);
+  return true;
+}
+
+}  // namespace
+
+bool TextToBool(const std::string& text, bool& value) {
+  int number = 0;
+  if (ParseInteger(text, number)) {
+    value = number != 0;
+    return true;
+  }
+  const std::string lower = Lower(text);
+  if (lower == "true") {
+    value = true;
+    return true;
+  }
+  if (lower == "false") {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+std::string FloatToText(double value) {
+  // Shortest text that reads back to the same single-precision value, in
+  // plain notation for everyday magnitudes ("10", not "1e+01").
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<float>(value),
+                                    std::chars_format::general);
+  return std::string(buffer, result.ptr);
+}
+
+bool ReadDisplaySettings(const std::string& folder, std::string& error) {
+  IniFile ini;
+  ini.Load(folder + "/Settings.ini");
+  TDisplaySettings& s = DisplaySettings;
+  s.width = ini.ReadInteger("Display", "Width", 640);
+  s.height = ini.ReadInteger("Display", "Height", 480);
+  s.pixelDepth = ini.ReadInteger("Display", "PixelDepth", 32);
+  s.textureDepth = ini.ReadInteger("Display", "TextureDepth", 24);
+  s.stencilDepth = 8;
+  if (!ParseFloat(ini.ReadString("Display", "Gamma", "10"), s.gamma)) s.gamma = 10.0f;
+  const std::string fullScreen = ini.ReadString("Display", "FullScreen", "-1");
+  if (!TextToBool(fullScreen, s.fullScreen)) {
+    error = "'" + fullScreen + "' is not a valid boolean value";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vx

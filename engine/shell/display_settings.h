@@ -1,0 +1,32 @@
+// Display settings, read once at start-up from "Settings.ini" (section
+// "Display") in the program's folder; the launcher writes the same file.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+struct TDisplaySettings {
+  int width = 640;         // client size of the OpenGL window
+  int height = 480;
+  int pixelDepth = 32;     // colour bits
+  int textureDepth = 24;   // depth-buffer bits (the key's name is historic)
+  int stencilDepth = 8;    // always 8
+  float gamma = 10.0f;     // brightness factor for lightmaps and vertex colours
+  bool fullScreen = true;
+};
+
+extern TDisplaySettings DisplaySettings;
+
+// Reads `folder`/Settings.ini into DisplaySettings. A missing file leaves
+// the defaults. False with `error` = "'<text>' is not a valid boolean value"
+// when FullScreen holds neither an integer nor True/False.
+bool ReadDisplaySettings(const std::string& folder, std::string& error);
+
+// "0" false, other integers true, "True"/"False" in any letter case.
+bool TextToBool(const std::string& text, bool& value);
+
+// The float in its shortest general text form: "10", "1.5".
+std::string FloatToText(double value);
+
+}  // namespace vx

@@ -1,0 +1,141 @@
+// The OpenGL window and context.
+#include "engine/shell/gl_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
+#include "engine/shell/display_settings.h"
+#include "engine/shell/engine_log.h"
+#include "engine/shell/engine_state.h"
+
+namespace vx {
+
+int WindowWidth = 0;
+int WindowHeight = 0;
+bool WindowReady = false;
+bool Running = false;
+uint8_t KeyState[256] = {};
+uint8_t MouseButtons[2] = {};
+int FieldOfView = 45;
+float NearPlane = 4.0f;
+float FarPlane = 4000.0f;
+bool CompiledVertexArrays = false;
+
+namespace {
+
+bool Fail(const std::string& line) {
+  EngineLog(line);
+  KillGLWindow(false);
+  return false;
+}
+
+}  // namespace
+
+bool CreateGLWindow() {
+  std::string error;
+  if (!gl::BindGLLibraries(error)) {
+    EngineLog(error);
+    return false;
+  }
+  WindowWidth = DisplaySettings.width;
+  WindowHeight = DisplaySettings.height;
+  EngineLog("--- Creating Window ---");
+  if (!platform::Init(error)) {
+    EngineLog("Failed to register the window class!");
+    return false;
+  }
+  EngineLog("Registered Class...");
+
+  platform::GLWindowRequest request;
+  request.width = DisplaySettings.width;
+  request.height = DisplaySettings.height;
+  request.colourBits = DisplaySettings.pixelDepth;
+  request.depthBits = DisplaySettings.textureDepth;
+  request.stencilBits = 8;
+  request.fullScreen = DisplaySettings.fullScreen;
+  request.title = "Project Vexlar: OpenGL Window";
+  if (!platform::CreateGLWindowHandle(request, error)) return Fail("Unable to create window!");
+  WindowReady = true;
+  EngineLog("Window Created...");
+  EngineLog("");
+  EngineLog("--- Initalizing OpenGL ---");
+  EngineLog("Got DC...");
+  // SDL chooses the framebuffer configuration with the window; there is no
+  // separate pixel-format number to report.
+  EngineLog("Pixel Format 1 Chosen");
+  EngineLog("Pixel Format Set...");
+  if (!platform::CreateGLContext(error))
+    return Fail("Unable to create an OpenGL rendering context");
+  EngineLog("OpenGL Rendering Context Created...");
+  if (!platform::MakeGLContextCurrent(error))
+    return Fail("Unable to activate OpenGL rendering context");
+  if (!gl::BindGLEntryPoints(error)) return Fail(error);
+  EngineLog("OpenGL Rendering Context Activated...");
+  CompiledVertexArrays = gl::GLHas("GL_EXT_compiled_vertex_array") && glLockArraysEXT &&
+                         glUnlockArraysEXT;
+  ResizeGLScene(WindowWidth, WindowHeight);
+  EngineLog("Finished");
+  EngineLog("");
+  return true;
+}
+
+void KillGLWindow(bool fullScreen) {
+  Running = false;
+  if (fullScreen) {
+    platform::RestoreDisplayMode();
+    platform::ShowCursor(true);
+  }
+  platform::DestroyGLWindow();
+  WindowReady = false;
+}
+
+void SwitchToFullScreen() {
+  if (!DisplaySettings.fullScreen) return;
+  if (!platform::SwitchDisplayMode(DisplaySettings.width, DisplaySettings.height,
+                                   DisplaySettings.pixelDepth)) {
+    EngineLog("Unable to switch to fullscreen!");
+    DisplaySettings.fullScreen = false;
+  }
+}
+
+void ResizeGLScene(int width, int height) {
+  WindowWidth = width;
+  WindowHeight = height;
+  const int h = height == 0 ? 1 : height;
+  if (!glViewport) return;  // no context yet
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(static_cast<double>(FieldOfView), static_cast<double>(width) / h, NearPlane,
+                 FarPlane);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  if (EngineInitialised) OnWindowResized();
+}
+
+void GLWindowProc(const platform::Event& event) {
+  if (!WindowReady) return;
+  switch (event.type) {
+    case platform::EventType::GLWindowResize:
+      ResizeGLScene(event.a, event.b);
+      break;
+    case platform::EventType::GLWindowClose:
+      platform::PostQuit();
+      break;
+    case platform::EventType::KeyDown:
+      KeyState[event.a & 0xFF] = 1;
+      break;
+    case platform::EventType::KeyUp:
+      KeyState[event.a & 0xFF] = 0;
+      break;
+    case platform::EventType::MouseButtonDown:
+      MouseButtons[event.a ? 1 : 0] = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,31 @@
+// The frame timer.
+//
+// `THiResTimer` measures the time between ticks with the high-resolution
+// counter. `frameTime` (seconds) scales every movement and animation step;
+// `elapsed` (seconds since creation) drives periodic shader effects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vx {
+
+class THiResTimer {
+ public:
+  THiResTimer();
+
+  // Advances by the time since the previous tick; returns the frame count.
+  int32_t Tick();
+  // 1 / frame time rounded half to even; 0 while no time has passed.
+  int32_t FramesPerSecond() const;
+
+  int32_t frames = 0;
+  int64_t frequency = 0;
+  int64_t lastCount = 0;
+  double elapsed = 0.0;
+  double frameTime = 0.0;
+};
+
+extern std::unique_ptr<THiResTimer> Timer;
+
+}  // namespace vx

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Lays out a ready folder: the programs, a game folder "Main" whose data are
+# the OpenArena archives (linked, not copied), and a windowed Settings.ini.
+# Usage: prepare-run.sh BUILD_DIR RUN_DIR
+set -e
+BUILD="$1"
+RUN="$2"
+OA=/usr/share/games/openarena/baseoa
+
+mkdir -p "$RUN/Main"
+for prog in vexlarapp Vexlar_Launcher; do
+  [ -x "$BUILD/$prog" ] && cp -f "$BUILD/$prog" "$RUN/$prog"
+done
+for pk3 in "$OA"/*.pk3; do
+  ln -sf "$pk3" "$RUN/Main/$(basename "$pk3")"
+done
+if [ ! -f "$RUN/Main/liblist.gam" ]; then
+  printf '[Main]\r\nGame=OpenArena\r\nType=1\r\n' > "$RUN/Main/liblist.gam"
+fi
+if [ ! -f "$RUN/Settings.ini" ]; then
+  printf '[Display]\r\nWidth=800\r\nHeight=600\r\nPixelDepth=32\r\nTextureDepth=24\r\nGamma=10\r\nFullScreen=0\r\n' > "$RUN/Settings.ini"
+fi
+echo "Ready folder: $RUN"
