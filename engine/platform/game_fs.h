@@ -1,0 +1,71 @@
+// The file system under the game folders: case-blind names and .pk3 archives.
+//
+// Game data made on Windows names its files in any letter case and uses '\'
+// as separator, and most of it ships inside .pk3 (zip) archives. Every file
+// of the game is therefore reached through this module, the only place that
+// lists directories or opens archives.
+//
+// Paths. A path is a folder the caller knows plus a game-relative name, e.g.
+// "/opt/vexlar/Main" + "/" + "\textures\base\Wall.TGA". '\' and '/' both
+// separate, doubled separators are harmless, "." parts are dropped. Below
+// the part of the path that exists exactly, every part is matched ignoring
+// ASCII letter case (an exact match is preferred when two names differ only
+// in case).
+//
+// Archives. A directory that directly holds files named *.pk3 (any case)
+// owns those archives: their entries count as files of that directory.
+// Loose files win over archive entries; among a directory's archives the
+// later one in case-blind name order wins (pak0 < pak1-maps < pak6-patch088).
+// When several directories along a path hold archives, the one nearest to the
+// file (the deepest) is searched first. Entries whose names leave the
+// archive (absolute names, ".." parts) are ignored. An archive that cannot be
+// opened is reported once with one log line naming it; its entries are
+// simply absent.
+//
+// Caching. Directory listings, matched folders and archive indexes are built
+// once and kept until `ResetCache`. A file created later in exactly the case
+// asked for is still found; one created later in another case, a new
+// archive, or a folder renamed since it was matched is seen after
+// `ResetCache` (called on a game change). Archives stay open while
+// their index is cached, so a read costs one seek and no directory parse.
+//
+// All functions may be called from any thread; one lock serialises them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx::fs {
+
+// The existing file behind `path`, or "" when there is none. A loose file
+// gives its real on-disk path ('/' separators, real letter case); an archive
+// entry gives the virtual path archive's directory + "/" + entry name, which
+// `ReadFile` and `Resolve` accept again. Directories never resolve.
+std::string Resolve(const std::string& path);
+
+bool Exists(const std::string& path);
+
+// The existing directory behind `path` with its real letter case, or "".
+// Only loose directories count: folders inside archives are not listed here.
+std::string ResolveFolder(const std::string& path);
+
+// Reads the whole file (loose or archive entry) behind `path` into `out`.
+// False, with `out` empty, when it does not exist or cannot be read; a read
+// error (broken entry, file larger than the engine accepts) is logged with
+// the file's name, a missing file is not (callers print their own message).
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+
+// Game-relative names ('/' separated, relative to `folder`) of the files
+// directly inside folder/subFolder whose extension is `extension` (with or
+// without the leading '.', any case), loose ones and archive entries, each
+// name once. Loose files come first, then archive entries; each group is in
+// case-blind name order. Like a "*.shader" pattern, subfolders are not
+// searched. Loose names carry their real case, entry names their stored case.
+std::vector<std::string> ListFiles(const std::string& folder, const std::string& subFolder,
+                                   const std::string& extension);
+
+// Forgets every directory listing and archive index and closes the archives.
+void ResetCache();
+
+}  // namespace vx::fs

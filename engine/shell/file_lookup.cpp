@@ -1,0 +1,64 @@
+// Game-relative name to file: the candidate folders in their fixed order.
+#include "engine/shell/file_lookup.h"
+
+#include "engine/platform/game_fs.h"
+
+namespace vx {
+
+std::string BaseFolder;
+std::string GameFolder;
+std::string BasedOnFolder;
+
+namespace {
+
+// Joins with '/'; a doubled separator (names usually start with '\') is
+// harmless to vx::fs.
+std::string InFolder(const std::string& folder, const std::string& name) { return folder + '/' + name; }
+
+// Everything up to the extension of the last path part: "a\b.c\wall.tga"
+// gives "a\b.c\wall"; a name without one is returned whole.
+std::string WithoutExtension(const std::string& name) {
+  const size_t dot = name.find_last_of(".\\/");
+  if (dot == std::string::npos || name[dot] != '.') return name;
+  return name.substr(0, dot);
+}
+
+}  // namespace
+
+std::string FindGameFile(const std::string& name) {
+  std::vector<std::string> candidates;
+  if (!GameFolder.empty()) candidates.push_back(InFolder(InFolder(BaseFolder, GameFolder), name));
+  candidates.push_back(InFolder(InFolder(BaseFolder, "Main"), name));
+  if (!BasedOnFolder.empty()) candidates.push_back(InFolder(InFolder(BaseFolder, BasedOnFolder), name));
+  candidates.push_back(InFolder(BaseFolder, name));
+  candidates.push_back(name);
+  for (const std::string& candidate : candidates) {
+    std::string found = fs::Resolve(candidate);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+std::string FindGameFileWithExtensions(const std::string& name, const std::vector<std::string>& extensions) {
+  const std::string stem = WithoutExtension(name);
+  for (const std::string& extension : extensions) {
+    std::string found = FindGameFile(stem + extension);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+std::string GameFolderName() { return GameFolder.empty() ? std::string("Main/") : GameFolder + '/'; }
+
+bool GameFolderExists(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+  // The folder itself must exist on disk (a liblist.gam inside the base
+  // folder's archives does not make a folder that files can be written to).
+  const std::string folder = fs::ResolveFolder(InFolder(BaseFolder, name));
+  return !folder.empty() && fs::Exists(InFolder(folder, "liblist.gam"));
+}
+
+bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out) { return fs::ReadFile(fullPath, out); }
+
+}  // namespace vx

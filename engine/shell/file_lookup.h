@@ -1,0 +1,46 @@
+// Finding a game file by its game-relative name.
+//
+// Loaders name their files relative to the game data ("\maps\" + name +
+// ".bsp", "gfx\console.tga"). `FindGameFile` tries, in this order, the chosen
+// game folder, the fallback folder "Main", the game's based-on folder, the
+// base folder itself and finally the name unchanged; the first existing file
+// wins. Each candidate is matched through vx::fs, so letter case does not
+// matter below the base folder and the .pk3 archives of a folder count as
+// part of it. The folder names are set by game selection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// The program's folder, without a trailing '/'.
+extern std::string BaseFolder;
+// The chosen game folder, a plain name under the base folder; empty until a
+// game is chosen.
+extern std::string GameFolder;
+// The folder the game is based on (key "Based" of liblist.gam); may be empty.
+extern std::string BasedOnFolder;
+
+// The existing file for a game-relative name: a real on-disk path, or the
+// virtual path of an archive entry that `ReadGameFile` reads; "" when no
+// candidate exists.
+std::string FindGameFile(const std::string& name);
+
+// Drops the extension of `name` and tries `FindGameFile` with each of
+// `extensions` (".jpg", ".tga") in the order given; the first hit wins.
+std::string FindGameFileWithExtensions(const std::string& name, const std::vector<std::string>& extensions);
+
+// The game folder followed by '/', or "Main/" when none is chosen.
+std::string GameFolderName();
+
+// True when `name` is a plain folder name (no separator, not "." or "..")
+// of a folder under the base folder that holds liblist.gam. The name is
+// later used to build paths that are written, hence the strictness.
+bool GameFolderExists(const std::string& name);
+
+// Reads a path returned by `FindGameFile` (loose file or archive entry).
+bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out);
+
+}  // namespace vx

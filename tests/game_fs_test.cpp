@@ -1,0 +1,328 @@
+// Game-file lookup: candidate folder order, case-blind names, .pk3 archives
+// (override order, hostile names, broken files) and file listing. Fixtures
+// are built in a temporary folder; one test also runs on the OpenArena data
+// when the Debian package is installed.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/platform/game_fs.h"
+#include "engine/shell/file_lookup.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+};
+
+// Writes a zip archive; stored (uncompressed) entries keep their bytes
+// findable in the file, which the corruption test relies on.
+void WriteZip(const stdfs::path& path, const std::vector<ZipEntry>& entries, const bool store = false) {
+  int code = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  ASSERT_NE(zip, nullptr) << path;
+  for (const ZipEntry& entry : entries) {
+    zip_source_t* source = zip_source_buffer(zip, entry.data.data(), entry.data.size(), 0);
+    ASSERT_NE(source, nullptr);
+    const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(zip);
+    if (store) zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0) << path;
+}
+
+void WriteText(const stdfs::path& path, const std::string& text) {
+  stdfs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (!vx::ReadGameFile(path, bytes)) return "<unreadable>";
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string ReadWholeFile(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A program folder laid out like a Windows install copied to Linux:
+//   MAIN/         fallback folder, on disk in another case than "Main"
+//   Mod/          the game folder (liblist.gam, based on Third)
+//   Third/        the based-on folder
+//   maps/         directly in the base folder
+// plus archives in MAIN and a file outside the base folder.
+class GameFsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vexlar_fs_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    base_ = root_ / "base";
+    const stdfs::path main = base_ / "MAIN";
+
+    WriteText(root_ / "liblist.gam", "[Main]\n");  // must not make ".." a game
+    WriteText(root_ / "elsewhere" / "abs.txt", "absolute");
+    WriteText(base_ / "Mod" / "liblist.gam", "[Main]\nBased=Third\n");
+    WriteText(base_ / "Mod" / "maps" / "Arena.BSP", "mod-arena");
+    WriteText(main / "maps" / "arena.bsp", "main-arena");
+    WriteText(main / "maps" / "shared.bsp", "main-shared");
+    WriteText(main / "Textures" / "Wall.TGA", "wall-tga");
+    WriteText(main / "Textures" / "Wall.JPG", "wall-jpg");
+    WriteText(main / "Scripts" / "a.SHADER", "loose-a");
+    WriteText(main / "Scripts" / "notes.txt", "notes");
+    WriteText(base_ / "Third" / "maps" / "shared.bsp", "third-shared");
+    WriteText(base_ / "Third" / "maps" / "third.bsp", "third");
+    WriteText(base_ / "maps" / "third.bsp", "base-third");
+    WriteText(base_ / "maps" / "base_only.bsp", "base-only");
+
+    WriteZip(main / "pak0.pk3", {{"video/idlogo.RoQ", "pak0-roq"},
+                                 {"scripts/a.shader", "pak0-a"},
+                                 {"scripts/B.shader", "pak0-b"},
+                                 {"scripts/sub/deep.shader", "deep"},
+                                 {"maps/arena.bsp", "pak0-arena"},
+                                 {"../evil.txt", "evil"},
+                                 {"/abs_entry.txt", "evil"}});
+    // Upper-case name: byte order would put it before pak0, name order
+    // ignoring case puts it after, so it must win.
+    WriteZip(main / "PAK1-patch.pk3", {{"video/IDLOGO.roq", "pak1-roq"}, {"scripts/b.shader", "pak1-b"}});
+    WriteZip(main / "pak2-crc.pk3", {{"corrupt.txt", "0123456789abcdef0123456789abcdef"}}, true);
+    CorruptStoredEntry(main / "pak2-crc.pk3", "0123456789abcdef");
+    WriteText(main / "pak3-garbage.pk3", "this is not a zip archive at all");
+    WriteZip(main / "pak4-truncated.pk3", {{"truncated.txt", std::string(4000, 't')}});
+    const std::string whole = ReadWholeFile(main / "pak4-truncated.pk3");
+    stdfs::resize_file(main / "pak4-truncated.pk3", whole.size() / 2);
+
+    vx::BaseFolder = base_.string();
+    vx::GameFolder.clear();
+    vx::BasedOnFolder.clear();
+    vx::fs::ResetCache();
+  }
+
+  void TearDown() override {
+    vx::fs::ResetCache();
+    vx::BaseFolder.clear();
+    vx::GameFolder.clear();
+    vx::BasedOnFolder.clear();
+    std::error_code ignored;
+    stdfs::remove_all(root_, ignored);
+  }
+
+  static void CorruptStoredEntry(const stdfs::path& path, const std::string& data) {
+    std::string bytes = ReadWholeFile(path);
+    const size_t at = bytes.find(data);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x55;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  std::string Base(const std::string& relative) const { return (base_ / relative).string(); }
+
+  stdfs::path root_;
+  stdfs::path base_;
+};
+
+// ---- candidate order -------------------------------------------------------
+
+TEST_F(GameFsTest, FindGameFileTriesGameMainBasedBaseThenName) {
+  struct Case {
+    const char* game;
+    const char* based;
+    const char* name;
+    const char* content;  // nullptr: not found
+    const char* path;     // expected path below the base folder, nullptr: not checked
+  };
+  const Case cases[] = {
+      // The game folder's copy wins over Main's (and over Main's archives).
+      {"Mod", "Third", "\\maps\\arena.bsp", "mod-arena", "Mod/maps/Arena.BSP"},
+      // No game folder: Main first; its loose file wins over its archive.
+      {"", "Third", "\\maps\\arena.bsp", "main-arena", "MAIN/maps/arena.bsp"},
+      // Main before the based-on folder.
+      {"Mod", "Third", "\\maps\\shared.bsp", "main-shared", "MAIN/maps/shared.bsp"},
+      // The based-on folder before the base folder.
+      {"Mod", "Third", "maps/third.bsp", "third", "Third/maps/third.bsp"},
+      {"Mod", "", "maps/third.bsp", "base-third", "maps/third.bsp"},
+      {"", "", "\\maps\\base_only.bsp", "base-only", "maps/base_only.bsp"},
+      // Case-blind below the base folder, doubled separators harmless.
+      {"mod", "THIRD", "\\MAPS\\\\ARENA.bsp", "mod-arena", "Mod/maps/Arena.BSP"},
+      {"", "", "textures/wall.tga", "wall-tga", "MAIN/Textures/Wall.TGA"},
+      // Archive entries resolve to archive folder + stored name.
+      {"Mod", "Third", "\\video\\idlogo.roq", "pak1-roq", "MAIN/video/IDLOGO.roq"},
+      {"", "", "scripts//B.SHADER", "pak1-b", "MAIN/scripts/b.shader"},
+      {"", "", "scripts/a.shader", "loose-a", "MAIN/Scripts/a.SHADER"},
+      // Entries naming files outside their folder are not files of any folder.
+      {"", "", "evil.txt", nullptr, nullptr},
+      {"", "", "abs_entry.txt", nullptr, nullptr},
+      // Entries of broken archives are absent.
+      {"", "", "truncated.txt", nullptr, nullptr},
+      {"Mod", "Third", "\\maps\\missing.bsp", nullptr, nullptr},
+      {"", "", "", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " game=" + c.game + " based=" + c.based);
+    vx::GameFolder = c.game;
+    vx::BasedOnFolder = c.based;
+    const std::string found = vx::FindGameFile(c.name);
+    if (!c.content) {
+      EXPECT_EQ(found, "");
+      continue;
+    }
+    EXPECT_EQ(ReadText(found), c.content);
+    if (c.path) {
+      EXPECT_EQ(found, Base(c.path));
+    }
+  }
+}
+
+TEST_F(GameFsTest, ExistingAbsolutePathIsReturnedUnchanged) {
+  const std::string absolute = (root_ / "elsewhere" / "abs.txt").string();
+  vx::GameFolder = "Mod";
+  EXPECT_EQ(vx::FindGameFile(absolute), absolute);
+  EXPECT_EQ(vx::FindGameFile(absolute + ".missing"), "");
+}
+
+TEST_F(GameFsTest, FindGameFileWithExtensionsTriesExtensionsInOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extensions;
+    const char* content;
+  };
+  const Case cases[] = {
+      {"textures\\wall.tga", {".jpg", ".tga"}, "wall-jpg"},
+      {"textures\\wall.tga", {".png", ".tga"}, "wall-tga"},
+      {"textures/wall", {".tga"}, "wall-tga"},
+      {"textures\\wall.tga", {".png"}, nullptr},
+      {"textures\\wall.tga", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string found = vx::FindGameFileWithExtensions(c.name, c.extensions);
+    if (c.content) {
+      EXPECT_EQ(ReadText(found), c.content);
+    } else {
+      EXPECT_EQ(found, "");
+    }
+  }
+}
+
+TEST_F(GameFsTest, GameFolderNameFallsBackToMain) {
+  EXPECT_EQ(vx::GameFolderName(), "Main/");
+  vx::GameFolder = "Mod";
+  EXPECT_EQ(vx::GameFolderName(), "Mod/");
+}
+
+TEST_F(GameFsTest, GameFolderExistsOnlyForPlainFolderNamesWithLiblist) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Mod", true},     {"mOD", true},     {"Third", false},     {"Missing", false},
+      {"", false},       {".", false},      {"..", false},        {"Mod/", false},
+      {"../base/Mod", false}, {"..\\base", false}, {std::string("Mod\0x", 5), false},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(vx::GameFolderExists(name), expected) << '"' << name << '"';
+  }
+}
+
+// ---- archives --------------------------------------------------------------
+
+TEST_F(GameFsTest, BrokenArchivesAreLoggedOnceAndSkipped) {
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(vx::FindGameFile("video/idlogo.roq"), "");
+    EXPECT_EQ(vx::FindGameFile("truncated.txt"), "");
+  }
+  std::cout.flush();
+  std::fflush(stdout);
+  const std::string log = testing::internal::GetCapturedStdout();
+  for (const char* archive : {"pak3-garbage.pk3", "pak4-truncated.pk3"}) {
+    const size_t first = log.find(archive);
+    EXPECT_NE(first, std::string::npos) << archive << " not reported in: " << log;
+    EXPECT_EQ(log.find(archive, first + 1), std::string::npos) << archive << " reported twice: " << log;
+  }
+}
+
+TEST_F(GameFsTest, CorruptEntryExistsButDoesNotRead) {
+  const std::string found = vx::FindGameFile("corrupt.txt");
+  ASSERT_EQ(found, Base("MAIN/corrupt.txt"));
+  std::vector<uint8_t> bytes{1, 2, 3};
+  EXPECT_FALSE(vx::ReadGameFile(found, bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(GameFsTest, ResolveAcceptsItsOwnResults) {
+  for (const char* name : {"video/idlogo.roq", "textures/wall.jpg", "scripts/b.shader"}) {
+    const std::string found = vx::FindGameFile(name);
+    ASSERT_NE(found, "") << name;
+    EXPECT_EQ(vx::fs::Resolve(found), found);
+  }
+  // A directory is not a file, neither loose nor as an archive folder.
+  EXPECT_EQ(vx::fs::Resolve(Base("MAIN/maps")), "");
+  EXPECT_EQ(vx::fs::Resolve(Base("Main/video")), "");
+}
+
+// ---- listing ---------------------------------------------------------------
+
+TEST_F(GameFsTest, ListFilesMergesLooseAndArchivedNamesOnce) {
+  using Names = std::vector<std::string>;
+  // Loose first in their real case, then entries; "scripts/a.shader" from
+  // pak0 is hidden by the loose file, sub-folders are not searched.
+  EXPECT_EQ(vx::fs::ListFiles(Base("Main"), "scripts", ".shader"),
+            (Names{"Scripts/a.SHADER", "scripts/b.shader"}));
+  EXPECT_EQ(vx::fs::ListFiles(Base("main"), "SCRIPTS", "SHADER"),
+            (Names{"Scripts/a.SHADER", "scripts/b.shader"}));
+  EXPECT_EQ(vx::fs::ListFiles(Base("Main"), "video", ".roq"), (Names{"video/IDLOGO.roq"}));
+  EXPECT_EQ(vx::fs::ListFiles(Base("Main"), "", ".txt"), (Names{"corrupt.txt"}));
+  EXPECT_EQ(vx::fs::ListFiles(Base("Missing"), "scripts", ".shader"), Names{});
+  // Listed names resolve below their folder.
+  for (const std::string& name : vx::fs::ListFiles(Base("Main"), "scripts", ".shader")) {
+    EXPECT_NE(vx::fs::Resolve(Base("Main") + "/" + name), "") << name;
+  }
+}
+
+// ---- real data -------------------------------------------------------------
+
+TEST(GameFsOpenArena, FindsAndReadsFilesInTheRealArchives) {
+  const stdfs::path data = "/usr/share/games/openarena/baseoa";
+  if (!stdfs::exists(data / "pak0.pk3")) GTEST_SKIP() << "OpenArena data not installed";
+
+  char pattern[] = "/tmp/vexlar_oa_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const stdfs::path base = pattern;
+  stdfs::create_directories(base / "Main");
+  for (const auto& item : stdfs::directory_iterator(data)) {
+    if (item.path().extension() == ".pk3") stdfs::create_symlink(item.path(), base / "Main" / item.path().filename());
+  }
+  vx::fs::ResetCache();
+  vx::BaseFolder = base.string();
+  vx::GameFolder.clear();
+
+  // Shaders ask for video/idlogo.roq; the archive stores video/idlogo.RoQ.
+  const std::string roq = vx::FindGameFile("\\video\\idlogo.roq");
+  EXPECT_EQ(roq, (base / "Main" / "video" / "idlogo.RoQ").string());
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(vx::ReadGameFile(roq, bytes));
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(bytes[0], 0x84);  // RoQ signature 0x1084, little-endian
+  EXPECT_EQ(bytes[1], 0x10);
+
+  EXPECT_NE(vx::FindGameFile("\\MAPS\\oa_dm1.bsp"), "");
+  const std::vector<std::string> shaders = vx::fs::ListFiles(base / "Main", "scripts", ".shader");
+  EXPECT_NE(std::find(shaders.begin(), shaders.end(), "scripts/common.shader"), shaders.end());
+
+  vx::fs::ResetCache();
+  vx::BaseFolder.clear();
+  std::error_code ignored;
+  stdfs::remove_all(base, ignored);
+}
+
+}  // namespace

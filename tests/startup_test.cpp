@@ -1,0 +1,179 @@
+// Start-up: display settings, the OpenGL window, the engine's log, the ways
+// the program ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
+#include "engine/shell/application.h"
+#include "engine/shell/display_settings.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/hires_timer.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+using vxtest::EngineTest;
+
+TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
+  // No Settings.ini: 640x480 in full screen, which a headless display cannot
+  // switch to, so the window stays a window.
+  ASSERT_TRUE(Start());
+  for (const char* line : {"   Project Vexlar v1.4 Alpha", "   -- Display Settings ---",
+                           "   Size: 640x480", "   PixelDepth: 32", "   TextureDepth: 24",
+                           "   StencilDepth: 8", "   Gamma: 10", "   FullScreen: True",
+                           "   --- Creating Window ---", "   Registered Class...",
+                           "   Window Created...", "   --- Initalizing OpenGL ---",
+                           "   OpenGL Rendering Context Created...",
+                           "   OpenGL Rendering Context Activated...", "   Finished",
+                           "   Initiating Vexlar...", "   --- System Info ---", "   GLExtentions:",
+                           "   Game: Main", "   Launching Vexlar...",
+                           "   Unable to switch to fullscreen!"}) {
+    EXPECT_TRUE(LogHas(line)) << line << "\n" << Log();
+  }
+  EXPECT_FALSE(vx::DisplaySettings.fullScreen);
+  EXPECT_TRUE(vx::EngineInitialised);
+}
+
+TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(LogHas("   FullScreen: False"));
+  EXPECT_NE(Log().find("   Vendor: "), std::string::npos);
+  EXPECT_NE(Log().find("   Renderer: "), std::string::npos);
+  EXPECT_NE(Log().find("   GLVersion: "), std::string::npos);
+  std::ifstream saved(base / "GLOutput.txt");
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("   --- System Info ---"), std::string::npos);
+  EXPECT_NE(text.find("GL_ARB_multitexture"), std::string::npos);
+}
+
+TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
+  struct Case {
+    const char* file;
+    int width, height;
+    float gamma;
+    bool fullScreen;
+  };
+  const Case cases[] = {
+      {"[Display]\nWidth=800\nHeight=600\nGamma=1.5\nFullScreen=false\n", 800, 600, 1.5f, false},
+      {"[Display]\nWidth=abc\nHeight=\nGamma=bright\nFullScreen=TRUE\n", 640, 480, 10.0f, true},
+      {"[display]\nwidth=320\nFULLSCREEN=7\n", 320, 480, 10.0f, true},
+  };
+  for (const Case& c : cases) {
+    WriteFile("Settings.ini", c.file);
+    std::string error;
+    ASSERT_TRUE(vx::ReadDisplaySettings(base.string(), error)) << c.file;
+    EXPECT_EQ(vx::DisplaySettings.width, c.width) << c.file;
+    EXPECT_EQ(vx::DisplaySettings.height, c.height) << c.file;
+    EXPECT_FLOAT_EQ(vx::DisplaySettings.gamma, c.gamma) << c.file;
+    EXPECT_EQ(vx::DisplaySettings.fullScreen, c.fullScreen) << c.file;
+    EXPECT_EQ(vx::DisplaySettings.stencilDepth, 8);
+  }
+}
+
+TEST_F(EngineTest, FullScreenThatIsNoBooleanStopsTheStartUp) {
+  WriteSettings("maybe");
+  EXPECT_FALSE(Start());
+  EXPECT_FALSE(vx::EngineInitialised);
+  EXPECT_FALSE(vx::platform::GLWindowExists());
+  EXPECT_TRUE(LogHas("   -- Display Settings ---"));
+  EXPECT_FALSE(LogHas("   --- Creating Window ---"));
+  std::string error;
+  EXPECT_FALSE(vx::ReadDisplaySettings(base.string(), error));
+  EXPECT_EQ(error, "'maybe' is not a valid boolean value");
+  // The console window stays; the program has not ended.
+  Frames(3);
+  EXPECT_FALSE(vx::ApplicationEnded());
+}
+
+TEST_F(EngineTest, IdleCallsDriveFramesOnceRunning) {
+  WriteSettings("0", 160, 120);
+  ASSERT_TRUE(Start());
+  const int before = vx::Timer->frames;
+  Frames(3);
+  EXPECT_EQ(vx::Timer->frames, before + 3);
+}
+
+TEST_F(EngineTest, ClosingTheOpenGLWindowEndsTheProgram) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  vx::platform::Event close;
+  close.type = vx::platform::EventType::GLWindowClose;
+  vx::GLWindowProc(close);
+  Frames(5);
+  EXPECT_TRUE(vx::ApplicationEnded());
+  EXPECT_FALSE(vx::EngineInitialised);  // the shut-down ran
+}
+
+TEST_F(EngineTest, ResizeKeepsTheStoredHeightOfAMinimisedWindow) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  vx::ResizeGLScene(300, 0);
+  EXPECT_EQ(vx::WindowWidth, 300);
+  EXPECT_EQ(vx::WindowHeight, 0);
+  GLint viewport[4] = {};
+  vx::gl::glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 300);
+  EXPECT_EQ(viewport[3], 0);
+}
+
+TEST_F(EngineTest, KeyMessagesFillTheKeyStateTable) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  vx::platform::Event key;
+  key.type = vx::platform::EventType::KeyDown;
+  key.a = 87;
+  vx::GLWindowProc(key);
+  vx::GLWindowProc(key);  // auto-repeat sets it again
+  EXPECT_EQ(vx::KeyState[87], 1);
+  key.type = vx::platform::EventType::KeyUp;
+  vx::GLWindowProc(key);
+  EXPECT_EQ(vx::KeyState[87], 0);
+  vx::platform::Event click;
+  click.type = vx::platform::EventType::MouseButtonDown;
+  click.a = 1;
+  vx::GLWindowProc(click);
+  EXPECT_EQ(vx::MouseButtons[1], 1);
+  EXPECT_EQ(vx::MouseButtons[0], 0);
+}
+
+TEST(KeyMapping, SDLKeysBecomeVirtualKeyCodes) {
+  struct Case {
+    int key, scancode, vk;
+  };
+  // SDL keycodes: letters are lower-case ASCII, function keys 0x4000003A + n.
+  const Case cases[] = {
+      {'w', 26, 87},          {'a', 4, 65},           {'1', 30, 49},
+      {0x40000045, 69, 123},  // F12
+      {27, 41, 27},           {13, 40, 13},           {8, 42, 8},
+      {' ', 44, 32},          {0x40000052, 82, 38},  // Up
+      {0x400000E1, 225, 16},  // left Shift
+      {'`', 53, 223},         // the key left of 1
+      {'-', 45, 189},         {'.', 55, 190},         {'\\', 49, 220},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(vx::platform::VirtualKeyFromSDL(c.key, c.scancode), c.vk) << c.key;
+}
+
+TEST(FrameTimer, FramesPerSecondRoundsAndNeverFails) {
+  vx::THiResTimer timer;
+  timer.frameTime = 1.0 / 60.0;
+  EXPECT_EQ(timer.FramesPerSecond(), 60);
+  timer.frameTime = 0.0;
+  EXPECT_EQ(timer.FramesPerSecond(), 0);
+  timer.frameTime = 0.4;  // 2.5 frames per second rounds half to even
+  EXPECT_EQ(timer.FramesPerSecond(), 2);
+  const int before = timer.frames;
+  timer.Tick();
+  timer.Tick();
+  EXPECT_EQ(timer.frames, before + 2);
+  EXPECT_GE(timer.frameTime, 0.0);
+  EXPECT_LT(timer.frameTime, 0.5);
+  EXPECT_GE(timer.elapsed, timer.frameTime);
+}
+
+}  // namespace
