@@ -93,9 +93,16 @@ TEST_F(EngineTest, FullScreenThatIsNoBooleanStopsTheStartUp) {
 TEST_F(EngineTest, IdleCallsDriveFramesOnceRunning) {
   WriteSettings("0", 160, 120);
   ASSERT_TRUE(Start());
+  // An idle call that handles a waiting window message draws no frame, so
+  // count calls until three frames were drawn.
   const int before = vx::Timer->frames;
-  Frames(3);
+  int calls = 0;
+  while (vx::Timer->frames < before + 3 && calls < 100) {
+    Frames(1);
+    ++calls;
+  }
   EXPECT_EQ(vx::Timer->frames, before + 3);
+  EXPECT_LT(calls, 100);
 }
 
 TEST_F(EngineTest, ClosingTheOpenGLWindowEndsTheProgram) {

@@ -2,44 +2,92 @@
 //
 // `TConsole` keeps every log line since start-up (each stored with three
 // leading blanks by `Print`), mirrors them to the console window and the
-// terminal, and executes typed lines. One global instance, `Console`,
-// created by the start-up sequence before the OpenGL window exists and freed
-// by the shut-down.
+// terminal, and executes typed lines as commands (commands.h) or variable
+// reads and writes (cvars.h). Over the 3D view it shows the newest lines, an
+// input line and a scroll marker in rows of 12 pixels counted from the
+// window's top; it opens with a 500 ms slide while a world is shown and is
+// forced open over the whole window while none is. It also places the HUD's
+// text lines. One global instance, `Console`, created by the start-up
+// sequence before the OpenGL window exists (its font comes with the first
+// `UpdateLayout`) and freed by the shut-down.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/shell/system_font.h"
+#include "engine/world/vec_math.h"
 
 namespace vx {
 
 class TConsole {
  public:
+  // Closed, scrolled to the bottom, white text, height / 12 rows. The font
+  // is made now only when asked (it needs a current OpenGL context).
   TConsole(int width, int height, bool createFont);
   ~TConsole();
   TConsole(const TConsole&) = delete;
   TConsole& operator=(const TConsole&) = delete;
 
-  void Print(const std::string& text);
-  void PrintBlock(const std::string& text);
-  void PrintOnce(const std::string& text);
-  void ExecuteLine(const std::string& text);
-  bool Execute(const std::string& text);
+  // ---- log ------------------------------------------------------------------
+  void Print(const std::string& text);       // "   " + text
+  void PrintBlock(const std::string& text);  // lines packed four to a log line
+  void PrintOnce(const std::string& text);   // unless the newest line equals it (case ignored)
   void SaveLog(const std::string& fileName) const;
-  void Clear();
+  void Clear();  // empties the log (the console window keeps its lines)
 
-  const std::vector<std::string>& Log() const { return log_; }
-  const std::vector<std::string>& Arguments() const { return arguments_; }
+  // ---- execution ------------------------------------------------------------
+  void ExecuteLine(const std::string& text);
+  // True when a command or a variable took the line.
+  bool Execute(const std::string& text);
+  // Words 1..n of the line being executed, joined with single blanks.
   std::string GetArgs() const;
 
-  int rows = 0;
-  int scroll = 0;
+  // ---- keyboard and display -----------------------------------------------------
+  void Toggle();  // after the caller flipped `open`
+  void UpdateLayout();
+  // Consumes the set entries of a virtual-key state table (Shift's stays).
+  void HandleKeys(uint8_t keys[256]);
+  void DrawBackground(int32_t smallHeight);
+  void Draw();
+  // Window height / 2 while the small console is on over an active world.
+  int32_t SmallHeight() const;
+
+  // ---- HUD text placement (console colour, alpha 1, 12-pixel lines) -----------
+  void DrawLine(const std::string& text, float x, float top) const;
+  void DrawCell(int32_t column, int32_t row, const std::string& text) const;
+  void DrawAt(float x, float top, const std::string& text) const;
+  void DrawRight(int32_t line, const std::string& text) const;
+  void DrawRightAt(float y, const std::string& text) const;
+  void DrawCentred(float y, const std::string& text) const;
+
+  const std::vector<std::string>& Log() const { return log_; }
+  const std::vector<std::string>& History() const { return history_; }
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+
+  uint32_t listBase = 0;              // first of the 128 lists of the font
+  std::unique_ptr<TSystemFont> font;  // its widths
+  int32_t rows = 0;                   // 12-pixel text rows of the console area
+  int32_t scroll = 0;                 // lines scrolled back from the newest; 0 = bottom
+  int32_t historyIndex = 0;
   bool open = false;
+  Vec3 colour{1.0f, 1.0f, 1.0f};
+  bool fontReady = false;
+  std::string input;  // the line being typed
+  bool slideDone = false;
+  int32_t lastWidth = 0, lastHeight = 0;  // window size the marker was built for
+  bool sliding = false;                   // text is not drawn meanwhile
+  float slideHeight = 0.0f;               // pixels
+  float slideTime = 0.0f;                 // milliseconds, 0..500
+  std::string marker;                     // "  " + " ^ " repeated to the window width
 
  private:
   void ClampScroll();
   void Mirror(const std::string& line) const;
+  void BuildMarker();
+  void BuildFont();
 
   std::vector<std::string> log_;
   std::vector<std::string> history_;
@@ -47,5 +95,11 @@ class TConsole {
 };
 
 extern std::unique_ptr<TConsole> Console;
+
+// The console's background: the texture "gfx/console.tga" (0 = plain
+// colour) and the interface shaders "console" and "console2" (−1 = none).
+extern uint32_t ConsoleTexture;
+extern int32_t ConsoleShader;
+extern int32_t Console2Shader;
 
 }  // namespace vx

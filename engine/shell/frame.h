@@ -1,9 +1,25 @@
 // The frame driver: one call advances and draws the engine by one frame.
+//
+// RenderFrame is called by the idle loop between clearing and swapping the
+// buffers, after a line typed into the console window, and by the overview
+// command. The 2D layers (menus, text, cinematics, HUD and console) are
+// drawn in a window-pixel orthographic projection, origin bottom-left.
 #pragma once
 
 namespace vx {
 
 void RenderFrame();
+// The keyboard step: screenshot key, console toggle and console input,
+// pause, then the movement keys.
 void HandleInput();
+// Console, debug lines, frames per second, version line and pause banner.
+// With no world active the console is forced open over the whole window.
+void DrawHUD();
+
+// Virtual-key codes of the frame's own keys.
+inline constexpr int kKeyScreenshot = 123;  // F12
+inline constexpr int kKeyConsole = 223;     // the key left of 1
+inline constexpr int kKeyConsoleAlt = 222;
+inline constexpr int kKeyPause = 80;  // P
 
 }  // namespace vx

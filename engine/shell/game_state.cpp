@@ -1,0 +1,62 @@
+// The per-frame game state and the world-active rule.
+#include "engine/shell/game_state.h"
+
+namespace vx {
+
+bool Paused = false;
+bool CollisionOn = true;
+bool SkipCollisionOnce = false;
+bool Wireframe = false;
+bool MouseLookEnabled = true;
+bool InWater = false;
+bool OnLadder = false;
+bool ScreenshotRequested = false;
+bool CinematicDrawn = false;
+bool SmallConsole = true;
+std::string QueuedCommandLine;
+bool WorldActive = false;
+
+bool MapLoaded = false;
+std::string CurrentMapName;
+
+uint8_t MusicVolume = 255;
+uint8_t FxVolume = 200;
+
+int32_t FacesDrawn = 0;
+int32_t SavedBindCalls = 0;
+int32_t LastBoundTexture = -1;
+
+TFrameVariables FrameVars;
+
+void ResetGameState() {
+  Paused = false;
+  CollisionOn = true;
+  SkipCollisionOnce = false;
+  Wireframe = false;
+  MouseLookEnabled = true;
+  InWater = false;
+  OnLadder = false;
+  ScreenshotRequested = false;
+  CinematicDrawn = false;
+  SmallConsole = true;
+  QueuedCommandLine.clear();
+  WorldActive = false;
+  MapLoaded = false;
+  CurrentMapName.clear();
+  MusicVolume = 255;
+  FxVolume = 200;
+  FacesDrawn = 0;
+  SavedBindCalls = 0;
+  LastBoundTexture = -1;
+  FrameVars = TFrameVariables{};
+}
+
+void UpdateWorldActive() {
+  // 3DS models, particle systems, MD3 models, open cinematics and open menus
+  // join this test as their subsystems arrive.
+  WorldActive = MapLoaded;
+  // With nothing active and the menu definitions loaded, the main menu of
+  // the game description opens here and its intro level is requested.
+}
+
+}  // namespace vx

@@ -1,0 +1,144 @@
+// The 2D overlay primitives.
+//
+// Each quad saves all attribute state and both matrices around its drawing;
+// the face-culling and blending state it leaves behind (culling on, blending
+// off) is the state the callers of the engine expect after an overlay quad.
+#include "engine/shell/overlay.h"
+
+#include <vector>
+
+#include "engine/platform/gl_api.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/system_font.h"
+
+namespace vx {
+
+namespace {
+
+// The text body shared by the three text operations: colour, raster
+// position, then one list per character. Codes above 126 have no list of the
+// font (other subsystems may own the list names after it), so they are left
+// out rather than called.
+void DrawTextLine(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float y,
+                  float alpha) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(colour.x, colour.y, colour.z, alpha);
+  glRasterPos2f(x, y);
+  std::vector<uint8_t> codes;
+  codes.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code < kFontGlyphCount) codes.push_back(code);
+  }
+  if (!codes.empty()) {
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(listBase);
+    glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
+    glPopAttrib();
+  }
+  glDisable(GL_BLEND);
+}
+
+void ResetModelView() {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+}  // namespace
+
+void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, float width,
+                      float height, float alpha) {
+  ResetModelView();
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+
+  glColor4f(colour.x, colour.y, colour.z, alpha);
+  if (glActiveTexture) {
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glEnable(GL_TEXTURE_2D);
+  LastBoundTexture = static_cast<int32_t>(texture);
+
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(x, y);
+  glTexCoord2f(1, 0);
+  glVertex2f(x + width, y);
+  glTexCoord2f(1, 1);
+  glVertex2f(x + width, y + height);
+  glTexCoord2f(0, 1);
+  glVertex2f(x, y + height);
+  glEnd();
+
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+}
+
+void DrawColouredQuad(const Vec3& colour, float x, float y, float width, float height,
+                      float alpha) {
+  DrawTexturedQuad(0, colour, x, y, width, height, alpha);
+}
+
+// The stages of interface shaders are drawn here once the shader managers
+// and the stage operations exist; until then no shader index is valid (the
+// console keeps −1), so nothing calls this with one.
+void RenderSquareShader(int32_t /*shader*/, float /*t*/, float /*x*/, float /*y*/,
+                        float /*width*/, float /*height*/) {}
+
+int32_t TextWidth(const std::string& text, const TSystemFont* font) {
+  int32_t width = 0;
+  for (const char c : text) {
+    const int32_t w = font ? font->widths[static_cast<uint8_t>(c)] : -1;
+    width += w >= 0 ? w : kFontFallbackWidth;
+  }
+  return width;
+}
+
+void DrawTextTop(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float top,
+                 float alpha, float lineHeight) {
+  ResetModelView();
+  glTranslatef(0, 0, -1);
+  DrawTextLine(text, colour, listBase, x, static_cast<float>(WindowHeight) - (lineHeight + top),
+               alpha);
+}
+
+void DrawTextAt(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float y,
+                float alpha) {
+  ResetModelView();
+  DrawTextLine(text, colour, listBase, x, y, alpha);
+}
+
+void DrawTextAligned(const std::string& text, const Vec3& colour, uint32_t listBase, float x,
+                     float top, float alpha, const TSystemFont* font, float lineHeight,
+                     int32_t alignment) {
+  ResetModelView();
+  const auto width = static_cast<float>(TextWidth(text, font));
+  if (alignment == kAlignRight) x -= width;
+  if (alignment == kAlignCentre) x -= width / 2;
+  DrawTextLine(text, colour, listBase, x, static_cast<float>(WindowHeight) - (lineHeight + top),
+               alpha);
+}
+
+}  // namespace vx

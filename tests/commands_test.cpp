@@ -1,0 +1,278 @@
+// Console commands: the table and its listing, the switch and volume
+// commands with their exact argument rules, the commands that need a level,
+// game changes, screenshots, "quit", and the real program driven through
+// standard input.
+#include "engine/console/commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/console/console.h"
+#include "engine/console/cvars.h"
+#include "engine/materials/image_readers.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/ini_file.h"
+#include "engine/shell/application.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/file_lookup.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class CommandsTest : public vxtest::EngineTest {
+ protected:
+  // The log lines a console line added after its echo.
+  std::vector<std::string> Output(const std::string& line) {
+    const size_t before = vx::Console->Log().size();
+    Run(line);
+    const auto& log = vx::Console->Log();
+    const size_t from = std::min(before + 2, log.size());  // "" and the echo
+    return std::vector<std::string>(log.begin() + static_cast<long>(from), log.end());
+  }
+  static std::vector<std::string> One(const std::string& line) { return {line}; }
+};
+
+TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> expected = {
+      "   POS - Re-Positions Player",
+      "   HELP - Displays Command List",
+      "   CMDLIST - Displays Command List",
+      "   CLR - Clears Console",
+      "   QUIT - Quits To Windows",
+      "   NOCLIP - Turns Collisions On And Off",
+      "   MAP - Changes Map",
+      "   SPMAP - Changes Map(RTCW Compatibility)",
+      "   COLLISION - Turns Collisions On And Off",
+      "   SHADERS - Turns Shaders On And Off",
+      "   WIREFRAME - Turns WireFrames On And Off",
+      "   MUSICVOL - Sets Music Volume",
+      "   FXVOL - Sets FX Volume",
+      "   SCREENSHOT - Saves a screenshot to a jpg file",
+      "   ADDPARTICLES - Add Particle system",
+      "   DESTROYPARTICLES - Destroys all particle systems",
+      "   SETMUSIC - Changes music",
+      "   MUSIC - Changes music",
+      "   ADD3DS - Adds a 3ds model",
+      "   DESTROY3DS - Destroys all 3ds models",
+      "   SMALLCONSOLE - Toggles small console mode on and off",
+      "   ADDMD3 - Adds a MD3 to the world",
+      "   DESTROYMD3 - Destroys MD3`s",
+      "   MAKEOVERVIEW - Creates Overview",
+      "   GAME - Sets the mod folder",
+      "   CGLIST - Display cg`s",
+      "   TIME - Display Time",
+      "   PLAYROQ - Play a ROQ file",
+      "   CLOSEMAP - Close current map",
+      "   OPENMENU - Opens a menu",
+      "   CLOSEMENU - Close`s a menu",
+      "   UISCRIPT - Used by menus",
+  };
+  EXPECT_EQ(vx::Commands.Count(), 32);
+  EXPECT_EQ(Output("HELP"), expected);
+  EXPECT_EQ(Output("cmdlist"), expected);
+  Run("clr");
+  EXPECT_TRUE(vx::Console->Log().empty());
+}
+
+TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* line;
+    std::vector<std::string> output;
+  };
+  const Case cases[] = {
+      {"noclip", One("   Noclip ON")},
+      {"collision true", One("      Error: true not correct input")},  // letter case counts
+      {"collision", One("      Collision On")},
+      {"collision F", {}},
+      {"collision TRUE", {}},
+      {"wireframe", One("      WireFrame On")},
+      {"wireframe 0", {}},
+      {"smallconsole FALSE", {}},
+      {"smallconsole", One("      Small Console On")},
+      {"shaders 0", {}},
+      {"shaders", One("      Shaders On")},
+      {"shaders", One("      Shaders Off")},
+      {"shaders 1", {}},
+      {"shaders maybe", One("      Error: maybe not correct input")},
+      {"musicvol 300", {}},
+      {"musicvol", One("      Music Vol = 44")},
+      {"musicvol abc", One("      Error: abc not correct input")},
+      {"musicvol", One("      Music Vol = 44")},
+      {"fxvol -1", {}},
+      {"fxvol", One("      FX Vol = 255")},
+      {"uiscript QUIT", One("   Unknown UIScript Command: QUIT")},
+      {"uiscript", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
+  EXPECT_TRUE(vx::CollisionOn);
+  EXPECT_FALSE(vx::Wireframe);
+  EXPECT_TRUE(vx::SmallConsole);
+  EXPECT_EQ(vx::Cvars.At(vx::Cg_SimpleRender).value, "0");
+  EXPECT_EQ(vx::MusicVolume, 44);
+  EXPECT_EQ(vx::FxVolume, 255);
+  GLint mode[2] = {};
+  vx::gl::glGetIntegerv(GL_POLYGON_MODE, mode);
+  EXPECT_EQ(mode[0], GL_FILL);
+}
+
+TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
+  WriteSettings("0");
+  WriteFile("Main/maps/q3dm1.bsp", "IBSP");
+  WriteFile("Main/models/box.md3", "IDP3");
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* line;
+    std::vector<std::string> output;
+  };
+  const Case cases[] = {
+      {"map", One("      Current Map: None")},
+      {"spmap nowhere", One("   nowhere doesn`t exist")},
+      {"map q3dm1", One("   Map loading is not available yet")},
+      {"pos", One("   No map open")},
+      {"closemap", One("   No map open")},
+      {"makeoverview 500", One("   No map open")},
+      {"addmd3", One("      Usage AddMD3 <MD3 Filename> ")},
+      {"addmd3 missing", One("      File missing.md3 Not Found")},
+      {"addmd3 box", One("   MD3 models are not available yet")},
+      {"add3ds crate", One("      File crate.3ds Not Found")},
+      {"addparticles", One("      Usage: AddParticles <Name>")},
+      {"addparticles fire", One("      Error: Particle File fire.particles Not Found")},
+      {"setmusic", One("      Usage SetMusic <Music Filename> ")},
+      {"music intro.mp3", One("      File intro.mp3 Not Found")},
+      {"playroq", {"   Warning: PlayRoq is underdevelopment!", "   Usage: RoqPlay <Filename>"}},
+      {"playroq intro", {"   Warning: PlayRoq is underdevelopment!", "   File Not Found"}},
+      {"openmenu", One("   Usage: OpenMenu <Name>")},
+      {"closemenu main", One("   Menus are not available yet")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
+  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::WorldActive);
+
+  // While a map change is pending "map" does nothing at all.
+  vx::PendingMapChange.pending = true;
+  EXPECT_TRUE(Output("map q3dm1").empty());
+  vx::PendingMapChange.pending = false;
+}
+
+TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
+  WriteSettings("0");
+  MakeGameFolder("first", "First Game");
+  MakeGameFolder("second", "Second Game");
+  WriteFile("second/Cvars.ini", "[Cg_FPS]\nValue=-1\n");
+  ASSERT_TRUE(Start({"-game", "first"}));
+  EXPECT_TRUE(LogHas("   Game: First Game"));
+  Run("cg_debug 1");
+  EXPECT_EQ(Output("game"), One("   Usage: Game <Folder>"));
+  EXPECT_TRUE(Output("game nosuchfolder").empty());
+  EXPECT_EQ(vx::GameFolder, "first");
+  EXPECT_EQ(Output("game second"), (std::vector<std::string>{"   ", "   Game: Second Game"}));
+  EXPECT_EQ(vx::GameFolder, "second");
+  EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");
+  EXPECT_EQ(vx::Cvars.GetDisplayText("cg_debug"), "True");  // not in the new file: kept
+  vx::IniFile saved;
+  ASSERT_TRUE(saved.Load((base / "first" / "Cvars.ini").string()));
+  EXPECT_EQ(saved.ReadString("Cg_Debug", "Value", ""), "-1");
+}
+
+TEST_F(CommandsTest, QuitSavesTheVariablesInTheGameFolderAndEnds) {
+  WriteSettings("0");
+  MakeGameFolder("mod");
+  ASSERT_TRUE(Start({"-game", "mod"}));
+  Run("cg_fov 70");
+  Run("uiscript quit");
+  EXPECT_FALSE(vx::Running);
+  EXPECT_FALSE(vx::WindowReady);
+  vx::IniFile saved;
+  ASSERT_TRUE(saved.Load((base / "mod" / "Cvars.ini").string()));
+  EXPECT_EQ(saved.ReadString("Cg_Fov", "Value", ""), "70");
+  Frames(5);  // the posted quit message ends the program
+  EXPECT_TRUE(vx::ApplicationEnded());
+}
+
+TEST_F(CommandsTest, ScreenshotsAreNumberedJpegsWrittenTopRowFirst) {
+  WriteSettings("0", 160, 120);
+  ASSERT_TRUE(Start());
+  // A closed console over a world: only the version line at the bottom, so
+  // the picture's top and bottom differ.
+  vx::WorldActive = true;
+  vx::Console->open = false;
+  Run("screenshot");
+  vx::KeyState[vx::kKeyScreenshot] = 1;  // F12
+  DrawAndReadPixels();
+  vx::KeyState[vx::kKeyScreenshot] = 0;
+  vx::WorldActive = false;
+  EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_000.jpg"));
+  EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_001.jpg"));
+  const stdfs::path file = base / "ScreenShots" / "Main" / "Vexlar_000.jpg";
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  vx::DecodedImage image;
+  vx::ImageError error;
+  ASSERT_TRUE(vx::ReadJPEG(bytes, file.string(), image, error)) << error.text;
+  ASSERT_EQ(image.width, 160u);
+  ASSERT_EQ(image.height, 120u);
+  // Decoded rows come bottom first: text pixels in the bottom rows only.
+  auto bright = [&](uint32_t y0, uint32_t y1) {
+    int count = 0;
+    for (uint32_t y = y0; y <= y1; ++y)
+      for (uint32_t x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.pixels.data() + (static_cast<size_t>(y) * image.width + x) * 4;
+        count += p[0] > 200 && p[1] > 200 && p[2] > 200;
+      }
+    return count;
+  };
+  EXPECT_GT(bright(0, 14), 20);
+  EXPECT_EQ(bright(30, 119), 0);
+  const uint8_t* middle = image.pixels.data() + (static_cast<size_t>(60) * 160 + 80) * 4;
+  EXPECT_NEAR(middle[0], 40, 3);
+  EXPECT_NEAR(middle[1], 111, 3);
+  EXPECT_NEAR(middle[2], 162, 3);
+}
+
+TEST(Program, HelpAndQuitThroughStandardInput) {
+  const stdfs::path folder =
+      stdfs::temp_directory_path() / ("vexlar-program-" + std::to_string(::getpid()));
+  stdfs::remove_all(folder);
+  stdfs::create_directories(folder);
+  stdfs::copy_file(VEXLAR_APP, folder / "vexlarapp");
+  std::ofstream(folder / "Settings.ini") << "[Display]\nWidth=320\nHeight=240\nFullScreen=0\n";
+  // The GL driver keeps allocations for the life of the process and the
+  // program unloads it before exit, so a leak report could not name it; the
+  // engine's own paths are leak-checked by the in-process tests.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string savedAsan = asan ? asan : "";
+  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  std::string output;
+  const int code = vxtest::RunProgram(folder, "help\nquit\n", {}, output);
+  if (asan) {
+    setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  } else {
+    unsetenv("ASAN_OPTIONS");
+  }
+  EXPECT_EQ(code, 0) << output;
+  for (const char* line :
+       {"   Project Vexlar v1.4 Alpha", "   Launching Vexlar...", "   help",
+        "   POS - Re-Positions Player", "   UISCRIPT - Used by menus", "   quit"})
+    EXPECT_NE(output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << output;
+  EXPECT_TRUE(stdfs::exists(folder / "GLOutput.txt"));
+  EXPECT_TRUE(stdfs::exists(folder / "Cvars.ini"));
+  stdfs::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// The console: log packing and scrolling, keyboard input and history, the
+// executor's fall-through, and what the open console and the HUD draw.
+// Scrolling and input run on a console of their own (no engine); drawing
+// runs on the headless engine.
+#include "engine/console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/platform/gl_api.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/hires_timer.h"
+#include "engine/shell/overlay.h"
+#include "engine/shell/system_font.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+using vxtest::Rgb;
+
+constexpr int kPageUp = 33, kEnter = 13, kShift = 16, kUp = 38, kDown = 40, kBackspace = 8;
+
+struct Keys {
+  std::array<uint8_t, 256> state{};
+  Keys& Down(int key) {
+    state[static_cast<size_t>(key)] = 1;
+    return *this;
+  }
+};
+
+// Presses each key of `keys` in its own frame, as a typist would.
+void Type(vx::TConsole& console, const std::vector<int>& keys) {
+  for (const int key : keys) {
+    Keys k;
+    k.Down(key);
+    console.HandleKeys(k.state.data());
+  }
+}
+
+TEST(ConsoleLog, PrintBlockPacksFourNamesToALine) {
+  struct Case {
+    std::string block;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\nb\nc\nd\ne\nf\ng\nh\ni", {"   a b c d", "   e f g h", "   i"}},
+      {"a\r\nb\rc", {"   a", "   b", "   c"}},
+      {"a\nb\nc\nd\n", {"   a b c d"}},
+  };
+  for (const Case& c : cases) {
+    vx::TConsole console(320, 240, false);
+    console.PrintBlock(c.block);
+    EXPECT_EQ(console.Log(), c.lines) << c.block;
+  }
+}
+
+TEST(ConsoleLog, PrintOnceSkipsARepeatOfTheNewestLine) {
+  vx::TConsole console(320, 240, false);
+  console.PrintOnce("Shader error");
+  console.PrintOnce("SHADER ERROR");
+  console.Print("x");
+  console.PrintOnce("Shader error");
+  EXPECT_EQ(console.Log(), (std::vector<std::string>{"Shader error", "   x", "Shader error"}));
+}
+
+TEST(ConsoleScroll, LinesArrivingWhileScrolledBackKeepTheViewInPlace) {
+  vx::TConsole console(320, 240, false);  // 20 rows
+  ASSERT_EQ(console.rows, 20);
+  for (int i = 0; i < 30; ++i) console.Print("line " + std::to_string(i));
+  EXPECT_EQ(console.scroll, 0);
+  Type(console, {kPageUp, kPageUp});
+  EXPECT_EQ(console.scroll, 2);
+  for (int i = 0; i < 3; ++i) console.Print("more");
+  EXPECT_EQ(console.scroll, 5);
+
+  // End, Home and Page Down.
+  Type(console, {35});
+  EXPECT_EQ(console.scroll, 0);
+  Type(console, {36});
+  EXPECT_EQ(console.scroll, 33 - 20 - 1);
+  Type(console, {34});
+  EXPECT_EQ(console.scroll, 11);
+}
+
+TEST(ConsoleScroll, AShortLogDoesNotScroll) {
+  vx::TConsole console(320, 240, false);
+  for (int i = 0; i < 10; ++i) console.Print("line");
+  Type(console, {kPageUp, 36});
+  EXPECT_EQ(console.scroll, 0);
+  Type(console, {34});
+  EXPECT_EQ(console.scroll, 0);
+}
+
+TEST(ConsoleInput, KeysBecomeCharactersInKeyCodeOrder) {
+  struct Case {
+    std::vector<int> keys;  // all down in one frame
+    std::string input;
+  };
+  const Case cases[] = {
+      {{'B', 'A'}, "AB"},                // ascending key codes, letters upper-case
+      {{kShift, 189, 190, 220}, "_>|"},  // Shift picks the second character
+      {{189, 190, 220, ' ', '1'}, " 1-.\\"},
+      {{kShift, 'A'}, "A"},  // Shift does not change letters
+      {{27, 9}, ""},         // Escape and Tab are ignored
+  };
+  for (const Case& c : cases) {
+    vx::TConsole console(320, 240, false);
+    Keys k;
+    for (const int key : c.keys) k.Down(key);
+    const uint8_t shift = k.state[kShift];
+    console.HandleKeys(k.state.data());
+    EXPECT_EQ(console.input, c.input);
+    // Every handled entry is cleared, except Shift's own.
+    for (int key = 0; key < 256; ++key)
+      EXPECT_EQ(k.state[static_cast<size_t>(key)], key == kShift ? shift : 0) << key;
+  }
+  vx::TConsole console(320, 240, false);
+  Type(console, {'A', 'B', kBackspace});
+  EXPECT_EQ(console.input, "A");
+}
+
+TEST(ConsoleInput, HistoryWrapsBothWays) {
+  vx::TConsole console(320, 240, false);
+  Type(console, {kEnter});  // an empty line does nothing
+  EXPECT_TRUE(console.Log().empty());
+  Type(console, {'A', kEnter, 'B', kEnter});
+  ASSERT_EQ(console.History(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(console.historyIndex, 2);
+  std::vector<std::string> seen;
+  for (const int key : {kUp, kUp, kUp, kDown, kDown}) {
+    Type(console, {key});
+    seen.push_back(console.input);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"B", "A", "B", "A", "B"}));
+}
+
+TEST(ConsoleInput, ALineBeforeTheEngineRunsIsRefused) {
+  ASSERT_FALSE(vx::EngineInitialised);
+  vx::TConsole console(320, 240, false);
+  EXPECT_FALSE(console.Execute("quit"));
+  EXPECT_EQ(console.Log(), (std::vector<std::string>{"   Engine not running, line ignored: quit"}));
+}
+
+class ConsoleTest : public vxtest::EngineTest {
+ protected:
+  // A 24-bit uncompressed TGA of one colour.
+  void WriteTga(const std::string& relative, int side, Rgb colour) const {
+    std::string data(18, '\0');
+    data[2] = 2;
+    data[12] = static_cast<char>(side);
+    data[14] = static_cast<char>(side);
+    data[16] = 24;
+    for (int i = 0; i < side * side; ++i) {
+      data += static_cast<char>(colour.b);
+      data += static_cast<char>(colour.g);
+      data += static_cast<char>(colour.r);
+    }
+    WriteFile(relative, data);
+  }
+
+  static bool IsWhite(Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }
+  static bool Near(Rgb p, Rgb q) {
+    return std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2;
+  }
+  // White pixels in rows y0..y1 (bottom-up) of the frame.
+  static int WhiteIn(const std::vector<uint8_t>& pixels, int width, int y0, int y1) {
+    int count = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = 0; x < width; ++x) count += IsWhite(PixelAt(pixels, width, x, y));
+    return count;
+  }
+};
+
+TEST_F(ConsoleTest, ExecutorFallsThroughFromCommandsToVariables) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  struct Case {
+    std::string line;
+    std::vector<std::string> tail;  // the newest log lines afterwards
+  };
+  const Case cases[] = {
+      {"cg_fov", {"   ", "   cg_fov", "   cg_fov: 45"}},
+      {"  CG_Fov  ", {"   ", "   cg_fov", "   CG_Fov: 45"}},
+      {"   ", {"   Unknown command: "}},
+      {"frobnicate  now", {"   ", "   frobnicate  now", "   Unknown command: frobnicate  now"}},
+  };
+  for (const Case& c : cases) {
+    Run(c.line);
+    const auto& log = vx::Console->Log();
+    ASSERT_GE(log.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(c.tail.size()), log.end()),
+              c.tail)
+        << c.line;
+  }
+  // Words split at blanks only; the arguments are joined with one blank.
+  vx::Console->Execute("mapname  a\tb   c");
+  EXPECT_EQ(vx::Console->Arguments(), (std::vector<std::string>{"mapname", "a\tb", "c"}));
+  EXPECT_EQ(vx::Console->GetArgs(), "a\tb c");
+}
+
+TEST_F(ConsoleTest, OpenConsoleDrawsBackgroundAndTextOverTheView) {
+  WriteSettings("0", 320, 240);
+  const Rgb dark{96, 16, 16};
+  WriteTga("Main/gfx/console.tga", 8, dark);
+  ASSERT_TRUE(Start());
+  ASSERT_NE(vx::ConsoleTexture, 0u);
+  const auto pixels = DrawAndReadPixels();
+  ASSERT_TRUE(vx::Console->open);  // no world: forced open
+  const Rgb clear{40, 111, 162};
+  int background = 0, text = 0, cleared = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const Rgb p = PixelAt(pixels, 320, x, y);
+      background += Near(p, dark);
+      text += IsWhite(p);
+      cleared += Near(p, clear);
+    }
+  }
+  EXPECT_EQ(cleared, 0);                 // the console covers the whole view
+  EXPECT_GT(background, 320 * 240 / 2);  // mostly the console texture
+  EXPECT_GT(text, 500);                  // the log lines
+  // The newest log line sits two rows above the input line, which is on the
+  // bottom row (rows 20: input top 225, newest line top 201).
+  EXPECT_GT(WhiteIn(pixels, 320, 240 - 213, 240 - 203), 0);
+  // The input line ">" at the left of the bottom row.
+  int promptPixels = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 10; ++x) promptPixels += IsWhite(PixelAt(pixels, 320, x, y));
+  EXPECT_GT(promptPixels, 0);
+}
+
+TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  vx::WorldActive = true;  // as if a level were shown
+  vx::Console->open = false;
+  const auto pixels = DrawAndReadPixels();
+  EXPECT_FALSE(vx::Console->open);
+  // " Project Vexlar v1.4 Alpha" with its baseline 4 pixels above the bottom.
+  EXPECT_GT(WhiteIn(pixels, 320, 0, 14), 20);
+  EXPECT_EQ(WhiteIn(pixels, 320, 20, 239), 0);
+  EXPECT_TRUE(Near(PixelAt(pixels, 320, 300, 120), Rgb{40, 111, 162}));
+
+  // While F12 is held no other key is handled.
+  vx::KeyState[vx::kKeyScreenshot] = 1;
+  vx::KeyState[vx::kKeyConsole] = 1;
+  DrawAndReadPixels();
+  EXPECT_FALSE(vx::Console->open);
+  EXPECT_EQ(vx::KeyState[vx::kKeyScreenshot], 1);
+  vx::KeyState[vx::kKeyScreenshot] = 0;
+
+  // The toggle key opens it with the slide; it does not reach the input line.
+  DrawAndReadPixels();
+  EXPECT_TRUE(vx::Console->open);
+  EXPECT_TRUE(vx::Console->sliding);
+  EXPECT_EQ(vx::KeyState[vx::kKeyConsole], 0);
+  EXPECT_EQ(vx::Console->input, "");
+  vx::WorldActive = false;
+}
+
+TEST_F(ConsoleTest, SlideTakesFiveHundredMillisecondsOfFrameTime) {
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  vx::WorldActive = true;
+  vx::TConsole& console = *vx::Console;
+  console.open = true;
+  console.Toggle();
+  ASSERT_TRUE(console.sliding);
+  vx::Timer->frameTime = 0.1;
+  console.UpdateLayout();
+  EXPECT_FLOAT_EQ(console.slideTime, 100.0f);
+  EXPECT_FLOAT_EQ(console.slideHeight, console.rows * 12 * 0.2f);
+  for (int i = 0; i < 4; ++i) console.UpdateLayout();
+  EXPECT_FALSE(console.sliding);
+  EXPECT_TRUE(console.slideDone);
+  EXPECT_FLOAT_EQ(console.slideHeight, -1.0f);
+  // Closing has no animation.
+  console.open = false;
+  console.Toggle();
+  EXPECT_TRUE(console.slideDone);
+  EXPECT_FLOAT_EQ(console.slideTime, 500.0f);
+  vx::WorldActive = false;
+}
+
+// The overlay primitives drawn straight into a cleared frame with the 2D
+// projection of the frame driver.
+class OverlayTest : public ConsoleTest {
+ protected:
+  template <typename Draw>
+  std::vector<uint8_t> DrawOverlay(Draw draw) {
+    namespace gl = vx::gl;
+    gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::glDisable(GL_TEXTURE_2D);
+    gl::glDisable(GL_DEPTH_TEST);
+    gl::glMatrixMode(GL_PROJECTION);
+    gl::glLoadIdentity();
+    gl::glOrtho(0, vx::WindowWidth, 0, vx::WindowHeight, -1, 1);
+    draw();
+    gl::glFinish();
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                     pixels.data());
+    return pixels;
+  }
+};
+
+TEST_F(OverlayTest, QuadsAndAlignedTextLandWhereTheyShould) {
+  WriteSettings("0", 200, 100);
+  ASSERT_TRUE(Start());
+  const vx::TConsole& console = *vx::Console;
+  ASSERT_TRUE(console.fontReady);
+
+  // Texture 0 shows the plain colour; alpha 0.5 lets the clear colour through.
+  auto pixels = DrawOverlay([] { vx::DrawColouredQuad({1, 0, 0}, 10, 10, 20, 20, 0.5f); });
+  EXPECT_TRUE(Near(PixelAt(pixels, 200, 15, 15), Rgb{148, 56, 81}));
+  EXPECT_TRUE(Near(PixelAt(pixels, 200, 35, 15), Rgb{40, 111, 162}));
+  EXPECT_TRUE(Near(PixelAt(pixels, 200, 15, 35), Rgb{40, 111, 162}));
+
+  // Right-aligned at x = width - 10, counted from the top: the text ends 10
+  // pixels from the right edge inside the top line.
+  const vx::Vec3 white{1, 1, 1};
+  pixels = DrawOverlay([&] {
+    vx::DrawTextAligned("MMMM", white, console.listBase, 190, 0, 1, console.font.get(), 12,
+                        vx::kAlignRight);
+  });
+  int minX = 200, maxX = -1, minY = 100;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (IsWhite(PixelAt(pixels, 200, x, y))) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+      }
+  EXPECT_LE(maxX, 189);
+  EXPECT_GE(maxX, 186);
+  EXPECT_EQ(minX, 190 - vx::TextWidth("MMMM", console.font.get()) + 1);
+  EXPECT_GE(minY, 100 - 12 - 3);  // the baseline is 12 pixels below the top
+
+  // Codes above 126 have no glyph: nothing drawn, 7 pixels counted.
+  pixels = DrawOverlay([&] { vx::DrawTextAt("\xC8\xFF", white, console.listBase, 50, 50, 1); });
+  EXPECT_EQ(WhiteIn(pixels, 200, 0, 99), 0);
+  EXPECT_EQ(vx::TextWidth("\xC8\xFF", console.font.get()), 14);
+  EXPECT_EQ(vx::TextWidth("abc", nullptr), 21);
+}
+
+TEST_F(OverlayTest, WithoutTheFontFileTheBuiltInFaceDraws) {
+  WriteSettings("0", 200, 100);
+  ASSERT_TRUE(Start());
+  const uint32_t listBase = vx::gl::glGenLists(128);
+  const auto font = vx::BuildSystemFont(listBase, (base / "missing.ttf").string());
+  ASSERT_TRUE(font->builtIn);
+  EXPECT_EQ(vx::TextWidth("Ab~\t", font.get()), 28);
+  const auto pixels = DrawOverlay([&] {
+    vx::DrawTextAt("Hello", vx::Vec3{1, 1, 1}, listBase, 20, 50, 1);
+  });
+  EXPECT_GT(WhiteIn(pixels, 200, 50, 57), 20);  // capitals stand 7 pixels on the baseline
+  EXPECT_EQ(WhiteIn(pixels, 200, 58, 99), 0);
+  vx::gl::glDeleteLists(listBase, 128);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Console variables: setting and showing values of each kind, the number
+// conversion, Cvars.ini (renaming sections, keeping foreign entries, values
+// that are no booleans) and the multitexture flag the driver decides.
+#include "engine/console/cvars.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/console/console.h"
+#include "engine/platform/ini_file.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+TEST(NumberConversion, AcceptsDecimalTextsOnly) {
+  struct Case {
+    const char* text;
+    bool ok;
+    float value;
+  };
+  const Case cases[] = {
+      {"45", true, 45},   {" 1.5 ", true, 1.5f}, {"-2", true, -2},    {"+3", true, 3},
+      {".5", true, 0.5f}, {"5.", true, 5},       {"1e3", true, 1000}, {"2.5E-1", true, 0.25f},
+      {"", false, 0},     {"abc", false, 0},     {"1,5", false, 0},   {"1e", false, 0},
+      {"0x10", false, 0}, {"inf", false, 0},     {"nan", false, 0},   {"1 2", false, 0},
+      {"-", false, 0},    {"1e999", false, 0},
+  };
+  for (const Case& c : cases) {
+    float value = -99.0f;
+    EXPECT_EQ(vx::TryTextToNumber(c.text, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_FLOAT_EQ(value, c.value) << c.text;
+    }
+  }
+  EXPECT_EQ(vx::TruncToInt(1e20), INT32_MAX);
+  EXPECT_EQ(vx::TruncToInt(-7.9), -7);
+}
+
+TEST(CvarTable, KindsStoreAndShowTheirValues) {
+  vx::TCVARSYSTEM table;
+  const int32_t b = table.RegisterBool("Cg_Flag", false, 0);
+  const int32_t n = table.RegisterNumber("Cg_Num", 0, 1500);
+  const int32_t t = table.RegisterText("Name", "x", 1);
+  EXPECT_EQ(table.At(n).value, "1500");
+  struct Case {
+    int32_t index;
+    const char* text;
+    bool accepted;
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {b, "TRUE", true, "-1", "True"}, {b, "0", true, "0", "False"},
+      {b, "1", true, "-1", "True"},    {b, "False", true, "0", "False"},
+      {b, "yes", false, "0", "False"}, {b, "2", false, "0", "False"},
+      {n, "2.5", true, "2.5", "2.5"},  {n, " 7 ", true, " 7 ", " 7 "},
+      {n, "abc", false, " 7 ", " 7 "}, {t, "any text", true, "any text", "any text"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(table.SetVariableByIndex(c.index, c.text), c.accepted) << c.text;
+    EXPECT_EQ(table.At(c.index).value, c.stored) << c.text;
+    EXPECT_EQ(table.GetDisplayTextByIndex(c.index), c.shown) << c.text;
+  }
+  EXPECT_FLOAT_EQ(table.GetNumber(n), 7.0f);
+  EXPECT_FALSE(table.SetVariableByIndex(99, "1"));
+  EXPECT_FALSE(table.GetBool(-1));
+  EXPECT_EQ(table.GetDisplayText("nothing"), "");
+
+  // Registering a name again resets it in place.
+  table.SetVariableByIndex(b, "1");
+  EXPECT_EQ(table.RegisterBool("CG_FLAG", false, 1), b);
+  EXPECT_EQ(table.At(b).value, "0");
+  EXPECT_EQ(table.At(b).name, "Cg_Flag");
+  EXPECT_EQ(table.At(b).noSave, 1);
+  EXPECT_EQ(table.Count(), 3);
+}
+
+class CvarsTest : public vxtest::EngineTest {
+ protected:
+  std::string Value(const std::string& name) const {
+    const int32_t index = vx::Cvars.FindVariable(name);
+    return index < 0 ? "<none>" : vx::Cvars.At(index).value;
+  }
+  std::string NewestLine() const {
+    return vx::Console->Log().empty() ? "" : vx::Console->Log().back();
+  }
+};
+
+TEST_F(CvarsTest, ConsoleLinesSetAndShowVariables) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* line;
+    const char* newest;  // the newest log line afterwards
+    const char* variable;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"cg_fps TRUE", "   cg_fps true", "Cg_FPS", "-1"},
+      {"cg_fps", "   cg_fps: True", "Cg_FPS", "-1"},
+      {"cg_fps yes", "   Error In Input", "Cg_FPS", "-1"},
+      {"cg_fps 0", "   cg_fps 0", "Cg_FPS", "0"},
+      {"cg_fov 90", "   cg_fov 90", "Cg_Fov", "90"},
+      {"cg_fov abc", "   Error In Input", "Cg_Fov", "90"},
+      {"mapname two words", "   mapname two words", "MapName", "two words"},
+  };
+  for (const Case& c : cases) {
+    Run(c.line);
+    EXPECT_EQ(NewestLine(), c.newest) << c.line;
+    EXPECT_EQ(Value(c.variable), c.value) << c.line;
+  }
+  EXPECT_TRUE(LogHas("   Numerical Error: Cant convert abc"));
+  // The projection keeps its field of view until the next level load.
+  EXPECT_EQ(vx::FieldOfView, 45);
+}
+
+TEST_F(CvarsTest, SectionNamesOfTheFileRenameVariables) {
+  WriteSettings("0");
+  WriteFile("Cvars.ini", "[cg_fov]\nValue=60\n[CG_DEBUG]\n");  // no game: the base folder
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(vx::FieldOfView, 60);
+  Run("cglist");
+  EXPECT_TRUE(LogHas("   cg_fov: 60"));
+  EXPECT_TRUE(LogHas("   CG_DEBUG: "));  // a missing key loads an empty text
+  EXPECT_TRUE(LogHas("   Cg_Fog: True"));
+  EXPECT_TRUE(LogHas("   15 CG`s Listed"));
+}
+
+TEST_F(CvarsTest, SavingKeepsForeignSectionsAndKeys) {
+  WriteSettings("0");
+  MakeGameFolder("mod");
+  WriteFile(
+      "mod/Cvars.ini",
+      "[Foreign]\nKey=kept\n[Cg_Fog]\nValue=0\nExtra=also kept\n[Cg_MultiTexture]\nValue=0\n");
+  ASSERT_TRUE(Start({"-game", "mod"}));
+  EXPECT_EQ(Value("Cg_Fog"), "0");
+  EXPECT_EQ(Value("Cg_MultiTexture"), "-1");  // the driver has GL_ARB_multitexture
+  Run("cg_fps 1");
+  Run("mapname level");
+  Stop();  // the shut-down saves
+
+  vx::IniFile ini;
+  ASSERT_TRUE(ini.Load((base / "mod" / "Cvars.ini").string()));
+  EXPECT_EQ(ini.ReadString("Foreign", "Key", ""), "kept");
+  EXPECT_EQ(ini.ReadString("Cg_Fog", "Extra", ""), "also kept");
+  EXPECT_EQ(ini.ReadString("Cg_Fog", "Value", ""), "0");
+  EXPECT_EQ(ini.ReadString("Cg_FPS", "Value", ""), "-1");
+  EXPECT_EQ(ini.ReadString("Cg_CutsceneTime", "Value", ""), "1500");
+  EXPECT_FALSE(ini.HasKey("MapName", "Value"));  // never saved
+  EXPECT_FALSE(std::filesystem::exists(base / "Cvars.ini"));
+}
+
+TEST_F(CvarsTest, BadStoredValuesReadAsFalseOrZeroAndFramesGoOn) {
+  WriteSettings("0");
+  WriteFile("Cvars.ini", "[Cg_FPS]\nValue=maybe\n[Cg_CutsceneTime]\nValue=soon\n");
+  ASSERT_TRUE(Start());
+  Frames(5);
+  EXPECT_TRUE(vx::Running);
+  EXPECT_FALSE(vx::FrameVars.fps);
+  EXPECT_EQ(vx::FrameVars.cutsceneTime, 0);
+  EXPECT_EQ(Value("Cg_FPS"), "maybe");
+  // Each problem is reported once, not at every frame's read.
+  int conversions = 0, booleans = 0;
+  for (const std::string& line : vx::Console->Log()) {
+    conversions += line == "   Numerical Error: Cant convert soon";
+    booleans += line == "   Cg_FPS: 'maybe' is not a valid boolean value";
+  }
+  EXPECT_EQ(conversions, 1);
+  EXPECT_EQ(booleans, 1);
+}
+
+}  // namespace
