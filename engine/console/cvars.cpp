@@ -1,12 +1,15 @@
 // Console variables and Cvars.ini.
 #include "engine/console/cvars.h"
 
+#include "engine/platform/game_fs.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <limits>
 
+#include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/display_settings.h"
@@ -125,7 +128,15 @@ int32_t TruncToInt(double value) {
   return static_cast<int32_t>(value);
 }
 
-std::string CvarsFilePath() { return BaseFolder + "/" + GameFolder + "/Cvars.ini"; }
+std::string CvarsFilePath() {
+  // Game folders are named ignoring letter case; write into the folder as it
+  // is spelled on disk so that "-game MOD" and "mod" share one file.
+  if (!GameFolder.empty()) {
+    const std::string folder = fs::ResolveFolder(BaseFolder + "/" + GameFolder);
+    if (!folder.empty()) return folder + "/Cvars.ini";
+  }
+  return BaseFolder + "/" + GameFolder + "/Cvars.ini";
+}
 
 void TCVARSYSTEM::ClearVariables() {
   vars_.clear();
