@@ -9,6 +9,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/console/cvars.h"
 #include "engine/platform/gl_api.h"
@@ -26,16 +27,6 @@ namespace vx {
 TCCVARSYSTEM Commands;
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool HasArgument(const TConsole& console) { return console.Arguments().size() > 1; }
 const std::string& Word1(const TConsole& console) { return console.Arguments()[1]; }

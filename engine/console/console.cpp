@@ -7,6 +7,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "engine/common/text.h"
 #include "engine/console/commands.h"
 #include "engine/console/cvars.h"
 #include "engine/platform/console_window.h"
@@ -73,11 +74,6 @@ std::string Trim(const std::string& text) {
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
   return text.substr(begin, end - begin);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // Only the blank separates words; quotes mean nothing.

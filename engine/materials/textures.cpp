@@ -9,6 +9,7 @@
 // Index: size table / upload / loading by file name / game-relative lookup.
 #include "engine/materials/textures.h"
 
+#include "engine/common/text.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
@@ -111,11 +112,6 @@ uint32_t UploadDDS(const DecodedImage& image) {
 }
 
 // ---- names -------------------------------------------------------------------
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 constexpr std::array<const char*, 4> kImageExtensions = {".tga", ".jpg", ".dds", ".bmp"};
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/common/text.h"
 #include "engine/platform/ini_file.h"
 
 namespace vx {
@@ -13,11 +14,6 @@ namespace vx {
 TDisplaySettings DisplaySettings;
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool ParseFloat(const std::string& text, float& value) {
   if (text.empty()) return false;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 
+#include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
@@ -24,11 +25,6 @@ float ClearColour[4] = {40.0f / 255.0f, 111.0f / 255.0f, 162.0f / 255.0f, 1.0f};
 TMapChangeStuff PendingMapChange;
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Splits off the next word: leading blanks and tabs are skipped, and a word
 // ends at the first blank outside double quotes.
