@@ -142,7 +142,6 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
   const Case cases[] = {
       {"map", One("      Current Map: None")},
       {"spmap nowhere", One("   nowhere doesn`t exist")},
-      {"map q3dm1", One("   Map loading is not available yet")},
       {"pos", One("   No map open")},
       {"closemap", One("   No map open")},
       {"makeoverview 500", One("   No map open")},
@@ -162,11 +161,18 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
   for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
   EXPECT_FALSE(vx::PendingMapChange.pending);
   EXPECT_FALSE(vx::WorldActive);
+  // An existing level file is requested and loaded by the frame the line
+  // runs; this one is broken, so no level comes of it.
+  Run("map q3dm1");
+  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::MapLoaded);
 
-  // While a map change is pending "map" does nothing at all.
+  // While a map change is pending "map" does nothing at all (the delay keeps
+  // the line's frame from carrying the change out).
   vx::PendingMapChange.pending = true;
+  vx::PendingMapChange.delay = 60.0f;
   EXPECT_TRUE(Output("map q3dm1").empty());
-  vx::PendingMapChange.pending = false;
+  vx::PendingMapChange = vx::TMapChangeStuff{};
 }
 
 TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {

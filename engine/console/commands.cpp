@@ -18,9 +18,13 @@
 #include "engine/shell/display_settings.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/file_lookup.h"
+#include "engine/shell/frame.h"
 #include "engine/shell/game_change.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/level_change.h"
+#include "engine/shell/screenshot.h"
+#include "engine/world/camera.h"
 
 namespace vx {
 
@@ -78,13 +82,7 @@ std::string FindFirst(const std::vector<std::string>& names) {
 
 // ---- handlers ---------------------------------------------------------------
 
-void CmdPos(TConsole& console) {
-  if (!MapLoaded) {
-    console.Print("No map open");
-    return;
-  }
-  console.Print("Player positioning is not available yet");
-}
+void CmdPos(TConsole& console) { ResetPlayerToStart(); }
 
 void CmdHelp(TConsole& console) {
   for (int32_t i = 0; i < Commands.Count(); ++i) {
@@ -114,13 +112,18 @@ void CmdMap(TConsole& console) {
     return;
   }
   const std::string& name = Word1(console);
-  if (FindGameFile("/maps/" + name + ".bsp").empty() &&
-      FindGameFile("/maps/game/" + name + ".map").empty()) {
+  if (!FindGameFile("/maps/" + name + ".bsp").empty()) {
+    RequestMapChange(name);
+    return;
+  }
+  const std::string textMap = FindGameFile("/maps/game/" + name + ".map");
+  if (textMap.empty()) {
     console.Print(name + " doesn`t exist");
     return;
   }
-  // The map change is requested here once level loading exists.
-  console.Print("Map loading is not available yet");
+  RequestMapChange(name);
+  PendingMapChange.mapFile = textMap;
+  PendingMapChange.isMapFile = true;
 }
 
 void CmdCollision(TConsole& console) { SwitchCommand(console, CollisionOn, "Collision"); }
@@ -233,12 +236,43 @@ void CmdAddMD3(TConsole& console) {
 
 void CmdDestroyMD3(TConsole& console) { console.Print("MD3 models are not available yet"); }
 
+// A top-down picture of the level from height h (the argument, 3000 by
+// default) with a far plane of 2 h, without sky and collision; everything
+// it changes is put back afterwards.
 void CmdMakeOverview(TConsole& console) {
-  if (!MapLoaded) {
+  if (!MapLoaded || !Camera) {
     console.Print("No map open");
     return;
   }
-  console.Print("Overview pictures are not available yet");
+  const std::string renderSky = Cvars.At(Cg_RenderSky).value;
+  const bool collision = CollisionOn;
+  Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
+  CollisionOn = false;
+  TCamera& camera = *Camera;
+  const float height = camera.Position.y, pitch = camera.Pitch, yaw = camera.Yaw;
+  float h = 3000.0f;
+  if (HasArgument(console) && !TryTextToNumber(Word1(console), h)) h = 3000.0f;
+  camera.Position.y = h;
+  camera.Pitch = 90.0f;
+  camera.Yaw = 0.0f;
+  const float farPlane = FarPlane;
+  FarPlane = h * 2.0f;
+
+  console.open = false;
+  console.sliding = false;
+  ResizeGLScene(WindowWidth, WindowHeight);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  RenderFrame();
+  TakeScreenshot();
+
+  console.open = true;
+  Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
+  CollisionOn = collision;
+  camera.Position.y = height;
+  camera.Pitch = pitch;
+  camera.Yaw = yaw;
+  FarPlane = farPlane;
+  ResizeGLScene(WindowWidth, WindowHeight);
 }
 
 void CmdGame(TConsole& console) {
@@ -287,17 +321,7 @@ void CmdPlayRoq(TConsole& console) {
   console.Print("RoQ playback is not available yet");
 }
 
-void CmdCloseMap(TConsole& console) {
-  if (!MapLoaded) {
-    console.Print("No map open");
-    return;
-  }
-  // The level state is reset and all sounds stop here once the level and the
-  // sound engine exist.
-  MapLoaded = false;
-  UpdateWorldActive();
-  console.Print("Closed " + CurrentMapName);
-}
+void CmdCloseMap(TConsole& console) { CloseMap(); }
 
 void MenuCommand(TConsole& console, const std::string& usage) {
   if (!HasArgument(console)) {

@@ -70,6 +70,10 @@ void RestoreDisplayMode();
 void ShowCursor(bool visible);
 void SetCursorPosition(int x, int y);  // client pixels, origin top-left
 void GetCursorPosition(int& x, int& y);
+// Mouse motion over the OpenGL window since the previous call, in pixels;
+// the jump of a SetCursorPosition does not count. Always 0, 0 without a
+// desktop (headless drivers have no pointer).
+void GetMouseMotion(int& dx, int& dy);
 
 // Loads libGL and libGLU and resolves names in them; used by gl_api.cpp.
 bool LoadGLLibrary(std::string& error);

@@ -221,6 +221,13 @@ void SetCursorPosition(int x, int y) {
 
 void GetCursorPosition(int& x, int& y) { SDL_GetMouseState(&x, &y); }
 
+void GetMouseMotion(int& dx, int& dy) {
+  dx = dy = 0;
+  // SDL sums the motion events since the last query; a warp resets its
+  // last position, so the warp itself adds nothing.
+  if (gGLWindow && !DriverIsHeadless()) SDL_GetRelativeMouseState(&dx, &dy);
+}
+
 // ---- events ----------------------------------------------------------------
 
 int VirtualKeyFromSDL(int key, int scancode) {

@@ -9,13 +9,19 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/sky.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/engine_log.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/file_lookup.h"
+#include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/shell/hires_timer.h"
+#include "engine/shell/level_change.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
 
 namespace vx {
 
@@ -131,8 +137,13 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineLog("");
   EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
 
-  // Camera, sound engine, level state, sky box, fonts, sound scripts and the
-  // level shader manager are created here as their subsystems arrive.
+  Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
+  // The sound engine is created here.
+  ResetLevelState();
+  SkyBox = std::make_unique<TSkyBox>();
+  // Fonts and sound scripts are created here as their subsystems arrive.
+  // Both shader managers for the game folder, with the console's shaders.
+  CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
   // View frustum, interface shaders, menus, entity classes and commands.
@@ -149,10 +160,17 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 }
 
 void ShutdownEngine() {
-  // Sounds, models, particles and the level state are released here as
-  // their subsystems arrive; then the objects in the order they were made.
+  // Sounds, models and particles are released here as their subsystems
+  // arrive; then the objects in the order they were made.
+  ResetLevelState();
+  Camera.reset();
+  SkyBox.reset();
+  LevelSky.reset();
+  ReleaseShaderManagers();
   Timer.reset();
   Console.reset();
+  Level.reset();
+  MapLoaded = false;
   ClearCommandsAndSaveVariables();
   EngineInitialised = false;
 }

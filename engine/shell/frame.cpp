@@ -7,23 +7,39 @@
 // in its place.
 #include "engine/shell/frame.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/console/console.h"
 #include "engine/console/cvars.h"
 #include "engine/platform/gl_api.h"
+#include "engine/shell/display_settings.h"
+#include "engine/shell/engine_state.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/shell/hires_timer.h"
+#include "engine/shell/level_change.h"
 #include "engine/shell/overlay.h"
 #include "engine/shell/screenshot.h"
 #include "engine/shell/system_font.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/collision.h"
+#include "engine/world/world_render.h"
 
 namespace vx {
+
+int32_t CameraLeaf = -1;
 
 namespace {
 
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+
+// Menus: whether one is open (none can be until the menus exist).
+bool MenuOpenSeam() { return false; }
+
+// Two decimals in their shortest form, as the HUD shows numbers.
+std::string HudNumber(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
 
 void CopyFrameVariables() {
   FrameVars.multiTexture = Cvars.GetBool(Cg_MultiTexture);
@@ -51,9 +67,17 @@ void HandleInput() {
     return;
   }
   // Escape closes an open full-screen cinematic here.
-  // With no menu open: Escape opens the in-game menu over a loaded map; the
-  // player stands up again when X is released and there is room; W and S
-  // move the model viewer.
+  if (!MenuOpenSeam()) {
+    // Escape over a loaded map opens the in-game menu here once menus exist.
+    const bool consoleOpen = Console && Console->open;
+    if (Camera && !Paused && !consoleOpen && !KeyState[kKeyCrouch] &&
+        PlayerSize.y != kStandingSize.y)
+      StandUpIfRoom(*Camera);
+    if (Camera && Camera->ViewerMode) {
+      if (KeyState[kKeyForward]) Camera->ViewerDistance += 0.5f;
+      if (KeyState[kKeyBack]) Camera->ViewerDistance -= 0.5f;
+    }
+  }
 
   if (Console && (KeyState[kKeyConsole] || KeyState[kKeyConsoleAlt])) {
     Console->open = !Console->open;
@@ -70,9 +94,35 @@ void HandleInput() {
     Paused = !Paused;
     KeyState[kKeyPause] = 0;
   }
-  if (Paused) return;  // an open menu also ends the input step here
-  // Movement requests to the camera (W, S, A, D) and, with a map loaded,
-  // crouch, run, jump and use.
+  if (MenuOpenSeam() || Paused) return;
+  if (!Camera) return;
+  TCamera& camera = *Camera;
+  // Flying or swimming, forward and back also climb and sink along the view.
+  const bool free = TCamera::VerticalMovementFree();
+  if (KeyState[kKeyForward]) {
+    camera.MoveForward = true;
+    if (free) camera.MoveUp = true;
+  }
+  if (KeyState[kKeyBack]) {
+    camera.MoveBack = true;
+    if (free) camera.MoveDown = true;
+  }
+  if (KeyState[kKeyLeft]) camera.MoveLeft = true;
+  if (KeyState[kKeyRight]) camera.MoveRight = true;
+  if (!MapLoaded) return;
+  if (KeyState[kKeyCrouch]) {
+    PlayerSize = kCrouchingSize;
+    camera.MaxSpeed = kCrouchSpeed;
+  } else if (KeyState[kKeyRun] && !OnLadder) {
+    camera.MaxSpeed = kRunSpeed;
+  } else if (camera.MaxSpeed == kRunSpeed) {
+    camera.MaxSpeed = kWalkSpeed;
+  }
+  if (KeyState[kKeyJump] && !Jumping) {
+    FallSpeed = kJumpValue;
+    Jumping = true;
+  }
+  // Space runs the entities' use action here, every frame while held.
 }
 
 void DrawHUD() {
@@ -83,8 +133,19 @@ void DrawHUD() {
     console.sliding = false;
   }
   if (!console.open && !CinematicDrawn && FrameVars.debug) {
-    // The camera's position and view angles join these lines with the camera.
+    if (Camera) {
+      const Vec3& p = Camera->Position;
+      console.DrawCell(1, 2,
+                       " POS: ( " + HudNumber(p.x) + " " + HudNumber(p.y) + " " + HudNumber(p.z) +
+                           " )");
+    }
     console.DrawRight(2, InWater ? "INWATER" : OnLadder ? "INLADDER" : "Normal Air/Ground");
+    if (Camera) {
+      float first = 0.0f, second = 0.0f;
+      Camera->GetViewAngles(first, second);
+      console.DrawRight(3, HudNumber(second) + " :X Angle");
+      console.DrawRight(4, HudNumber(first) + " :Y Angle");
+    }
     console.DrawCell(1, 12, " Faces: " + std::to_string(FacesDrawn));
     console.DrawCell(1, 24, " Saved BindCalls: " + std::to_string(SavedBindCalls));
   }
@@ -118,19 +179,37 @@ void RenderFrame() {
   FacesDrawn = 0;
   SavedBindCalls = 0;
   LastBoundTexture = -1;
-  // The engine clear colour comes back here when the level's fog is off and
-  // a restore is pending.
+  if (!LevelFog.On && LevelFog.RestorePending) {
+    glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
+    LevelFog.RestorePending = false;
+  }
   HandleInput();
-  // A pending map change is carried out here (ending the frame) once level
-  // loading exists.
+  if (CheckMapChange()) return;
   if (Timer) Timer->Tick();
-  // The camera position is remembered as the previous position.
+  Vec3 previous = Camera ? Camera->Position : Vec3{};
   LastBoundTexture = -1;
-  // Mouse look and camera movement.
-  // Fog on when the level's fog and Cg_Fog are on.
-  // With a map loaded: level and camera scripts, the player's move against
-  // the level, water and ladder tests, triggers and entity timers, then the
-  // view, the frustum and the level from the camera's leaf.
+  if (Camera) {
+    // A camera locked by a script keeps the cursor centred here.
+    if (MouseLookEnabled && !MenuOpenSeam()) Camera->MouseLook();
+    Camera->Move(Timer ? Timer->frameTime : 0.0);
+  }
+  if (LevelFog.On && FrameVars.fog) glEnable(GL_FOG);
+  else glDisable(GL_FOG);
+  if (MapLoaded && Level && Camera) {
+    // Level and camera scripts run here (a map change they request with no
+    // delay loads at once and ends the frame); a camera locked by a script
+    // sets SkipCollisionOnce.
+    if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
+    UpdateWaterAndLadder(*Camera);
+    // The level's per-frame state advances, the triggers at the camera are
+    // touched and the entity timers run here.
+    SkipCollisionOnce = false;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Camera->ApplyView();
+    CameraLeaf = FindLeaf(Camera->GetEyePosition());
+    RenderWorld(CameraLeaf);
+  }
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -138,7 +217,7 @@ void RenderFrame() {
   }
   // The model viewer's floor grid; the 3DS and MD3 models; both kinds of
   // particle systems when Cg_DrawParticles is on.
-  // Fog off when the level's fog is on.
+  if (LevelFog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   // The screen fade and the letterbox bars.
 

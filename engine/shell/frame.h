@@ -6,7 +6,13 @@
 // drawn in a window-pixel orthographic projection, origin bottom-left.
 #pragma once
 
+#include <cstdint>
+
 namespace vx {
+
+// The level leaf that holds the camera, found every frame before the level
+// is drawn; -1 without a level.
+extern int32_t CameraLeaf;
 
 void RenderFrame();
 // The keyboard step: screenshot key, console toggle and console input,
@@ -21,5 +27,14 @@ inline constexpr int kKeyScreenshot = 123;  // F12
 inline constexpr int kKeyConsole = 223;     // the key left of 1
 inline constexpr int kKeyConsoleAlt = 222;
 inline constexpr int kKeyPause = 80;  // P
+inline constexpr int kKeyEscape = 27;
+inline constexpr int kKeyForward = 87;  // W
+inline constexpr int kKeyBack = 83;     // S
+inline constexpr int kKeyLeft = 65;     // A
+inline constexpr int kKeyRight = 68;    // D
+inline constexpr int kKeyCrouch = 88;   // X
+inline constexpr int kKeyJump = 90;     // Z
+inline constexpr int kKeyRun = 16;      // Shift
+inline constexpr int kKeyUse = 32;      // Space
 
 }  // namespace vx

@@ -2,11 +2,14 @@
 #include "engine/shell/game_change.h"
 
 #include "engine/console/cvars.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/platform/game_fs.h"
 #include "engine/shell/engine_init.h"
 #include "engine/shell/engine_log.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/file_lookup.h"
 #include "engine/shell/game_state.h"
+#include "engine/shell/level_change.h"
 
 namespace vx {
 
@@ -20,9 +23,12 @@ void ChangeGame(const std::string& name) {
   Cvars.LoadVariables();
   ReadGameInfo();
 
-  // ResetLevelState, leaving the model viewer and reloading the fonts.
-  // New level and interface shader managers for the folder; the console and
-  // menu shader indices are looked up again.
+  ResetLevelState();
+  // Leaving the model viewer and reloading the fonts go here.
+  // New level and interface shader managers for the folder; the console
+  // shader indices are looked up again (menu shaders with the menus).
+  fs::ResetCache();
+  CreateShaderManagers();
   // The sound scripts and the menu scripts are reloaded.
 
   UpdateWorldActive();

@@ -16,6 +16,10 @@ bool SmallConsole = true;
 std::string QueuedCommandLine;
 bool WorldActive = false;
 
+Vec4 PlayerSize = kStandingSize;
+long double FallSpeed = 0.0L;
+bool Jumping = false;
+
 bool MapLoaded = false;
 std::string CurrentMapName;
 
@@ -41,6 +45,9 @@ void ResetGameState() {
   SmallConsole = true;
   QueuedCommandLine.clear();
   WorldActive = false;
+  PlayerSize = kStandingSize;
+  FallSpeed = 0.0L;
+  Jumping = false;
   MapLoaded = false;
   CurrentMapName.clear();
   MusicVolume = 255;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/world/vec_math.h"
+
 namespace vx {
 
 // ---- switches and flags -------------------------------------------------------
@@ -29,6 +31,27 @@ extern std::string QueuedCommandLine;  // a console line queued by a menu
 // True while anything is there to show: a level, a model, a particle system,
 // a cinematic or an open menu. Recomputed by UpdateWorldActive, not per frame.
 extern bool WorldActive;
+
+// ---- the player ------------------------------------------------------------------
+
+// Player box presets: half-extents x, y (the half-height), z, and the eye
+// offset above the box centre. Collision uses `PlayerSize`, a copy of one
+// of the two.
+inline constexpr Vec4 kStandingSize{8.0f, 45.0f, 8.0f, 22.5f};
+inline constexpr Vec4 kCrouchingSize{8.0f, 16.0f, 8.0f, 8.0f};
+extern Vec4 PlayerSize;  // standing at start
+
+// The camera's top speeds, units per second.
+inline constexpr float kWalkSpeed = 100.0f;
+inline constexpr float kRunSpeed = 200.0f;
+inline constexpr float kCrouchSpeed = 40.0f;
+
+// Vertical speed of the player in units per tenth of a second, positive
+// upwards: a jump sets it to kJumpValue, gravity lowers it, standing on
+// ground holds it at the fall limit (collision.h).
+inline constexpr long double kJumpValue = 20.0L;
+extern long double FallSpeed;
+extern bool Jumping;  // cleared by collision on landing
 
 // ---- level ----------------------------------------------------------------------
 

@@ -5,8 +5,13 @@
 // off) is the state the callers of the engine expect after an overlay quad.
 #include "engine/shell/overlay.h"
 
+#include <array>
+#include <string>
 #include <vector>
 
+#include "engine/console/console.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -101,11 +106,49 @@ void DrawColouredQuad(const Vec3& colour, float x, float y, float width, float h
   DrawTexturedQuad(0, colour, x, y, width, height, alpha);
 }
 
-// The stages of interface shaders are drawn here once the shader managers
-// and the stage operations exist; until then no shader index is valid (the
-// console keeps −1), so nothing calls this with one.
-void RenderSquareShader(int32_t /*shader*/, float /*t*/, float /*x*/, float /*y*/,
-                        float /*width*/, float /*height*/) {}
+void RenderSquareShader(int32_t shader, float t, float x, float y, float width, float height) {
+  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return;
+  ResetModelView();
+  std::array<TBSPVertex, 6> quad{};
+  const float corners[6][4] = {{x, y, 0, t},
+                               {x + width, y, 1, t},
+                               {x + width, y + height, 1, t + 1},
+                               {x, y + height, 0, t + 1},
+                               {x, y, 0, t},
+                               {x + width, y + height, 1, t + 1}};
+  for (size_t i = 0; i < quad.size(); ++i) {
+    quad[i].position = {corners[i][0], corners[i][1], 0.0f};
+    quad[i].texCoord[0] = corners[i][2];
+    quad[i].texCoord[1] = corners[i][3];
+  }
+  ResetSurfaceState();
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  DrawOverlayShaderStages(shader, quad);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_TEXTURE_2D);
+  ResetSurfaceState();
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR && Console) {
+    const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
+    Console->PrintOnce("RenderSquareShader: " +
+                       std::string(text ? reinterpret_cast<const char*>(text) : "unknown error") +
+                       " ShaderID:" + std::to_string(shader));
+  }
+}
 
 int32_t TextWidth(const std::string& text, const TSystemFont* font) {
   int32_t width = 0;

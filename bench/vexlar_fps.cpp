@@ -1,0 +1,192 @@
+// vexlar_fps: frames per second of the world renderer on a real level.
+//
+//   vexlar_fps <map> <width> <height> <x> <y> <z> <yaw> <frames> [game folder] [picture]
+//
+// Starts the engine headless (SDL's offscreen driver) in a temporary base
+// folder whose "Main" links the archives of the game folder (default:
+// OpenArena's baseoa), loads the level, stands the player (the centre of
+// the player box; the eye is 22.5 units higher) at (x, y, z) with the view
+// at `yaw` degrees - both in the level file's own coordinates (z up, yaw 0 =
+// +x, counter-clockwise seen from above); "spawn" as x keeps the player
+// start - and turns the view once around in `frames` frames, each cleared,
+// drawn and swapped as the engine's idle loop does. Collision is off so that
+// the view stays where it was put. Prints the load time, the CPU time of all
+// threads (a steadier measure on a shared machine) and one line
+// "frames N seconds S fps F". With a picture path (".jpg" or ".ppm") a frame
+// at the start yaw is written there first, outside the timing.
+//
+// Environment: VEXLAR_FPS_LINES runs console lines after the load
+// (separated by ';', e.g. "Cg_Fog 0"); VEXLAR_FPS_PER_FACE=1 draws face by
+// face (the reference drawing); VEXLAR_FPS_NO_PREPASS=1 leaves out the depth
+// pre-pass.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/console/console.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
+#include "engine/shell/application.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/level_change.h"
+#include "engine/shell/screenshot.h"
+#include "engine/world/camera.h"
+#include "engine/world/world_render.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// CPU seconds of every thread of the process: on a busy machine this tells
+// the work a frame costs better than the wall clock does.
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Seconds(Clock::time_point from) {
+  return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+bool WriteJpeg(const std::string& path) {
+  const int w = vx::WindowWidth, h = vx::WindowHeight;
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3), rows(pixels.size());
+  vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  vx::gl::glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(&pixels[static_cast<size_t>(h - 1 - y) * w * 3], static_cast<size_t>(w) * 3,
+                &rows[static_cast<size_t>(y) * w * 3]);
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << w << " " << h << "\n255\n";
+    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+    return true;
+  }
+  std::vector<uint8_t> jpeg;
+  if (!vx::EncodeJpeg(rows, w, h, 95, jpeg)) return false;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+                                              static_cast<std::streamsize>(jpeg.size()));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 9) {
+    std::fprintf(stderr,
+                 "usage: %s <map> <width> <height> <x> <y> <z> <yaw> <frames> [game folder] "
+                 "[screenshot.jpg|.ppm]\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string map = argv[1];
+  const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+  // "spawn" as x keeps the player start the level load chose.
+  const bool atSpawn = std::string(argv[4]) == "spawn";
+  float x = std::strtof(argv[4], nullptr), y = std::strtof(argv[5], nullptr),
+        z = std::strtof(argv[6], nullptr), yaw = std::strtof(argv[7], nullptr);
+  const int frames = std::max(1, std::atoi(argv[8]));
+  const fs::path game = argc > 9 ? argv[9] : "/usr/share/games/openarena/baseoa";
+  const std::string screenshot = argc > 10 ? argv[10] : "";
+
+  const fs::path base = fs::temp_directory_path() / ("vexlar-fps-" + std::to_string(getpid()));
+  fs::create_directories(base / "Main");
+  for (const auto& entry : fs::directory_iterator(game))
+    if (entry.path().extension() == ".pk3")
+      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
+  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
+                                       << "\nFullScreen=0\n";
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("VEXLAR_NO_DIALOGS", "1", 1);
+
+  vx::ApplicationOptions options;
+  options.baseFolder = base.string();
+  options.consoleWindow = false;
+  options.terminalInput = false;
+  vx::FormCreate(options);
+  vx::InitTimerTimer();
+  int status = 0;
+  if (!vx::Running || !vx::Camera) {
+    std::fprintf(stderr, "the engine did not start\n");
+    status = 1;
+  } else {
+    if (!vx::LevelShaders) vx::CreateShaderManagers();
+    const Clock::time_point loadStart = Clock::now();
+    vx::RequestMapChange(map);
+    vx::LoadMap();
+    const double loadSeconds = Seconds(loadStart);
+    if (!vx::MapLoaded) {
+      std::fprintf(stderr, "%s did not load\n", map.c_str());
+      status = 1;
+    } else {
+      std::printf("load %s %.3f s\n", map.c_str(), loadSeconds);
+      // Console lines from VEXLAR_FPS_LINES (separated by ';') run after the
+      // load, e.g. "Cg_Fog 0" to measure a frame without fog passes.
+      if (const char* lines = std::getenv("VEXLAR_FPS_LINES"); lines && vx::Console) {
+        std::string all = lines;
+        for (size_t at = 0; at <= all.size();) {
+          const size_t end = std::min(all.find(';', at), all.size());
+          if (end > at) vx::Console->ExecuteLine(all.substr(at, end - at));
+          at = end + 1;
+        }
+      }
+      // VEXLAR_FPS_PER_FACE=1 draws face by face (the reference drawing).
+      vx::PerFaceRendering = std::getenv("VEXLAR_FPS_PER_FACE") != nullptr;
+      // VEXLAR_FPS_NO_PREPASS=1 leaves out the depth pre-pass.
+      vx::DepthPrepass = std::getenv("VEXLAR_FPS_NO_PREPASS") == nullptr;
+      vx::TCamera& camera = *vx::Camera;
+      vx::CollisionOn = false;
+      if (vx::Console) vx::Console->open = false;
+      // The player's box centre at the point; the eye is above it.
+      if (atSpawn) {
+        x = camera.Position.x, y = -camera.Position.z, z = camera.Position.y;
+        std::printf("spawn %.1f %.1f %.1f\n", x, y, z);
+      }
+      camera.Position = {x, z, -y};
+      camera.Velocity = {};
+      camera.Pitch = 0.0f;
+      const float startYaw = vx::MapAngleToYaw(yaw);
+      const auto drawFrame = [&](int i) {
+        camera.Yaw = startYaw + 360.0f * static_cast<float>(i) / static_cast<float>(frames);
+        camera.Position = {x, z, -y};
+        vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        vx::RenderFrame();
+      };
+      if (!screenshot.empty()) {
+        drawFrame(0);
+        WriteJpeg(screenshot);
+        vx::platform::SwapGLWindow();
+      }
+      const Clock::time_point start = Clock::now();
+      const double cpuStart = ProcessCpuSeconds();
+      for (int i = 0; i < frames; ++i) {
+        drawFrame(i);
+        vx::platform::SwapGLWindow();
+      }
+      vx::gl::glFinish();
+      const double seconds = Seconds(start);
+      const double cpu = ProcessCpuSeconds() - cpuStart;
+      std::printf("cpu %.3f s (%.1f ms per frame)\n", cpu, 1000.0 * cpu / frames);
+      std::printf("frames %d seconds %.3f fps %.2f\n", frames, seconds, frames / seconds);
+    }
+  }
+  vx::FormClose();
+  vx::ApplicationExit();
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  return status;
+}

@@ -1,0 +1,594 @@
+// Shader stage rendering: waves, per-vertex stage operations, stage state,
+// the per-face stage loop, the fog pass, the state resets and the overlay
+// variant.
+//
+// Index: buffers / clock and waves / vertex operations / GL state / faces
+// and fog / overlay.
+//
+// The per-face loop here draws from client memory (the scratch) and is the
+// reference behaviour; the world renderer draws batches of faces from GPU
+// buffers with the same operations (world_render.cpp) and falls back to
+// this loop's building blocks for everything that must run per vertex.
+#include "engine/materials/shader_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/console/console.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/platform/gl_api.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/hires_timer.h"
+
+namespace vx {
+
+// ---- buffers -------------------------------------------------------------------------
+
+std::vector<TBSPVertex> FaceVertexScratch(kFaceScratchSize);
+std::vector<float> StageTexCoordBuffer(kFaceScratchSize * 2);
+std::vector<uint8_t> StageColourBuffer(kFaceScratchSize * 4);
+int32_t LastShaderId = -1;
+Vec3 RenderEye;
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586477;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+// Grows the three scratch arrays to hold `count` vertices. Levels keep faces
+// far below the preallocated size; a larger one costs one allocation.
+void ReserveScratch(size_t count) {
+  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
+  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
+  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
+}
+
+uint8_t ClampByte(double value) {
+  if (!(value > 0.0)) return 0;  // NaN too
+  if (value >= 255.0) return 255;
+  return static_cast<uint8_t>(value);
+}
+
+// The vertex arrays of this file live in client memory: no buffer object may
+// be bound while their pointers are set.
+void UseClientArrays() {
+  if (glBindBuffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+}
+
+bool IsDepthFunc(uint32_t f) { return f >= GL_NEVER && f <= GL_ALWAYS; }
+
+bool IsBlendFactor(uint32_t f) {
+  return f == GL_ZERO || f == GL_ONE || (f >= GL_SRC_COLOR && f <= GL_SRC_ALPHA_SATURATE);
+}
+
+
+void SetClientUnit(GLenum unit) {
+  if (glClientActiveTexture) glClientActiveTexture(unit);
+}
+
+// Texturing off on unit 1 (with multitexture), unit 0 active again.
+void DisableUnitOneTexture() {
+  if (!FrameVars.multiTexture || !glActiveTexture) return;
+  glActiveTexture(GL_TEXTURE1);
+  glDisable(GL_TEXTURE_2D);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+std::string GLErrorText(GLenum error) {
+  const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : "unknown error " + std::to_string(error);
+}
+
+void ClampNonOpaque(uint8_t* rgba, TStageVariant variant) {
+  if (variant == TStageVariant::kLevelFace) {
+    for (int c = 0; c < 3; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 10);
+    if (rgba[3] > 10) rgba[3] = 255;
+  } else if (variant == TStageVariant::kOverlay) {
+    for (int c = 0; c < 4; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 100);
+  }
+}
+
+}  // namespace
+
+// ---- clock and waves -------------------------------------------------------------------
+
+double ShaderClock() { return Timer ? Timer->elapsed : 0.0; }
+
+float EvaluateWave(const TWaveForm& wave) { return EvaluateWaveAt(wave, ShaderClock()); }
+
+float EvaluateWaveAt(const TWaveForm& wave, double t) {
+  const double x = (t + wave.Phase) * wave.Frequency;
+  const double f = x - std::trunc(x);
+  double value = 0.0;
+  switch (wave.Func) {
+    case 1: value = std::sin(kTwoPi * f); break;
+    case 2: value = f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f; break;
+    case 3: value = f < 0.5 ? 1.0 : -1.0; break;
+    case 4: value = f; break;
+    case 5: value = 1.0 - f; break;
+    case 6: value = 1.0; break;
+    default: value = 0.0; break;
+  }
+  return static_cast<float>(wave.Base + wave.Amplitude * value);
+}
+
+int32_t AnimationFrameAt(const TLayer& layer, double t) {
+  if (layer.AnimFrequency == 0.0f || layer.FrameCount == 0) return 0;
+  const double frames = std::trunc(static_cast<double>(layer.AnimFrequency) * t);
+  if (!(std::fabs(frames) < 9.0e15)) return 0;  // NaN or beyond exact integers
+  const auto frame = static_cast<int64_t>(frames) % layer.FrameCount;
+  return frame >= 0 && frame < layer.FrameCount ? static_cast<int32_t>(frame) : 0;
+}
+
+// ---- vertex operations -------------------------------------------------------------------
+
+void DeformVertices(const TShader& shader, TBSPVertex* vertices, int32_t count, double t) {
+  // The normal deformation borrows spread and phase from the last wave
+  // deformation before it.
+  float lastSpread = 1.0f, lastPhase = 0.0f;
+  for (const TDeform& deform : shader.Deforms) {
+    const auto& v = deform.Values;
+    switch (deform.Kind) {
+      case kDeformWave: {
+        const float spread = v[0];
+        lastSpread = spread;
+        lastPhase = v[4];
+        TWaveForm wave{static_cast<uint8_t>(v[1]), v[2], v[3], v[4], v[5]};
+        for (int32_t i = 0; i < count; ++i) {
+          TBSPVertex& p = vertices[i];
+          // A spread of 0 would divide by zero: the whole surface moves as one.
+          const float offset =
+              spread != 0.0f ? (p.position.x + p.position.y + p.position.z) / spread : 0.0f;
+          wave.Phase = v[4] + offset;
+          p.position = p.position + p.normal * EvaluateWaveAt(wave, t);
+        }
+        break;
+      }
+      case kDeformNormal: {
+        TWaveForm wave{static_cast<uint8_t>(v[1]), v[2], v[3], 0.0f, v[4]};
+        for (int32_t i = 0; i < count; ++i) {
+          TBSPVertex& p = vertices[i];
+          const float sum = p.position.x + p.position.y + p.position.z;
+          wave.Phase = (lastSpread != 0.0f ? sum / (2.0f * lastSpread) : 0.0f) + lastPhase;
+          p.normal = p.normal * EvaluateWaveAt(wave, t) + p.position;
+        }
+        break;
+      }
+      case kDeformBulge: {
+        const float width = v[0], height = v[1], speed = v[2];
+        if (width == 0.0f) break;  // no period
+        TWaveForm wave{1, 0.0f, height, 0.0f, 1.0f / (2.0f * width)};
+        for (int32_t i = 0; i < count; ++i) {
+          TBSPVertex& p = vertices[i];
+          wave.Phase = 2.0f * p.texCoord[0] * speed;
+          p.position = p.position + p.normal * EvaluateWaveAt(wave, t);
+        }
+        break;
+      }
+      case kDeformMove: {
+        const TWaveForm wave{static_cast<uint8_t>(v[3]), v[4], v[5], v[6], v[7]};
+        const Vec3 step = Vec3{v[0], v[1], v[2]} * EvaluateWaveAt(wave, t);
+        for (int32_t i = 0; i < count; ++i) vertices[i].position = vertices[i].position + step;
+        break;
+      }
+      default:
+        break;  // autosprite and the rest only change culling
+    }
+  }
+}
+
+bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
+                         double t, std::array<uint8_t, 4>& rgba) {
+  if (layer.RgbGens.empty()) return false;
+  const TLayerMod& gen = layer.RgbGens.front();
+  switch (gen.Kind) {
+    case kRgbIdentityLighting: rgba = {127, 127, 127, 255}; break;
+    case kRgbIdentity: rgba = {255, 255, 255, 255}; break;
+    case kRgbWave: {
+      const double c = std::nearbyint(static_cast<double>(EvaluateWaveAt(gen.Wave, t)) * 255.0);
+      const uint8_t b = ClampByte(c);
+      rgba = {b, b, b, 255};
+      break;
+    }
+    default: return false;
+  }
+  if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
+  return true;
+}
+
+void ComputeStageColours(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
+                         int32_t count, TStageVariant variant, double t, uint8_t* out,
+                         size_t outStride) {
+  std::array<uint8_t, 4> constant{};
+  const bool hasStage = stage >= 0 && stage < static_cast<int32_t>(shader.Layers.size());
+  const bool isConstant =
+      hasStage && ConstantStageColour(shader, shader.Layers[static_cast<size_t>(stage)], variant, t,
+                                      constant);
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* rgba = out + static_cast<size_t>(i) * outStride;
+    if (isConstant) {
+      std::copy(constant.begin(), constant.end(), rgba);
+      continue;  // already clamped
+    }
+    const uint8_t* own = vertices[i].colour;
+    if (rgba != own) std::copy(own, own + 4, rgba);
+    if (shader.NonOpaque) ClampNonOpaque(rgba, variant);
+  }
+}
+
+void ApplyTcMod(const TLayerMod& mod, double T, float z, float& s, float& t) {
+  const auto& v = mod.Values;
+  switch (mod.Kind) {
+    case kTcRotate: {
+      const double a = v[0] * T / kDegreesPerRadian;
+      const double c = std::cos(a), sn = std::sin(a);
+      const double ds = s - 0.5, dt = t - 0.5;
+      s = static_cast<float>(ds * c - dt * sn + 0.5);
+      t = static_cast<float>(ds * sn + dt * c + 0.5);
+      break;
+    }
+    case kTcScale:
+      s = v[0] * (s - 0.5f) + 0.5f;
+      t = v[1] * (t - 0.5f) + 0.5f;
+      break;
+    case kTcScroll:
+      s = static_cast<float>(s + v[0] * T);
+      t = static_cast<float>(t - v[1] * T);
+      break;
+    case kTcStretch: {
+      const float w = EvaluateWaveAt(mod.Wave, T);
+      // A zero stretch would divide by zero; it leaves the coordinates alone.
+      const float p = w != 0.0f ? 1.0f / w : 1.0f;
+      s = (s - 0.5f) * p + 0.5f;
+      t = (t - 0.5f) * p + 0.5f;
+      break;
+    }
+    case kTcTransform: {
+      const float s0 = s, t0 = t;
+      s = s0 * v[0] + t0 * v[2] + v[4];
+      t = s0 * v[1] + t0 * v[3] + v[5];
+      break;
+    }
+    case kTcTurb: {
+      const double amplitude = v[1], phase = v[2], frequency = v[3];
+      const float s0 = s, t0 = t;
+      s = static_cast<float>(s0 + std::sin((s0 + z) * 0.1 * frequency + T + phase) * amplitude * 0.5);
+      t = static_cast<float>(t0 + std::sin(t0 * 0.1 * frequency + T + phase) * amplitude * 0.5);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool TcModsAreAffine(const TLayer& layer) {
+  return std::none_of(layer.TcMods.begin(), layer.TcMods.end(),
+                      [](const TLayerMod& m) { return m.Kind == kTcTurb; });
+}
+
+std::array<float, 16> StageTextureMatrix(const TLayer& layer, double T) {
+  // (s', t') = A (s, t, 1) with A a 2 x 3 affine map; each tcMod is
+  // composed on the left, in script order.
+  double m[2][3] = {{1, 0, 0}, {0, 1, 0}};
+  for (const TLayerMod& mod : layer.TcMods) {
+    const auto& v = mod.Values;
+    double a[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    switch (mod.Kind) {
+      case kTcRotate: {
+        const double r = v[0] * T / kDegreesPerRadian;
+        const double c = std::cos(r), sn = std::sin(r);
+        a[0][0] = c, a[0][1] = -sn, a[0][2] = 0.5 - 0.5 * c + 0.5 * sn;
+        a[1][0] = sn, a[1][1] = c, a[1][2] = 0.5 - 0.5 * sn - 0.5 * c;
+        break;
+      }
+      case kTcScale:
+        a[0][0] = v[0], a[0][2] = 0.5 - 0.5 * v[0];
+        a[1][1] = v[1], a[1][2] = 0.5 - 0.5 * v[1];
+        break;
+      case kTcScroll:
+        a[0][2] = v[0] * T;
+        a[1][2] = -v[1] * T;
+        break;
+      case kTcStretch: {
+        const float w = EvaluateWaveAt(mod.Wave, T);
+        const double p = w != 0.0f ? 1.0 / w : 1.0;
+        a[0][0] = p, a[0][2] = 0.5 - 0.5 * p;
+        a[1][1] = p, a[1][2] = 0.5 - 0.5 * p;
+        break;
+      }
+      case kTcTransform:
+        a[0][0] = v[0], a[0][1] = v[2], a[0][2] = v[4];
+        a[1][0] = v[1], a[1][1] = v[3], a[1][2] = v[5];
+        break;
+      default:
+        continue;  // turb is not affine; callers check TcModsAreAffine
+    }
+    double r[2][3];
+    for (int i = 0; i < 2; ++i) {
+      r[i][0] = a[i][0] * m[0][0] + a[i][1] * m[1][0];
+      r[i][1] = a[i][0] * m[0][1] + a[i][1] * m[1][1];
+      r[i][2] = a[i][0] * m[0][2] + a[i][1] * m[1][2] + a[i][2];
+    }
+    std::copy(&r[0][0], &r[0][0] + 6, &m[0][0]);
+  }
+  std::array<float, 16> gl{};
+  gl[0] = static_cast<float>(m[0][0]);
+  gl[4] = static_cast<float>(m[0][1]);
+  gl[12] = static_cast<float>(m[0][2]);
+  gl[1] = static_cast<float>(m[1][0]);
+  gl[5] = static_cast<float>(m[1][1]);
+  gl[13] = static_cast<float>(m[1][2]);
+  gl[10] = 1.0f;
+  gl[15] = 1.0f;
+  return gl;
+}
+
+void ComputeStageTexCoords(TShader& shader, int32_t stage, const TBSPVertex* vertices,
+                           int32_t count, TStageVariant variant, double t, const Vec3& eye,
+                           float* out, size_t outStride) {
+  if (stage < 0 || stage >= static_cast<int32_t>(shader.Layers.size())) return;
+  TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+  layer.CurrentFrame = AnimationFrameAt(layer, t);
+  const bool withNormal = variant != TStageVariant::kLevelFace;
+  for (int32_t i = 0; i < count; ++i) {
+    const TBSPVertex& v = vertices[i];
+    float s = v.texCoord[0], tc = v.texCoord[1];
+    if (layer.TcGen == kTcGenEnvironment) {
+      Vec3 d = v.position - eye;
+      Vec3Normalize(d);
+      s = d.x, tc = d.z;
+      if (withNormal) s += v.normal.x, tc += v.normal.z;
+    } else if (layer.TcGen == kTcGenLightmap) {
+      s = v.lightmapCoord[0], tc = v.lightmapCoord[1];
+    }
+    for (const TLayerMod& mod : layer.TcMods) ApplyTcMod(mod, t, v.position.z, s, tc);
+    float* st = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(out) + i * outStride);
+    st[0] = s;
+    st[1] = tc;
+  }
+}
+
+// ---- GL state ----------------------------------------------------------------------------
+
+void ApplyStageState(const TShader& shader, int32_t stage) {
+  if (stage < 0 || stage >= static_cast<int32_t>(shader.Layers.size())) return;
+  const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+  glEnable(GL_DEPTH_TEST);
+  // Values the driver would refuse leave the state as it is, as a refused
+  // call would, without raising a GL error.
+  if (IsDepthFunc(layer.DepthFunc)) glDepthFunc(layer.DepthFunc);
+  if (layer.AlphaTest && IsDepthFunc(layer.AlphaFunc)) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(layer.AlphaFunc, layer.AlphaRef);
+  } else if (layer.AlphaTest) {
+    glEnable(GL_ALPHA_TEST);
+  } else {
+    glDisable(GL_ALPHA_TEST);
+  }
+  if (shader.Cull != 0)
+    glEnable(GL_CULL_FACE);
+  else
+    glDisable(GL_CULL_FACE);
+  const bool followStage = shader.Cull == 0 || shader.FirstStageBlends || layer.AlphaTest;
+  glDepthMask(followStage ? (layer.DepthWrite ? GL_TRUE : GL_FALSE) : GL_TRUE);
+  if (layer.Blend) {
+    glEnable(GL_BLEND);
+    if (IsBlendFactor(layer.BlendSrc) && IsBlendFactor(layer.BlendDst))
+      glBlendFunc(layer.BlendSrc, layer.BlendDst);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  const GLint wrap = layer.Clamp ? GL_CLAMP : GL_REPEAT;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glPolygonOffset(shader.PolygonOffset ? 0.00001f : 0.1f, 100.0f);
+}
+
+void ResetSurfaceState() {
+  glDisable(GL_ALPHA_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glColor4ub(255, 255, 255, 255);
+  glCullFace(GL_FRONT);
+}
+
+void ResetWorldState() {
+  ResetSurfaceState();
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glEnable(GL_CULL_FACE);
+}
+
+// ---- faces and fog -----------------------------------------------------------------------
+
+void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t count,
+                       const Vec3& eye, uint8_t* out) {
+  const uint8_t r = ClampByte(std::trunc(255.0 * fog.FogColour[0]));
+  const uint8_t g = ClampByte(std::trunc(255.0 * fog.FogColour[1]));
+  const uint8_t b = ClampByte(std::trunc(255.0 * fog.FogColour[2]));
+  for (int32_t i = 0; i < count; ++i) {
+    const float d = Vec3Distance(vertices[i].position, eye);
+    float a = d >= fog.FogDistance || fog.FogDistance <= 0.0f ? 0.0f : 1.0f - d / fog.FogDistance;
+    if (a < 0.1f) a = 0.1f;
+    uint8_t* rgba = out + static_cast<size_t>(i) * 4;
+    rgba[0] = r, rgba[1] = g, rgba[2] = b;
+    rgba[3] = ClampByte(std::trunc(255.0 * a));
+  }
+}
+
+void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
+  if (!Level || !LevelShaders || !LevelShaders->Valid(fogShader)) return;
+  const TQuake3BSP& level = *Level;
+  if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
+  const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
+  if (face.vertexCount <= 0 || face.meshVertexCount <= 0) return;
+  const auto count = static_cast<size_t>(face.vertexCount);
+  ReserveScratch(count);
+  UseClientArrays();
+  DisableUnitOneTexture();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+  std::copy_n(level.vertices.begin() + face.firstVertex, count, FaceVertexScratch.begin());
+  ComputeFogColours(LevelShaders->Items(fogShader), FaceVertexScratch.data(), face.vertexCount,
+                    RenderEye, StageColourBuffer.data());
+  glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].position);
+  // The texture coordinate arrays stay enabled: point them at the scratch
+  // so that no index reads past another face's vertices.
+  SetClientUnit(GL_TEXTURE1);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].lightmapCoord);
+  SetClientUnit(GL_TEXTURE0);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].texCoord);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
+  glEnableClientState(GL_COLOR_ARRAY);
+  glDrawElements(GL_TRIANGLES, face.meshVertexCount, GL_UNSIGNED_INT,
+                 &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]);
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  if (FrameVars.multiTexture && glActiveTexture) {
+    glActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+}
+
+void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
+  if (!Level || !LevelShaders || !LevelShaders->Valid(shaderIndex)) return;
+  const TQuake3BSP& level = *Level;
+  if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
+  TShader& shader = LevelShaders->Items(shaderIndex);
+  const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
+  const double t = ShaderClock();
+  const int32_t count = std::max(face.meshVertexCount, 0);
+
+  if (shader.Cull != 0) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(static_cast<GLenum>(shader.Cull));
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  ReserveScratch(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i)
+    FaceVertexScratch[static_cast<size_t>(i)] =
+        level.vertices[static_cast<size_t>(face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)])];
+  TBSPVertex* scratch = FaceVertexScratch.data();
+  DeformVertices(shader, scratch, count, t);
+  UseClientArrays();
+  glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].position);
+  SetClientUnit(GL_TEXTURE1);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].lightmapCoord);
+  SetClientUnit(GL_TEXTURE0);
+  const bool locked = CompiledVertexArrays && count > 0;
+  if (locked) glLockArraysEXT(0, count);
+
+  const bool lightmapsDrawn = FrameVars.renderLightmap && FrameVars.multiTexture;
+  for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
+    const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+    ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
+                          StageTexCoordBuffer.data(), 2 * sizeof(float));
+    uint32_t texture = 0;
+    if (!layer.LightmapStage) {
+      const int32_t dynamic = faceIndex < static_cast<int32_t>(level.faceDynamicTexture.size())
+                                  ? level.faceDynamicTexture[static_cast<size_t>(faceIndex)]
+                                  : 0;
+      texture = layer.Dynamic ? static_cast<uint32_t>(dynamic)
+                              : layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
+      glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
+    } else if (lightmapsDrawn && face.lightmap >= 0 &&
+               face.lightmap < static_cast<int32_t>(level.lightmaps.size())) {
+      texture = level.lightmaps[static_cast<size_t>(face.lightmap)];
+      glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].lightmapCoord);
+    } else {
+      continue;
+    }
+    const bool colours = !layer.RgbGens.empty() || face.type == kFaceMesh;
+    if (colours) {
+      ComputeStageColours(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
+                          StageColourBuffer.data(), 4);
+      glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
+      glEnableClientState(GL_COLOR_ARRAY);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    ApplyStageState(shader, stage);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    if (colours) {
+      glDisableClientState(GL_COLOR_ARRAY);
+      glColor3f(1.0f, 1.0f, 1.0f);
+    }
+  }
+  if (locked) glUnlockArraysEXT();
+  ResetSurfaceState();
+
+  if (!shader.PolygonOffset && !level.fogs.empty() && face.effect >= 0 &&
+      face.effect < static_cast<int32_t>(level.fogs.size()) && !FrameVars.simpleRender &&
+      FrameVars.fog) {
+    DrawFogPass(faceIndex, level.fogs[static_cast<size_t>(face.effect)].shader);
+    ResetSurfaceState();
+    DisableUnitOneTexture();
+    glEnable(GL_TEXTURE_2D);
+  }
+
+  const GLenum error = glGetError();
+  if (error == GL_NO_ERROR) {
+    LastShaderId = shaderIndex;
+    return;
+  }
+  if (!Console) return;
+  const std::string last =
+      LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
+  Console->PrintOnce("RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
+                     std::to_string(faceIndex) + " Shader: " + shader.Name + " ShaderID: " +
+                     std::to_string(shaderIndex) + " LastShader: " + last);
+}
+
+// ---- overlay -----------------------------------------------------------------------------
+
+bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& quad) {
+  if (!InterfaceShaders || !InterfaceShaders->Valid(shaderIndex)) return false;
+  TShader& shader = InterfaceShaders->Items(shaderIndex);
+  const double t = ShaderClock();
+  UseClientArrays();
+  DeformVertices(shader, quad.data(), 6, t);
+  for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
+    const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+    if (layer.RgbGens.empty()) {
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+      std::array<TBSPVertex, 6> coloured = quad;
+      for (TBSPVertex& v : coloured) v.colour[0] = v.colour[1] = v.colour[2] = 127, v.colour[3] = 255;
+      ComputeStageColours(shader, stage, coloured.data(), 6, TStageVariant::kOverlay, t,
+                          StageColourBuffer.data(), 4);
+      const uint8_t* c = StageColourBuffer.data();
+      glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
+    }
+    // The overlay variant writes the coordinates into the quad itself, so a
+    // later stage starts from what the earlier ones made of them.
+    ComputeStageTexCoords(shader, stage, quad.data(), 6, TStageVariant::kOverlay, t, RenderEye,
+                          quad[0].texCoord, sizeof(TBSPVertex));
+    uint32_t texture = layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
+    if (texture < 1) texture = shader.EditorTexture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    LastBoundTexture = static_cast<int32_t>(texture);
+    ApplyStageState(shader, stage);
+    glDisable(GL_CULL_FACE);
+    glBegin(GL_TRIANGLES);
+    for (size_t i = 0; i < 6; ++i) {
+      glTexCoord2f(quad[i].texCoord[0], quad[i].texCoord[1]);
+      glVertex3f(quad[i].position.x, quad[i].position.y, quad[i].position.z);
+    }
+    glEnd();
+  }
+  return true;
+}
+
+}  // namespace vx

@@ -1,0 +1,142 @@
+// Shader stage rendering: turns a parsed shader (shader_parser.h) into
+// OpenGL draws.
+//
+// The per-vertex operations of a stage - wave functions, vertex
+// deformation, stage colours, texture coordinates with animation frames,
+// tcGen and tcMod - exist in four variants (level faces, sky, models,
+// overlay quads) that differ only in where results go, whether the
+// environment mapping adds the vertex normal, and how non-opaque shaders
+// clamp their colours. `ApplyStageState` sets a stage's OpenGL state; the two
+// resets put the state back to what surfaces and the world pass expect.
+//
+// Time is the engine clock (seconds since start, `Timer->elapsed`), read once
+// per call through `ShaderClock`. The eye position for environment mapping
+// and fog is `RenderEye`, which the world pass sets from the view before it
+// draws. The tcMods that are affine in (s, t) also exist as a texture
+// matrix (`StageTextureMatrix`), so that the world renderer can keep static
+// geometry on the GPU side and still animate it exactly like the per-vertex
+// path does.
+//
+// Everything runs on the main thread inside the frame with the GL context
+// current. Per-vertex work goes to preallocated global arrays.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/materials/shader_parser.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/vec_math.h"
+
+namespace vx {
+
+// ---- constants and buffers ------------------------------------------------------
+
+// The most indices one face may unroll into the scratch.
+inline constexpr int32_t kFaceScratchSize = 16384;
+
+// The current face unrolled (one vertex per index), its stage texture
+// coordinates (s, t pairs) and stage colours (R, G, B, A).
+extern std::vector<TBSPVertex> FaceVertexScratch;
+extern std::vector<float> StageTexCoordBuffer;
+extern std::vector<uint8_t> StageColourBuffer;
+// The shader of the last face drawn without error (only for error texts).
+extern int32_t LastShaderId;
+
+// The eye position of the current view (world coordinates, y up).
+extern Vec3 RenderEye;
+
+// Who the vertex operations work for.
+enum class TStageVariant : uint8_t {
+  kLevelFace,  // colours clamp to 10 for non-opaque shaders; env mapping without normal
+  kSky,        // no clamp; env mapping with normal
+  kModel,      // env mapping with normal
+  kOverlay,    // colours clamp to 100 for non-opaque shaders; env mapping with normal
+};
+
+// tcMod kinds, rgbGen kinds and tcGen values as the parser stores them.
+enum : uint8_t { kTcRotate = 1, kTcScale, kTcScroll, kTcStretch, kTcTransform, kTcTurb };
+enum : uint8_t { kRgbIdentityLighting = 0, kRgbIdentity = 1, kRgbWave = 2 };
+enum : uint8_t { kTcGenEnvironment = 1, kTcGenLightmap = 3 };
+enum : uint8_t { kDeformWave = 1, kDeformNormal, kDeformBulge, kDeformMove };
+
+// ---- clock and waves --------------------------------------------------------------
+
+// Seconds since start (0 before the timer exists).
+double ShaderClock();
+// Base + Amplitude x f((t + Phase) x Frequency); see the function numbers of
+// TWaveForm. Uses the engine clock.
+float EvaluateWave(const TWaveForm& wave);
+float EvaluateWaveAt(const TWaveForm& wave, double t);
+// The frame of an animated stage at time t: trunc(AnimFrequency x t) mod
+// FrameCount, 0 when not animated or out of range.
+int32_t AnimationFrameAt(const TLayer& layer, double t);
+
+// ---- vertex operations --------------------------------------------------------------
+
+// Applies the shader's deformations in order to `count` vertices at time t.
+void DeformVertices(const TShader& shader, TBSPVertex* vertices, int32_t count, double t);
+
+// Colours of a stage for `count` vertices, written to `out` (4 bytes per
+// vertex, `outStride` bytes apart).
+void ComputeStageColours(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
+                         int32_t count, TStageVariant variant, double t, uint8_t* out,
+                         size_t outStride);
+
+// Sets the stage's `CurrentFrame` and writes its texture coordinates (two
+// floats per vertex, `outStride` bytes apart).
+void ComputeStageTexCoords(TShader& shader, int32_t stage, const TBSPVertex* vertices,
+                           int32_t count, TStageVariant variant, double t, const Vec3& eye,
+                           float* out, size_t outStride);
+
+// One tcMod applied to (s, t) at time T; `z` is the vertex's position z
+// (only turb reads it).
+void ApplyTcMod(const TLayerMod& mod, double T, float z, float& s, float& t);
+
+// True when every tcMod of the stage is affine in (s, t) (everything but
+// turb), so that `StageTextureMatrix` reproduces them.
+bool TcModsAreAffine(const TLayer& layer);
+// The tcMods of the stage at time T as an OpenGL texture matrix (column
+// major): (s', t') = M x (s, t, 0, 1).
+std::array<float, 16> StageTextureMatrix(const TLayer& layer, double T);
+
+// The stage colour when it does not depend on the vertex: true with `rgba`
+// set for identity, identityLighting and wave (clamped for non-opaque
+// shaders like `ComputeStageColours` does).
+bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
+                         double t, std::array<uint8_t, 4>& rgba);
+
+// ---- GL state ------------------------------------------------------------------------
+
+// Depth test and function, alpha test, culling, depth writes, blending,
+// wrap of the bound texture and polygon offset of one stage.
+void ApplyStageState(const TShader& shader, int32_t stage);
+// Alpha test off, depth writes on, blending off, colour arrays off, colour
+// white, glCullFace(GL_FRONT).
+void ResetSurfaceState();
+// ResetSurfaceState, depth function GL_LEQUAL, depth test on, GL_REPEAT on
+// the bound texture, culling on.
+void ResetWorldState();
+
+// ---- faces ---------------------------------------------------------------------------
+
+// Draws one face of the current level with every stage of level shader
+// `shader`, then its fog pass.
+void RenderSurfaceShader(int32_t face, int32_t shader);
+// Fog of one face with the fog shader `fogShader` of the level shader manager.
+void DrawFogPass(int32_t face, int32_t fogShader);
+// Fog colours of `count` vertices for fog shader `fog`, seen from `eye`
+// (4 bytes per vertex).
+void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t count,
+                       const Vec3& eye, uint8_t* out);
+
+// ---- overlay ---------------------------------------------------------------------------
+
+// Draws the six vertices of an overlay rectangle with every stage of
+// interface shader `shader` (the caller has set the projection). Returns
+// false when the shader does not exist.
+bool DrawOverlayShaderStages(int32_t shader, std::array<TBSPVertex, 6>& quad);
+
+}  // namespace vx

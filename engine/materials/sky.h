@@ -1,0 +1,80 @@
+// The sky: `TSkyBox` and the level's sky drawing `RenderSky`.
+//
+// A level's sky comes from the shader that carries "skyparms". With six box
+// images (SkyType 2) it is a textured cube around the eye, compiled into a
+// display list on first use; without them (SkyType 1) it is a half-sphere
+// dome around the eye or, in games of type 1 (liblist.gam), a flat square
+// above the level that follows the eye in x and z only. Dome and square are
+// drawn stage by stage with the sky shader's stages (the sky variant of the
+// stage operations, shader_render.h), with one colour per stage.
+//
+// Two sky boxes exist: `LevelSky`, the loaded level's, initialised by
+// `InitLevelSky` and drawn by `RenderSky`; and the engine-wide `SkyBox`,
+// created by the start-up, returned to its constructed state by every map
+// load and never drawn. Positions are world coordinates (y up); sizes come
+// from `WorldSize` (bsp_loader.h). Main thread, GL context current.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/world/bsp_loader.h"
+#include "engine/world/vec_math.h"
+
+namespace vx {
+
+class TSkyBox {
+ public:
+  enum Mode : int32_t { kDome = 1, kCube = 2, kPlane = 3 };
+
+  TSkyBox() = default;
+  TSkyBox(const TSkyBox&) = delete;
+  TSkyBox& operator=(const TSkyBox&) = delete;
+
+  // Frees the arrays and the cube's display list; back to the constructed
+  // state.
+  void ResetSky();
+  // Builds the geometry of `skyType` (1 dome or plane, 2 cube). `size` is
+  // not used; `step` is the dome's grid step in degrees (1..36; the level
+  // loader passes 10); `textures` are the six box images right, left, front,
+  // back, up, down.
+  void InitSky(int32_t size, int32_t step, std::span<const uint32_t> textures, int32_t skyType);
+  void AddDomeVertex(int32_t theta, int32_t phi, int32_t dTheta, int32_t dPhi);
+  void AddPlaneVertex(const Vec3& position, float s, float t);
+  // Fills `WorkingVertices` from `BaseVertices` around the eye.
+  void PositionSky(const Vec3& eye);
+  void DrawSkyCube(const Vec3& eye);
+  void DrawSkyTriangles() const;
+
+  float Radius = 5000.0f;
+  int32_t Step = 18;
+  int32_t Mode = 0;
+  int32_t VertexCount = 0;
+  int32_t AllocatedCount = 0;
+  std::vector<TBSPVertex> BaseVertices;
+  int32_t WorkingCount = 0;
+  int32_t TriangleCount = 0;
+  uint32_t FaceTextures[6] = {0, 0, 0, 0, 0, 0};
+  int32_t DisplayList = -1;
+  bool Initialised = false;
+  std::vector<TBSPVertex> WorkingVertices;
+};
+
+// The engine-wide sky box (created and freed by the start-up and shut-down).
+extern std::unique_ptr<TSkyBox> SkyBox;
+// The loaded level's sky box.
+extern std::unique_ptr<TSkyBox> LevelSky;
+
+// Initialises `LevelSky` for `level`: its sky shader's type and box images,
+// step 10, then positions it at `eye`. Called by the level loader; the sky
+// pass also calls it on its first frame of a level that was loaded without
+// it.
+void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye);
+
+// Draws the current level's sky with its sky shader; nothing when the level
+// has no sky shader.
+void RenderSky();
+
+}  // namespace vx

@@ -1,0 +1,424 @@
+// Level changes (see level_change.h).
+//
+// Index of this file:
+//   seams            steps that belong to subsystems not built yet
+//   loading screen   DrawLoadingScreen, DrawLoadingProgress and the
+//                    loader's progress report
+//   level state      ResetLevelState, CloseMap
+//   the load         level shot lookup, fog, player placement, LoadMap
+//   map change       CheckMapChange, ResetPlayerToStart
+#include "engine/shell/level_change.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/console/console.h"
+#include "engine/console/cvars.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/shader_render.h"
+#include "engine/materials/sky.h"
+#include "engine/materials/textures.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
+#include "engine/shell/display_settings.h"
+#include "engine/shell/engine_log.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/file_lookup.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/hires_timer.h"
+#include "engine/shell/overlay.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/collision.h"
+#include "engine/world/loading_progress.h"
+#include "engine/world/world_render.h"
+
+namespace vx {
+
+TLevelFog LevelFog;
+uint32_t LevelShotTexture = 0;
+uint32_t LoadingBackgroundTexture = 0;
+
+namespace {
+
+constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp"};
+
+// True while LoadMap runs the loader, so that the loader's progress reports
+// draw; loads by tools and tests draw nothing.
+bool gLoadingScreenUp = false;
+
+// ---- seams ----------------------------------------------------------------------------
+//
+// Steps of a level change that belong to later subsystems; each does nothing
+// until its subsystem exists.
+
+// 3DS and MD3 models, both kinds of particle systems with their scripts,
+// text systems, entity objects and cinematics are emptied.
+void EmptyLevelListsSeam() {}
+// Level scripts: the running mark is cleared. Camera scripts: a running one
+// stops, the fade goes off, the camera is unlocked, the letterbox cleared,
+// the field of view reset and the projection applied.
+void StopScriptsSeam() {}
+// Sound engine: all sounds stop and the sound list is emptied.
+void StopAllSoundsSeam() {}
+// Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
+void ClearCutsceneAndMenusSeam() {}
+// Text map files: loading a ".map" level.
+bool LoadTextMapSeam(const std::string& path) { return false; }
+// Menus: the main menu opens after the load when the change asked for it.
+void OpenMainMenuSeam() {}
+
+// ---- helpers -------------------------------------------------------------------------------
+
+// GL calls need the window and its context (the entry points outlive them).
+bool CanDraw() { return WindowReady && glClear && platform::GLWindowExists(); }
+
+Vec3 Extents(const Vec4& size) { return {size.x, size.y, size.z}; }
+
+// The modelview matrix holds the player's view, as after a frame's view step.
+void ApplyCameraView(TCamera& camera) {
+  if (CanDraw()) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+  camera.ApplyView();
+}
+
+std::string WithoutExtension(const std::string& name) {
+  const size_t dot = name.find_last_of("./\\");
+  if (dot == std::string::npos || name[dot] != '.') return name;
+  return name.substr(0, dot);
+}
+
+// Two decimals, shortest form: 12.5 -> "12.5", 100 -> "100".
+std::string TwoDecimals(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
+
+// The first picture of `stems` (each with the image extensions in order).
+std::string FindPicture(const std::vector<std::string>& stems) {
+  for (const std::string& stem : stems)
+    for (const std::string& extension : kImageExtensions) {
+      std::string found = FindGameFile(stem + extension);
+      if (!found.empty()) return found;
+    }
+  return "";
+}
+
+// Replaces a loading-screen picture; 0 when `path` is empty or unreadable.
+void LoadPicture(const std::string& path, uint32_t& texture) {
+  if (texture != 0 && CanDraw()) glDeleteTextures(1, &texture);
+  texture = 0;
+  if (path.empty() || !CanDraw()) return;
+  LoadTexture(path, texture, false, false);
+}
+
+void LoadLoadingPictures(const std::string& name) {
+  std::string shot = FindPicture({"/levelshots/" + name, "gfx/menus/levelshots/" + name,
+                                  "sysimg/mapshots/" + name});
+  if (shot.empty())
+    shot = FindPicture({"/levelshots/unknownmap", "gfx/menus/levelshots/unknownmap"});
+  LoadPicture(shot, LevelShotTexture);
+  LoadPicture(FindPicture({"/levelshots/background_load_screen",
+                           "gfx/menus/levelshots/background_load_screen"}),
+              LoadingBackgroundTexture);
+}
+
+// The folder a game file was found in: `found` without as many trailing
+// parts as `relative` has.
+std::string FolderOf(const std::string& found, const std::string& relative) {
+  std::string folder = found;
+  const size_t parts = static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
+  for (size_t i = 0; i < parts; ++i) {
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+  }
+  return folder;
+}
+
+void FogOff() {
+  LevelFog.On = false;
+  if (CanDraw()) glDisable(GL_FOG);
+}
+
+// Fog from the first fog volume whose shader has fog parameters; a distance
+// of 1 or less means no fog.
+void SetUpFog(const TQuake3BSP& level) {
+  const TShaderManager* shaders = level.shaderManager;
+  for (const TBSPFog& fog : level.fogs) {
+    if (!shaders || !shaders->Valid(fog.shader)) continue;
+    const TShader& shader = shaders->Items(fog.shader);
+    if (!shader.Fog) continue;
+    LevelFog.On = true;
+    LevelFog.Colour[0] = shader.FogColour[0];
+    LevelFog.Colour[1] = shader.FogColour[1];
+    LevelFog.Colour[2] = shader.FogColour[2];
+    LevelFog.Colour[3] = 1.0f;
+    LevelFog.Distance = shader.FogDistance;
+    break;
+  }
+  if (!LevelFog.On) return;
+  if (LevelFog.Distance <= 1.0L) {
+    LevelFog.On = false;
+    return;
+  }
+  LevelFog.RestorePending = true;
+  if (!CanDraw()) return;
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogfv(GL_FOG_COLOR, LevelFog.Colour);
+  glFogf(GL_FOG_DENSITY, 0.35f);
+  glHint(GL_FOG_HINT, GL_DONT_CARE);
+  glFogf(GL_FOG_START, 1.0f);
+  glFogf(GL_FOG_END, static_cast<float>(LevelFog.Distance));
+  glClearColor(LevelFog.Colour[0], LevelFog.Colour[1], LevelFog.Colour[2], LevelFog.Colour[3]);
+}
+
+// Crouched at the camera position, standing when there is room.
+void CrouchThenStand(TCamera& camera) {
+  PlayerSize = kCrouchingSize;
+  camera.MaxSpeed = kCrouchSpeed;
+  ApplyCameraView(camera);
+  if (StandUpIfRoom(camera)) ApplyCameraView(camera);
+}
+
+// Puts the player at the level's player start (the origin when the level
+// has none), at rest.
+void PlaceAtPlayerStart(TCamera& camera, TQuake3BSP& level) {
+  Vec3 origin{};
+  float angle = 0.0f;
+  level.GetSpawnPoint(origin, angle);
+  camera.ResetView(static_cast<float>(FieldOfView), WindowWidth, WindowHeight, angle);
+  camera.Position = origin;
+  camera.Velocity = {};
+  FallSpeed = 0.0L;
+  Jumping = false;
+}
+
+// The origin of an entity whose target name is `name`, one picked at random
+// when several match. False when none does.
+bool FindSpawnTarget(const TQuake3BSP& level, const std::string& name, Vec3& origin) {
+  std::vector<Vec3> matches;
+  for (const TBSPEntity& entity : level.entities)
+    if (entity.TargetName == name) matches.push_back(entity.Origin);
+  if (matches.empty()) return false;
+  static std::mt19937 random{std::random_device{}()};
+  origin = matches[std::uniform_int_distribution<size_t>(0, matches.size() - 1)(random)];
+  return true;
+}
+
+}  // namespace
+
+// ---- loading screen -------------------------------------------------------------------------
+
+void DrawLoadingScreen() {
+  if (!CanDraw()) return;
+  const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  ResetWorldState();
+  if (LoadingBackgroundTexture != 0) {
+    DrawTexturedQuad(LoadingBackgroundTexture, kWhite, 0.0f, 0.0f, w, h, 1.0f);
+    DrawTexturedQuad(LevelShotTexture, kWhite, w / 4.0f, h / 4.0f, w / 2.0f, h / 2.0f, 1.0f);
+  } else {
+    DrawTexturedQuad(LevelShotTexture, kWhite, 0.0f, 0.0f, w, h, 1.0f);
+  }
+  glFinish();
+  platform::SwapGLWindow();
+}
+
+void DrawLoadingProgress(float percent) {
+  if (!CanDraw()) return;
+  const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  DrawColouredQuad({0.0f, 0.0f, 0.0f}, w / 4.0f - 1.0f, 36.0f, w / 2.0f + 2.0f, 15.0f, 1.0f);
+  DrawColouredQuad({0.5f, 0.5f, 0.5f}, w / 4.0f - 1.0f, 11.0f, w / 2.0f + 2.0f, 26.0f, 1.0f);
+  DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f,
+                   1.0f);
+
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  if (Console && Console->fontReady) {
+    const TConsole& console = *Console;
+    DrawTextAligned(LoadingMessage, kWhite, console.listBase, w / 2.0f, h - 53.0f, 1.0f,
+                    console.font.get(), 12.0f, kAlignCentre);
+    DrawTextAligned(TwoDecimals(percent) + "%", kWhite, console.listBase, w / 2.0f, h - 32.0f,
+                    1.0f, console.font.get(), 12.0f, kAlignCentre);
+  }
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  glFinish();
+  platform::SwapGLWindow();
+}
+
+// The level loader's progress report: kept, and drawn while LoadMap loads.
+void ReportLoadingProgress(float percent) {
+  LoadingPercent = percent;
+  if (gLoadingScreenUp) DrawLoadingProgress(percent);
+}
+
+// ---- level state ------------------------------------------------------------------------------
+
+void ResetLevelState() {
+  EmptyLevelListsSeam();
+  if (MapLoaded) {
+    MapLoaded = false;
+    Level = std::make_unique<TQuake3BSP>();
+    Level->shaderManager = LevelShaders.get();
+  }
+  StopScriptsSeam();
+  StopAllSoundsSeam();
+  ClearCutsceneAndMenusSeam();
+  LevelFog.On = false;
+}
+
+void CloseMap() {
+  if (!MapLoaded) {
+    if (Console) Console->Print("No map open");
+    return;
+  }
+  ResetLevelState();
+  MapLoaded = false;
+  UpdateWorldActive();
+  StopAllSoundsSeam();
+  if (Console) Console->Print("Closed " + CurrentMapName);
+}
+
+// ---- the load -----------------------------------------------------------------------------------
+
+void LoadMap() {
+  TMapChangeStuff& change = PendingMapChange;
+  if (change.mapName == "gamefinished") {
+    CloseMap();
+    change.pending = false;
+    return;
+  }
+
+  const std::string name = WithoutExtension(change.mapName);
+  const std::string relative = "maps/" + name + ".bsp";
+  const bool textMap = change.isMapFile && !change.mapFile.empty();
+  const std::string levelFile = textMap ? change.mapFile : FindGameFile("/" + relative);
+  if (levelFile.empty() || (textMap && FindGameFile(levelFile).empty())) {
+    EngineLog("Map not found: " + change.mapName);
+    change.pending = false;
+    return;
+  }
+
+  LoadLoadingPictures(name);
+  StopScriptsSeam();
+  FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
+
+  ResetLevelState();
+  if (Camera) Camera->ViewerMode = false;
+  CurrentMapName = name;
+  if (SkyBox) SkyBox->ResetSky();
+
+  const bool renderSky = Cvars.GetBool(Cg_RenderSky);
+  const bool multiTexture = Cvars.GetBool(Cg_MultiTexture);
+  Cvars.SetVariableByIndex(Cg_RenderSky, "0");
+  Cvars.SetVariableByIndex(Cg_MultiTexture, "-1");
+
+  ResetLevelState();
+  StopAllSoundsSeam();
+
+  if (LevelFog.On || LevelFog.RestorePending) FogOff();
+  LevelFog.On = false;
+  if (CanDraw()) {
+    glEnable(GL_TEXTURE_2D);
+    ResetWorldState();
+  }
+
+  Cvars.SetVariableByIndex(MapName, "");
+  MapLoaded = false;
+
+  // Every load starts from a new, empty level object.
+  Level = std::make_unique<TQuake3BSP>();
+  Level->shaderManager = LevelShaders.get();
+  for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
+  gLoadingScreenUp = true;
+  MapLoaded = textMap ? LoadTextMapSeam(levelFile)
+                      : Level->LoadBSP(FolderOf(levelFile, relative), relative);
+  gLoadingScreenUp = false;
+  change.mapFile.clear();
+  change.isMapFile = false;
+
+  if (MapLoaded) {
+    Cvars.SetVariableByIndex(MapName, name);
+    SetUpFog(*Level);
+    TCamera* camera = Camera.get();
+    CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
+    ResizeGLScene(WindowWidth, WindowHeight);
+    if (camera) {
+      PlaceAtPlayerStart(*camera, *Level);
+      CrouchThenStand(*camera);
+      Vec3 target;
+      if (change.usePosition) {
+        camera->Position = {change.position[0], change.position[1], change.position[2]};
+      } else if (!change.spawnTarget.empty() &&
+                 FindSpawnTarget(*Level, change.spawnTarget, target)) {
+        camera->Position = target;
+        CrouchThenStand(*camera);
+      }
+      CameraLeaf = FindLeaf(camera->Position);
+    }
+    WorldActive = true;
+    if (camera && LevelSky) LevelSky->PositionSky(camera->GetEyePosition());
+  }
+  UpdateWorldActive();
+
+  if (renderSky) Cvars.SetVariableByIndex(Cg_RenderSky, "-1");
+  if (!multiTexture) Cvars.SetVariableByIndex(Cg_MultiTexture, "0");
+  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  if (CanDraw()) {
+    glEnable(GL_TEXTURE_2D);
+    ResetSurfaceState();
+  }
+
+  if (change.openMainMenuAfter) {
+    OpenMainMenuSeam();
+    change.openMainMenuAfter = false;
+  }
+  change.pending = false;
+}
+
+// ---- map change ---------------------------------------------------------------------------------
+
+bool CheckMapChange() {
+  if (!PendingMapChange.pending) return false;
+  if (PendingMapChange.delay <= 0.0f) {
+    LoadMap();
+    return true;
+  }
+  PendingMapChange.delay -= static_cast<float>(Timer ? Timer->frameTime : 0.0);
+  return false;
+}
+
+void ResetPlayerToStart() {
+  if (!MapLoaded || !Level || !Camera) {
+    if (Console) Console->Print("No map open");
+    return;
+  }
+  TCamera& camera = *Camera;
+  SkipCollisionOnce = true;
+  PlaceAtPlayerStart(camera, *Level);
+  camera.Position.y += 40.0f;
+  ApplyCameraView(camera);
+  PlayerSize = kStandingSize;
+  camera.Position = FitPlayerBox(camera.Position, Extents(PlayerSize));
+  CameraLeaf = FindLeaf(camera.Position);
+}
+
+}  // namespace vx

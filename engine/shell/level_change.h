@@ -1,0 +1,65 @@
+// Level changes: the per-level reset, the pending map change, the level
+// load with its loading screen, the level's fog and the player's placement.
+//
+// A map change is requested by filling `PendingMapChange` (engine_state.h)
+// and is carried out at the start of a frame by `CheckMapChange` once its
+// delay has run down. `LoadMap` finds the level file and its level shot,
+// empties every per-level list, replaces the level object, loads the level
+// (the loader reports its progress to the loading screen drawn here), sets
+// up the level's fog and puts the player at the level's start: crouched
+// first, standing when there is room.
+//
+// Everything runs on the main thread with the GL context current; without
+// a window nothing is drawn and a load still completes.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+class TCamera;
+
+// The level's fog, from the first fog volume whose shader has fog
+// parameters. While it is on, the clear colour is the fog colour; the frame
+// puts the engine clear colour back when a restore is pending and fog is off.
+struct TLevelFog {
+  float Colour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  long double Distance = 0.0L;  // where the fog becomes opaque
+  bool On = false;
+  bool RestorePending = false;
+};
+extern TLevelFog LevelFog;
+
+// Pictures of the loading screen (GL textures, 0 when absent).
+extern uint32_t LevelShotTexture;
+extern uint32_t LoadingBackgroundTexture;
+
+// Empties every per-level list; with a map loaded, the level object is
+// replaced by an empty one and the map counts as not loaded.
+void ResetLevelState();
+
+// Carries out a pending map change once its delay is used up, else counts
+// the delay down by the last frame time. True when a load ran in this call
+// (the frame then ends).
+bool CheckMapChange();
+
+// Carries out the pending map change now (see the file comment). A missing
+// level logs "Map not found: " + the requested name.
+void LoadMap();
+
+// Background and level shot over the whole window, then a buffer swap.
+void DrawLoadingScreen();
+// Progress bar, stage text and percentage over the loading screen, then a
+// buffer swap. `percent` is 0..100.
+void DrawLoadingProgress(float percent);
+
+// The "closemap" command: the level is closed and the world-active state
+// recomputed; prints "Closed " + the map name, or "No map open".
+void CloseMap();
+
+// The "pos" command: back to the level's player start, 40 units above its
+// origin, standing, and moved down out of any brush that would hold the
+// standing box. Nothing happens without a loaded map.
+void ResetPlayerToStart();
+
+}  // namespace vx

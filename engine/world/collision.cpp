@@ -1,0 +1,383 @@
+// Collision of the player box with the level (see collision.h).
+//
+// Index of this file:
+//   seams          solid entities (movers)
+//   the trace      TraceNode / TraceLeaf over the BSP tree
+//   player moves   TraceMove, SlideMove, ApplyGravity, GroundCheck, ...
+//   volumes        water and ladder volumes, the surface probe
+//   the frame      the collision step and the water/ladder step
+//
+// The level's indices were checked by the loader (bsp_loader.h), so the
+// tree, leaf brush and brush side indices are used as they are. Plane
+// arithmetic runs in double; results are stored as floats.
+#include "engine/world/collision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/console/console.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/hires_timer.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/world_render.h"
+
+namespace vx {
+
+namespace {
+
+// ---- seams ------------------------------------------------------------------------
+
+// Movers: whether `p` lies in the box of a solid brush entity (and that
+// entity's touch runs). No solid entities exist until the movers do.
+bool SolidEntityAt(const Vec3& p) { return false; }
+
+// ---- the trace --------------------------------------------------------------------------
+
+double Dot(const Vec3& a, const Vec3& b) {
+  return static_cast<double>(a.x) * b.x + static_cast<double>(a.y) * b.y +
+         static_cast<double>(a.z) * b.z;
+}
+
+Vec3 Lerp(const Vec3& a, const Vec3& b, double f) {
+  return {static_cast<float>(a.x + f * (static_cast<double>(b.x) - a.x)),
+          static_cast<float>(a.y + f * (static_cast<double>(b.y) - a.y)),
+          static_cast<float>(a.z + f * (static_cast<double>(b.z) - a.z))};
+}
+
+class TBoxTrace {
+ public:
+  TBoxTrace(const TQuake3BSP& level, const Vec3& start, const Vec3& end, const Vec3& extents)
+      : level_(level) {
+    result.Start = start;
+    result.End = end;
+    result.Extents = extents;
+  }
+
+  void Node(int32_t n, double f0, double f1, const Vec3& p0, const Vec3& p1) {
+    if (result.Fraction <= f0) return;
+    if (n < 0) {
+      Leaf(-(n + 1));
+      return;
+    }
+    const TBSPNode& node = level_.nodes[static_cast<size_t>(n)];
+    const TBSPPlane& plane = level_.planes[static_cast<size_t>(node.plane)];
+    const Vec3& N = plane.normal;
+    const Vec3& E = result.Extents;
+    const double s = Dot(N, p0) - plane.distance;
+    const double e = Dot(N, p1) - plane.distance;
+    const double offset = std::fabs(static_cast<double>(E.x) * N.x) +
+                          std::fabs(static_cast<double>(E.y) * N.y) +
+                          std::fabs(static_cast<double>(E.z) * N.z);
+    if (s >= offset && e >= offset) {
+      Node(node.front, f0, f1, p0, p1);
+      return;
+    }
+    if (s < -offset && e < -offset) {
+      Node(node.back, f0, f1, p0, p1);
+      return;
+    }
+    // The box straddles the plane somewhere along the way: the near side
+    // first, each part widened by the box and the surface epsilon.
+    int32_t nearChild = node.front, farChild = node.back;
+    double q1 = 1.0, q2 = 0.0;
+    if (s < e) {
+      nearChild = node.back;
+      farChild = node.front;
+      const double inv = 1.0 / (s - e);
+      q1 = (s - offset - kSurfaceEpsilon) * inv;
+      q2 = (s + offset + kSurfaceEpsilon) * inv;
+    } else if (s > e) {
+      const double inv = 1.0 / (s - e);
+      q1 = (s + offset + kSurfaceEpsilon) * inv;
+      q2 = (s - offset - kSurfaceEpsilon) * inv;
+    }
+    q1 = std::clamp(q1, 0.0, 1.0);
+    Node(nearChild, f0, f0 + (f1 - f0) * q1, p0, Lerp(p0, p1, q1));
+    q2 = std::clamp(q2, 0.0, 1.0);
+    Node(farChild, f0 + (f1 - f0) * q2, f1, Lerp(p0, p1, q2), p1);
+  }
+
+  TTraceResult result;
+
+ private:
+  void Leaf(int32_t leafIndex) {
+    const TBSPLeaf& leaf = level_.leafs[static_cast<size_t>(leafIndex)];
+    for (int32_t k = leaf.leafBrushCount - 1; k >= 0; --k) {
+      const int32_t brushIndex = level_.leafBrushes[static_cast<size_t>(leaf.firstLeafBrush + k)];
+      const TBSPBrush& brush = level_.brushes[static_cast<size_t>(brushIndex)];
+      if (brush.sideCount == 0) continue;
+      const TBSPTextureInfo& texture = level_.textures[static_cast<size_t>(brush.texture)];
+      if ((texture.contentFlags & kPlayerSolidMask) == 0) continue;
+      if (Brush(leafIndex, brushIndex, brush, texture)) return;
+    }
+  }
+
+  // Clips the sweep against one brush; true when the trace is finished.
+  bool Brush(int32_t leafIndex, int32_t brushIndex, const TBSPBrush& brush,
+             const TBSPTextureInfo& texture) {
+    const Vec3& E = result.Extents;
+    double enter = -1.0, leave = 1.0;
+    bool startsOut = false, endsOut = false;
+    Vec3 enterNormal{};
+    for (int32_t i = brush.sideCount - 1; i >= 0; --i) {
+      const TBSPBrushSide& side = level_.brushSides[static_cast<size_t>(brush.firstSide + i)];
+      const TBSPPlane& plane = level_.planes[static_cast<size_t>(side.plane)];
+      const Vec3& N = plane.normal;
+      // The box corner that meets the plane first.
+      const Vec3 corner{N.x < 0.0f ? E.x : -E.x, N.y < 0.0f ? E.y : -E.y,
+                        N.z < 0.0f ? E.z : -E.z};
+      const double dist = plane.distance - Dot(corner, N);
+      const double s = Dot(result.Start, N) - dist;
+      const double e = Dot(result.End, N) - dist;
+      if (s >= -kSurfaceEpsilon) startsOut = true;
+      if (e >= -kSurfaceEpsilon) endsOut = true;
+      if (s > 0.0 && e >= s) return false;  // wholly in front of this side: misses the brush
+      // A box resting within the epsilon skin of a side may slide along it
+      // or leave, but not sink further in.
+      const bool sinksInSkin = s >= -kSurfaceEpsilon && e < s;
+      if (s <= 0.0 && e <= 0.0 && !sinksInSkin) continue;
+      if (s > e) {
+        const double f = std::max(0.0, (s - kSurfaceEpsilon) / (s - e));
+        if (f > enter) {
+          enter = f;
+          enterNormal = N;
+        }
+      } else {
+        const double f = (s + kSurfaceEpsilon) / (s - e);
+        if (f < leave) leave = f;
+      }
+    }
+    if (!startsOut && !endsOut) {
+      result.Fraction = 0.0f;
+      result.AllSolid = true;
+      Record(leafIndex, brushIndex, brush, texture, enterNormal);
+      return true;
+    }
+    if (enter < leave && enter > -1.0 && enter < result.Fraction) {
+      result.Fraction = static_cast<float>(std::max(enter, 0.0));
+      Record(leafIndex, brushIndex, brush, texture, enterNormal);
+    }
+    return result.Fraction == 0.0f;
+  }
+
+  void Record(int32_t leafIndex, int32_t brushIndex, const TBSPBrush& brush,
+              const TBSPTextureInfo& texture, const Vec3& normal) {
+    result.Leaf = leafIndex;
+    result.Brush = brushIndex;
+    result.Normal = normal;
+    result.Contents = texture.contentFlags;
+    result.Flags = texture.surfaceFlags;
+    result.Texture = brush.texture;
+  }
+
+  const TQuake3BSP& level_;
+};
+
+// The slide of `rest` along the plane with normal `normal`.
+Vec3 AlongPlane(const Vec3& rest, const Vec3& normal) {
+  Vec3 n = normal;
+  Vec3Normalize(n);
+  return rest - n * static_cast<float>(Dot(n, rest));
+}
+
+// The frame's time unit for gravity: tenths of a second, at most 1.
+double GravityTimeUnit() {
+  if (!Timer) return 1.0;
+  const double t = Timer->frameTime * 10.0;
+  return (t == 0.0 || t > 1.0) ? 1.0 : t;
+}
+
+Vec3 Extents(const Vec4& size) { return {size.x, size.y, size.z}; }
+
+// Whether `p` lies in one of the volumes (entity indices of the level),
+// widened by half the player's extents.
+bool InVolumeList(const std::vector<int32_t>& list, const Vec3& p) {
+  if (!Level) return false;
+  const Vec3 E = Extents(PlayerSize);
+  for (const int32_t index : list) {
+    if (index < 0 || static_cast<size_t>(index) >= Level->entities.size()) continue;
+    const TBSPEntity& entity = Level->entities[static_cast<size_t>(index)];
+    const Vec3 mins{entity.Mins[0], entity.Mins[1], entity.Mins[2]};
+    const Vec3 maxs{entity.Maxs[0], entity.Maxs[1], entity.Maxs[2]};
+    Vec3 centre;
+    Vec3Midpoint(mins, maxs, centre);
+    if (!IsPointVisible(centre, p)) continue;
+    if (mins.x - E.x / 2 < p.x && p.x < maxs.x + E.x / 2 && mins.z - E.z / 2 < p.z &&
+        p.z < maxs.z + E.z / 2 && mins.y - E.y / 2 < p.y && p.y < maxs.y + E.y / 2)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- the trace ------------------------------------------------------------------------------
+
+TTraceResult TraceBox(const Vec3& start, const Vec3& end, const Vec3& extents) {
+  if (!Level || Level->nodes.empty() || Level->planes.empty()) {
+    TTraceResult free;
+    free.Start = start;
+    free.End = end;
+    free.Extents = extents;
+    return free;
+  }
+  TBoxTrace trace(*Level, start, end, extents);
+  trace.Node(0, 0.0, 1.0, start, end);
+  if (trace.result.Fraction != 1.0f) trace.result.End = Lerp(start, end, trace.result.Fraction);
+  return trace.result;
+}
+
+bool IsBlocked(const Vec3& start, const Vec3& end, const Vec3& extents) {
+  return TraceBox(start, end, extents).Fraction != 1.0f || SolidEntityAt(end);
+}
+
+// ---- player moves ---------------------------------------------------------------------------
+
+TMoveResult TraceMove(const Vec3& start, const Vec3& end, const Vec3& extents) {
+  TMoveResult move;
+  move.Position = end;
+  move.Trace = TraceBox(start, end, extents);
+  if (move.Trace.Fraction != 1.0f) {
+    move.Hit = true;
+    // The sweep up to the point reached is free by construction; whether
+    // the box fits there is asked at the point itself, so that rounding of
+    // that point cannot turn a short move into none.
+    move.Position = IsBlocked(move.Trace.End, move.Trace.End, extents) ? start : move.Trace.End;
+  }
+  return move;
+}
+
+Vec3 SlideMove(const Vec3& from, const Vec3& to, const Vec3& extents) {
+  if (IsBlocked(from, from, extents)) return from;
+  const TMoveResult r = TraceMove(from, to, extents);
+  if (SolidEntityAt(to)) return from;
+  if (!r.Hit) return to;
+
+  if (!Jumping) {
+    const Vec3 up{0.0f, kStepHeight, 0.0f};
+    const TMoveResult raised = TraceMove(from + up, to + up, extents);
+    if (!raised.Hit) {
+      const TMoveResult down = TraceMove(to + up, to, extents);
+      if (down.Trace.Fraction != 1.0f) return down.Trace.End;
+    }
+  }
+
+  const Vec3 rest = (to - from) * (1.0f - r.Trace.Fraction);
+  const Vec3 slide = AlongPlane(rest, r.Trace.Normal);
+  const TTraceResult t = TraceBox(from, from + slide, extents);
+  if (t.Fraction != 0.0f && !IsBlocked(t.End, t.End, extents)) return t.End;
+  return from;
+}
+
+Vec3 ApplyGravity(const Vec3& position, const Vec3& extents, long double& fallSpeed) {
+  if (OnLadder) {
+    Jumping = false;
+    fallSpeed = kAirFallLimit;
+    return position;
+  }
+  if (IsBlocked(position, position, extents)) return position;
+
+  const double t = GravityTimeUnit();
+  const Vec3 target = position + Vec3{0.0f, static_cast<float>(fallSpeed * t), 0.0f};
+  const TMoveResult r = TraceMove(position, target, extents);
+
+  long double limit = kAirFallLimit;
+  if (InWater) {
+    Jumping = false;
+    limit = kWaterFallLimit;
+  }
+  if (fallSpeed > limit) fallSpeed -= 3.0L * t;
+  if (fallSpeed < limit) fallSpeed += t;
+
+  if (r.Position.y != position.y) return r.Position;
+
+  // Stopped by a slope: slide down along it when that drops far enough.
+  const Vec3 rest = (target - position) * (1.0f - r.Trace.Fraction);
+  const Vec3 slide = AlongPlane(rest, r.Trace.Normal);
+  const TTraceResult t2 = TraceBox(position, position + slide, extents);
+  if (std::fabs(t2.End.y - position.y) > FrameVars.slideDown && t2.Fraction != 0.0f &&
+      !IsBlocked(t2.End, t2.End, extents))
+    return t2.End;
+  return position;
+}
+
+void GroundCheck(const Vec3& position, const Vec3& extents) {
+  if (InWater || IsBlocked(position, position, extents)) return;
+  const Vec3 below = position - Vec3{0.0f, 1.0f, 0.0f};
+  const TMoveResult r = TraceMove(position, below, extents);
+  if (r.Trace.Brush != -1 || SolidEntityAt(below)) {
+    FallSpeed = kAirFallLimit;
+    Jumping = false;
+  }
+}
+
+bool CanStand(const Vec3& position, const Vec3& standingExtents) {
+  return !IsBlocked(position, position + Vec3{0.0f, kStandingSize.y, 0.0f}, standingExtents);
+}
+
+bool StandUpIfRoom(TCamera& camera) {
+  if (!CanStand(camera.Position, Extents(kStandingSize))) return false;
+  camera.Position.y += kStandingSize.y - PlayerSize.y;
+  PlayerSize = kStandingSize;
+  camera.MaxSpeed = kWalkSpeed;
+  return true;
+}
+
+Vec3 FitPlayerBox(const Vec3& position, const Vec3& extents) {
+  if (!IsBlocked(position, position, extents)) return position;
+  const Vec3 crouched{extents.x, kCrouchingSize.y, extents.z};
+  if (IsBlocked(position, position, crouched)) return position;
+  const Vec3 raised{position.x, position.y + extents.y - kCrouchingSize.y, position.z};
+  const TMoveResult r = TraceMove(raised, position, extents);
+  // A raised box that is itself stuck (a ceiling too) has no better place.
+  if (r.Trace.Fraction == 1.0f || IsBlocked(r.Trace.End, r.Trace.End, extents)) return position;
+  return r.Trace.End;
+}
+
+// ---- volumes ------------------------------------------------------------------------------------
+
+bool InWaterVolume(const Vec3& p) { return Level && InVolumeList(Level->WaterList, p); }
+
+bool OnLadderVolume(const Vec3& p) { return Level && InVolumeList(Level->LadderList, p); }
+
+void ProbeSurfaceContents(const TCamera& camera) {
+  if (!Level) return;
+  const Vec3 probe = camera.Position + TCamera::DirectionFromAngles(camera.Yaw, 0.0f, 1.0f);
+  const TTraceResult t = TraceBox(probe, probe, Extents(PlayerSize));
+  if (t.Fraction == 1.0f) return;
+  if (t.Texture < 0 || static_cast<size_t>(t.Texture) >= Level->textures.size()) return;
+  const int32_t shader = Level->textures[static_cast<size_t>(t.Texture)].shader;
+  const TShaderManager* shaders = Level->shaderManager;
+  if (shader < 0 || !shaders || !shaders->Valid(shader)) return;
+  const int32_t c = shaders->Items(shader).Contents;
+  if ((c & 2) == 2) {
+    OnLadder = true;
+  } else if ((c & 4) == 4 || (c & 8) == 8 || (c & 16) == 16) {
+    InWater = true;  // water, slime or lava
+  } else if (c != 0 && Console) {
+    Console->PrintOnce("HSurface: " + std::to_string(c));
+  }
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+void ResolvePlayerMove(TCamera& camera, Vec3& previous) {
+  const Vec3 E = Extents(PlayerSize);
+  camera.Position = SlideMove(previous, camera.Position, E);
+  if (IsBlocked(camera.Position, camera.Position, E)) camera.Position = previous;
+  previous = camera.Position;
+  camera.Position = ApplyGravity(camera.Position, E, FallSpeed);
+  GroundCheck(camera.Position, E);
+  if (IsBlocked(camera.Position, camera.Position, E)) camera.Position = previous;
+}
+
+void UpdateWaterAndLadder(const TCamera& camera) {
+  InWater = InWaterVolume(camera.Position);
+  OnLadder = OnLadderVolume(camera.Position);
+  ProbeSurfaceContents(camera);
+}
+
+}  // namespace vx

@@ -1,0 +1,1281 @@
+// Visibility queries and the world pass.
+//
+// Index: face lists / visibility / level buffers / array bindings / batches
+// of plain faces / shader batches / fog batches / RenderWorld / the per-face
+// operations RenderSurface and BindSurfaceTextures.
+//
+// A frame is built first and drawn second: the visible faces go into the
+// two lists, the lists are sorted and cut into batches of faces that share
+// every piece of state, the indices of all batches go into one stream
+// buffer with one upload, and each batch is one draw call per pass. The
+// order inside the shader list is kept wherever it changes the picture:
+// shaders that blend their first stage, draw both sides or are fog volumes
+// are drawn back to front, one face or one run of identical faces at a time;
+// the remaining shader faces (opaque first stage, depth written) give the
+// same picture in any order and are grouped by state, decals (polygon
+// offset) last.
+#include "engine/world/world_render.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "engine/console/console.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/shader_render.h"
+#include "engine/materials/sky.h"
+#include "engine/materials/textures.h"
+#include "engine/platform/gl_api.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+
+namespace vx {
+
+bool PerFaceRendering = false;
+bool DepthPrepass = true;
+std::vector<TFaceListEntry> OpaqueFaces;
+int32_t OpaqueFaceCount = 0;
+std::vector<TFaceListEntry> ShaderFaces;
+int32_t ShaderFaceCount = 0;
+
+namespace {
+
+constexpr uint32_t kNoDrawFlag = 2048;
+constexpr float kLateShaderBias = 1000.0f;
+constexpr float kDecalBias = 0.01f;
+
+// Byte offsets of the level vertex fields (TBSPVertex).
+constexpr size_t kPositionOffset = 0;
+constexpr size_t kTexCoordOffset = 12;
+constexpr size_t kLightmapOffset = 20;
+constexpr size_t kColourOffset = 40;
+constexpr GLsizei kVertexStride = sizeof(TBSPVertex);
+
+// ---- level buffers ------------------------------------------------------------------
+
+// What the world pass keeps per level: the vertices in a GL buffer, every
+// face's indices made absolute (first vertex + mesh vertex) and stored face
+// after face, and a stream buffer for the indices of one frame.
+struct TLevelBuffers {
+  TLevelStamp stamp;
+  GLuint vertexBuffer = 0;
+  GLuint streamBuffer = 0;
+  bool gpu = false;  // the driver has buffer objects
+  std::vector<uint32_t> faceFirstIndex;
+  std::vector<uint32_t> faceIndexCount;
+  std::vector<uint32_t> indices;
+};
+TLevelBuffers buffers;
+
+bool BufferObjectsAvailable() {
+  return glGenBuffers && glBindBuffer && glBufferData && glDeleteBuffers;
+}
+
+void PrepareLevel(const TQuake3BSP& level) {
+  const TLevelStamp stamp = StampOf(level);
+  if (buffers.stamp == stamp && (buffers.vertexBuffer != 0 || !buffers.gpu)) return;
+  buffers.stamp = stamp;
+  const size_t faceCount = level.faces.size();
+  buffers.faceFirstIndex.assign(faceCount, 0);
+  buffers.faceIndexCount.assign(faceCount, 0);
+  buffers.indices.clear();
+  const size_t vertexCount = level.vertices.size();
+  for (size_t f = 0; f < faceCount; ++f) {
+    const TBSPFace& face = level.faces[f];
+    buffers.faceFirstIndex[f] = static_cast<uint32_t>(buffers.indices.size());
+    if (face.meshVertexCount <= 0 || face.firstMeshVertex < 0 ||
+        static_cast<size_t>(face.firstMeshVertex) + static_cast<size_t>(face.meshVertexCount) >
+            level.meshVertices.size())
+      continue;
+    // The loader has checked every index; a face that still points outside
+    // the vertices is left out rather than drawn from foreign memory.
+    bool fits = true;
+    for (int32_t i = 0; i < face.meshVertexCount && fits; ++i) {
+      const int64_t v = static_cast<int64_t>(face.firstVertex) +
+                        level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)];
+      fits = v >= 0 && static_cast<size_t>(v) < vertexCount;
+    }
+    if (!fits) continue;
+    for (int32_t i = 0; i < face.meshVertexCount; ++i)
+      buffers.indices.push_back(static_cast<uint32_t>(
+          face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)]));
+    buffers.faceIndexCount[f] = static_cast<uint32_t>(face.meshVertexCount);
+  }
+  buffers.gpu = BufferObjectsAvailable();
+  if (buffers.gpu) {
+    if (buffers.vertexBuffer == 0) glGenBuffers(1, &buffers.vertexBuffer);
+    if (buffers.streamBuffer == 0) glGenBuffers(1, &buffers.streamBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(TBSPVertex)),
+                 level.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+  }
+  SizeFaceLists(faceCount);
+}
+
+// ---- array bindings -------------------------------------------------------------------
+
+// Where the vertex arrays currently point.
+enum class TArrays { kNone, kLevel, kClient };
+TArrays arrays = TArrays::kNone;
+
+void SetClientUnit(GLenum unit) {
+  if (glClientActiveTexture) glClientActiveTexture(unit);
+}
+
+// A pointer into the level's vertices: an offset into the vertex buffer, or
+// client memory without buffer objects.
+const void* LevelField(size_t offset) {
+  if (buffers.gpu) return reinterpret_cast<const void*>(offset);
+  return reinterpret_cast<const uint8_t*>(Level->vertices.data()) + offset;
+}
+
+// Positions, unit 0 texture and unit 1 lightmap coordinates from the level's
+// vertices; the stream buffer holds the indices.
+void UseLevelArrays() {
+  if (arrays == TArrays::kLevel) return;
+  arrays = TArrays::kLevel;
+  if (buffers.gpu) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.streamBuffer);
+  }
+  glVertexPointer(3, GL_FLOAT, kVertexStride, LevelField(kPositionOffset));
+  SetClientUnit(GL_TEXTURE1);
+  glTexCoordPointer(2, GL_FLOAT, kVertexStride, LevelField(kLightmapOffset));
+  SetClientUnit(GL_TEXTURE0);
+  glTexCoordPointer(2, GL_FLOAT, kVertexStride, LevelField(kTexCoordOffset));
+  glColorPointer(4, GL_UNSIGNED_BYTE, kVertexStride, LevelField(kColourOffset));
+}
+
+// Arrays from `vertices` in client memory (the scratch).
+void UseClientArrays(const TBSPVertex* vertices) {
+  arrays = TArrays::kClient;
+  if (buffers.gpu) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  glVertexPointer(3, GL_FLOAT, kVertexStride, &vertices[0].position);
+  SetClientUnit(GL_TEXTURE1);
+  glTexCoordPointer(2, GL_FLOAT, kVertexStride, &vertices[0].lightmapCoord);
+  SetClientUnit(GL_TEXTURE0);
+  glTexCoordPointer(2, GL_FLOAT, kVertexStride, &vertices[0].texCoord);
+}
+
+// Leaves no buffer bound and no array pointing into one, so that code after
+// the world pass draws from client memory as before.
+void ReleaseArrays() {
+  if (buffers.gpu) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  glVertexPointer(3, GL_FLOAT, 0, nullptr);
+  SetClientUnit(GL_TEXTURE1);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+  SetClientUnit(GL_TEXTURE0);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
+  arrays = TArrays::kNone;
+}
+
+void SetUnitOneCoordArray(bool enabled) {
+  if (!glClientActiveTexture) return;
+  glClientActiveTexture(GL_TEXTURE1);
+  if (enabled)
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  else
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glClientActiveTexture(GL_TEXTURE0);
+}
+
+void SetUnitOneTexture(bool enabled) {
+  if (!glActiveTexture) return;
+  glActiveTexture(GL_TEXTURE1);
+  if (enabled)
+    glEnable(GL_TEXTURE_2D);
+  else
+    glDisable(GL_TEXTURE_2D);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void SetTextureMatrix(const float* matrix) {
+  glMatrixMode(GL_TEXTURE);
+  if (matrix)
+    glLoadMatrixf(matrix);
+  else
+    glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+std::string ErrorText(GLenum error) {
+  const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : "unknown error " + std::to_string(error);
+}
+
+// ---- frame state --------------------------------------------------------------------------
+
+TFrustum frustum;
+std::vector<int32_t> batchFaces;      // faces of all batches, batch after batch
+std::vector<uint32_t> streamIndices;  // indices of all level-array batches of the pass
+std::vector<uint32_t> clientIndices;  // indices into the scratch for fog batches
+std::vector<TFaceListEntry> simpleList;
+std::vector<int32_t> foggedFaces;     // plain faces that get a fog pass
+std::vector<TFaceListEntry> orderedFaces;  // shader faces drawn in list order
+std::vector<int32_t> prepassFaces;         // faces whose depth is laid down first
+
+struct TBatch {
+  int32_t shader = -1;   // level shader, -1 for plain faces
+  int32_t texture = -1;  // texture info (plain faces)
+  int32_t lightmap = -1;
+  int32_t effect = -1;
+  int32_t dynamic = 0;   // the per-face video texture, for dynamic stages
+  bool mesh = false;
+  uint32_t firstFace = 0, faceCount = 0;    // in batchFaces
+  uint32_t firstIndex = 0, indexCount = 0;  // in streamIndices
+  uint32_t minVertex = 0, maxVertex = 0;
+};
+std::vector<TBatch> batches;
+
+const TBSPFace& FaceAt(const TQuake3BSP& level, int32_t f) {
+  return level.faces[static_cast<size_t>(f)];
+}
+
+int32_t DynamicTextureOf(const TQuake3BSP& level, int32_t f) {
+  return static_cast<size_t>(f) < level.faceDynamicTexture.size()
+             ? level.faceDynamicTexture[static_cast<size_t>(f)]
+             : 0;
+}
+
+int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
+  if (texture < 0 || static_cast<size_t>(texture) >= level.textures.size()) return -1;
+  const int32_t s = level.textures[static_cast<size_t>(texture)].shader;
+  return LevelShaders && LevelShaders->Valid(s) ? s : -1;
+}
+
+bool FogDrawnFor(const TQuake3BSP& level, int32_t effect) {
+  return !level.fogs.empty() && effect >= 0 && static_cast<size_t>(effect) < level.fogs.size() &&
+         !FrameVars.simpleRender && FrameVars.fog;
+}
+
+// Appends the indices of the batch's faces to the stream and records the
+// range.
+void FillBatchIndices(const TQuake3BSP& level, TBatch& batch) {
+  batch.firstIndex = static_cast<uint32_t>(streamIndices.size());
+  batch.minVertex = UINT32_MAX;
+  batch.maxVertex = 0;
+  for (uint32_t k = 0; k < batch.faceCount; ++k) {
+    const int32_t f = batchFaces[batch.firstFace + k];
+    const uint32_t count = buffers.faceIndexCount[static_cast<size_t>(f)];
+    if (count == 0) continue;
+    const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
+    streamIndices.insert(streamIndices.end(), buffers.indices.begin() + first,
+                         buffers.indices.begin() + first + count);
+    const TBSPFace& face = FaceAt(level, f);
+    batch.minVertex = std::min(batch.minVertex, static_cast<uint32_t>(face.firstVertex));
+    batch.maxVertex =
+        std::max(batch.maxVertex, static_cast<uint32_t>(face.firstVertex + face.vertexCount - 1));
+  }
+  batch.indexCount = static_cast<uint32_t>(streamIndices.size()) - batch.firstIndex;
+}
+
+void UploadStream() {
+  if (!buffers.gpu || streamIndices.empty()) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.streamBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(streamIndices.size() * sizeof(uint32_t)),
+               streamIndices.data(), GL_STREAM_DRAW);
+}
+
+void DrawBatchElements(const TBatch& batch) {
+  if (batch.indexCount == 0) return;
+  const void* indices = buffers.gpu
+                            ? reinterpret_cast<const void*>(batch.firstIndex * sizeof(uint32_t))
+                            : static_cast<const void*>(streamIndices.data() + batch.firstIndex);
+  if (glDrawRangeElements)
+    glDrawRangeElements(GL_TRIANGLES, batch.minVertex, batch.maxVertex,
+                        static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT, indices);
+  else
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT, indices);
+}
+
+// ---- fog batches ---------------------------------------------------------------------------
+
+// The fog pass over several faces of one fog volume at once: their vertices
+// (not unrolled) go into the scratch with the fog colours.
+void DrawFogBatch(const TQuake3BSP& level, int32_t fogShader, const int32_t* faces,
+                  uint32_t faceCount) {
+  if (!LevelShaders || !LevelShaders->Valid(fogShader) || faceCount == 0) return;
+  size_t vertexTotal = 0;
+  for (uint32_t k = 0; k < faceCount; ++k)
+    if (buffers.faceIndexCount[static_cast<size_t>(faces[k])] > 0)
+      vertexTotal += static_cast<size_t>(FaceAt(level, faces[k]).vertexCount);
+  if (vertexTotal == 0) return;
+  if (FaceVertexScratch.size() < vertexTotal) FaceVertexScratch.resize(vertexTotal);
+  if (StageColourBuffer.size() < vertexTotal * 4) StageColourBuffer.resize(vertexTotal * 4);
+  clientIndices.clear();
+  uint32_t base = 0;
+  for (uint32_t k = 0; k < faceCount; ++k) {
+    const int32_t f = faces[k];
+    const uint32_t count = buffers.faceIndexCount[static_cast<size_t>(f)];
+    if (count == 0) continue;
+    const TBSPFace& face = FaceAt(level, f);
+    std::copy_n(level.vertices.begin() + face.firstVertex, face.vertexCount,
+                FaceVertexScratch.begin() + base);
+    const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
+    for (uint32_t i = 0; i < count; ++i)
+      clientIndices.push_back(buffers.indices[first + i] - static_cast<uint32_t>(face.firstVertex) +
+                              base);
+    base += static_cast<uint32_t>(face.vertexCount);
+  }
+  ComputeFogColours(LevelShaders->Items(fogShader), FaceVertexScratch.data(),
+                    static_cast<int32_t>(vertexTotal), RenderEye, StageColourBuffer.data());
+  if (FrameVars.multiTexture) SetUnitOneTexture(false);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+  UseClientArrays(FaceVertexScratch.data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
+  glEnableClientState(GL_COLOR_ARRAY);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(clientIndices.size()), GL_UNSIGNED_INT,
+                 clientIndices.data());
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  if (FrameVars.multiTexture) SetUnitOneTexture(true);
+  glDisableClientState(GL_COLOR_ARRAY);
+}
+
+// ---- batches of plain faces -------------------------------------------------------------------
+
+uint32_t GLTextureOfInfo(const TQuake3BSP& level, int32_t texture) {
+  if (level.textures.empty()) return static_cast<uint32_t>(texture);
+  if (texture < 0 || static_cast<size_t>(texture) >= level.textures.size()) return 0;
+  return level.textures[static_cast<size_t>(texture)].texture;
+}
+
+// Counts the saved binds of faces bound in list order, as BindSurfaceTextures
+// does face by face, and leaves LastBoundTexture at the last one.
+void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t count) {
+  if (Wireframe) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t texture = entries[i].texture;
+    if (texture != LastBoundTexture || !level.isIBSP)
+      LastBoundTexture = texture;
+    else
+      ++SavedBindCalls;
+  }
+}
+
+// Texture on unit 0 and lightmap on unit 1 for a batch of plain faces.
+void BindPlainTextures(const TQuake3BSP& level, int32_t texture, int32_t lightmap) {
+  if (Wireframe) return;
+  if (FrameVars.multiTexture && glActiveTexture) {
+    glActiveTexture(GL_TEXTURE1);
+    if (lightmap >= 0 && static_cast<size_t>(lightmap) < level.lightmaps.size() &&
+        FrameVars.renderLightmap) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, level.lightmaps[static_cast<size_t>(lightmap)]);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  } else {
+    glEnable(GL_TEXTURE_2D);
+  }
+  glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
+}
+
+// Orders plain faces by texture, lightmap and vertex colours, nearest
+// first inside a group.
+void SortPlainFaces(TFaceListEntry* entries, uint32_t count, const TQuake3BSP& level) {
+  QuickSort(
+      count,
+      [&](uint32_t i, uint32_t j) {
+        const TFaceListEntry& a = entries[i];
+        const TFaceListEntry& b = entries[j];
+        if (a.texture != b.texture)
+          return static_cast<uint32_t>(a.texture) < static_cast<uint32_t>(b.texture) ? -1 : 1;
+        const TBSPFace& fa = FaceAt(level, a.face);
+        const TBSPFace& fb = FaceAt(level, b.face);
+        if (fa.lightmap != fb.lightmap) return fa.lightmap < fb.lightmap ? -1 : 1;
+        const bool ma = fa.type == kFaceMesh, mb = fb.type == kFaceMesh;
+        if (ma != mb) return ma ? 1 : -1;
+        if (a.key != b.key) return a.key > b.key ? -1 : 1;
+        return 0;
+      },
+      [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
+}
+
+// Draws sorted plain faces batch by batch; fogged faces get their fog
+// passes afterwards, volume by volume. With `leaveMovers`, movers' faces are
+// left to the mover-face renderer.
+void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t count,
+                    bool leaveMovers) {
+  batches.clear();
+  batchFaces.clear();
+  streamIndices.clear();
+  std::vector<int32_t>& fogged = foggedFaces;
+  fogged.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t f = entries[i].face;
+    const TBSPFace& face = FaceAt(level, f);
+    if (leaveMovers && FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+        level.faceEntityObject[static_cast<size_t>(f)] >= 0)
+      continue;  // the mover-face renderer draws it
+    const bool mesh = face.type == kFaceMesh;
+    if (batches.empty() || batches.back().texture != entries[i].texture ||
+        batches.back().lightmap != face.lightmap || batches.back().mesh != mesh) {
+      TBatch batch;
+      batch.texture = entries[i].texture;
+      batch.lightmap = face.lightmap;
+      batch.mesh = mesh;
+      batch.firstFace = static_cast<uint32_t>(batchFaces.size());
+      batches.push_back(batch);
+    }
+    batchFaces.push_back(f);
+    ++batches.back().faceCount;
+    if (FogDrawnFor(level, face.effect)) fogged.push_back(f);
+  }
+  for (TBatch& batch : batches) FillBatchIndices(level, batch);
+  UseLevelArrays();
+  UploadStream();
+  glPolygonOffset(0.1f, 100.0f);
+  for (const TBatch& batch : batches) {
+    BindPlainTextures(level, batch.texture, batch.lightmap);
+    if (batch.mesh) glEnableClientState(GL_COLOR_ARRAY);
+    DrawBatchElements(batch);
+    if (batch.mesh) {
+      glDisableClientState(GL_COLOR_ARRAY);
+      glColor4ub(255, 255, 255, 255);
+    }
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR && Console)
+      Console->PrintOnce("RenderSurface " + ErrorText(error) + " " +
+                         std::to_string(batchFaces[batch.firstFace]));
+  }
+  if (fogged.empty()) return;
+  // Fog volume by volume; the order of faces does not matter for the fog
+  // of opaque faces, each blends over its own depth.
+  std::sort(fogged.begin(), fogged.end(), [&](int32_t a, int32_t b) {
+    return FaceAt(level, a).effect < FaceAt(level, b).effect;
+  });
+  size_t start = 0;
+  while (start < fogged.size()) {
+    const int32_t effect = FaceAt(level, fogged[start]).effect;
+    size_t end = start;
+    while (end < fogged.size() && FaceAt(level, fogged[end]).effect == effect) ++end;
+    DrawFogBatch(level, level.fogs[static_cast<size_t>(effect)].shader, &fogged[start],
+                 static_cast<uint32_t>(end - start));
+    ResetSurfaceState();
+    start = end;
+  }
+}
+
+// ---- shader batches -----------------------------------------------------------------------
+
+enum class TColourSource { kWhite, kConstant, kVertex };
+
+// The colour a stage gets on the faces of a batch: none (white) unless it
+// has an rgbGen or the faces carry vertex colours (meshes).
+TColourSource StageColours(const TShader& shader, const TLayer& layer, bool mesh, double t,
+                           std::array<uint8_t, 4>& constant) {
+  constant = {255, 255, 255, 255};
+  if (layer.RgbGens.empty() && !mesh) return TColourSource::kWhite;
+  if (ConstantStageColour(shader, layer, TStageVariant::kLevelFace, t, constant))
+    return TColourSource::kConstant;
+  return TColourSource::kVertex;
+}
+
+bool DeformsVertices(const TShader& shader) {
+  return std::any_of(shader.Deforms.begin(), shader.Deforms.end(), [](const TDeform& d) {
+    return d.Kind >= kDeformWave && d.Kind <= kDeformMove;
+  });
+}
+
+// A stage that needs nothing per vertex but what the level's buffers hold:
+// its coordinates are the texture or lightmap coordinates under an affine
+// texture matrix, its colour constant or the vertex colours unclamped.
+bool StageIsStatic(const TShader& shader, const TLayer& layer, TColourSource colours) {
+  if (!layer.LightmapStage && (layer.TcGen == kTcGenEnvironment || !TcModsAreAffine(layer)))
+    return false;
+  return !(shader.NonOpaque && colours == TColourSource::kVertex);
+}
+
+// The texture of a stage for the batch; false when the stage is not drawn.
+bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& layer,
+                  uint32_t& texture) {
+  if (layer.LightmapStage) {
+    if (!FrameVars.renderLightmap || !FrameVars.multiTexture || batch.lightmap < 0 ||
+        static_cast<size_t>(batch.lightmap) >= level.lightmaps.size())
+      return false;
+    texture = level.lightmaps[static_cast<size_t>(batch.lightmap)];
+    return true;
+  }
+  texture = layer.Dynamic ? static_cast<uint32_t>(batch.dynamic)
+                          : layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
+  return true;
+}
+
+// How a stage combines with what is below it when folded onto a texture
+// unit of the pass below: "blendfunc filter" multiplies, GL_DST_COLOR
+// GL_SRC_COLOR multiplies twice.
+enum class TFold { kNone, kModulate, kModulateTwice };
+
+TFold FoldOf(const TLayer& layer) {
+  if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
+  if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
+      (layer.BlendSrc == GL_ZERO && layer.BlendDst == GL_SRC_COLOR))
+    return TFold::kModulate;
+  if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_SRC_COLOR) ||
+      (layer.BlendSrc == GL_SRC_COLOR && layer.BlendDst == GL_DST_COLOR))
+    return TFold::kModulateTwice;
+  return TFold::kNone;
+}
+
+bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 255 && c[2] == 255; }
+
+// One texture unit's part of a static pass.
+struct TUnit {
+  uint32_t texture = 0;
+  bool lightmapCoords = false;
+  bool matrix = false;
+  std::array<float, 16> textureMatrix{};
+  bool clamp = false;
+  TFold fold = TFold::kNone;  // units above 0: how they combine with the unit below
+};
+
+std::vector<TUnit> foldUnits;
+
+TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
+  TUnit unit;
+  unit.texture = texture;
+  unit.lightmapCoords = layer.LightmapStage || layer.TcGen == kTcGenLightmap;
+  unit.matrix = !layer.LightmapStage && !layer.TcMods.empty();
+  if (unit.matrix) unit.textureMatrix = StageTextureMatrix(layer, t);
+  unit.clamp = layer.Clamp;
+  unit.fold = FoldOf(layer);
+  return unit;
+}
+
+// Texture units a folded pass may use.
+int32_t FoldUnits() {
+  static int32_t units = -1;
+  if (units < 0) {
+    GLint count = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &count);
+    units = std::clamp<int32_t>(count, 1, 4);
+  }
+  return units;
+}
+
+const GLenum kUnits[4] = {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3};
+
+// Draws a static pass from the level's buffers: unit 0 is the stage
+// `stage`, further units are the filter stages folded onto it (the product
+// of the textures is what the separate passes leave in the frame buffer).
+void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
+                    const std::vector<TUnit>& units, TColourSource colours,
+                    const std::array<uint8_t, 4>& constant) {
+  UseLevelArrays();
+  const TUnit& first = units.front();
+  glTexCoordPointer(2, GL_FLOAT, kVertexStride,
+                    LevelField(first.lightmapCoords ? kLightmapOffset : kTexCoordOffset));
+  if (first.matrix) SetTextureMatrix(first.textureMatrix.data());
+  if (colours == TColourSource::kVertex)
+    glEnableClientState(GL_COLOR_ARRAY);
+  else if (colours == TColourSource::kConstant)
+    glColor4ub(constant[0], constant[1], constant[2], constant[3]);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, first.texture);
+  ApplyStageState(shader, stage);
+  for (size_t u = 1; u < units.size(); ++u) {
+    const TUnit& unit = units[u];
+    glActiveTexture(kUnits[u]);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, unit.texture);
+    const GLint wrap = unit.clamp ? GL_CLAMP : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (unit.fold == TFold::kModulateTwice) {
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+    }
+    if (unit.matrix) SetTextureMatrix(unit.textureMatrix.data());
+    glClientActiveTexture(kUnits[u]);
+    glTexCoordPointer(2, GL_FLOAT, kVertexStride,
+                      LevelField(unit.lightmapCoords ? kLightmapOffset : kTexCoordOffset));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+  DrawBatchElements(batch);
+  for (size_t u = 1; u < units.size(); ++u) {
+    glActiveTexture(kUnits[u]);
+    if (units[u].matrix) SetTextureMatrix(nullptr);
+    if (units[u].fold == TFold::kModulateTwice) {
+      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glClientActiveTexture(kUnits[u]);
+    if (u == 1) glTexCoordPointer(2, GL_FLOAT, kVertexStride, LevelField(kLightmapOffset));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glClientActiveTexture(GL_TEXTURE0);
+  if (first.matrix) SetTextureMatrix(nullptr);
+  if (colours != TColourSource::kWhite) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4ub(255, 255, 255, 255);
+  }
+}
+
+// Unrolls the batch's faces into the scratch (one vertex per index) and
+// deforms them; returns the vertex count.
+int32_t UnrollBatch(const TQuake3BSP& level, const TShader& shader, const TBatch& batch, double t) {
+  size_t count = 0;
+  for (uint32_t k = 0; k < batch.faceCount; ++k)
+    count += buffers.faceIndexCount[static_cast<size_t>(batchFaces[batch.firstFace + k])];
+  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
+  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
+  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
+  size_t n = 0;
+  for (uint32_t k = 0; k < batch.faceCount; ++k) {
+    const auto f = static_cast<size_t>(batchFaces[batch.firstFace + k]);
+    const uint32_t first = buffers.faceFirstIndex[f];
+    for (uint32_t i = 0; i < buffers.faceIndexCount[f]; ++i)
+      FaceVertexScratch[n++] = level.vertices[buffers.indices[first + i]];
+  }
+  DeformVertices(shader, FaceVertexScratch.data(), static_cast<int32_t>(count), t);
+  return static_cast<int32_t>(count);
+}
+
+// A stage computed per vertex on the unrolled scratch.
+void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint32_t texture,
+                      int32_t count, double t) {
+  const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+  TBSPVertex* scratch = FaceVertexScratch.data();
+  UseClientArrays(scratch);
+  ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
+                        StageTexCoordBuffer.data(), 2 * sizeof(float));
+  if (layer.LightmapStage)
+    glTexCoordPointer(2, GL_FLOAT, kVertexStride, &scratch[0].lightmapCoord);
+  else
+    glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
+  const bool colours = !layer.RgbGens.empty() || batch.mesh;
+  if (colours) {
+    ComputeStageColours(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
+                        StageColourBuffer.data(), 4);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  ApplyStageState(shader, stage);
+  glDrawArrays(GL_TRIANGLES, 0, count);
+  if (colours) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4ub(255, 255, 255, 255);
+  }
+}
+
+// Every stage of one shader over the faces of a batch, then their fog.
+void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
+  TShader& shader = LevelShaders->Items(batch.shader);
+  if (shader.Cull != 0) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(static_cast<GLenum>(shader.Cull));
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  const bool perVertexGeometry = DeformsVertices(shader);
+  const bool canFold = FrameVars.multiTexture && glActiveTexture && glClientActiveTexture;
+  int32_t unrolled = -1;
+  const auto stages = static_cast<int32_t>(shader.Layers.size());
+  for (int32_t i = 0; i < stages; ++i) {
+    TLayer& layer = shader.Layers[static_cast<size_t>(i)];
+    layer.CurrentFrame = AnimationFrameAt(layer, t);
+    uint32_t texture = 0;
+    if (!StageTexture(level, batch, layer, texture)) continue;
+    std::array<uint8_t, 4> constant{};
+    const TColourSource colours = StageColours(shader, layer, batch.mesh, t, constant);
+    if (perVertexGeometry || !StageIsStatic(shader, layer, colours)) {
+      if (unrolled < 0) unrolled = UnrollBatch(level, shader, batch, t);
+      DrawScratchStage(shader, i, batch, texture, unrolled, t);
+      continue;
+    }
+    // Filter stages after an opaque stage fold onto further texture units
+    // of the same pass, as long as at most one of them takes vertex colours
+    // and the others are white or constant.
+    std::vector<TUnit>& units = foldUnits;
+    units.assign(1, UnitOf(layer, texture, t));
+    int32_t vertexSources = colours == TColourSource::kVertex ? 1 : 0;
+    bool tinted = colours == TColourSource::kConstant && !IsWhite(constant);
+    std::array<uint8_t, 4> product = constant;
+    int32_t last = i;
+    if (canFold && !layer.Blend && !layer.AlphaTest) {
+      for (int32_t j = i + 1; j < stages && static_cast<int32_t>(units.size()) < FoldUnits(); ++j) {
+        TLayer& next = shader.Layers[static_cast<size_t>(j)];
+        if (FoldOf(next) == TFold::kNone || next.DepthFunc != layer.DepthFunc) break;
+        next.CurrentFrame = AnimationFrameAt(next, t);
+        std::array<uint8_t, 4> nextConstant{};
+        const TColourSource nextColours = StageColours(shader, next, batch.mesh, t, nextConstant);
+        if (!StageIsStatic(shader, next, nextColours)) break;
+        uint32_t nextTexture = 0;
+        if (!StageTexture(level, batch, next, nextTexture)) {
+          last = j;  // a lightmap stage that is not drawn: nothing to fold
+          continue;
+        }
+        const int32_t sources = vertexSources + (nextColours == TColourSource::kVertex ? 1 : 0);
+        const bool nextTinted = nextColours == TColourSource::kConstant && !IsWhite(nextConstant);
+        if (sources > 1 || (sources == 1 && (tinted || nextTinted))) break;
+        vertexSources = sources;
+        tinted = tinted || nextTinted;
+        for (size_t c = 0; c < 4; ++c)
+          product[c] = static_cast<uint8_t>((product[c] * nextConstant[c] + 127) / 255);
+        units.push_back(UnitOf(next, nextTexture, t));
+        last = j;
+      }
+    }
+    TColourSource combined = colours;
+    if (units.size() > 1)
+      combined = vertexSources > 0 ? TColourSource::kVertex
+                 : tinted || colours == TColourSource::kConstant ? TColourSource::kConstant
+                                                                 : TColourSource::kWhite;
+    DrawStaticPass(shader, i, batch, units, combined, units.size() > 1 ? product : constant);
+    i = units.size() > 1 ? last : i;
+  }
+  ResetSurfaceState();
+  if (!shader.PolygonOffset && FogDrawnFor(level, batch.effect)) {
+    DrawFogBatch(level, level.fogs[static_cast<size_t>(batch.effect)].shader,
+                 &batchFaces[batch.firstFace], batch.faceCount);
+    ResetSurfaceState();
+    if (FrameVars.multiTexture) SetUnitOneTexture(false);
+    glEnable(GL_TEXTURE_2D);
+  }
+  const GLenum error = glGetError();
+  if (error == GL_NO_ERROR) {
+    LastShaderId = batch.shader;
+    return;
+  }
+  if (!Console) return;
+  const std::string last =
+      LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
+  Console->PrintOnce("RenderSurfaceShader Error: " + ErrorText(error) + " Face:" +
+                     std::to_string(batchFaces[batch.firstFace]) + " Shader: " + shader.Name +
+                     " ShaderID: " + std::to_string(batch.shader) + " LastShader: " + last);
+}
+
+// Whether the order of this shader's faces changes the picture: blended
+// first stages, two-sided faces and fog volumes are drawn back to front.
+bool DrawnInOrder(const TShader& shader) {
+  return shader.Fog || shader.FirstStageBlends || shader.Cull == 0;
+}
+
+TBatch ShaderBatchOf(const TQuake3BSP& level, int32_t face, int32_t shader) {
+  const TBSPFace& f = FaceAt(level, face);
+  TBatch batch;
+  batch.shader = shader;
+  batch.lightmap = f.lightmap;
+  batch.effect = f.effect;
+  batch.dynamic = DynamicTextureOf(level, face);
+  batch.mesh = f.type == kFaceMesh;
+  return batch;
+}
+
+bool SameState(const TBatch& a, const TBatch& b) {
+  return a.shader == b.shader && a.lightmap == b.lightmap && a.effect == b.effect &&
+         a.dynamic == b.dynamic && a.mesh == b.mesh;
+}
+
+void AddToBatches(const TQuake3BSP& level, int32_t face, int32_t shader, bool mayMerge) {
+  const TBatch batch = ShaderBatchOf(level, face, shader);
+  if (!mayMerge || batches.empty() || !SameState(batches.back(), batch)) {
+    batches.push_back(batch);
+    batches.back().firstFace = static_cast<uint32_t>(batchFaces.size());
+  }
+  batchFaces.push_back(face);
+  ++batches.back().faceCount;
+}
+
+// The shader list: sorted by key (back to front); the faces whose order
+// does not matter are then regrouped by state and drawn first, decals last
+// among them; the rest follow in list order.
+void DrawShaderFaces(const TQuake3BSP& level) {
+  TFaceListEntry* entries = ShaderFaces.data();
+  const auto count = static_cast<uint32_t>(ShaderFaceCount);
+  QuickSort(
+      count,
+      [&](uint32_t i, uint32_t j) {
+        return entries[i].key < entries[j].key ? -1 : entries[i].key > entries[j].key ? 1 : 0;
+      },
+      [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
+  FacesDrawn += static_cast<int32_t>(count);
+
+  // Movers' faces go to the mover-face renderer; the rest split into the
+  // free and the ordered part, each keeping the key order.
+  std::vector<TFaceListEntry>& ordered = orderedFaces;
+  ordered.clear();
+  uint32_t freeCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t f = entries[i].face;
+    if (FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+        level.faceEntityObject[static_cast<size_t>(f)] >= 0)
+      continue;
+    const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);
+    if (s < 0) continue;
+    if (DrawnInOrder(LevelShaders->Items(s)))
+      ordered.push_back(entries[i]);
+    else
+      entries[freeCount++] = entries[i];
+  }
+  QuickSort(
+      freeCount,
+      [&](uint32_t i, uint32_t j) {
+        const TFaceListEntry& a = entries[i];
+        const TFaceListEntry& b = entries[j];
+        const int32_t sa = ShaderOfTexture(level, FaceAt(level, a.face).texture);
+        const int32_t sb = ShaderOfTexture(level, FaceAt(level, b.face).texture);
+        const bool da = LevelShaders->Items(sa).PolygonOffset;
+        const bool db = LevelShaders->Items(sb).PolygonOffset;
+        if (da != db) return da ? 1 : -1;
+        if (sa != sb) return sa < sb ? -1 : 1;
+        const TBatch ba = ShaderBatchOf(level, a.face, sa), bb = ShaderBatchOf(level, b.face, sb);
+        if (ba.lightmap != bb.lightmap) return ba.lightmap < bb.lightmap ? -1 : 1;
+        if (ba.effect != bb.effect) return ba.effect < bb.effect ? -1 : 1;
+        if (ba.dynamic != bb.dynamic) return ba.dynamic < bb.dynamic ? -1 : 1;
+        if (ba.mesh != bb.mesh) return ba.mesh ? 1 : -1;
+        if (a.key != b.key) return a.key > b.key ? -1 : 1;  // nearest first
+        return 0;
+      },
+      [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
+
+  batches.clear();
+  batchFaces.clear();
+  streamIndices.clear();
+  for (uint32_t i = 0; i < freeCount; ++i)
+    AddToBatches(level, entries[i].face, ShaderOfTexture(level, FaceAt(level, entries[i].face).texture),
+                 true);
+  const size_t freeBatches = batches.size();
+  for (const TFaceListEntry& entry : ordered) {
+    const int32_t s = ShaderOfTexture(level, FaceAt(level, entry.face).texture);
+    const TShader& shader = LevelShaders->Items(s);
+    // A run of faces of a one-stage shader without fog draws the same in
+    // one call as face by face.
+    const bool onePass = shader.Layers.size() == 1 &&
+                         (shader.PolygonOffset || !FogDrawnFor(level, FaceAt(level, entry.face).effect));
+    AddToBatches(level, entry.face, s, onePass && batches.size() > freeBatches);
+  }
+  for (TBatch& batch : batches) FillBatchIndices(level, batch);
+  UseLevelArrays();
+  UploadStream();
+  const double t = ShaderClock();
+  for (const TBatch& batch : batches) DrawShaderBatch(level, batch, t);
+}
+
+// ---- depth pre-pass ---------------------------------------------------------------------
+
+// Whether a shader face ends up with the depth its triangles have and is
+// opaque where it is drawn: its first stage replaces the frame buffer and
+// writes depth with GL_LEQUAL, nothing moves its vertices and its order in
+// the list does not matter.
+bool LaysOpaqueDepth(const TQuake3BSP& level, const TShader& shader, const TBSPFace& face) {
+  if (DrawnInOrder(shader) || shader.PolygonOffset || DeformsVertices(shader) ||
+      shader.Layers.empty())
+    return false;
+  const TLayer& first = shader.Layers.front();
+  if (first.Blend || first.AlphaTest || first.DepthFunc != GL_LEQUAL) return false;
+  if (first.LightmapStage)
+    return FrameVars.renderLightmap && FrameVars.multiTexture && face.lightmap >= 0 &&
+           static_cast<size_t>(face.lightmap) < level.lightmaps.size();
+  return true;
+}
+
+// Lays down the depth of every opaque face of the frame, nearest first,
+// before any colour is drawn: the textured passes then shade each pixel of
+// opaque geometry once, the hidden fragments failing the depth test before
+// they are textured. The passes draw the same triangles with the same
+// polygon offset, so they meet the depth laid down here exactly.
+void DrawDepthPrepass(const TQuake3BSP& level) {
+  // Faces culled like plain faces (GL_FRONT), then shader faces that cull
+  // their back.
+  std::vector<TFaceListEntry>& list = orderedFaces;
+  list.clear();
+  for (int32_t i = 0; i < OpaqueFaceCount; ++i) {
+    const TFaceListEntry& entry = OpaqueFaces[static_cast<size_t>(i)];
+    const int32_t f = entry.face;
+    if (FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+        level.faceEntityObject[static_cast<size_t>(f)] >= 0)
+      continue;
+    list.push_back({f, entry.key, GL_FRONT});
+  }
+  for (int32_t i = 0; i < ShaderFaceCount; ++i) {
+    const TFaceListEntry& entry = ShaderFaces[static_cast<size_t>(i)];
+    const int32_t f = entry.face;
+    if (FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+        level.faceEntityObject[static_cast<size_t>(f)] >= 0)
+      continue;
+    const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);
+    if (s < 0) continue;
+    const TShader& shader = LevelShaders->Items(s);
+    if (!LaysOpaqueDepth(level, shader, FaceAt(level, f))) continue;
+    list.push_back({f, entry.key, shader.Cull});
+  }
+  if (list.empty()) return;
+  TFaceListEntry* entries = list.data();
+  QuickSort(
+      static_cast<uint32_t>(list.size()),
+      [&](uint32_t i, uint32_t j) {
+        if (entries[i].texture != entries[j].texture)
+          return entries[i].texture < entries[j].texture ? -1 : 1;
+        if (entries[i].key != entries[j].key) return entries[i].key > entries[j].key ? -1 : 1;
+        return 0;
+      },
+      [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
+  batches.clear();
+  batchFaces.clear();
+  streamIndices.clear();
+  for (const TFaceListEntry& entry : list) {
+    if (batches.empty() || batches.back().texture != entry.texture) {
+      TBatch batch;
+      batch.texture = entry.texture;  // the face to cull
+      batch.firstFace = static_cast<uint32_t>(batchFaces.size());
+      batches.push_back(batch);
+    }
+    batchFaces.push_back(entry.face);
+    ++batches.back().faceCount;
+  }
+  for (TBatch& batch : batches) FillBatchIndices(level, batch);
+  UseLevelArrays();
+  UploadStream();
+  SetUnitOneTexture(false);
+  glDisable(GL_TEXTURE_2D);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glPolygonOffset(0.1f, 100.0f);
+  glEnable(GL_CULL_FACE);
+  for (const TBatch& batch : batches) {
+    glCullFace(static_cast<GLenum>(batch.texture));
+    DrawBatchElements(batch);
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glCullFace(GL_FRONT);
+  glEnable(GL_TEXTURE_2D);
+}
+
+// ---- collection ---------------------------------------------------------------------------
+
+// Puts face f into the opaque or the shader list (or leaves it out), once
+// per frame.
+void CollectFace(TQuake3BSP& level, int32_t f, bool withoutLeafs) {
+  const auto index = static_cast<size_t>(f);
+  const TBSPFace& face = level.faces[index];
+  if (level.faceDrawn[index]) return;
+  const float key = -Vec3Distance(RenderEye, level.faceCentres[index]);
+  int32_t s = -1;
+  if (!withoutLeafs || (face.texture > 0 && TextureLoadCount != 0))
+    s = ShaderOfTexture(level, face.texture);
+  if (s < 0) {
+    OpaqueFaces[static_cast<size_t>(OpaqueFaceCount++)] = {f, key, face.texture};
+    level.faceDrawn[index] = 1;
+    return;
+  }
+  const TShader& shader = LevelShaders->Items(s);
+  if (shader.SurfaceFlags & kNoDrawFlag) return;
+  if (shader.Sky) return;
+  float shaderKey = key;
+  if (shader.Fog || shader.FirstStageBlends || shader.Cull == 0) shaderKey += kLateShaderBias;
+  if (shader.PolygonOffset && !shader.Fog) shaderKey += kDecalBias;
+  ShaderFaces[static_cast<size_t>(ShaderFaceCount++)] = {f, shaderKey, face.texture};
+  level.faceDrawn[index] = 1;
+}
+
+bool LeafVisible(const TQuake3BSP& level, size_t l, int32_t cameraCluster) {
+  const TBSPLeaf& leaf = level.leafs[l];
+  if (l < level.leafHasBrushModelFace.size() && level.leafHasBrushModelFace[l]) return false;
+  if (!IsClusterVisible(cameraCluster, leaf.cluster)) return false;
+  return BoxInFrustum(frustum, static_cast<float>(leaf.mins[0]), static_cast<float>(leaf.mins[1]),
+                      static_cast<float>(leaf.mins[2]), static_cast<float>(leaf.maxs[0]),
+                      static_cast<float>(leaf.maxs[1]), static_cast<float>(leaf.maxs[2]));
+}
+
+void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
+  simpleList.clear();
+  SetUnitOneCoordArray(true);
+  for (size_t l = level.leafs.size(); l-- > 0;) {
+    if (!LeafVisible(level, l, cameraCluster)) continue;
+    const TBSPLeaf& leaf = level.leafs[l];
+    for (int32_t k = leaf.leafFaceCount; k-- > 0;) {
+      const int32_t f = level.leafFaces[static_cast<size_t>(leaf.firstLeafFace + k)];
+      const auto index = static_cast<size_t>(f);
+      if (level.faces[index].type == kFaceBillboard || level.faceDrawn[index]) continue;
+      level.faceDrawn[index] = 1;
+      simpleList.push_back({f, 0.0f, level.faces[index].texture});
+      ++FacesDrawn;
+    }
+  }
+  if (PerFaceRendering) {
+    for (const TFaceListEntry& entry : simpleList) RenderSurface(entry.face);
+    SetUnitOneCoordArray(false);
+    return;
+  }
+  // The binds are counted in the order the faces are met; the drawing
+  // groups them by texture and lightmap.
+  CountBinds(level, simpleList.data(), static_cast<uint32_t>(simpleList.size()));
+  SortPlainFaces(simpleList.data(), static_cast<uint32_t>(simpleList.size()), level);
+  DrawPlainFaces(level, simpleList.data(), static_cast<uint32_t>(simpleList.size()), false);
+  SetUnitOneCoordArray(false);
+  // With Cg_DrawEOs on, the simple-mode entity-object renderer runs here.
+}
+
+// The lists drawn face by face in the order of the design, through the
+// per-face operations; the reference the batched drawing is compared with.
+void RenderListsPerFace(TQuake3BSP& level) {
+  SetUnitOneCoordArray(true);
+  TFaceListEntry* opaque = OpaqueFaces.data();
+  const auto opaqueCount = static_cast<uint32_t>(OpaqueFaceCount);
+  const auto byKey = [](TFaceListEntry* e) {
+    return [e](uint32_t i, uint32_t j) { return e[i].key < e[j].key ? -1 : e[i].key > e[j].key ? 1 : 0; };
+  };
+  const auto swapIn = [](TFaceListEntry* e) { return [e](uint32_t i, uint32_t j) { std::swap(e[i], e[j]); }; };
+  QuickSort(opaqueCount, byKey(opaque), swapIn(opaque));
+  QuickSort(
+      opaqueCount,
+      [opaque](uint32_t i, uint32_t j) {
+        const auto a = static_cast<uint32_t>(opaque[i].texture), b = static_cast<uint32_t>(opaque[j].texture);
+        return a < b ? -1 : a > b ? 1 : 0;
+      },
+      swapIn(opaque));
+  for (uint32_t i = 0; i < opaqueCount; ++i) {
+    RenderSurface(opaque[i].face);
+    SetUnitOneTexture(false);
+    ++FacesDrawn;
+  }
+  if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
+  if (FrameVars.multiTexture) {
+    SetUnitOneCoordArray(false);
+    SetUnitOneTexture(false);
+  }
+  TFaceListEntry* shaded = ShaderFaces.data();
+  const auto shaderCount = static_cast<uint32_t>(ShaderFaceCount);
+  QuickSort(shaderCount, byKey(shaded), swapIn(shaded));
+  for (uint32_t i = 0; i < shaderCount; ++i) {
+    const int32_t s = ShaderOfTexture(level, FaceAt(level, shaded[i].face).texture);
+    if (s >= 0) RenderSurfaceShader(shaded[i].face, s);
+    ++FacesDrawn;
+  }
+  SetUnitOneCoordArray(false);
+  arrays = TArrays::kNone;
+}
+
+void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
+  OpaqueFaceCount = 0;
+  ShaderFaceCount = 0;
+  if (!level.leafs.empty()) {
+    for (size_t l = level.leafs.size(); l-- > 0;) {
+      if (!LeafVisible(level, l, cameraCluster)) continue;
+      const TBSPLeaf& leaf = level.leafs[l];
+      for (int32_t k = 0; k < leaf.leafFaceCount; ++k)
+        CollectFace(level, level.leafFaces[static_cast<size_t>(leaf.firstLeafFace + k)], false);
+    }
+  } else {
+    for (size_t f = 0; f < level.faces.size(); ++f) CollectFace(level, static_cast<int32_t>(f), true);
+  }
+  // The movers append the faces of the visible entity objects here.
+  if (PerFaceRendering) {
+    RenderListsPerFace(level);
+    return;
+  }
+
+  if (DepthPrepass && !Wireframe) DrawDepthPrepass(level);
+  SetUnitOneCoordArray(true);
+  if (OpaqueFaceCount > 0) {
+    TFaceListEntry* entries = OpaqueFaces.data();
+    const auto count = static_cast<uint32_t>(OpaqueFaceCount);
+    SortPlainFaces(entries, count, level);
+    CountBinds(level, entries, count);
+    DrawPlainFaces(level, entries, count, true);
+    FacesDrawn += OpaqueFaceCount;
+    SetUnitOneTexture(false);
+  }
+  if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
+  if (FrameVars.multiTexture) {
+    SetUnitOneCoordArray(false);
+    SetUnitOneTexture(false);
+  }
+  if (ShaderFaceCount > 0 && LevelShaders) DrawShaderFaces(level);
+  SetUnitOneCoordArray(false);
+}
+
+}  // namespace
+
+// ---- face lists ------------------------------------------------------------------------------
+
+void SizeFaceLists(size_t faceCount) {
+  if (OpaqueFaces.size() < faceCount) OpaqueFaces.resize(faceCount);
+  if (ShaderFaces.size() < faceCount) ShaderFaces.resize(faceCount);
+}
+
+void ClearFaceLists() {
+  OpaqueFaces.clear();
+  ShaderFaces.clear();
+  OpaqueFaceCount = 0;
+  ShaderFaceCount = 0;
+}
+
+// ---- visibility --------------------------------------------------------------------------------
+
+int32_t FindLeaf(const Vec3& point) {
+  if (!Level || Level->nodes.empty() || Level->planes.empty()) return -1;
+  const TQuake3BSP& level = *Level;
+  int32_t index = 0;
+  // Children always lie after their node, so the walk ends within the node
+  // count; the bound only guards a level that broke that rule.
+  for (size_t steps = 0; index >= 0 && steps <= level.nodes.size(); ++steps) {
+    if (static_cast<size_t>(index) >= level.nodes.size()) return -1;
+    const TBSPNode& node = level.nodes[static_cast<size_t>(index)];
+    const TBSPPlane& plane = level.planes[static_cast<size_t>(node.plane)];
+    index = Vec3Dot(plane.normal, point) - plane.distance >= 0.0f ? node.front : node.back;
+  }
+  return index < 0 ? -(index + 1) : -1;
+}
+
+bool IsClusterVisible(int32_t from, int32_t to) {
+  if (!Level || Level->visibility.size() < 2 || from < 0) return true;
+  if (to < 0) return false;
+  const TQuake3BSP& level = *Level;
+  const size_t byte = static_cast<size_t>(from) * static_cast<size_t>(level.bytesPerCluster) +
+                      static_cast<size_t>(to / 8);
+  // A cluster beyond the table is shown rather than hidden.
+  if (byte >= level.visibility.size()) return true;
+  return (level.visibility[byte] >> (to % 8)) & 1;
+}
+
+bool IsPointVisible(const Vec3& a, const Vec3& b) {
+  if (!Level || Level->nodes.empty() || Level->planes.empty()) return true;
+  const auto clusterOf = [](const Vec3& p) {
+    const int32_t leaf = FindLeaf(p);
+    return leaf >= 0 && static_cast<size_t>(leaf) < Level->leafs.size()
+               ? Level->leafs[static_cast<size_t>(leaf)].cluster
+               : -1;
+  };
+  return IsClusterVisible(clusterOf(a), clusterOf(b));
+}
+
+Vec3 ViewEyePosition() {
+  float m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  // The modelview is R p + T; the eye is -R^T T.
+  const float tx = m[12], ty = m[13], tz = m[14];
+  return {-(m[0] * tx + m[1] * ty + m[2] * tz), -(m[4] * tx + m[5] * ty + m[6] * tz),
+          -(m[8] * tx + m[9] * ty + m[10] * tz)};
+}
+
+TLevelStamp StampOf(const TQuake3BSP& level) {
+  return {&level, level.vertices.data(), level.vertices.size(), level.faces.size()};
+}
+
+// ---- the world pass ------------------------------------------------------------------------------
+
+void RenderWorld(int32_t cameraLeaf) {
+  if (!Level) return;
+  TQuake3BSP& level = *Level;
+  PrepareLevel(level);
+  if (level.faceCentres.size() != level.faces.size()) return;  // a level the loader did not finish
+  level.faceDrawn.assign(level.faces.size(), 0);
+
+  float projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  CalculateFrustumFromMatrices(frustum, projection, modelview);
+  RenderEye = ViewEyePosition();
+
+  const int32_t cameraCluster =
+      cameraLeaf >= 0 && static_cast<size_t>(cameraLeaf) < level.leafs.size()
+          ? level.leafs[static_cast<size_t>(cameraLeaf)].cluster
+          : -1;
+  FacesDrawn = 0;
+  LastBoundTexture = -1;
+  glColor4ub(255, 255, 255, 255);
+  ResetWorldState();
+  arrays = TArrays::kNone;
+  if (FrameVars.simpleRender)
+    RenderSimple(level, cameraCluster);
+  else
+    RenderNormal(level, cameraCluster);
+  ResetWorldState();
+  ReleaseArrays();
+}
+
+// ---- per-face operations --------------------------------------------------------------------------
+
+void RenderSurface(int32_t faceIndex) {
+  if (!Level || faceIndex < 0 || static_cast<size_t>(faceIndex) >= Level->faces.size()) return;
+  TQuake3BSP& level = *Level;
+  PrepareLevel(level);
+  const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
+  if (buffers.faceIndexCount[static_cast<size_t>(faceIndex)] == 0) return;
+  const TBSPVertex* vertices = &level.vertices[static_cast<size_t>(face.firstVertex)];
+  if (buffers.gpu) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+  arrays = TArrays::kClient;
+  glVertexPointer(3, GL_FLOAT, kVertexStride, &vertices->position);
+  if (FrameVars.multiTexture) {
+    SetClientUnit(GL_TEXTURE1);
+    if (FrameVars.renderLightmap)
+      glTexCoordPointer(2, GL_FLOAT, kVertexStride, &vertices->lightmapCoord);
+    SetClientUnit(GL_TEXTURE0);
+  }
+  glTexCoordPointer(2, GL_FLOAT, kVertexStride, &vertices->texCoord);
+  const bool mesh = face.type == kFaceMesh;
+  if (mesh) {
+    glColorPointer(4, GL_UNSIGNED_BYTE, kVertexStride, vertices->colour);
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+  // The face's own vertices, not its index count, bound what may be read.
+  const bool locked = CompiledVertexArrays;
+  if (locked) glLockArraysEXT(0, face.vertexCount);
+  BindSurfaceTextures(face.texture, face.lightmap);
+  glPolygonOffset(0.1f, 100.0f);
+  glDrawElements(GL_TRIANGLES, face.meshVertexCount, GL_UNSIGNED_INT,
+                 &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]);
+  if (mesh) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4ub(255, 255, 255, 255);
+  }
+  if (locked) glUnlockArraysEXT();
+  if (FogDrawnFor(level, face.effect)) {
+    DrawFogPass(faceIndex, level.fogs[static_cast<size_t>(face.effect)].shader);
+    ResetSurfaceState();
+  }
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR && Console)
+    Console->PrintOnce("RenderSurface " + ErrorText(error) + " " + std::to_string(faceIndex));
+}
+
+void BindSurfaceTextures(int32_t texture, int32_t lightmap) {
+  if (Wireframe || !Level) return;
+  const TQuake3BSP& level = *Level;
+  if (FrameVars.multiTexture && glActiveTexture) {
+    glActiveTexture(GL_TEXTURE1);
+    if (lightmap >= 0 && static_cast<size_t>(lightmap) < level.lightmaps.size() &&
+        FrameVars.renderLightmap) {
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, level.lightmaps[static_cast<size_t>(lightmap)]);
+    } else {
+      glDisable(GL_TEXTURE_2D);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  } else {
+    glEnable(GL_TEXTURE_2D);
+  }
+  if (texture != LastBoundTexture || !level.isIBSP) {
+    glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
+    LastBoundTexture = texture;
+  } else {
+    ++SavedBindCalls;
+  }
+}
+
+}  // namespace vx

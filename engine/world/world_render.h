@@ -1,0 +1,180 @@
+// Visibility and world rendering.
+//
+// Each frame the world pass finds the potentially visible faces of the
+// loaded level (cluster visibility, then the view frustum), gathers them into
+// two engine-wide lists - faces without a shader (drawn with texture x
+// lightmap) and faces with one (drawn stage by stage, shader_render.h) - and
+// draws them: the first list, the sky (sky.h), then the second list. In
+// simple mode (Cg_SimpleRender) every face is drawn with its plain texture
+// and lightmap and shaders, sky and sorting are not used.
+//
+// Drawing: the level's vertices and face indices are kept in GL buffers
+// (when the driver has them) from the first frame of a level on. Faces that
+// share texture, lightmap and shader state are drawn with one call; shader
+// stages whose texture coordinates and colours do not depend on the vertex
+// position animate through the texture matrix and the current colour, and
+// only deformed, environment-mapped and turbulent stages, and fog, are
+// computed per vertex. Faces whose order matters (blended, two-sided or fog
+// shaders) keep the back-to-front order of the shader list; the rest are
+// grouped by state. The HUD counters count faces as the per-face design
+// does: `FacesDrawn` one per list entry, `SavedBindCalls` one per face whose
+// texture was already bound.
+//
+// The view is the current OpenGL modelview and projection: the caller has
+// applied the camera transform; `RenderWorld` extracts the frustum and the
+// eye position (`RenderEye`) from them. Main thread, GL context current.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/world/bsp_loader.h"
+#include "engine/world/vec_math.h"
+
+namespace vx {
+
+// Draws every face on its own through RenderSurface and RenderSurfaceShader
+// in the order of the lists, as the per-face design does: the slow
+// reference that the batched drawing is compared with. Off by default.
+extern bool PerFaceRendering;
+// Lays down the depth of the frame's opaque faces before the textured
+// passes, so that hidden pixels are not textured (same picture). On by
+// default.
+extern bool DepthPrepass;
+
+// ---- face lists -----------------------------------------------------------------------
+
+// One entry of the opaque or the shader list.
+struct TFaceListEntry {
+  int32_t face = 0;
+  float key = 0.0f;     // -(distance from the eye to the face centre), raised for late shaders
+  int32_t texture = 0;  // texture info index
+};
+static_assert(sizeof(TFaceListEntry) == 12);
+
+extern std::vector<TFaceListEntry> OpaqueFaces;
+extern int32_t OpaqueFaceCount;
+extern std::vector<TFaceListEntry> ShaderFaces;
+extern int32_t ShaderFaceCount;
+
+// Sizes both lists for a level of `faceCount` faces (the level loader calls
+// it; the world pass also does when a level was loaded without it).
+void SizeFaceLists(size_t faceCount);
+// Empties both lists (with the level object).
+void ClearFaceLists();
+
+// Sorts positions 0 .. count - 1 in place through compare(i, j) (< 0, 0, > 0)
+// and swap(i, j): a three-way quicksort (median of three pivot). Not stable.
+template <typename Compare, typename Swap>
+void QuickSort(uint32_t count, Compare compare, Swap swap);
+
+// ---- visibility --------------------------------------------------------------------------
+
+// The leaf holding `point`; -1 when the level has no nodes or no planes.
+int32_t FindLeaf(const Vec3& point);
+// Whether cluster `to` may be seen from cluster `from`.
+bool IsClusterVisible(int32_t from, int32_t to);
+// Whether b's cluster may be seen from a's; true without a level.
+bool IsPointVisible(const Vec3& a, const Vec3& b);
+
+// The eye position of the current OpenGL modelview matrix (world
+// coordinates).
+Vec3 ViewEyePosition();
+
+// ---- drawing --------------------------------------------------------------------------------
+
+// Draws the level for the current view from the camera's leaf.
+void RenderWorld(int32_t cameraLeaf);
+// Fixed-function drawing of one face (texture and lightmap) from client
+// memory, then its fog pass.
+void RenderSurface(int32_t face);
+// Binds a face's texture (unit 0) and lightmap (unit 1) and counts saved
+// binds; nothing while the wireframe switch is on.
+void BindSurfaceTextures(int32_t texture, int32_t lightmap);
+
+// Identifies the level object a cache was built for: the object, its vertex
+// storage and its counts.
+struct TLevelStamp {
+  const void* level = nullptr;
+  const void* vertices = nullptr;
+  size_t vertexCount = 0;
+  size_t faceCount = 0;
+  bool operator==(const TLevelStamp&) const = default;
+};
+TLevelStamp StampOf(const TQuake3BSP& level);
+
+// ---- implementation of the template ------------------------------------------------------
+
+namespace detail {
+
+template <typename Compare, typename Swap>
+void QuickSortRange(uint32_t first, uint32_t last, Compare& compare, Swap& swap) {
+  // Sorts [first, last]; recursion on the smaller side keeps the stack
+  // logarithmic.
+  while (first < last) {
+    if (last - first == 1) {
+      if (compare(first, last) > 0) swap(first, last);
+      return;
+    }
+    const uint32_t middle = first + (last - first) / 2;
+    // Order first, middle and last; a range of three is then sorted.
+    if (compare(middle, first) < 0) swap(middle, first);
+    if (compare(last, first) < 0) swap(last, first);
+    if (compare(last, middle) < 0) swap(last, middle);
+    if (last - first == 2) return;
+    // The median becomes the pivot at `first`. The partition keeps entries
+    // equal to it in [first, equalEnd), smaller ones in [equalEnd, lessEnd),
+    // unread ones in [lessEnd, greaterStart) and larger ones from
+    // greaterStart to last.
+    swap(first, middle);
+    uint32_t equalEnd = first + 1;
+    uint32_t lessEnd = first + 1;
+    uint32_t greaterStart = last + 1;
+    while (lessEnd < greaterStart) {
+      const int c = compare(lessEnd, first);
+      if (c < 0) {
+        ++lessEnd;
+      } else if (c == 0) {
+        if (lessEnd != equalEnd) swap(lessEnd, equalEnd);
+        ++equalEnd;
+        ++lessEnd;
+      } else {
+        --greaterStart;
+        if (greaterStart != lessEnd) swap(lessEnd, greaterStart);
+      }
+    }
+    // Move the equal block between the smaller and the larger entries.
+    const uint32_t equalCount = equalEnd - first;
+    const uint32_t lessCount = lessEnd - equalEnd;
+    const uint32_t moves = equalCount < lessCount ? equalCount : lessCount;
+    for (uint32_t k = 0; k < moves; ++k) swap(first + k, lessEnd - 1 - k);
+    // Smaller: [first, first + lessCount); larger: [greaterStart, last].
+    const bool hasLess = lessCount > 1;
+    const bool hasGreater = greaterStart < last;
+    if (hasLess && hasGreater) {
+      if (lessCount < last - greaterStart + 1) {
+        QuickSortRange(first, first + lessCount - 1, compare, swap);
+        first = greaterStart;
+      } else {
+        QuickSortRange(greaterStart, last, compare, swap);
+        last = first + lessCount - 1;
+      }
+    } else if (hasLess) {
+      last = first + lessCount - 1;
+    } else if (hasGreater) {
+      first = greaterStart;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace detail
+
+template <typename Compare, typename Swap>
+void QuickSort(uint32_t count, Compare compare, Swap swap) {
+  if (count < 2) return;
+  detail::QuickSortRange(0u, count - 1, compare, swap);
+}
+
+}  // namespace vx

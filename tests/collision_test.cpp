@@ -1,0 +1,471 @@
+// The player box against block levels: traces, the player move with
+// sliding, stepping, falling, jumping and crouching, the water and ladder
+// volumes, and a randomised check that no trace or move ends inside a
+// brush. Levels are written by the test writer and loaded by the loader;
+// frames run at a fixed 60 per second. Last, a walk through OpenArena's
+// oa_dm1 on the running engine (skipped without Debian's openarena-data).
+#include "engine/world/collision.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/materials/shader_manager.h"
+#include "engine/platform/game_fs.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/hires_timer.h"
+#include "engine/shell/level_change.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/world_render.h"
+#include "tests/block_level.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+using bsptest::Block;
+using vx::Vec3;
+
+constexpr int32_t kSolid = 1;
+constexpr int32_t kWater = 32;
+constexpr float kRest = 1.0f / 32.0f;      // boxes stop this far in front of a surface
+constexpr float kStandY = 45.0f + kRest;   // a standing player's centre on the floor (top y = 0)
+constexpr float kCrouchY = 16.0f + kRest;  // the same crouched
+
+const Vec3 kStanding{8, 45, 8};
+const Vec3 kCrouching{8, 16, 8};
+
+// The floor: top at y = 0, wide enough for every move here.
+Block Floor() { return {{-1024, -64, -1024}, {1024, 0, 1024}}; }
+Block Box(float x0, float y0, float z0, float x1, float y1, float z1, int32_t texture = 0) {
+  return {{x0, y0, z0}, {x1, y1, z1}, texture};
+}
+
+class Collision : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vx::Timer = std::make_unique<vx::THiResTimer>();
+    vx::Timer->frameTime = 1.0 / 60.0;
+    vx::PlayerSize = vx::kStandingSize;
+    vx::FallSpeed = 0.0L;
+    vx::Jumping = false;
+    vx::InWater = false;
+    vx::OnLadder = false;
+    vx::CollisionOn = true;
+  }
+
+  void TearDown() override {
+    vx::Level.reset();
+    vx::Timer.reset();
+    vx::PlayerSize = vx::kStandingSize;
+    vx::FallSpeed = 0.0L;
+    vx::Jumping = false;
+    vx::InWater = false;
+    vx::OnLadder = false;
+  }
+
+  // Loads the blocks as the level; texture 0 is solid, 1 is water.
+  void Load(const std::vector<Block>& blocks) {
+    const bsptest::WrittenLevel file = bsptest::WriteLevel(
+        bsptest::BlockLevel(blocks, {{"textures/test/solid", 0, kSolid},
+                                     {"textures/test/water", 0, kWater}}),
+        bsptest::Variant::IBSP46);
+    vx::Level = std::make_unique<vx::TQuake3BSP>();
+    ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
+        << vx::Level->loadError;
+    vx::Timer->frameTime = 1.0 / 60.0;  // the load ticks the timer
+  }
+
+  // One frame of the player moving by `delta` before collision.
+  static void Step(vx::TCamera& camera, const Vec3& delta) {
+    Vec3 previous = camera.Position;
+    camera.Position = camera.Position + delta;
+    vx::ResolvePlayerMove(camera, previous);
+  }
+};
+
+void ExpectNear(const Vec3& got, const Vec3& want, const Vec3& tolerance, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, tolerance.x) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance.y) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance.z) << what;
+}
+
+// ---- traces --------------------------------------------------------------------------
+
+TEST_F(Collision, TracesReportFreeWayHitsAndSolidStarts) {
+  Load({Floor(), Box(100, 0, -64, 132, 200, 64), Box(-200, 0, -64, -100, 200, 64, 1)});
+  // Far from every brush.
+  vx::TTraceResult t = vx::TraceBox({0, 100, 300}, {50, 120, 400}, kStanding);
+  EXPECT_EQ(t.Fraction, 1.0f);
+  EXPECT_EQ(t.End, (Vec3{50, 120, 400}));
+  EXPECT_EQ(t.Brush, -1);
+
+  // Into the wall: stops 1/32 in front of it with the wall's normal.
+  t = vx::TraceBox({0, 100, 0}, {200, 100, 0}, kStanding);
+  EXPECT_GT(t.Fraction, 0.0f);
+  EXPECT_LT(t.Fraction, 1.0f);
+  EXPECT_NEAR(t.End.x, 100 - 8 - kRest, 1e-3);
+  EXPECT_EQ(t.Normal, (Vec3{-1, 0, 0}));
+  EXPECT_EQ(t.Brush, 1);
+  EXPECT_EQ(t.Contents, kSolid);
+  EXPECT_FALSE(t.AllSolid);
+
+  // Starting inside the wall.
+  t = vx::TraceBox({116, 100, 0}, {116, 150, 0}, kStanding);
+  EXPECT_EQ(t.Fraction, 0.0f);
+  EXPECT_TRUE(t.AllSolid);
+  EXPECT_TRUE(vx::IsBlocked({116, 100, 0}, {116, 100, 0}, kStanding));
+
+  // Water does not stop the player.
+  t = vx::TraceBox({0, 100, 0}, {-300, 100, 0}, kStanding);
+  EXPECT_EQ(t.Fraction, 1.0f);
+}
+
+TEST_F(Collision, NoLevelStopsNothing) {
+  vx::Level.reset();
+  EXPECT_EQ(vx::TraceBox({0, 0, 0}, {0, -500, 0}, kStanding).Fraction, 1.0f);
+  vx::Level = std::make_unique<vx::TQuake3BSP>();
+  EXPECT_FALSE(vx::IsBlocked({0, 0, 0}, {0, 0, 0}, kStanding));
+}
+
+// ---- the player move -----------------------------------------------------------------------
+
+struct MoveCase {
+  const char* name;
+  std::vector<Block> blocks;  // besides the floor
+  Vec3 start;
+  Vec3 perFrame;
+  int frames;
+  bool crouched;
+  Vec3 expected;
+  Vec3 tolerance;
+};
+
+TEST_F(Collision, MovesEndWhereTheLevelLetsThem) {
+  // A move that would run into a wall stays at its last free position
+  // (here x = 90, two units short of touching at 3 units a frame) and
+  // keeps the part of the frame's move that runs along the wall.
+  const Vec3 tight{0.01f, 0.01f, 0.01f};
+  const std::vector<MoveCase> cases = {
+      {"walks on level ground", {}, {0, kStandY, 0}, {2, 0, 0}, 50, false, {100, kStandY, 0},
+       tight},
+      {"slides along a wall it walks into",
+       {Box(100, 0, -1024, 132, 200, 1024)},
+       {0, kStandY, 0},
+       {3, 0, 2},
+       60,
+       false,
+       {90, kStandY, 80.625f},
+       tight},
+      {"climbs a 16-unit step",
+       {Box(100, 0, -1024, 1024, 16, 1024)},
+       {0, kStandY, 0},
+       {3, 0, 0},
+       60,
+       false,
+       {180, 16 + kStandY, 0},
+       tight},
+      {"climbs a 12-unit step",
+       {Box(100, 0, -1024, 1024, 12, 1024)},
+       {0, kStandY, 0},
+       {3, 0, 0},
+       60,
+       false,
+       {180, 12 + kStandY, 0},
+       tight},
+      {"stops at a 40-unit step",
+       {Box(100, 0, -1024, 1024, 40, 1024)},
+       {0, kStandY, 0},
+       {3, 0, 0},
+       60,
+       false,
+       {90, kStandY, 0},
+       tight},
+      {"falls and lands", {}, {0, 400, 0}, {0, 0, 0}, 200, false, {0, kStandY, 0}, tight},
+      {"walks off a ledge and lands below",
+       {Box(-1024, 0, -1024, 100, 64, 1024)},
+       {0, 64 + kStandY, 0},
+       {3, 0, 0},
+       120,
+       false,
+       {360, kStandY, 0},
+       tight},
+      {"crouched, passes under a low ceiling",
+       {Box(100, 40, -1024, 300, 200, 1024)},
+       {0, kCrouchY, 0},
+       {2, 0, 0},
+       100,
+       true,
+       {200, kCrouchY, 0},
+       tight},
+      {"standing, is stopped by the low ceiling",
+       {Box(100, 40, -1024, 300, 200, 1024)},
+       {0, kStandY, 0},
+       {2, 0, 0},
+       100,
+       false,
+       {90, kStandY, 0},
+       tight},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Block> blocks = c.blocks;
+    blocks.push_back(Floor());
+    Load(blocks);
+    vx::PlayerSize = c.crouched ? vx::kCrouchingSize : vx::kStandingSize;
+    vx::FallSpeed = 0.0L;
+    vx::Jumping = false;
+    vx::TCamera camera;
+    camera.Position = c.start;
+    for (int i = 0; i < c.frames; ++i) {
+      Step(camera, c.perFrame);
+      ASSERT_FALSE(vx::IsBlocked(camera.Position, camera.Position,
+                                 {vx::PlayerSize.x, vx::PlayerSize.y, vx::PlayerSize.z}))
+          << "frame " << i;
+    }
+    ExpectNear(camera.Position, c.expected, c.tolerance, c.name);
+  }
+}
+
+TEST_F(Collision, AJumpRisesAndLands) {
+  Load({Floor()});
+  vx::TCamera camera;
+  camera.Position = {0, kStandY, 0};
+  Step(camera, {});  // on the ground: the fall speed settles at the air limit
+  EXPECT_EQ(vx::FallSpeed, vx::kAirFallLimit);
+
+  vx::FallSpeed = vx::kJumpValue;
+  vx::Jumping = true;
+  float peak = camera.Position.y;
+  int frames = 0;
+  for (; frames < 240 && (vx::Jumping || frames < 2); ++frames) {
+    Step(camera, {});
+    peak = std::max(peak, camera.Position.y);
+  }
+  for (int i = 0; i < 10; ++i) Step(camera, {});  // the last unit of the fall
+  // 200 units per second up against 300 per second² gives about 67 units.
+  EXPECT_GT(peak - kStandY, 55.0f);
+  EXPECT_LT(peak - kStandY, 75.0f);
+  EXPECT_FALSE(vx::Jumping);
+  EXPECT_NEAR(camera.Position.y, kStandY, 0.01f);
+  EXPECT_EQ(vx::FallSpeed, vx::kAirFallLimit);
+}
+
+TEST_F(Collision, StandingUpWaitsUntilThereIsRoom) {
+  Load({Floor(), Box(100, 60, -1024, 300, 200, 1024)});
+  vx::TCamera camera;
+  vx::PlayerSize = vx::kCrouchingSize;
+  camera.MaxSpeed = vx::kCrouchSpeed;
+  camera.Position = {200, kCrouchY, 0};
+  // 60 units of headroom above the crouched centre's floor: the standing box
+  // (90 high) does not fit.
+  EXPECT_FALSE(vx::CanStand(camera.Position, kStanding));
+  EXPECT_FALSE(vx::StandUpIfRoom(camera));
+  EXPECT_EQ(vx::PlayerSize, vx::kCrouchingSize);
+
+  for (int i = 0; i < 100; ++i) Step(camera, {3, 0, 0});
+  EXPECT_NEAR(camera.Position.x, 500, 0.01f);
+  EXPECT_TRUE(vx::StandUpIfRoom(camera));
+  EXPECT_EQ(vx::PlayerSize, vx::kStandingSize);
+  EXPECT_EQ(camera.MaxSpeed, vx::kWalkSpeed);
+  EXPECT_NEAR(camera.Position.y, kStandY, 0.01f);
+}
+
+TEST_F(Collision, FallSpeedSettlesAtTheAirAndWaterLimits) {
+  Load({Box(-64, -20000, -64, 64, -19000, 64)});  // far below
+  for (const bool water : {false, true}) {
+    SCOPED_TRACE(water ? "water" : "air");
+    vx::InWater = water;
+    vx::FallSpeed = 0.0L;
+    const Vec3 E = kStanding;
+    Vec3 p{0, 0, 0};
+    for (int i = 0; i < 120; ++i) p = vx::ApplyGravity(p, E, vx::FallSpeed);
+    const long double limit = water ? vx::kWaterFallLimit : vx::kAirFallLimit;
+    EXPECT_NEAR(static_cast<double>(vx::FallSpeed), static_cast<double>(limit), 0.5);
+  }
+}
+
+TEST_F(Collision, OnALadderGravityDoesNothing) {
+  Load({Floor()});
+  vx::OnLadder = true;
+  vx::Jumping = true;
+  vx::FallSpeed = 5.0L;
+  const Vec3 p{0, 300, 0};
+  EXPECT_EQ(vx::ApplyGravity(p, kStanding, vx::FallSpeed), p);
+  EXPECT_EQ(vx::FallSpeed, vx::kAirFallLimit);
+  EXPECT_FALSE(vx::Jumping);
+}
+
+TEST_F(Collision, FitPlayerBoxLiftsABoxOutOfTheFloor) {
+  Load({Floor(), Box(300, 60, -1024, 1024, 200, 1024)});
+  // Standing 15 units deep in the floor, where the crouched box fits: it
+  // ends on the floor.
+  const Vec3 stuck{0, 30, 0};
+  ASSERT_TRUE(vx::IsBlocked(stuck, stuck, kStanding));
+  const Vec3 fitted = vx::FitPlayerBox(stuck, kStanding);
+  EXPECT_FALSE(vx::IsBlocked(fitted, fitted, kStanding));
+  EXPECT_NEAR(fitted.y, kStandY, 0.01f);
+  // A free box stays where it is, and so does one with no room to stand
+  // (under the low ceiling the raised box is itself stuck).
+  EXPECT_EQ(vx::FitPlayerBox({0, 50, 0}, kStanding), (Vec3{0, 50, 0}));
+  const Vec3 low{400, 30, 0};
+  EXPECT_EQ(vx::FitPlayerBox(low, kStanding), low);
+}
+
+// ---- water and ladder volumes --------------------------------------------------------------
+
+TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
+  Load({Floor()});
+  vx::TQuake3BSP& level = *vx::Level;
+  level.entities.resize(2);
+  const auto setBox = [](vx::TBSPEntity& e, Vec3 lo, Vec3 hi) {
+    e.Mins[0] = lo.x, e.Mins[1] = lo.y, e.Mins[2] = lo.z;
+    e.Maxs[0] = hi.x, e.Maxs[1] = hi.y, e.Maxs[2] = hi.z;
+  };
+  setBox(level.entities[0], {0, -100, 0}, {100, 0, 100});    // a pool
+  setBox(level.entities[1], {200, 0, 0}, {210, 200, 100});   // a ladder
+  level.WaterList = {0};
+  level.LadderList = {1};
+  // Boxes widen by half the player's extents: 4 on x and z, 22.5 on y.
+  struct Point {
+    Vec3 p;
+    bool water, ladder;
+  };
+  for (const Point& c : std::vector<Point>{{{50, -50, 50}, true, false},
+                                           {{-3.9f, 22, 50}, true, false},
+                                           {{-4, 22, 50}, false, false},
+                                           {{50, 22.6f, 50}, false, false},
+                                           {{205, 100, 50}, false, true},
+                                           {{214, 100, 50}, false, false},
+                                           {{213.9f, 222, 50}, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.p.x << " " << c.p.y << " " << c.p.z);
+    EXPECT_EQ(vx::InWaterVolume(c.p), c.water);
+    EXPECT_EQ(vx::OnLadderVolume(c.p), c.ladder);
+  }
+  vx::TCamera camera;
+  camera.Position = {50, -50, 50};
+  vx::OnLadder = true;
+  vx::UpdateWaterAndLadder(camera);
+  EXPECT_TRUE(vx::InWater);
+  EXPECT_FALSE(vx::OnLadder);
+}
+
+// ---- nothing ends inside a brush ----------------------------------------------------------------
+
+TEST_F(Collision, NoTraceOrMoveEndsInsideABrush) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f);
+  std::uniform_real_distribution<float> size(8.0f, 120.0f);
+  std::vector<Block> blocks = {Floor()};
+  for (int i = 0; i < 14; ++i) {
+    const float x = coordinate(random), y = coordinate(random) / 4 + 100, z = coordinate(random);
+    blocks.push_back(Box(x, y, z, x + size(random), y + size(random), z + size(random)));
+  }
+  Load(blocks);
+  int traces = 0, hits = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const Vec3 E = (i % 2) ? kStanding : kCrouching;
+    const Vec3 start{coordinate(random), coordinate(random) / 4 + 100, coordinate(random)};
+    if (vx::IsBlocked(start, start, E)) continue;
+    const Vec3 end{coordinate(random), coordinate(random) / 4 + 100, coordinate(random)};
+    const vx::TTraceResult t = vx::TraceBox(start, end, E);
+    ++traces;
+    hits += t.Fraction < 1.0f;
+    ASSERT_FALSE(vx::IsBlocked(t.End, t.End, E)) << "trace " << i;
+    const Vec3 slid = vx::SlideMove(start, end, E);
+    ASSERT_FALSE(vx::IsBlocked(slid, slid, E)) << "slide " << i;
+  }
+  EXPECT_GT(traces, 1000);
+  EXPECT_GT(hits, traces / 4);
+}
+
+// ---- a walk through a real level --------------------------------------------------------------
+
+class OpenArenaWalk : public vxtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    const std::filesystem::path data = "/usr/share/games/openarena/baseoa";
+    if (!std::filesystem::exists(data / "pak0.pk3"))
+      GTEST_SKIP() << "OpenArena's data is not installed";
+    std::filesystem::create_directories(base / "Main");
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+      if (entry.path().extension() == ".pk3")
+        std::filesystem::create_symlink(entry.path(), base / "Main" / entry.path().filename());
+    WriteSettings();
+    ASSERT_TRUE(Start());
+    if (!vx::LevelShaders) {
+      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+      ownsShaders_ = true;
+    }
+  }
+
+  void TearDown() override {
+    for (uint8_t& key : vx::KeyState) key = 0;
+    if (ownsShaders_) vx::LevelShaders.reset();
+    EngineTest::TearDown();
+    vx::fs::ResetCache();
+  }
+
+  bool ownsShaders_ = false;
+};
+
+TEST_F(OpenArenaWalk, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
+  vx::RequestMapChange("oa_dm1");
+  vx::LoadMap();
+  ASSERT_TRUE(vx::MapLoaded);
+  vx::TCamera& camera = *vx::Camera;
+  const vx::TBSPModel world = vx::Level->models.at(0);
+
+  // Keys held for a while, then a turn: walk, run, strafe, jump, crouch and
+  // back off, turning a quarter or so between the legs.
+  struct Leg {
+    std::vector<int> keys;
+    double seconds;
+    float turn;
+  };
+  const std::vector<Leg> legs = {
+      {{}, 0.5, 0},         {{'W'}, 2.0, 0},          {{'W', 16}, 1.5, 80},
+      {{'W', 'Z'}, 1.0, 0}, {{'D'}, 1.0, -120},       {{'W', 'X'}, 1.5, 45},
+      {{'S'}, 1.0, 170},    {{'W', 16, 'A'}, 2.0, 0}, {{'W', 'Z'}, 1.5, -90},
+      {{'W'}, 2.0, 0},
+  };
+  int frames = 0;
+  float walked = 0.0f;
+  Vec3 last = camera.Position;
+  for (const Leg& leg : legs) {
+    camera.Yaw += leg.turn;
+    for (const int key : leg.keys) vx::KeyState[key] = 1;
+    const double until = vx::Timer->elapsed + leg.seconds;
+    while (vx::Timer->elapsed < until) {
+      Frames(1);
+      ++frames;
+      const Vec3 p = camera.Position;
+      walked += vx::Vec3Distance(p, last);
+      last = p;
+      const Vec3 E{vx::PlayerSize.x, vx::PlayerSize.y, vx::PlayerSize.z};
+      ASSERT_FALSE(vx::IsBlocked(p, p, E)) << "frame " << frames << " at " << p.x << " " << p.y
+                                           << " " << p.z;
+      ASSERT_TRUE(p.x > world.mins.x && p.y > world.mins.y && p.z > world.mins.z &&
+                  p.x < world.maxs.x && p.y < world.maxs.y && p.z < world.maxs.z)
+          << "frame " << frames;
+      const int32_t leaf = vx::FindLeaf(p);
+      ASSERT_GE(leaf, 0);
+      ASSERT_GE(vx::Level->leafs[static_cast<size_t>(leaf)].cluster, 0) << "frame " << frames;
+    }
+    for (const int key : leg.keys) vx::KeyState[key] = 0;
+  }
+  // The walk covered ground (a player stuck at the start would pass the
+  // checks above too).
+  EXPECT_GT(walked, 500.0f);
+  std::printf("%d frames, %.0f units walked\n", frames, walked);
+}
+
+}  // namespace

@@ -1,0 +1,467 @@
+// World and shader-stage rendering: the stage math in tables, the stage
+// state rules, the list sort, and pixels of small generated levels drawn by
+// a headless engine (texture x lightmap, blending, alpha test, fog, sky,
+// visibility, simple mode, and the batched drawing against the face-by-face
+// reference). OpenArena's data, when installed, gives an overview picture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/shader_render.h"
+#include "engine/platform/gl_api.h"
+#include "engine/shell/engine_init.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/world_render.h"
+#include "tests/bsp_writer.h"
+#include "tests/engine_fixture.h"
+#include "tests/image_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bsptest::FileVec;
+using bsptest::LevelDescription;
+
+// ---- stage math ------------------------------------------------------------------------
+
+TEST(StageMath, WavesFollowTheirFunctions) {
+  struct Case {
+    uint8_t func;
+    float phase, frequency;
+    double t;
+    float expected;
+  };
+  const Case cases[] = {
+      {2, 0, 1, 0.0, -1.0f}, {2, 0, 1, 0.25, 0.0f}, {2, 0, 1, 0.5, 1.0f}, {2, 0, 1, 0.75, 0.0f},
+      {1, 0, 1, 0.25, 1.0f}, {3, 0, 1, 0.4, 1.0f},  {3, 0, 1, 0.6, -1.0f}, {4, 0, 2, 0.1, 0.2f},
+      {5, 0, 2, 0.1, 0.8f},  {6, 0, 1, 0.3, 1.0f},  {0, 0, 1, 0.3, 0.0f},
+      // The phase is added to the clock before the frequency multiplies.
+      {4, 0.25f, 2, 0.0, 0.5f},
+      // A negative argument keeps a negative fraction.
+      {4, 0, 1, -0.25, -0.25f},
+  };
+  for (const Case& c : cases) {
+    const vx::TWaveForm wave{c.func, 1.0f, 2.0f, c.phase, c.frequency};
+    EXPECT_NEAR(vx::EvaluateWaveAt(wave, c.t), 1.0f + 2.0f * c.expected, 1e-5)
+        << "function " << int{c.func} << " at " << c.t;
+  }
+}
+
+TEST(StageMath, AnimationFramesFollowTheClock) {
+  vx::TLayer layer;
+  layer.AnimFrequency = 2.0f;
+  layer.FrameCount = 3;
+  const std::pair<double, int32_t> cases[] = {{0.0, 0}, {0.49, 0}, {0.5, 1}, {0.99, 1},
+                                              {1.0, 2}, {1.49, 2}, {1.5, 0}, {-0.6, 0}};
+  for (const auto& [t, frame] : cases) EXPECT_EQ(vx::AnimationFrameAt(layer, t), frame) << t;
+  layer.AnimFrequency = 0.0f;
+  EXPECT_EQ(vx::AnimationFrameAt(layer, 5.0), 0);
+}
+
+vx::TLayerMod Mod(uint8_t kind, std::array<float, 6> values, vx::TWaveForm wave = {}) {
+  vx::TLayerMod mod;
+  mod.Kind = kind;
+  mod.Values = values;
+  mod.Wave = wave;
+  return mod;
+}
+
+TEST(StageMath, TcModsMoveCoordinates) {
+  struct Case {
+    vx::TLayerMod mod;
+    double T;
+    float s, t, z;
+    float expectedS, expectedT;
+  };
+  const Case cases[] = {
+      {Mod(vx::kTcScroll, {0, 1}), 1.0, 0.2f, 0.3f, 0, 0.2f, -0.7f},  // t runs the other way
+      {Mod(vx::kTcScroll, {0.5f, 0}), 2.0, 0.2f, 0.3f, 0, 1.2f, 0.3f},
+      {Mod(vx::kTcRotate, {90}), 1.0, 1.0f, 0.5f, 0, 0.5f, 1.0f},  // about the centre
+      {Mod(vx::kTcScale, {2, 0.5f}), 0.0, 1.0f, 1.0f, 0, 1.5f, 0.75f},
+      {Mod(vx::kTcTransform, {1, 2, 3, 4, 5, 6}), 0.0, 1.0f, 1.0f, 0, 9.0f, 12.0f},
+      {Mod(vx::kTcStretch, {}, {6, 2, 0, 0, 1}), 0.0, 1.0f, 0.0f, 0, 0.75f, 0.25f},
+      // turb adds the clock, not the clock times the frequency.
+      {Mod(vx::kTcTurb, {0, 1, 0, 10}), 1.0, 0.0f, 0.0f, 0.5f,
+       static_cast<float>(std::sin(0.5 * 0.1 * 10 + 1.0) * 0.5),
+       static_cast<float>(std::sin(1.0) * 0.5)},
+  };
+  for (const Case& c : cases) {
+    float s = c.s, t = c.t;
+    vx::ApplyTcMod(c.mod, c.T, c.z, s, t);
+    EXPECT_NEAR(s, c.expectedS, 1e-5) << "kind " << int{c.mod.Kind};
+    EXPECT_NEAR(t, c.expectedT, 1e-5) << "kind " << int{c.mod.Kind};
+  }
+}
+
+// The texture matrix the batched drawing uses gives what the per-vertex
+// path computes, for chains of every affine tcMod.
+TEST(StageMath, TextureMatrixMatchesPerVertexTcMods) {
+  vx::TLayer layer;
+  layer.TcMods = {Mod(vx::kTcScroll, {0.3f, -0.2f}), Mod(vx::kTcRotate, {33}),
+                  Mod(vx::kTcScale, {1.5f, 0.7f}), Mod(vx::kTcStretch, {}, {1, 1, 0.3f, 0.1f, 0.5f}),
+                  Mod(vx::kTcTransform, {0.9f, 0.1f, -0.2f, 1.1f, 0.25f, -0.5f})};
+  ASSERT_TRUE(vx::TcModsAreAffine(layer));
+  for (const double T : {0.0, 0.7, 3.25}) {
+    const std::array<float, 16> m = vx::StageTextureMatrix(layer, T);
+    for (const auto& [s0, t0] : {std::pair{0.0f, 0.0f}, {1.0f, 0.25f}, {-2.0f, 3.5f}}) {
+      float s = s0, t = t0;
+      for (const vx::TLayerMod& mod : layer.TcMods) vx::ApplyTcMod(mod, T, 0.0f, s, t);
+      EXPECT_NEAR(m[0] * s0 + m[4] * t0 + m[12], s, 1e-4) << T;
+      EXPECT_NEAR(m[1] * s0 + m[5] * t0 + m[13], t, 1e-4) << T;
+    }
+  }
+  layer.TcMods.push_back(Mod(vx::kTcTurb, {0, 1, 0, 1}));
+  EXPECT_FALSE(vx::TcModsAreAffine(layer));
+}
+
+TEST(StageMath, ColoursComeFromTheFirstRgbGenAndClampForNonOpaqueShaders) {
+  vx::TShader shader;
+  shader.Layers.resize(1);
+  vx::TBSPVertex vertex;
+  vertex.colour[0] = 200, vertex.colour[1] = 20, vertex.colour[2] = 5, vertex.colour[3] = 40;
+  uint8_t out[4] = {};
+  const auto colours = [&](vx::TStageVariant variant) {
+    vx::ComputeStageColours(shader, 0, &vertex, 1, variant, 0.0, out, 4);
+    return std::array<int, 4>{out[0], out[1], out[2], out[3]};
+  };
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
+  shader.Layers[0].RgbGens = {Mod(vx::kRgbIdentityLighting, {}), Mod(vx::kRgbIdentity, {})};
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{127, 127, 127, 255}));
+  shader.Layers[0].RgbGens = {Mod(vx::kRgbWave, {}, {6, 0.5f, 0, 0, 1})};
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{128, 128, 128, 255}));
+  shader.Layers[0].RgbGens = {Mod(5, {})};  // vertex
+  shader.NonOpaque = true;
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{10, 10, 5, 255}));
+  EXPECT_EQ(colours(vx::TStageVariant::kOverlay), (std::array<int, 4>{100, 20, 5, 40}));
+  EXPECT_EQ(colours(vx::TStageVariant::kSky), (std::array<int, 4>{200, 20, 5, 40}));
+}
+
+TEST(StageMath, WaveDeformationMovesAlongTheNormal) {
+  vx::TShader shader;
+  vx::TDeform deform;
+  deform.Kind = vx::kDeformWave;
+  deform.Values = {100, 6, 3, 2, 0, 1};  // noise: base + amplitude everywhere
+  shader.Deforms = {deform};
+  vx::TBSPVertex vertex;
+  vertex.position = {1, 2, 3};
+  vertex.normal = {0, 1, 0};
+  vx::DeformVertices(shader, &vertex, 1, 0.0);
+  EXPECT_EQ(vertex.position, (vx::Vec3{1, 7, 3}));
+}
+
+// ---- list sort -------------------------------------------------------------------------------
+
+TEST(FaceListSort, OrdersWholeListsOfAnyLength) {
+  std::mt19937 random(7);
+  for (const uint32_t count : {0u, 1u, 2u, 3u, 4u, 17u, 1000u, 70000u}) {
+    std::vector<int32_t> values(count);
+    for (int32_t& v : values) v = static_cast<int32_t>(random() % 50);  // many equal keys
+    std::vector<int32_t> expected = values;
+    std::sort(expected.begin(), expected.end());
+    vx::QuickSort(
+        count, [&](uint32_t i, uint32_t j) { return values[i] < values[j] ? -1 : values[i] > values[j]; },
+        [&](uint32_t i, uint32_t j) { std::swap(values[i], values[j]); });
+    EXPECT_EQ(values, expected) << count;
+  }
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+using Rgba = std::array<uint8_t, 4>;
+
+// One wall facing -x (toward a camera at smaller x), a square of half-size
+// `half` centred at (x, y, z) of the file; s runs left to right on screen.
+struct Wall {
+  float x = 200, y = 0, z = 0, half = 64;
+  int32_t texture = 0;
+  int32_t lightmap = -1;
+  int32_t effect = -1;
+  int32_t leaf = 1;
+};
+
+class RenderTest : public vxtest::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    WriteFile("Settings.ini", "[Display]\nWidth=160\nHeight=120\nFullScreen=0\nGamma=1\n");
+    ASSERT_TRUE(Start());
+    if (!vx::LevelShaders) {
+      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+      ownsShaders_ = true;
+    }
+    saved_ = vx::FrameVars;
+    vx::FrameVars = vx::TFrameVariables{};
+  }
+  void TearDown() override {
+    vx::FrameVars = saved_;
+    vx::PerFaceRendering = false;
+    vx::Level.reset();
+    vx::MapLoaded = false;
+    if (ownsShaders_) vx::LevelShaders.reset();
+    EngineTest::TearDown();
+  }
+
+  // An 8 x 8 texture whose left half is `left` and right half `right`.
+  void WriteTexture(const std::string& name, const Rgba& left, const Rgba& right) const {
+    const Bytes tga = imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8}, [&](uint32_t x, uint32_t) { return x < 4 ? left : right; });
+    WriteFile("Main/" + name + ".tga", std::string(tga.begin(), tga.end()));
+  }
+  void WriteTexture(const std::string& name, const Rgba& colour) const {
+    WriteTexture(name, colour, colour);
+  }
+
+  // Leaf 0 (cluster 0) holds the camera between x = -200 and 0, leaf 1
+  // (cluster 1) lies ahead at x >= 0, leaf 2 (cluster 0) behind at
+  // x < -200. `rowForCluster0` is cluster 0's visibility byte.
+  LevelDescription MakeLevel(const std::vector<Wall>& walls, const std::vector<std::string>& textures,
+                         uint8_t rowForCluster0 = 0x03) const {
+    LevelDescription l;
+    l.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    for (const std::string& t : textures) l.textures.push_back({t, 0, 1});
+    l.planes = {{{1, 0, 0}, 0}, {{1, 0, 0}, -200}};
+    l.nodes = {{0, -2, 1, {-512, -512, -512}, {512, 512, 512}},
+               {1, -1, -3, {-512, -512, -512}, {0, 512, 512}}};
+    std::vector<std::vector<int32_t>> leafFaces(3);
+    for (const Wall& w : walls) {
+      LevelDescription::Face face;
+      face.type = 1;
+      face.texture = w.texture;
+      face.lightmap = w.lightmap;
+      face.effect = w.effect;
+      face.firstVertex = static_cast<int32_t>(l.vertices.size());
+      face.vertexCount = 4;
+      face.firstMeshVertex = static_cast<int32_t>(l.meshVertices.size());
+      face.meshVertexCount = 6;
+      const float sign = w.x < -200 ? -1.0f : 1.0f;  // walls behind the camera face +x
+      face.normal = {-sign, 0, 0};
+      // (y, z) signs, clockwise seen from the camera: the level's front side.
+      const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (const auto& c : corners) {
+        LevelDescription::Vertex v;
+        const float y = sign > 0 ? c[0] : -c[0];
+        v.position = {w.x, w.y + y * w.half, w.z + c[1] * w.half};
+        v.st[0] = (1.0f - y) / 2.0f;  // file +y is the left of the screen
+        v.st[1] = (1.0f - c[1]) / 2.0f;
+        v.lightmap[0] = v.st[0] * 0.5f;
+        v.lightmap[1] = v.st[1] * 0.5f;
+        v.normal = face.normal;
+        l.vertices.push_back(v);
+      }
+      for (const int32_t i : {0, 1, 2, 0, 2, 3}) l.meshVertices.push_back(i);
+      leafFaces[static_cast<size_t>(w.leaf)].push_back(static_cast<int32_t>(l.faces.size()));
+      l.faces.push_back(face);
+    }
+    const int32_t boxes[3][2] = {{-200, 0}, {0, 512}, {-512, -200}};
+    for (int32_t leaf = 0; leaf < 3; ++leaf) {
+      LevelDescription::Leaf record;
+      record.cluster = leaf == 1 ? 1 : 0;
+      record.mins = {boxes[leaf][0], -512, -512};
+      record.maxs = {boxes[leaf][1], 512, 512};
+      record.firstLeafFace = static_cast<int32_t>(l.leafFaces.size());
+      record.leafFaceCount = static_cast<int32_t>(leafFaces[static_cast<size_t>(leaf)].size());
+      l.leafFaces.insert(l.leafFaces.end(), leafFaces[static_cast<size_t>(leaf)].begin(),
+                         leafFaces[static_cast<size_t>(leaf)].end());
+      l.leafs.push_back(record);
+    }
+    l.models = {{{-512, -512, -512}, {512, 512, 512}, 0, static_cast<int32_t>(l.faces.size()), 0, 0}};
+    l.lightmaps = {bsptest::Bytes(128 * 128 * 3, 128)};  // a plain half-bright lightmap
+    l.visibility = bsptest::VisibilityLump(2, 1, {rowForCluster0, 0x03});
+    return l;
+  }
+
+  void Load(const LevelDescription& level, const std::string& shaders = "") {
+    if (!shaders.empty()) WriteFile("Main/scripts/render.shader", shaders);
+    const bsptest::WrittenLevel written = bsptest::WriteLevel(level, bsptest::Variant::IBSP46);
+    WriteFile("Main/maps/render.bsp", std::string(written.bytes.begin(), written.bytes.end()));
+    vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    ownsShaders_ = true;
+    ASSERT_TRUE(vx::LoadLevelNow("render")) << vx::Level->loadError;
+  }
+
+  // The level from the file point (-100, 0, 0) looking along +x, cleared to
+  // black.
+  std::vector<uint8_t> Draw() {
+    vx::gl::glClearColor(0, 0, 0, 1);
+    vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    vx::gl::glMatrixMode(GL_MODELVIEW);
+    vx::gl::glLoadIdentity();
+    vx::gl::glRotatef(90.0f, 0, 1, 0);
+    vx::gl::glTranslatef(100.0f, 0.0f, 0.0f);
+    vx::SavedBindCalls = 0;
+    vx::RenderWorld(vx::FindLeaf({-100.0f, 0.0f, 0.0f}));
+    vx::gl::glFinish();
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    vx::gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+  // A pixel at a fraction of the window.
+  vxtest::Rgb At(const std::vector<uint8_t>& pixels, float fx, float fy) const {
+    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(fx * vx::WindowWidth),
+                   static_cast<int>(fy * vx::WindowHeight));
+  }
+  static void ExpectNear(const vxtest::Rgb& got, int r, int g, int b, int tolerance = 4) {
+    EXPECT_NEAR(got.r, r, tolerance);
+    EXPECT_NEAR(got.g, g, tolerance);
+    EXPECT_NEAR(got.b, b, tolerance);
+  }
+
+  using Bytes = bsptest::Bytes;
+  bool ownsShaders_ = false;
+  vx::TFrameVariables saved_;
+};
+
+TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
+  WriteTexture("textures/test/plain", {200, 100, 50, 255});
+  Load(MakeLevel({{.texture = 0, .lightmap = 0}}, {"textures/test/plain"}));
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
+  vx::FrameVars.renderLightmap = false;
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
+  EXPECT_EQ(vx::FacesDrawn, 1);
+}
+
+TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  WriteTexture("textures/test/blue", {0, 0, 255, 128});
+  WriteTexture("textures/test/holes", {0, 255, 0, 0}, {0, 255, 0, 255});
+  Load(MakeLevel({{.x = 300, .half = 200, .texture = 0},
+              {.x = 200, .y = 32, .half = 30, .texture = 1},
+              {.x = 200, .y = -32, .half = 30, .texture = 2}},
+             {"textures/test/red", "textures/test/glass", "textures/test/grate"}),
+       "textures/test/glass\n{\n{\nmap textures/test/blue.tga\nblendfunc blend\n}\n}\n"
+       "textures/test/grate\n{\n{\nmap textures/test/holes.tga\nalphafunc GE128\n"
+       "depthwrite\n}\n}\n");
+  const std::vector<uint8_t> pixels = Draw();
+  ExpectNear(At(pixels, 0.1f, 0.5f), 255, 0, 0);     // the red wall alone
+  ExpectNear(At(pixels, 0.37f, 0.5f), 127, 0, 128, 6);  // glass: half blue over red
+  ExpectNear(At(pixels, 0.56f, 0.5f), 255, 0, 0);    // the grate's transparent half
+  ExpectNear(At(pixels, 0.65f, 0.5f), 0, 255, 0);    // its solid half
+}
+
+TEST_F(RenderTest, FoggedFaceFadesTowardsTheFogColour) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  LevelDescription level = MakeLevel({{.texture = 0, .effect = 0}}, {"textures/test/red", "textures/test/fog"});
+  level.effects = {{"textures/test/fog", 0, 0}};
+  Load(level, "textures/test/fog\n{\nfogparms ( 0 0 1 ) 200\n}\n");
+  // Every vertex lies beyond the fog distance: 90 % fog colour.
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 25, 0, 230);
+  vx::FrameVars.fog = false;
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
+}
+
+TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  WriteTexture("textures/test/green", {0, 255, 0, 255});
+  const int gameType = vx::GameInfo.gameType;
+  vx::GameInfo.gameType = 0;  // the dome (type 1 games draw a plane above the level)
+  Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
+                 {"textures/test/red", "textures/test/sky"}),
+       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap textures/test/green.tga\n}\n}\n");
+  const std::vector<uint8_t> pixels = Draw();
+  ExpectNear(At(pixels, 0.5f, 0.5f), 255, 0, 0);
+  ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0);  // the dome around the eye, not the sky face
+  EXPECT_EQ(vx::FacesDrawn, 1);
+  vx::FrameVars.renderSky = false;
+  ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
+  vx::GameInfo.gameType = gameType;
+}
+
+TEST_F(RenderTest, FacesOutsideTheViewOrInHiddenClustersAreNotDrawn) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  const std::vector<Wall> walls = {{.texture = 0, .leaf = 1}, {.x = -300, .texture = 0, .leaf = 2}};
+  Load(MakeLevel(walls, {"textures/test/red"}));
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
+  EXPECT_EQ(vx::FacesDrawn, 1);  // the wall behind the camera is outside the frustum
+  Load(MakeLevel(walls, {"textures/test/red"}, 0x01));  // cluster 1 hidden from cluster 0
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 0, 0);
+  EXPECT_EQ(vx::FacesDrawn, 0);
+}
+
+TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
+  WriteTexture("textures/test/blue", {0, 0, 255, 255});
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  Load(MakeLevel({{.y = 32, .half = 30, .texture = 0}, {.y = -32, .half = 30, .texture = 0}},
+             {"textures/test/shiny"}),
+       "textures/test/shiny\n{\nqer_editorimage textures/test/red.tga\n{\n"
+       "map textures/test/blue.tga\n}\n}\n");
+  vx::FrameVars.renderLightmap = false;
+  ExpectNear(At(Draw(), 0.4f, 0.5f), 0, 0, 255);
+  vx::FrameVars.simpleRender = true;
+  const std::vector<uint8_t> pixels = Draw();
+  ExpectNear(At(pixels, 0.4f, 0.5f), 255, 0, 0);
+  ExpectNear(At(pixels, 0.6f, 0.5f), 255, 0, 0);
+  EXPECT_EQ(vx::FacesDrawn, 2);
+  EXPECT_EQ(vx::SavedBindCalls, 1);  // the second face finds its texture bound
+}
+
+// The batched drawing gives the picture of the face-by-face drawing for
+// folded stages (lightmap x texture x detail), animated coordinates,
+// constant colours, environment mapping and fog.
+TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
+  WriteTexture("textures/test/a", {200, 120, 60, 255}, {90, 160, 220, 255});
+  WriteTexture("textures/test/b", {128, 200, 255, 255}, {255, 128, 64, 255});
+  WriteTexture("textures/test/c", {255, 255, 255, 128}, {40, 80, 120, 255});
+  LevelDescription level =
+      MakeLevel({{.x = 300, .half = 200, .texture = 0, .lightmap = 0},
+             {.x = 200, .y = 60, .z = 30, .half = 28, .texture = 1, .lightmap = 0},
+             {.x = 200, .y = 0, .z = 30, .half = 28, .texture = 2, .lightmap = 0, .effect = 0},
+             {.x = 200, .y = -60, .z = 30, .half = 28, .texture = 3, .lightmap = 0},
+             {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0}},
+            {"textures/test/wall", "textures/test/lit", "textures/test/moving", "textures/test/shine",
+             "textures/test/glow", "textures/test/fog"});
+  level.effects = {{"textures/test/fog", 0, 0}};
+  Load(level,
+       "textures/test/lit\n{\n{\nmap $lightmap\n}\n{\nmap textures/test/a.tga\nblendfunc filter\n}\n"
+       "{\nmap textures/test/b.tga\nblendfunc GL_DST_COLOR GL_SRC_COLOR\ntcmod scale 2 2\n}\n}\n"
+       "textures/test/moving\n{\n{\nmap textures/test/b.tga\ntcmod scroll 0.3 0.1\ntcmod rotate 20\n"
+       "rgbgen wave sin 0.5 0.25 0 1\n}\n{\nmap $lightmap\nblendfunc filter\n}\n}\n"
+       "textures/test/shine\n{\n{\nmap textures/test/a.tga\n}\n{\nmap textures/test/c.tga\n"
+       "tcgen environment\nblendfunc add\n}\n}\n"
+       "textures/test/glow\n{\ncull none\n{\nmap textures/test/c.tga\nblendfunc blend\n}\n}\n"
+       "textures/test/fog\n{\nfogparms ( 0.2 0.3 0.4 ) 400\n}\n");
+  const std::vector<uint8_t> batched = Draw();
+  const int32_t facesBatched = vx::FacesDrawn;
+  vx::PerFaceRendering = true;
+  const std::vector<uint8_t> perFace = Draw();
+  EXPECT_EQ(vx::FacesDrawn, facesBatched);
+  size_t differing = 0;
+  int largest = 0;
+  for (size_t i = 0; i < batched.size(); ++i) {
+    const int d = std::abs(int{batched[i]} - int{perFace[i]});
+    largest = std::max(largest, d);
+    differing += d > 3;
+  }
+  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+  EXPECT_EQ(facesBatched, 5);
+}
+
+// ---- real data --------------------------------------------------------------------------------
+
+TEST(RenderOpenArena, MakeOverviewWritesAPicture) {
+  const fs::path data = "/usr/share/games/openarena/baseoa";
+  if (!fs::exists(data / "pak0.pk3")) GTEST_SKIP() << "OpenArena's data is not installed";
+  const fs::path folder = fs::temp_directory_path() / ("vexlar-overview-" + std::to_string(getpid()));
+  fs::create_directories(folder / "Main");
+  for (const auto& entry : fs::directory_iterator(data))
+    if (entry.path().extension() == ".pk3")
+      fs::create_symlink(entry.path(), folder / "Main" / entry.path().filename());
+  fs::copy_file(VEXLAR_APP, folder / "vexlarapp");
+  std::ofstream(folder / "Settings.ini") << "[Display]\nWidth=320\nHeight=240\nFullScreen=0\n";
+  std::string output;
+  vxtest::RunProgram(folder, "map oa_dm1\nmakeoverview\nquit\n", {}, output, 120);
+  EXPECT_TRUE(fs::exists(folder / "ScreenShots" / "Main" / "oa_dm1_000.jpg")) << output;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+}  // namespace
