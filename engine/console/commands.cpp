@@ -245,8 +245,12 @@ void CmdMakeOverview(TConsole& console) {
     return;
   }
   const std::string renderSky = Cvars.At(Cg_RenderSky).value;
+  // From the overview height every surface lies beyond the level's fog
+  // distance, so with fog the picture would be fog colour only.
+  const std::string fog = Cvars.At(Cg_Fog).value;
   const bool collision = CollisionOn;
   Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
+  Cvars.SetVariableByIndex(Cg_Fog, "FALSE");
   CollisionOn = false;
   TCamera& camera = *Camera;
   const float height = camera.Position.y, pitch = camera.Pitch, yaw = camera.Yaw;
@@ -267,6 +271,7 @@ void CmdMakeOverview(TConsole& console) {
 
   console.open = true;
   Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
+  Cvars.SetVariableByIndex(Cg_Fog, fog);
   CollisionOn = collision;
   camera.Position.y = height;
   camera.Pitch = pitch;

@@ -129,8 +129,14 @@ constexpr uint8_t kBuiltInGlyphs[95][kBuiltInRows] = {
 // Compiles one list: the glyph (rows bottom first, tight) and the advance.
 void CompileGlyph(uint32_t list, int width, int height, float xOrigin, float yOrigin, float advance,
                   const std::vector<uint8_t>& rows) {
+  // An empty glyph (the blank, control codes) still needs a bitmap to point
+  // at: Mesa fails to store a glBitmap of no bytes in a list (out of
+  // memory). One blank pixel draws nothing and moves the pen the same.
+  static const uint8_t kBlank[4] = {};
+  const bool empty = width <= 0 || height <= 0 || rows.empty();
   glNewList(list, GL_COMPILE);
-  glBitmap(width, height, xOrigin, yOrigin, advance, 0.0f, rows.empty() ? nullptr : rows.data());
+  glBitmap(empty ? 1 : width, empty ? 1 : height, empty ? 0.0f : xOrigin, empty ? 0.0f : yOrigin,
+           advance, 0.0f, empty ? kBlank : rows.data());
   glEndList();
 }
 
