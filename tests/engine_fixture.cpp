@@ -69,6 +69,17 @@ void PinLoadedLibraries() {
 
 }  // namespace
 
+bool EngineTest::UseOpenArena() const {
+  const fs::path data = "/usr/share/games/openarena/baseoa";
+  if (!fs::exists(data / "pak0.pk3")) return false;
+  fs::create_directories(base / "Main");
+  for (const auto& entry : fs::directory_iterator(data))
+    if (entry.path().extension() == ".pk3")
+      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
+  WriteFile("Main/liblist.gam", "[Main]\nGame=OpenArena\n");
+  return true;
+}
+
 bool EngineTest::Start(const std::vector<std::string>& arguments) {
   vx::ApplicationOptions options;
   options.baseFolder = base.string();

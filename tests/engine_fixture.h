@@ -31,6 +31,10 @@ class EngineTest : public ::testing::Test {
   // A game folder with a liblist.gam.
   void MakeGameFolder(const std::string& name, const std::string& gameName = "") const;
 
+  // Links OpenArena's archives (Debian's openarena-data) into Main with a
+  // liblist.gam. False when the data is not installed.
+  bool UseOpenArena() const;
+
   // FormCreate + the start-up sequence. True when the engine runs.
   bool Start(const std::vector<std::string>& arguments = {});
   void Run(const std::string& line);  // Enter in the console window
