@@ -224,21 +224,13 @@ void RenderFrame() {
   // 2D layers in window pixels.
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  PushWindowProjection(false);
   // The menus; the text systems advance and draw; the cinematic-drawn flag
   // is cleared and the cinematics draw.
   CinematicDrawn = false;
   glDisable(GL_TEXTURE_2D);
   DrawHUD();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  PopWindowProjection();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);
 

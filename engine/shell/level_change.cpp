@@ -70,7 +70,10 @@ void StopAllSoundsSeam() {}
 // Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
 void ClearCutsceneAndMenusSeam() {}
 // Text map files: loading a ".map" level.
-bool LoadTextMapSeam(const std::string& path) { return false; }
+bool LoadTextMapSeam(const std::string& path) {
+  EngineLog("Text map files are not supported yet: " + path);
+  return false;
+}
 // Menus: the main menu opens after the load when the change asked for it.
 void OpenMainMenuSeam() {}
 
@@ -239,13 +242,7 @@ void DrawLoadingProgress(float percent) {
 
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushWindowProjection(true);
   if (Console && Console->fontReady) {
     const TConsole& console = *Console;
     DrawTextAligned(LoadingMessage, kWhite, console.listBase, w / 2.0f, h - 53.0f, 1.0f,
@@ -253,10 +250,7 @@ void DrawLoadingProgress(float percent) {
     DrawTextAligned(TwoDecimals(percent) + "%", kWhite, console.listBase, w / 2.0f, h - 32.0f,
                     1.0f, console.font.get(), 12.0f, kAlignCentre);
   }
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
+  PopWindowProjection();
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);

@@ -53,6 +53,23 @@ void ResetModelView() {
 
 }  // namespace
 
+void PushWindowProjection(bool resetModelView) {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  if (resetModelView) glLoadIdentity();
+}
+
+void PopWindowProjection() {
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
 void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, float width,
                       float height, float alpha) {
   ResetModelView();
@@ -61,14 +78,8 @@ void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, fl
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
   glDisable(GL_DEPTH_TEST);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushWindowProjection(true);
 
   glColor4f(colour.x, colour.y, colour.z, alpha);
   if (glActiveTexture) {
@@ -91,12 +102,8 @@ void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, fl
   glVertex2f(x, y + height);
   glEnd();
 
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
+  PopWindowProjection();
   glPopAttrib();
-  glMatrixMode(GL_MODELVIEW);
   glEnable(GL_CULL_FACE);
   glDisable(GL_BLEND);
 }
@@ -125,20 +132,10 @@ void RenderSquareShader(int32_t shader, float t, float x, float y, float width, 
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
+  PushWindowProjection(true);
   DrawOverlayShaderStages(shader, quad);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
+  PopWindowProjection();
   glPopAttrib();
-  glMatrixMode(GL_MODELVIEW);
   glDisable(GL_TEXTURE_2D);
   ResetSurfaceState();
   const GLenum error = glGetError();

@@ -25,6 +25,13 @@ enum TTextAlignment : int32_t { kAlignRight = 0, kAlignLeft = 1, kAlignCentre = 
 // Rectangle x..x+width, y..y+height showing the whole texture, tinted by the
 // colour. Texture 0 shows the plain colour. Sets its own orthographic
 // projection; leaves face culling on and blending off.
+// Window-pixel drawing: pushes the projection (an orthographic one over the
+// window, origin bottom-left) and the model-view matrix, which is reset when
+// `resetModelView` is set; PopWindowProjection restores both and leaves the
+// model-view matrix selected.
+void PushWindowProjection(bool resetModelView);
+void PopWindowProjection();
+
 void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, float width,
                       float height, float alpha);
 void DrawColouredQuad(const Vec3& colour, float x, float y, float width, float height, float alpha);

@@ -365,9 +365,9 @@ void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t
   }
 }
 
-// Texture on unit 0 and lightmap on unit 1 for a batch of plain faces.
-void BindPlainTextures(const TQuake3BSP& level, int32_t texture, int32_t lightmap) {
-  if (Wireframe) return;
+// The lightmap on texture unit 1 (or unit 1 off without one), unit 0 left
+// active with texturing on.
+void BindLightmapUnit(const TQuake3BSP& level, int32_t lightmap) {
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     if (lightmap >= 0 && static_cast<size_t>(lightmap) < level.lightmaps.size() &&
@@ -381,6 +381,12 @@ void BindPlainTextures(const TQuake3BSP& level, int32_t texture, int32_t lightma
   } else {
     glEnable(GL_TEXTURE_2D);
   }
+}
+
+// Texture on unit 0 and lightmap on unit 1 for a batch of plain faces.
+void BindPlainTextures(const TQuake3BSP& level, int32_t texture, int32_t lightmap) {
+  if (Wireframe) return;
+  BindLightmapUnit(level, lightmap);
   glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
 }
 
@@ -1257,19 +1263,7 @@ void RenderSurface(int32_t faceIndex) {
 void BindSurfaceTextures(int32_t texture, int32_t lightmap) {
   if (Wireframe || !Level) return;
   const TQuake3BSP& level = *Level;
-  if (FrameVars.multiTexture && glActiveTexture) {
-    glActiveTexture(GL_TEXTURE1);
-    if (lightmap >= 0 && static_cast<size_t>(lightmap) < level.lightmaps.size() &&
-        FrameVars.renderLightmap) {
-      glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, level.lightmaps[static_cast<size_t>(lightmap)]);
-    } else {
-      glDisable(GL_TEXTURE_2D);
-    }
-    glActiveTexture(GL_TEXTURE0);
-  } else {
-    glEnable(GL_TEXTURE_2D);
-  }
+  BindLightmapUnit(level, lightmap);
   if (texture != LastBoundTexture || !level.isIBSP) {
     glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
     LastBoundTexture = texture;
