@@ -84,24 +84,24 @@ inline void AppendTGAPixel(Bytes& out, const Rgba& c, uint32_t bpp) {
   if (bpp == 4) out.push_back(c[3]);
 }
 
-inline Bytes MakeTGA(const TGASpec& spec, const Picture& picture) {
+inline Bytes MakeTGA(const TGASpec& layout, const Picture& picture) {
   Bytes out(18, 0);
-  out[0] = spec.idLength;
-  out[1] = spec.colourMapType;
-  out[2] = spec.type;
-  Put16(out, 12, spec.width);
-  Put16(out, 14, spec.height);
-  out[16] = spec.depth;
-  out[17] = static_cast<uint8_t>((spec.depth == 32 ? 8 : 0) | (spec.topFirst ? 0x20 : 0));
-  for (uint8_t i = 0; i < spec.idLength; ++i) out.push_back(static_cast<uint8_t>('A' + i));
+  out[0] = layout.idLength;
+  out[1] = layout.colourMapType;
+  out[2] = layout.type;
+  Put16(out, 12, layout.width);
+  Put16(out, 14, layout.height);
+  out[16] = layout.depth;
+  out[17] = static_cast<uint8_t>((layout.depth == 32 ? 8 : 0) | (layout.topFirst ? 0x20 : 0));
+  for (uint8_t i = 0; i < layout.idLength; ++i) out.push_back(static_cast<uint8_t>('A' + i));
 
-  const uint32_t bpp = spec.depth / 8;
+  const uint32_t bpp = layout.depth / 8;
   std::vector<Rgba> pixels;  // in file order
-  for (uint32_t fileRow = 0; fileRow < spec.height; ++fileRow) {
-    const uint32_t y = spec.topFirst ? fileRow : spec.height - 1 - fileRow;
-    for (uint32_t x = 0; x < spec.width; ++x) pixels.push_back(picture(x, y));
+  for (uint32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
+    const uint32_t y = layout.topFirst ? fileRow : layout.height - 1 - fileRow;
+    for (uint32_t x = 0; x < layout.width; ++x) pixels.push_back(picture(x, y));
   }
-  if (spec.type != 10) {
+  if (layout.type != 10) {
     for (const Rgba& c : pixels) AppendTGAPixel(out, c, bpp);
     return out;
   }
@@ -145,22 +145,22 @@ struct BMPSpec {
   size_t cut = 0;           // bytes dropped from the end
 };
 
-inline Bytes MakeBMP(const BMPSpec& spec, const Picture& picture) {
-  Bytes out(54 + spec.gap, 0xEE);
+inline Bytes MakeBMP(const BMPSpec& layout, const Picture& picture) {
+  Bytes out(54 + layout.gap, 0xEE);
   std::memset(out.data(), 0, 54);
   out[0] = 'B';
   out[1] = 'M';
-  Put32(out, 10, 54 + spec.gap);
+  Put32(out, 10, 54 + layout.gap);
   Put32(out, 14, 40);
-  Put32(out, 18, static_cast<uint32_t>(spec.width));
-  Put32(out, 22, static_cast<uint32_t>(spec.height));
+  Put32(out, 18, static_cast<uint32_t>(layout.width));
+  Put32(out, 22, static_cast<uint32_t>(layout.height));
   Put16(out, 26, 1);
-  Put16(out, 28, spec.bitCount);
-  Put32(out, 46, spec.coloursUsed);
-  const uint32_t height = static_cast<uint32_t>(spec.height < 0 ? -spec.height : spec.height);
-  const uint32_t width = static_cast<uint32_t>(spec.width);
+  Put16(out, 28, layout.bitCount);
+  Put32(out, 46, layout.coloursUsed);
+  const uint32_t height = static_cast<uint32_t>(layout.height < 0 ? -layout.height : layout.height);
+  const uint32_t width = static_cast<uint32_t>(layout.width);
   for (uint32_t fileRow = 0; fileRow < height; ++fileRow) {
-    const uint32_t y = spec.height < 0 ? fileRow : height - 1 - fileRow;
+    const uint32_t y = layout.height < 0 ? fileRow : height - 1 - fileRow;
     size_t rowBytes = 0;
     for (uint32_t x = 0; x < width; ++x, rowBytes += 3) {
       const Rgba c = picture(x, y);
@@ -168,7 +168,7 @@ inline Bytes MakeBMP(const BMPSpec& spec, const Picture& picture) {
     }
     for (; rowBytes % 4 != 0; ++rowBytes) out.push_back(0xAA);
   }
-  out.resize(out.size() - spec.cut);
+  out.resize(out.size() - layout.cut);
   return out;
 }
 
@@ -228,20 +228,20 @@ struct DDSSpec {
   uint32_t pitch = 0;
 };
 
-inline Bytes MakeDDS(const DDSSpec& spec, const Bytes& payload) {
+inline Bytes MakeDDS(const DDSSpec& layout, const Bytes& payload) {
   Bytes out(128, 0);
   std::memcpy(out.data(), "DDS ", 4);
   Put32(out, 4, 124);
-  Put32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000 | (spec.mipmaps ? 0x20000 : 0));
-  Put32(out, 12, spec.height);
-  Put32(out, 16, spec.width);
-  Put32(out, 20, spec.pitch);
-  Put32(out, 28, spec.mipmaps);
+  Put32(out, 8, 0x1 | 0x2 | 0x4 | 0x1000 | (layout.mipmaps ? 0x20000 : 0));
+  Put32(out, 12, layout.height);
+  Put32(out, 16, layout.width);
+  Put32(out, 20, layout.pitch);
+  Put32(out, 28, layout.mipmaps);
   Put32(out, 76, 32);
-  Put32(out, 80, spec.pfFlags);
-  std::memcpy(&out[84], spec.fourCC, 4);
-  Put32(out, 88, spec.bits);
-  for (int i = 0; i < 4; ++i) Put32(out, 92 + 4 * i, spec.masks[i]);
+  Put32(out, 80, layout.pfFlags);
+  std::memcpy(&out[84], layout.fourCC, 4);
+  Put32(out, 88, layout.bits);
+  for (int i = 0; i < 4; ++i) Put32(out, 92 + 4 * i, layout.masks[i]);
   out.insert(out.end(), payload.begin(), payload.end());
   return out;
 }

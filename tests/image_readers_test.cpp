@@ -46,7 +46,7 @@ TEST(ImageTypes, MissingFileMessages) {
 
 struct TGACase {
   const char* label;
-  TGASpec spec;
+  TGASpec layout;
 };
 
 void PrintTo(const TGACase& c, std::ostream* os) { *os << c.label; }
@@ -54,13 +54,13 @@ void PrintTo(const TGACase& c, std::ostream* os) { *os << c.label; }
 class TGAVariants : public testing::TestWithParam<TGACase> {};
 
 TEST_P(TGAVariants, DecodeBottomRowFirstWithTheirColours) {
-  const TGASpec& spec = GetParam().spec;
+  const TGASpec& layout = GetParam().layout;
   vx::DecodedImage image;
   vx::ImageError error;
-  ASSERT_TRUE(vx::ReadTGA(MakeTGA(spec, Runs), "t.tga", image, error)) << error.text;
-  EXPECT_EQ(image.format, spec.depth == 32 ? vx::ImageFormat::RGBA : vx::ImageFormat::RGB);
-  ASSERT_EQ(image.pixels.size(), size_t{spec.width} * spec.height * spec.depth / 8);
-  ExpectPicture(image, spec.width, spec.height, Runs, spec.depth == 32);
+  ASSERT_TRUE(vx::ReadTGA(MakeTGA(layout, Runs), "t.tga", image, error)) << error.text;
+  EXPECT_EQ(image.format, layout.depth == 32 ? vx::ImageFormat::RGBA : vx::ImageFormat::RGB);
+  ASSERT_EQ(image.pixels.size(), size_t{layout.width} * layout.height * layout.depth / 8);
+  ExpectPicture(image, layout.width, layout.height, Runs, layout.depth == 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,20 +96,20 @@ TEST(TGARunLength, PacketsAreCutAtTheImageAndAtTheEndOfTheData) {
 // ---- BMP -----------------------------------------------------------------------
 
 TEST(BMPReader, DecodesPaddedRowsBottomUpAndTopDown) {
-  const BMPSpec specs[] = {
+  const BMPSpec layouts[] = {
       {5, 3},          // rows of 15 bytes padded to 16
       {4, 2},          // rows already a multiple of four
       {5, -3},         // stored top first
       {3, 2, 6},       // pixel data further on than the headers end
       {3, 2, 0, 24, 0, 1},  // the last row's padding missing
   };
-  for (const BMPSpec& spec : specs) {
-    SCOPED_TRACE(testing::Message() << spec.width << " x " << spec.height << " gap " << spec.gap);
+  for (const BMPSpec& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << layout.width << " x " << layout.height << " gap " << layout.gap);
     vx::DecodedImage image;
     vx::ImageError error;
-    ASSERT_TRUE(vx::ReadBMP(MakeBMP(spec, Pattern), "b.bmp", image, error)) << error.text;
+    ASSERT_TRUE(vx::ReadBMP(MakeBMP(layout, Pattern), "b.bmp", image, error)) << error.text;
     EXPECT_EQ(image.format, vx::ImageFormat::RGB);
-    ExpectPicture(image, spec.width, spec.height < 0 ? -spec.height : spec.height, Pattern, false);
+    ExpectPicture(image, layout.width, layout.height < 0 ? -layout.height : layout.height, Pattern, false);
   }
 }
 
@@ -161,10 +161,10 @@ TEST(DDSReader, CompressedBlocksAreFlippedWholeAndInside) {
       const Bytes level = MakeDXTLevel(c.format, side, side);
       payload.insert(payload.end(), level.begin(), level.end());
     }
-    DDSSpec spec{8, 8, 4, 0x4, c.fourCC};
+    DDSSpec layout{8, 8, 4, 0x4, c.fourCC};
     vx::DecodedImage image;
     vx::ImageError error;
-    ASSERT_TRUE(vx::ReadDDS(MakeDDS(spec, payload), "d.dds", image, error));
+    ASSERT_TRUE(vx::ReadDDS(MakeDDS(layout, payload), "d.dds", image, error));
     EXPECT_EQ(image.format, vx::ImageFormat::DDS);
     ASSERT_EQ(image.ddsFormat, &vx::DDSFormatRow(c.format));
     EXPECT_FALSE(image.ddsDecompressed);
@@ -209,10 +209,10 @@ TEST(DDSReader, UncompressedLevelsAreFlippedRowByRow) {
   for (uint8_t level = 0, w = 4, h = 2; level < 3; ++level, w = (w + 1) / 2, h = (h + 1) / 2)
     for (uint8_t y = 0; y < h; ++y)
       for (uint8_t x = 0; x < w; ++x) payload.insert(payload.end(), {level, x, y, 0xA0});
-  DDSSpec spec{4, 2, 3, 0x41, "\0\0\0\0", 32, {0xff0000, 0xff00, 0xff, 0xff000000}};
+  DDSSpec layout{4, 2, 3, 0x41, "\0\0\0\0", 32, {0xff0000, 0xff00, 0xff, 0xff000000}};
   vx::DecodedImage image;
   vx::ImageError error;
-  ASSERT_TRUE(vx::ReadDDS(MakeDDS(spec, payload), "d.dds", image, error));
+  ASSERT_TRUE(vx::ReadDDS(MakeDDS(layout, payload), "d.dds", image, error));
   ASSERT_EQ(image.ddsFormat, &vx::DDSFormatRow(vx::DDSFormat::BGRA8));
   ASSERT_EQ(image.levels.size(), 3u);
   const Bytes level0(image.pixels.begin(), image.pixels.begin() + 32);
@@ -240,10 +240,10 @@ TEST(DDSReader, PaletteImagesAreExpandedThroughTheirPitch) {
   payload.insert(payload.end(), {10, 11, 12, 0xEE, 20, 21, 22, 0xEE});  // level 0, padded rows
   payload.insert(payload.end(), {30, 31});                              // 2 x 1
   payload.insert(payload.end(), {40});                                  // 1 x 1
-  DDSSpec spec{3, 2, 3, 0x20, "\0\0\0\0", 8, {}, 4};
+  DDSSpec layout{3, 2, 3, 0x20, "\0\0\0\0", 8, {}, 4};
   vx::DecodedImage image;
   vx::ImageError error;
-  ASSERT_TRUE(vx::ReadDDS(MakeDDS(spec, payload), "p.dds", image, error));
+  ASSERT_TRUE(vx::ReadDDS(MakeDDS(layout, payload), "p.dds", image, error));
   ASSERT_EQ(image.ddsFormat, &vx::DDSFormatRow(vx::DDSFormat::INDEX8));
   ASSERT_EQ(image.levels.size(), 3u);
   const auto entry = [](uint8_t i) { return Bytes{i, static_cast<uint8_t>(255 - i), 7, 9}; };

@@ -68,10 +68,10 @@ class LevelChange : public vxtest::EngineTest {
   }
 
   void WriteTGA(const std::string& relative, uint32_t width) const {
-    imgtest::TGASpec spec;
-    spec.width = width;
-    spec.height = 2;
-    const imgtest::Bytes bytes = imgtest::MakeTGA(spec, imgtest::Pattern);
+    imgtest::TGASpec layout;
+    layout.width = width;
+    layout.height = 2;
+    const imgtest::Bytes bytes = imgtest::MakeTGA(layout, imgtest::Pattern);
     WriteFile(relative, std::string(bytes.begin(), bytes.end()));
   }
 

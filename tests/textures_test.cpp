@@ -127,10 +127,10 @@ Rgba Primaries(uint32_t x, uint32_t y) {
 
 // An uncompressed DDS of `row`'s format, base level only, from `picture`.
 Bytes MakePlainDDS(vx::DDSFormat format, uint32_t width, uint32_t height) {
-  DDSSpec spec{width, height, 0, 0x40, "\0\0\0\0"};
+  DDSSpec layout{width, height, 0, 0x40, "\0\0\0\0"};
   Bytes payload;
   if (format == vx::DDSFormat::INDEX8) {
-    spec = {width, height, 0, 0x20, "\0\0\0\0", 8};
+    layout = {width, height, 0, 0x20, "\0\0\0\0", 8};
     payload.assign(1024, 0);
     for (uint32_t i = 0; i < 6; ++i) {
       const Rgba c = Primaries(i, 0);
@@ -146,21 +146,21 @@ Bytes MakePlainDDS(vx::DDSFormat format, uint32_t width, uint32_t height) {
       const uint32_t r = c[0], g = c[1], b = c[2], a = c[3];
       switch (format) {
         case vx::DDSFormat::BGRA8:
-          spec.pfFlags = 0x41, spec.bits = 32, spec.masks = {0xff0000, 0xff00, 0xff, 0xff000000};
+          layout.pfFlags = 0x41, layout.bits = 32, layout.masks = {0xff0000, 0xff00, 0xff, 0xff000000};
           payload.insert(payload.end(), {c[2], c[1], c[0], c[3]});
           break;
         case vx::DDSFormat::BGR8:
-          spec.bits = 24, spec.masks = {0xff0000, 0xff00, 0xff, 0};
+          layout.bits = 24, layout.masks = {0xff0000, 0xff00, 0xff, 0};
           payload.insert(payload.end(), {c[2], c[1], c[0]});
           break;
         case vx::DDSFormat::BGR565: {
-          spec.bits = 16, spec.masks = {0xf800, 0x7e0, 0x1f, 0};
+          layout.bits = 16, layout.masks = {0xf800, 0x7e0, 0x1f, 0};
           const uint32_t v = (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
           payload.insert(payload.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
           break;
         }
         case vx::DDSFormat::BGR5A1: {
-          spec.pfFlags = 0x41, spec.bits = 16, spec.masks = {0x7c00, 0x3e0, 0x1f, 0x8000};
+          layout.pfFlags = 0x41, layout.bits = 16, layout.masks = {0x7c00, 0x3e0, 0x1f, 0x8000};
           const uint32_t v = (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
           payload.insert(payload.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
           break;
@@ -171,7 +171,7 @@ Bytes MakePlainDDS(vx::DDSFormat format, uint32_t width, uint32_t height) {
       }
     }
   }
-  return MakeDDS(spec, payload);
+  return MakeDDS(layout, payload);
 }
 
 TEST_F(Textures, UncompressedDDSFormatsUploadUprightWithTheirColours) {
