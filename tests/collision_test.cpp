@@ -392,13 +392,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    const std::filesystem::path data = "/usr/share/games/openarena/baseoa";
-    if (!std::filesystem::exists(data / "pak0.pk3"))
-      GTEST_SKIP() << "OpenArena's data is not installed";
-    std::filesystem::create_directories(base / "Main");
-    for (const auto& entry : std::filesystem::directory_iterator(data))
-      if (entry.path().extension() == ".pk3")
-        std::filesystem::create_symlink(entry.path(), base / "Main" / entry.path().filename());
+    if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
     WriteSettings();
     ASSERT_TRUE(Start());
     if (!vx::LevelShaders) {

@@ -684,12 +684,7 @@ bool ImageExists(const std::string& name) {
 }
 
 TEST_F(ShaderManagers, EveryOpenArenaShaderParsesAndItsTexturesLoad) {
-  const stdfs::path data = "/usr/share/games/openarena/baseoa";
-  if (!stdfs::exists(data / "pak0.pk3")) GTEST_SKIP() << "OpenArena's data is not installed";
-  stdfs::create_directories(base / "Main");
-  for (const auto& entry : stdfs::directory_iterator(data))
-    if (entry.path().extension() == ".pk3")
-      stdfs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
+  if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
   StartEngine();
   const auto started = std::chrono::steady_clock::now();
   const auto manager = NewManager();
