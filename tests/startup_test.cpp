@@ -137,6 +137,16 @@ TEST_F(EngineTest, KeyMessagesFillTheKeyStateTable) {
   vx::GLWindowProc(key);
   vx::GLWindowProc(key);  // auto-repeat sets it again
   EXPECT_EQ(vx::KeyState[87], 1);
+  // A tap shorter than a frame: the release waits until a frame saw the key.
+  key.type = vx::platform::EventType::KeyUp;
+  vx::GLWindowProc(key);
+  EXPECT_EQ(vx::KeyState[87], 1);
+  vx::EndKeyFrame();
+  EXPECT_EQ(vx::KeyState[87], 0);
+  // A key held across a frame is released at once.
+  key.type = vx::platform::EventType::KeyDown;
+  vx::GLWindowProc(key);
+  vx::EndKeyFrame();
   key.type = vx::platform::EventType::KeyUp;
   vx::GLWindowProc(key);
   EXPECT_EQ(vx::KeyState[87], 0);

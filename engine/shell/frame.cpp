@@ -237,6 +237,7 @@ void RenderFrame() {
   // The sound listener follows the camera.
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;
+  EndKeyFrame();
   if (!QueuedCommandLine.empty() && Console) {
     const std::string line = QueuedCommandLine;
     QueuedCommandLine.clear();

@@ -25,6 +25,12 @@ bool CompiledVertexArrays = false;
 
 namespace {
 
+// A tap shorter than a frame would otherwise be lost: its key-up message is
+// handled before any frame reads the key. Such a release is held back until
+// the end of the next frame.
+uint8_t gDownSinceFrame[256] = {};
+uint8_t gReleasePending[256] = {};
+
 bool Fail(const std::string& line) {
   EngineLog(line);
   KillGLWindow(false);
@@ -115,6 +121,14 @@ void ResizeGLScene(int width, int height) {
   if (EngineInitialised) OnWindowResized();
 }
 
+void EndKeyFrame() {
+  for (int key = 0; key < 256; ++key) {
+    if (gReleasePending[key]) KeyState[key] = 0;
+    gReleasePending[key] = 0;
+    gDownSinceFrame[key] = 0;
+  }
+}
+
 void GLWindowProc(const platform::Event& event) {
   if (!WindowReady) return;
   switch (event.type) {
@@ -126,9 +140,14 @@ void GLWindowProc(const platform::Event& event) {
       break;
     case platform::EventType::KeyDown:
       KeyState[event.a & 0xFF] = 1;
+      gDownSinceFrame[event.a & 0xFF] = 1;
+      gReleasePending[event.a & 0xFF] = 0;
       break;
     case platform::EventType::KeyUp:
-      KeyState[event.a & 0xFF] = 0;
+      if (gDownSinceFrame[event.a & 0xFF])
+        gReleasePending[event.a & 0xFF] = 1;
+      else
+        KeyState[event.a & 0xFF] = 0;
       break;
     case platform::EventType::MouseButtonDown:
       MouseButtons[event.a ? 1 : 0] = 1;

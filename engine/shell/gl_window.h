@@ -30,6 +30,10 @@ void KillGLWindow(bool fullScreen);
 void SwitchToFullScreen();
 void ResizeGLScene(int width, int height);
 
+// Ends the key table's frame: key releases that arrived before any frame
+// saw the key down take effect now. The frame driver calls it once per frame.
+void EndKeyFrame();
+
 // The window procedure: what a message of the OpenGL window does.
 void GLWindowProc(const platform::Event& event);
 
