@@ -355,6 +355,24 @@ void ComputeStageTexCoords(TShader& shader, int32_t stage, const TBSPVertex* ver
 
 // ---- GL state ----------------------------------------------------------------------------
 
+void DrawStageTriangles(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
+                        int32_t count, bool colours, uint32_t texture, double t) {
+  if (colours) {
+    ComputeStageColours(shader, stage, vertices, count, TStageVariant::kLevelFace, t,
+                        StageColourBuffer.data(), 4);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+  }
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  ApplyStageState(shader, stage);
+  glDrawArrays(GL_TRIANGLES, 0, count);
+  if (colours) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4ub(255, 255, 255, 255);
+  }
+}
+
 void ApplyStageState(const TShader& shader, int32_t stage) {
   if (stage < 0 || stage >= static_cast<int32_t>(shader.Layers.size())) return;
   const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
@@ -510,21 +528,8 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
     } else {
       continue;
     }
-    const bool colours = !layer.RgbGens.empty() || face.type == kFaceMesh;
-    if (colours) {
-      ComputeStageColours(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
-                          StageColourBuffer.data(), 4);
-      glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
-      glEnableClientState(GL_COLOR_ARRAY);
-    }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    ApplyStageState(shader, stage);
-    glDrawArrays(GL_TRIANGLES, 0, count);
-    if (colours) {
-      glDisableClientState(GL_COLOR_ARRAY);
-      glColor3f(1.0f, 1.0f, 1.0f);
-    }
+    DrawStageTriangles(shader, stage, scratch, count,
+                       !layer.RgbGens.empty() || face.type == kFaceMesh, texture, t);
   }
   if (locked) glUnlockArraysEXT();
   ResetSurfaceState();

@@ -113,6 +113,11 @@ bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVaria
 // Depth test and function, alpha test, culling, depth writes, blending,
 // wrap of the bound texture and polygon offset of one stage.
 void ApplyStageState(const TShader& shader, int32_t stage);
+// Draws `count` level-face vertices as triangles with one stage: vertex
+// colours when `colours` is set, the texture, the stage's GL state. The
+// vertex and texture-coordinate arrays must already point at the data.
+void DrawStageTriangles(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
+                        int32_t count, bool colours, uint32_t texture, double t);
 // Alpha test off, depth writes on, blending off, colour arrays off, colour
 // white, glCullFace(GL_FRONT).
 void ResetSurfaceState();

@@ -668,21 +668,8 @@ void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint3
     glTexCoordPointer(2, GL_FLOAT, kVertexStride, &scratch[0].lightmapCoord);
   else
     glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
-  const bool colours = !layer.RgbGens.empty() || batch.mesh;
-  if (colours) {
-    ComputeStageColours(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
-                        StageColourBuffer.data(), 4);
-    glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
-    glEnableClientState(GL_COLOR_ARRAY);
-  }
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  ApplyStageState(shader, stage);
-  glDrawArrays(GL_TRIANGLES, 0, count);
-  if (colours) {
-    glDisableClientState(GL_COLOR_ARRAY);
-    glColor4ub(255, 255, 255, 255);
-  }
+  DrawStageTriangles(shader, stage, scratch, count, !layer.RgbGens.empty() || batch.mesh, texture,
+                     t);
 }
 
 // Every stage of one shader over the faces of a batch, then their fog.
