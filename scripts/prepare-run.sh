@@ -8,7 +8,7 @@ RUN="$2"
 OA=/usr/share/games/openarena/baseoa
 
 mkdir -p "$RUN/Main"
-for prog in vexlarapp Vexlar_Launcher; do
+for prog in vexlarapp Vexlar_Launcher vexlar_fps; do
   [ -x "$BUILD/$prog" ] && cp -f "$BUILD/$prog" "$RUN/$prog"
 done
 for pk3 in "$OA"/*.pk3; do
