@@ -304,4 +304,14 @@ inline Bytes MakeDXTLevel(vx::DDSFormat format, uint32_t width, uint32_t height)
   return out;
 }
 
+// The levels of an 8 x 8 DXT image with its full chain: 8, 4, 2 and 1.
+inline Bytes MakeDXTChain8(vx::DDSFormat format) {
+  Bytes payload;
+  for (uint32_t side = 8; side >= 1; side /= 2) {
+    const Bytes level = MakeDXTLevel(format, side, side);
+    payload.insert(payload.end(), level.begin(), level.end());
+  }
+  return payload;
+}
+
 }  // namespace imgtest

@@ -156,11 +156,7 @@ TEST(DDSReader, CompressedBlocksAreFlippedWholeAndInside) {
                         Case{vx::DDSFormat::DXT5, "DXT5"}}) {
     SCOPED_TRACE(c.fourCC);
     // 8 x 8 with its full chain: 8 x 8, 4 x 4, 2 x 2, 1 x 1.
-    Bytes payload;
-    for (uint32_t side = 8; side >= 1; side /= 2) {
-      const Bytes level = MakeDXTLevel(c.format, side, side);
-      payload.insert(payload.end(), level.begin(), level.end());
-    }
+    const Bytes payload = MakeDXTChain8(c.format);
     DDSSpec layout{8, 8, 4, 0x4, c.fourCC};
     vx::DecodedImage image;
     vx::ImageError error;
@@ -392,11 +388,7 @@ TEST(ImageFuzzSeeds, DISABLED_Write) {
   const std::filesystem::path folder = std::filesystem::path(VEXLAR_SOURCE_DIR) / "fuzz/corpus/image_readers";
   std::filesystem::create_directories(folder);
   const auto dxtChain = [](vx::DDSFormat format, const char* fourCC) {
-    Bytes payload;
-    for (uint32_t side = 8; side >= 1; side /= 2) {
-      const Bytes level = MakeDXTLevel(format, side, side);
-      payload.insert(payload.end(), level.begin(), level.end());
-    }
+    const Bytes payload = MakeDXTChain8(format);
     return MakeDDS({8, 8, 4, 0x4, fourCC}, payload);
   };
   Bytes palette(1024 + 9 + 2 + 1, 3);

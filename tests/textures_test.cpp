@@ -210,11 +210,7 @@ TEST_F(Textures, CompressedDDSLevelsUploadUpright) {
   for (const Case& c : {Case{vx::DDSFormat::DXT1, "DXT1"}, Case{vx::DDSFormat::DXT3, "DXT3"},
                         Case{vx::DDSFormat::DXT5, "DXT5"}}) {
     SCOPED_TRACE(c.fourCC);
-    Bytes payload;
-    for (uint32_t side = 8; side >= 1; side /= 2) {
-      const Bytes level = MakeDXTLevel(c.format, side, side);
-      payload.insert(payload.end(), level.begin(), level.end());
-    }
+    const Bytes payload = MakeDXTChain8(c.format);
     uint32_t texture = 0;
     ASSERT_TRUE(vx::LoadTexture(Write(std::string("img/") + c.fourCC + ".dds", MakeDDS({8, 8, 4, 0x4, c.fourCC}, payload)),
                                 texture, false, false));
