@@ -19,8 +19,6 @@
 // (separated by ';', e.g. "Cg_Fog 0"); VEXLAR_FPS_PER_FACE=1 draws face by
 // face (the reference drawing); VEXLAR_FPS_NO_PREPASS=1 leaves out the depth
 // pre-pass.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -31,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_engine.h"
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
@@ -103,24 +102,9 @@ int main(int argc, char** argv) {
   const fs::path game = argc > 9 ? argv[9] : "/usr/share/games/openarena/baseoa";
   const std::string screenshot = argc > 10 ? argv[10] : "";
 
-  const fs::path base = fs::temp_directory_path() / ("vexlar-fps-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
-                                       << "\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
-
-  vx::ApplicationOptions options;
-  options.baseFolder = base.string();
-  options.consoleWindow = false;
-  options.terminalInput = false;
-  vx::FormCreate(options);
-  vx::InitTimerTimer();
+  const vx::bench::THeadlessEngine engine(game, width, height, "fps");
   int status = 0;
-  if (!vx::Running || !vx::Camera) {
+  if (!engine.Started()) {
     std::fprintf(stderr, "the engine did not start\n");
     status = 1;
   } else {
@@ -184,9 +168,5 @@ int main(int argc, char** argv) {
       std::printf("frames %d seconds %.3f fps %.2f\n", frames, seconds, frames / seconds);
     }
   }
-  vx::FormClose();
-  vx::ApplicationExit();
-  std::error_code ignored;
-  fs::remove_all(base, ignored);
   return status;
 }

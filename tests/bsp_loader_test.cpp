@@ -18,7 +18,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/display_settings.h"
+#include "engine/platform/display_settings.h"
 #include "engine/shell/game_state.h"
 #include "engine/world/loading_progress.h"
 #include "engine/world/patch.h"

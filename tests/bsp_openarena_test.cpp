@@ -16,7 +16,7 @@
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/world/bsp_loader.h"
 #include "tests/engine_fixture.h"

@@ -2,7 +2,7 @@
 // commands with their exact argument rules, the commands that need a level,
 // game changes, screenshots, "quit", and the real program driven through
 // standard input.
-#include "engine/console/commands.h"
+#include "engine/common/commands.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "engine/console/console.h"
-#include "engine/console/cvars.h"
+#include "engine/common/cvars.h"
 #include "engine/materials/image_readers.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"

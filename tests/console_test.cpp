@@ -16,9 +16,9 @@
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
-#include "engine/shell/overlay.h"
-#include "engine/shell/system_font.h"
+#include "engine/platform/hires_timer.h"
+#include "engine/materials/overlay.h"
+#include "engine/platform/system_font.h"
 #include "tests/engine_fixture.h"
 
 namespace {

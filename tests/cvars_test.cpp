@@ -1,7 +1,7 @@
 // Console variables: setting and showing values of each kind, the number
 // conversion, Cvars.ini (renaming sections, keeping foreign entries, values
 // that are no booleans) and the multitexture flag the driver decides.
-#include "engine/console/cvars.h"
+#include "engine/common/cvars.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/platform/game_fs.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "engine/materials/image_readers.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/game_state.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 #include "tests/engine_fixture.h"
 
 namespace {

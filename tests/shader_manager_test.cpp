@@ -22,7 +22,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_parser.h"
 #include "engine/platform/game_fs.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 #include "tests/engine_fixture.h"
 #include "tests/image_fixtures.h"
 

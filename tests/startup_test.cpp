@@ -8,10 +8,10 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/application.h"
-#include "engine/shell/display_settings.h"
+#include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 #include "tests/engine_fixture.h"
 
 namespace {

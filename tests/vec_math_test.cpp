@@ -1,7 +1,7 @@
 // Tests of the vector, matrix and frustum math: guarded divisions, angle
 // conversions in the engine's axis convention, the segment helpers, matrix
 // order and the frustum planes against clip-space coordinates.
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 #include <gtest/gtest.h>
 

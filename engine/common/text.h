@@ -27,4 +27,14 @@ inline bool SameText(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Parses a whole decimal integer the way Delphi's StrToInt does: optional
+// sign, digits, nothing else (blanks around allowed). False otherwise.
+bool ParseInteger(const std::string& text, int& value);
+
+// "0" false, other integers true, "True"/"False" in any letter case.
+bool TextToBool(const std::string& text, bool& value);
+
+// The float in its shortest general text form: "10", "1.5".
+std::string FloatToText(double value);
+
 }  // namespace vx

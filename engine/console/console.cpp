@@ -7,25 +7,27 @@
 #include <cctype>
 #include <fstream>
 
+#include "engine/common/log.h"
 #include "engine/common/text.h"
-#include "engine/console/commands.h"
-#include "engine/console/cvars.h"
+#include "engine/common/commands.h"
+#include "engine/common/cvars.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/textures.h"
 #include "engine/platform/console_window.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/terminal.h"
-#include "engine/shell/engine_state.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
-#include "engine/shell/overlay.h"
+#include "engine/common/engine_hooks.h"
+#include "engine/world/world_state.h"
+#include "engine/platform/window_state.h"
+#include "engine/platform/hires_timer.h"
+#include "engine/materials/overlay.h"
 
 namespace vx {
 
 std::unique_ptr<TConsole> Console;
 uint32_t ConsoleTexture = 0;
-int32_t ConsoleShader = -1;
-int32_t Console2Shader = -1;
 
 namespace {
 
@@ -101,6 +103,29 @@ TConsole::TConsole(int width, int height, bool createFont) : rows(height / kLine
 // have destroyed it, so they are not deleted here.
 TConsole::~TConsole() = default;
 
+bool SmallConsole = true;
+
+void LoadConsoleTexture() {
+  ConsoleTexture = 0;
+  const std::string path = FindGameFile("gfx/console.tga");
+  uint32_t texture = 0;
+  if (!path.empty() && LoadTexture(path, texture, false, false)) ConsoleTexture = texture;
+}
+
+
+void CreateConsole(int width, int height) {
+  Console = std::make_unique<TConsole>(width, height, false);
+  TLogSinks& sinks = LogSinks();
+  sinks.print = [](const std::string& text) { Console->Print(text); };
+  sinks.printOnce = [](const std::string& text) { Console->PrintOnce(text); };
+}
+
+void DestroyConsole() {
+  LogSinks().print = nullptr;
+  LogSinks().printOnce = nullptr;
+  Console.reset();
+}
+
 // ---- log ---------------------------------------------------------------------
 
 void TConsole::Mirror(const std::string& line) const {
@@ -161,16 +186,16 @@ bool TConsole::Execute(const std::string& text) {
     return false;
   }
   if (!line.empty()) {
-    arguments_ = SplitWords(line);
+    args_.words = SplitWords(line);
     Print("");
     Print(Lower(line));
-    if (Commands.RunCommand(arguments_[0], *this)) return true;
-    const int32_t index = Cvars.FindVariable(arguments_[0]);
+    if (Commands.RunCommand(args_)) return true;
+    const int32_t index = Cvars.FindVariable(args_.words[0]);
     if (index >= 0) {
-      if (arguments_.size() > 1) {
+      if (args_.words.size() > 1) {
         if (!Cvars.SetVariableByIndex(index, GetArgs())) Print("Error In Input");
       } else {
-        Print(arguments_[0] + ": " + Cvars.GetDisplayTextByIndex(index));
+        Print(args_.words[0] + ": " + Cvars.GetDisplayTextByIndex(index));
       }
       return true;
     }
@@ -179,14 +204,7 @@ bool TConsole::Execute(const std::string& text) {
   return false;
 }
 
-std::string TConsole::GetArgs() const {
-  std::string joined;
-  for (size_t i = 1; i < arguments_.size(); ++i) {
-    if (i > 1) joined += ' ';
-    joined += arguments_[i];
-  }
-  return joined;
-}
+std::string TConsole::GetArgs() const { return args_.GetArgs(); }
 
 // ---- keyboard and layout ------------------------------------------------------------
 

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/shell/system_font.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/commands.h"
+#include "engine/platform/system_font.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 
@@ -65,7 +66,7 @@ class TConsole {
 
   const std::vector<std::string>& Log() const { return log_; }
   const std::vector<std::string>& History() const { return history_; }
-  const std::vector<std::string>& Arguments() const { return arguments_; }
+  const std::vector<std::string>& Arguments() const { return args_.words; }
 
   uint32_t listBase = 0;              // first of the 128 lists of the font
   std::unique_ptr<TSystemFont> font;  // its widths
@@ -91,15 +92,26 @@ class TConsole {
 
   std::vector<std::string> log_;
   std::vector<std::string> history_;
-  std::vector<std::string> arguments_;
+  TCommandArgs args_;
 };
 
 extern std::unique_ptr<TConsole> Console;
 
+// The console covers half the window over an active world ("smallconsole");
+// on at start.
+extern bool SmallConsole;
+
+// Creates `Console` (without its font) and attaches it to the log as the
+// store of every line; DestroyConsole detaches and frees it.
+void CreateConsole(int width, int height);
+void DestroyConsole();
+
 // The console's background: the texture "gfx/console.tga" (0 = plain
-// colour) and the interface shaders "console" and "console2" (−1 = none).
+// colour) and the interface shaders `ConsoleShader` and `Console2Shader`
+// (shader_manager.h).
 extern uint32_t ConsoleTexture;
-extern int32_t ConsoleShader;
-extern int32_t Console2Shader;
+
+// Loads the background texture from the game folder; 0 when absent.
+void LoadConsoleTexture();
 
 }  // namespace vx

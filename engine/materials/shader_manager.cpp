@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/console/console.h"
 #include "engine/platform/game_fs.h"
-#include "engine/shell/engine_log.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/common/log.h"
+#include "engine/platform/file_lookup.h"
 
 namespace vx {
 
@@ -214,6 +213,9 @@ void TShaderManager::LoadShaderTextures() {
 }
 
 // ---- [globals] -----------------------------------------------------------------
+
+int32_t ConsoleShader = -1;
+int32_t Console2Shader = -1;
 
 void CreateShaderManagers() {
   const std::string folder = BaseFolder + '/' + GameFolderName();

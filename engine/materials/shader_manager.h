@@ -123,9 +123,14 @@ extern int32_t SkyShaderIndex;
 extern std::unique_ptr<TShaderManager> LevelShaders;
 extern std::unique_ptr<TShaderManager> InterfaceShaders;
 
+// The console background's interface shaders "console" and "console2"
+// (−1 = none); the console draws with them.
+extern int32_t ConsoleShader;
+extern int32_t Console2Shader;
+
 // Creates both managers for the current game folder, then has the interface
 // manager load "console" and "console2" and sets `ConsoleShader` and
-// `Console2Shader` (console.h) to their indices, -1 when absent.
+// `Console2Shader` to their indices, -1 when absent.
 void CreateShaderManagers();
 // Frees both managers; the console shader indices become -1.
 void ReleaseShaderManagers();

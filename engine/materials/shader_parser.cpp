@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/console/cvars.h"
+#include "engine/common/cvars.h"
 #include "engine/platform/platform.h"
 
 namespace vx {

@@ -15,12 +15,13 @@
 #include <cmath>
 #include <string>
 
-#include "engine/console/console.h"
+#include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/common/cvars.h"
+#include "engine/platform/gl_state.h"
+#include "engine/platform/window_state.h"
+#include "engine/platform/hires_timer.h"
 
 namespace vx {
 
@@ -37,27 +38,10 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586477;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// Grows the three scratch arrays to hold `count` vertices. Levels keep faces
-// far below the preallocated size; a larger one costs one allocation.
-void ReserveScratch(size_t count) {
-  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
-  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
-  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
-}
-
 uint8_t ClampByte(double value) {
   if (!(value > 0.0)) return 0;  // NaN too
   if (value >= 255.0) return 255;
   return static_cast<uint8_t>(value);
-}
-
-// The vertex arrays of this file live in client memory: no buffer object may
-// be bound while their pointers are set.
-void UseClientArrays() {
-  if (glBindBuffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-  }
 }
 
 bool IsDepthFunc(uint32_t f) { return f >= GL_NEVER && f <= GL_ALWAYS; }
@@ -66,6 +50,32 @@ bool IsBlendFactor(uint32_t f) {
   return f == GL_ZERO || f == GL_ONE || (f >= GL_SRC_COLOR && f <= GL_SRC_ALPHA_SATURATE);
 }
 
+
+void ClampNonOpaque(uint8_t* rgba, TStageVariant variant) {
+  if (variant == TStageVariant::kLevelFace) {
+    for (int c = 0; c < 3; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 10);
+    if (rgba[3] > 10) rgba[3] = 255;
+  } else if (variant == TStageVariant::kOverlay) {
+    for (int c = 0; c < 4; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 100);
+  }
+}
+
+}  // namespace
+
+// Grows the three scratch arrays to hold `count` vertices. Levels keep faces
+// far below the preallocated size; a larger one costs one allocation.
+void ReserveStageScratch(size_t count) {
+  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
+  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
+  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
+}
+
+void UseClientArrays() {
+  if (glBindBuffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  }
+}
 
 void SetClientUnit(GLenum unit) {
   if (glClientActiveTexture) glClientActiveTexture(unit);
@@ -78,22 +88,6 @@ void DisableUnitOneTexture() {
   glDisable(GL_TEXTURE_2D);
   glActiveTexture(GL_TEXTURE0);
 }
-
-std::string GLErrorText(GLenum error) {
-  const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
-  return text ? reinterpret_cast<const char*>(text) : "unknown error " + std::to_string(error);
-}
-
-void ClampNonOpaque(uint8_t* rgba, TStageVariant variant) {
-  if (variant == TStageVariant::kLevelFace) {
-    for (int c = 0; c < 3; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 10);
-    if (rgba[3] > 10) rgba[3] = 255;
-  } else if (variant == TStageVariant::kOverlay) {
-    for (int c = 0; c < 4; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 100);
-  }
-}
-
-}  // namespace
 
 // ---- clock and waves -------------------------------------------------------------------
 
@@ -440,120 +434,6 @@ void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t c
     rgba[0] = r, rgba[1] = g, rgba[2] = b;
     rgba[3] = ClampByte(std::trunc(255.0 * a));
   }
-}
-
-void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
-  if (!Level || !LevelShaders || !LevelShaders->Valid(fogShader)) return;
-  const TQuake3BSP& level = *Level;
-  if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
-  const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
-  if (face.vertexCount <= 0 || face.meshVertexCount <= 0) return;
-  const auto count = static_cast<size_t>(face.vertexCount);
-  ReserveScratch(count);
-  UseClientArrays();
-  DisableUnitOneTexture();
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
-  std::copy_n(level.vertices.begin() + face.firstVertex, count, FaceVertexScratch.begin());
-  ComputeFogColours(LevelShaders->Items(fogShader), FaceVertexScratch.data(), face.vertexCount,
-                    RenderEye, StageColourBuffer.data());
-  glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].position);
-  // The texture coordinate arrays stay enabled: point them at the scratch
-  // so that no index reads past another face's vertices.
-  SetClientUnit(GL_TEXTURE1);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].lightmapCoord);
-  SetClientUnit(GL_TEXTURE0);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].texCoord);
-  glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDrawElements(GL_TRIANGLES, face.meshVertexCount, GL_UNSIGNED_INT,
-                 &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]);
-  glEnable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
-  if (FrameVars.multiTexture && glActiveTexture) {
-    glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    glActiveTexture(GL_TEXTURE0);
-  }
-  glDisableClientState(GL_COLOR_ARRAY);
-}
-
-void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
-  if (!Level || !LevelShaders || !LevelShaders->Valid(shaderIndex)) return;
-  const TQuake3BSP& level = *Level;
-  if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
-  TShader& shader = LevelShaders->Items(shaderIndex);
-  const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
-  const double t = ShaderClock();
-  const int32_t count = std::max(face.meshVertexCount, 0);
-
-  if (shader.Cull != 0) {
-    glEnable(GL_CULL_FACE);
-    glCullFace(static_cast<GLenum>(shader.Cull));
-  } else {
-    glDisable(GL_CULL_FACE);
-  }
-  ReserveScratch(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i)
-    FaceVertexScratch[static_cast<size_t>(i)] =
-        level.vertices[static_cast<size_t>(face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)])];
-  TBSPVertex* scratch = FaceVertexScratch.data();
-  DeformVertices(shader, scratch, count, t);
-  UseClientArrays();
-  glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].position);
-  SetClientUnit(GL_TEXTURE1);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].lightmapCoord);
-  SetClientUnit(GL_TEXTURE0);
-  const bool locked = CompiledVertexArrays && count > 0;
-  if (locked) glLockArraysEXT(0, count);
-
-  const bool lightmapsDrawn = FrameVars.renderLightmap && FrameVars.multiTexture;
-  for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
-    const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-    ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
-                          StageTexCoordBuffer.data(), 2 * sizeof(float));
-    uint32_t texture = 0;
-    if (!layer.LightmapStage) {
-      const int32_t dynamic = faceIndex < static_cast<int32_t>(level.faceDynamicTexture.size())
-                                  ? level.faceDynamicTexture[static_cast<size_t>(faceIndex)]
-                                  : 0;
-      texture = layer.Dynamic ? static_cast<uint32_t>(dynamic)
-                              : layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
-      glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
-    } else if (lightmapsDrawn && face.lightmap >= 0 &&
-               face.lightmap < static_cast<int32_t>(level.lightmaps.size())) {
-      texture = level.lightmaps[static_cast<size_t>(face.lightmap)];
-      glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].lightmapCoord);
-    } else {
-      continue;
-    }
-    DrawStageTriangles(shader, stage, scratch, count,
-                       !layer.RgbGens.empty() || face.type == kFaceMesh, texture, t);
-  }
-  if (locked) glUnlockArraysEXT();
-  ResetSurfaceState();
-
-  if (!shader.PolygonOffset && !level.fogs.empty() && face.effect >= 0 &&
-      face.effect < static_cast<int32_t>(level.fogs.size()) && !FrameVars.simpleRender &&
-      FrameVars.fog) {
-    DrawFogPass(faceIndex, level.fogs[static_cast<size_t>(face.effect)].shader);
-    ResetSurfaceState();
-    DisableUnitOneTexture();
-    glEnable(GL_TEXTURE_2D);
-  }
-
-  const GLenum error = glGetError();
-  if (error == GL_NO_ERROR) {
-    LastShaderId = shaderIndex;
-    return;
-  }
-  if (!Console) return;
-  const std::string last =
-      LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
-  Console->PrintOnce("RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
-                     std::to_string(faceIndex) + " Shader: " + shader.Name + " ShaderID: " +
-                     std::to_string(shaderIndex) + " LastShader: " + last);
 }
 
 // ---- overlay -----------------------------------------------------------------------------

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "engine/materials/shader_parser.h"
-#include "engine/world/bsp_loader.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vertex.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 
@@ -47,6 +47,17 @@ extern int32_t LastShaderId;
 
 // The eye position of the current view (world coordinates, y up).
 extern Vec3 RenderEye;
+
+// Grows the scratch and the two stage buffers to hold `count` vertices.
+// Levels keep faces far below the preallocated size; a larger one costs one
+// allocation.
+void ReserveStageScratch(size_t count);
+// The stage arrays live in client memory: no buffer object may be bound
+// while their pointers are set.
+void UseClientArrays();
+void SetClientUnit(uint32_t unit);  // a GLenum texture unit
+// Texturing off on unit 1 (with multitexture), unit 0 active again.
+void DisableUnitOneTexture();
 
 // Who the vertex operations work for.
 enum class TStageVariant : uint8_t {
@@ -125,13 +136,8 @@ void ResetSurfaceState();
 // the bound texture, culling on.
 void ResetWorldState();
 
-// ---- faces ---------------------------------------------------------------------------
+// ---- fog ------------------------------------------------------------------------------
 
-// Draws one face of the current level with every stage of level shader
-// `shader`, then its fog pass.
-void RenderSurfaceShader(int32_t face, int32_t shader);
-// Fog of one face with the fog shader `fogShader` of the level shader manager.
-void DrawFogPass(int32_t face, int32_t fogShader);
 // Fog colours of `count` vertices for fog shader `fog`, seen from `eye`
 // (4 bytes per vertex).
 void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t count,

@@ -13,8 +13,8 @@
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/engine_log.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/common/log.h"
+#include "engine/platform/file_lookup.h"
 
 #include <algorithm>
 #include <array>

@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/shell/engine_log.h"
+#include "engine/common/log.h"
 
 namespace vx::fs {
 namespace {

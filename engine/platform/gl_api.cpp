@@ -91,3 +91,12 @@ bool BindGLEntryPoints(std::string& error) {
 }
 
 }  // namespace vx::gl
+
+namespace vx {
+
+std::string GLErrorText(GLenum error) {
+  const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : "unknown error " + std::to_string(error);
+}
+
+}  // namespace vx

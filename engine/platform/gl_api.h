@@ -102,4 +102,7 @@ VX_GL_OPTIONAL_FUNCTIONS(VX_USING_OPTIONAL)
 VX_GLU_FUNCTIONS(VX_USING_CORE)
 #undef VX_USING_CORE
 #undef VX_USING_OPTIONAL
+
+// gluErrorString's text, or "unknown error " + the number without GLU.
+std::string GLErrorText(GLenum error);
 }  // namespace vx

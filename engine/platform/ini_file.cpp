@@ -61,19 +61,4 @@ std::vector<std::string> IniFile::Sections() const {
   return result;
 }
 
-bool ParseInteger(const std::string& text, int& value) {
-  size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string::npos) return false;
-  const size_t end = text.find_last_not_of(" \t");
-  const std::string trimmed = text.substr(begin, end - begin + 1);
-  if (trimmed.find_first_of(" \t") != std::string::npos) return false;
-  char* stop = nullptr;
-  errno = 0;
-  const long long parsed = std::strtoll(trimmed.c_str(), &stop, 10);
-  if (stop == trimmed.c_str() || *stop != '\0' || errno == ERANGE) return false;
-  if (parsed < INT_MIN || parsed > INT_MAX) return false;
-  value = static_cast<int>(parsed);
-  return true;
-}
-
 }  // namespace vx

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+
+#include "engine/common/text.h"
 #include <vector>
 
 namespace vx {
@@ -35,9 +37,5 @@ class IniFile {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Parses a whole decimal integer the way Delphi's StrToInt does: optional
-// sign, digits, nothing else (blanks around allowed). False otherwise.
-bool ParseInteger(const std::string& text, int& value);
 
 }  // namespace vx

@@ -6,13 +6,13 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/terminal.h"
-#include "engine/shell/display_settings.h"
+#include "engine/platform/display_settings.h"
 #include "engine/shell/engine_init.h"
-#include "engine/shell/engine_log.h"
+#include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 
 namespace vx {
 
@@ -65,6 +65,10 @@ void FormCreate(const ApplicationOptions& options) {
   gEnded = false;
   gStartupDone = false;
   gCursorHidden = true;
+  LogSinks().mirror = [](const std::string& line) {
+    platform::ConsoleWindowAppend(line);
+    platform::TerminalWriteLine(line);
+  };
   std::string error;
   if (!platform::Init(error)) {
     platform::TerminalWriteLine("   Unable to start the platform layer: " + error);
@@ -83,7 +87,7 @@ void FormCreate(const ApplicationOptions& options) {
 void InitTimerTimer() {
   gInitTimerEnabled = false;
   gStartupDone = true;
-  Console = std::make_unique<TConsole>(WindowWidth, WindowHeight, false);
+  CreateConsole(WindowWidth, WindowHeight);
   EngineLog("Project Vexlar v1.4 Alpha");
   EngineLog("");
   EngineLog("-- Display Settings ---");
@@ -189,7 +193,7 @@ void FormClose() {
 void ApplicationExit() {
   Running = false;
   WindowReady = false;
-  Console.reset();
+  DestroyConsole();
   platform::Shutdown();
 }
 

@@ -10,23 +10,22 @@
 #include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
-#include "engine/materials/sky.h"
+#include "engine/world/sky.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
-#include "engine/shell/engine_log.h"
+#include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 
 namespace vx {
 
-TGameInfo GameInfo;
-bool EngineInitialised = false;
+
 float ClearColour[4] = {40.0f / 255.0f, 111.0f / 255.0f, 162.0f / 255.0f, 1.0f};
 TMapChangeStuff PendingMapChange;
 
@@ -168,7 +167,7 @@ void ShutdownEngine() {
   LevelSky.reset();
   ReleaseShaderManagers();
   Timer.reset();
-  Console.reset();
+  DestroyConsole();
   Level.reset();
   MapLoaded = false;
   ClearCommandsAndSaveVariables();

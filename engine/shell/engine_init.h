@@ -6,19 +6,10 @@
 
 #include <string>
 
+#include "engine/platform/file_lookup.h"
+
 namespace vx {
 
-struct TGameInfo {
-  std::string gameName;
-  std::string mainMenu = "Main";
-  std::string cursor;
-  std::string introLevel;
-  std::string inGameMenu = "Ingame_Main";
-  std::string introCinematic;
-  int gameType = 1;
-};
-
-extern TGameInfo GameInfo;
 
 void ReadGameInfo();
 void ParseCommandLine(const std::string& line);

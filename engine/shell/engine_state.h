@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "engine/common/engine_hooks.h"
+
 namespace vx {
 
-extern bool EngineInitialised;  // set by InitEngine; the shut-down needs it
 extern float ClearColour[4];    // RGB(40, 111, 162) / 255, alpha 1
 
 // A requested level change, carried out at the start of a frame.
@@ -28,7 +29,6 @@ void RequestMapChange(const std::string& name);
 // subsystem (variables, commands, layout, background texture).
 void OnWindowResized();
 void OnGameFolderChosen();
-void LoadConsoleTexture();
 void RegisterVariables();
 void RegisterCommands();
 void ClearCommandsAndSaveVariables();

@@ -1,13 +1,15 @@
 // Changing the game folder.
 #include "engine/shell/game_change.h"
 
-#include "engine/console/cvars.h"
+#include "engine/common/cvars.h"
+#include "engine/console/console.h"
+#include "engine/console/cvars_file.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/engine_init.h"
-#include "engine/shell/engine_log.h"
+#include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/level_change.h"
 
@@ -15,12 +17,12 @@ namespace vx {
 
 void ChangeGame(const std::string& name) {
   if (!GameFolderExists(name)) return;
-  Cvars.SaveVariables();
+  SaveVariables();
   GameFolder = name;
   // The menu scripts are marked as not loaded here.
 
   LoadConsoleTexture();
-  Cvars.LoadVariables();
+  LoadVariables();
   ReadGameInfo();
 
   ResetLevelState();

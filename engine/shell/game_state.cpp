@@ -1,61 +1,18 @@
 // The per-frame game state and the world-active rule.
 #include "engine/shell/game_state.h"
 
+#include "engine/console/console.h"
+
 namespace vx {
 
-bool Paused = false;
-bool CollisionOn = true;
-bool SkipCollisionOnce = false;
-bool Wireframe = false;
-bool MouseLookEnabled = true;
-bool InWater = false;
-bool OnLadder = false;
-bool ScreenshotRequested = false;
-bool CinematicDrawn = false;
-bool SmallConsole = true;
-std::string QueuedCommandLine;
-bool WorldActive = false;
-
-Vec4 PlayerSize = kStandingSize;
-long double FallSpeed = 0.0L;
-bool Jumping = false;
-
-bool MapLoaded = false;
-std::string CurrentMapName;
-
-uint8_t MusicVolume = 255;
-uint8_t FxVolume = 200;
-
-int32_t FacesDrawn = 0;
-int32_t SavedBindCalls = 0;
-int32_t LastBoundTexture = -1;
-
-TFrameVariables FrameVars;
+TGameState Game;
 
 void ResetGameState() {
-  Paused = false;
-  CollisionOn = true;
-  SkipCollisionOnce = false;
-  Wireframe = false;
-  MouseLookEnabled = true;
-  InWater = false;
-  OnLadder = false;
-  ScreenshotRequested = false;
-  CinematicDrawn = false;
+  Game = {};
+  World = {};
+  RenderCounters = {};
+  FrameVars = {};
   SmallConsole = true;
-  QueuedCommandLine.clear();
-  WorldActive = false;
-  PlayerSize = kStandingSize;
-  FallSpeed = 0.0L;
-  Jumping = false;
-  MapLoaded = false;
-  CurrentMapName.clear();
-  MusicVolume = 255;
-  FxVolume = 200;
-  FacesDrawn = 0;
-  SavedBindCalls = 0;
-  LastBoundTexture = -1;
-  FrameVars = TFrameVariables{};
 }
 
 void UpdateWorldActive() {

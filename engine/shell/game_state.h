@@ -1,96 +1,45 @@
-// The per-frame game state: the switches the console commands flip, the
-// flags the frame driver sets and reads, the HUD counters and the frame's
-// copies of the console variables.
+// The shell's per-frame game state: the switches the console commands flip
+// and the flags the frame driver sets and reads. One instance, `Game`,
+// owned here.
 //
-// Every field is one global with its initial value here; the frame driver
-// owns their meaning. Later subsystems (level, camera, models, particles,
-// menus, cinematics, sound) add their flags beside these.
+// State that a lower layer reads lives with that layer and is reset from
+// here: the world and player state (world/world_state.h), the render
+// counters (platform/gl_state.h), the frame's copies of the console
+// variables (common/cvars.h) and the console's size switch. A new
+// subsystem keeps its own state struct in its own folder; it does not add
+// fields here.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/cvars.h"
+#include "engine/platform/gl_state.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
-// ---- switches and flags -------------------------------------------------------
-
-extern bool Paused;             // the level, scripts and movement keys stand still
-extern bool CollisionOn;        // the player's move is resolved against the level
-extern bool SkipCollisionOnce;  // the next frame skips collision
-extern bool Wireframe;          // polygons are drawn as lines
-extern bool MouseLookEnabled;   // nothing changes it; the menus read it
-extern bool InWater;            // set every frame by the level's tests
-extern bool OnLadder;
-extern bool ScreenshotRequested;       // taken at the end of the current frame
-extern bool CinematicDrawn;            // a cinematic drew itself this frame
-extern bool SmallConsole;              // the console covers half the window over a world
-extern std::string QueuedCommandLine;  // a console line queued by a menu
-
-// True while anything is there to show: a level, a model, a particle system,
-// a cinematic or an open menu. Recomputed by UpdateWorldActive, not per frame.
-extern bool WorldActive;
-
-// ---- the player ------------------------------------------------------------------
-
-// Player box presets: half-extents x, y (the half-height), z, and the eye
-// offset above the box centre. Collision uses `PlayerSize`, a copy of one
-// of the two.
-inline constexpr Vec4 kStandingSize{8.0f, 45.0f, 8.0f, 22.5f};
-inline constexpr Vec4 kCrouchingSize{8.0f, 16.0f, 8.0f, 8.0f};
-extern Vec4 PlayerSize;  // standing at start
-
-// The camera's top speeds, units per second.
-inline constexpr float kWalkSpeed = 100.0f;
-inline constexpr float kRunSpeed = 200.0f;
-inline constexpr float kCrouchSpeed = 40.0f;
-
-// Vertical speed of the player in units per tenth of a second, positive
-// upwards: a jump sets it to kJumpValue, gravity lowers it, standing on
-// ground holds it at the fall limit (collision.h).
-inline constexpr long double kJumpValue = 20.0L;
-extern long double FallSpeed;
-extern bool Jumping;  // cleared by collision on landing
-
-// ---- level ----------------------------------------------------------------------
-
-extern bool MapLoaded;
-extern std::string CurrentMapName;  // used by screenshots and "closemap"
-
-// ---- sound volumes (applied by the sound engine's per-frame update) -------
-
-extern uint8_t MusicVolume;  // 255 at start
-extern uint8_t FxVolume;     // 200 at start
-
-// ---- HUD counters, reset at the start of every frame ----------------------
-
-extern int32_t FacesDrawn;
-extern int32_t SavedBindCalls;
-// Id of the texture most recently bound by overlay or surface drawing; −1
-// when unknown (the renderers skip a bind of the same id).
-extern int32_t LastBoundTexture;
-
-// ---- the frame's copies of the console variables ----------------------------
-
-struct TFrameVariables {
-  bool multiTexture = true;
-  bool simpleRender = false;
-  bool fog = true;
-  bool drawParticles = true;
-  bool renderSky = true;
-  bool debug = false;
-  bool fps = false;
-  bool drawEOs = true;
-  float slideDown = 5.0f;
-  bool processRTCWScripts = true;
-  bool renderLightmap = true;
-  bool cameraCutscenes = true;
-  int32_t cutsceneTime = 1500;  // milliseconds
+struct TGameState {
+  bool mouseLookEnabled = true;      // nothing changes it; the menus read it
+  bool screenshotRequested = false;  // taken at the end of the current frame
+  bool cinematicDrawn = false;       // a cinematic drew itself this frame
+  std::string queuedCommandLine;     // a console line queued by a menu
+  // Sound volumes, applied by the sound engine's per-frame update.
+  uint8_t musicVolume = 255;
+  uint8_t fxVolume = 200;
 };
-extern TFrameVariables FrameVars;
 
-// Puts every field above back to its initial value.
+extern TGameState Game;
+
+inline bool& MouseLookEnabled = Game.mouseLookEnabled;
+inline bool& ScreenshotRequested = Game.screenshotRequested;
+inline bool& CinematicDrawn = Game.cinematicDrawn;
+inline std::string& QueuedCommandLine = Game.queuedCommandLine;
+inline uint8_t& MusicVolume = Game.musicVolume;
+inline uint8_t& FxVolume = Game.fxVolume;
+
+// Puts the game, world, render-counter, frame-variable and console-size
+// state back to its initial values.
 void ResetGameState();
 
 // Recomputes WorldActive from what exists. With nothing left to show the

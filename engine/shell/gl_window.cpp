@@ -6,22 +6,12 @@
 
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/display_settings.h"
-#include "engine/shell/engine_log.h"
+#include "engine/platform/display_settings.h"
+#include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
 
 namespace vx {
 
-int WindowWidth = 0;
-int WindowHeight = 0;
-bool WindowReady = false;
-bool Running = false;
-uint8_t KeyState[256] = {};
-uint8_t MouseButtons[2] = {};
-int FieldOfView = 45;
-float NearPlane = 4.0f;
-float FarPlane = 4000.0f;
-bool CompiledVertexArrays = false;
 
 namespace {
 

@@ -8,22 +8,13 @@
 
 #include <cstdint>
 
+#include "engine/platform/window_state.h"
+
 namespace vx::platform {
 struct Event;
 }
 
 namespace vx {
-
-extern int WindowWidth;       // current client size
-extern int WindowHeight;
-extern bool WindowReady;      // the window exists and takes messages
-extern bool Running;          // frames are driven by the idle loop
-extern uint8_t KeyState[256];
-extern uint8_t MouseButtons[2];
-extern int FieldOfView;       // degrees, from Cg_Fov
-extern float NearPlane;
-extern float FarPlane;
-extern bool CompiledVertexArrays;  // GL_EXT_compiled_vertex_array present
 
 bool CreateGLWindow();
 void KillGLWindow(bool fullScreen);

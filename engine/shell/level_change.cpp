@@ -16,22 +16,22 @@
 #include <vector>
 
 #include "engine/console/console.h"
-#include "engine/console/cvars.h"
+#include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
-#include "engine/materials/sky.h"
+#include "engine/world/sky.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/display_settings.h"
-#include "engine/shell/engine_log.h"
+#include "engine/platform/display_settings.h"
+#include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
-#include "engine/shell/overlay.h"
+#include "engine/platform/hires_timer.h"
+#include "engine/materials/overlay.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
@@ -49,9 +49,6 @@ namespace {
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp"};
 
-// True while LoadMap runs the loader, so that the loader's progress reports
-// draw; loads by tools and tests draw nothing.
-bool gLoadingScreenUp = false;
 
 // ---- seams ----------------------------------------------------------------------------
 //
@@ -258,12 +255,6 @@ void DrawLoadingProgress(float percent) {
   platform::SwapGLWindow();
 }
 
-// The level loader's progress report: kept, and drawn while LoadMap loads.
-void ReportLoadingProgress(float percent) {
-  LoadingPercent = percent;
-  if (gLoadingScreenUp) DrawLoadingProgress(percent);
-}
-
 // ---- level state ------------------------------------------------------------------------------
 
 void ResetLevelState() {
@@ -342,10 +333,10 @@ void LoadMap() {
   Level = std::make_unique<TQuake3BSP>();
   Level->shaderManager = LevelShaders.get();
   for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
-  gLoadingScreenUp = true;
+  LoadingProgress.draw = DrawLoadingProgress;
   MapLoaded = textMap ? LoadTextMapSeam(levelFile)
                       : Level->LoadBSP(FolderOf(levelFile, relative), relative);
-  gLoadingScreenUp = false;
+  LoadingProgress.draw = nullptr;
   change.mapFile.clear();
   change.isMapFile = false;
 

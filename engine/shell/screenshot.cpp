@@ -17,8 +17,8 @@
 
 #include "engine/console/console.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/engine_log.h"
-#include "engine/shell/file_lookup.h"
+#include "engine/common/log.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 
 namespace vx {

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/console/cvars.h"
+#include "engine/common/cvars.h"
 
 namespace vx {
 

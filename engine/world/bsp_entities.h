@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -34,7 +34,8 @@
 #include <vector>
 
 #include "engine/world/bsp_entities.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
+#include "engine/common/vertex.h"
 
 namespace vx {
 
@@ -101,15 +102,6 @@ struct TBSPBrushSide {
   int32_t texture = 0;
 };
 static_assert(sizeof(TBSPBrushSide) == 8);
-
-struct TBSPVertex {
-  Vec3 position;
-  float texCoord[2] = {0.0f, 0.0f};
-  float lightmapCoord[2] = {0.0f, 0.0f};
-  Vec3 normal;
-  uint8_t colour[4] = {0, 0, 0, 0};  // RGBA
-};
-static_assert(sizeof(TBSPVertex) == 44);
 
 struct TBSPFace {
   int32_t texture = 0;

@@ -10,8 +10,8 @@
 
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/gl_window.h"
+#include "engine/world/world_state.h"
+#include "engine/platform/window_state.h"
 
 namespace vx {
 

@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -16,10 +16,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/console/console.h"
+#include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/common/cvars.h"
+#include "engine/world/world_state.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/world_render.h"
@@ -357,8 +358,8 @@ void ProbeSurfaceContents(const TCamera& camera) {
     OnLadder = true;
   } else if ((c & 4) == 4 || (c & 8) == 8 || (c & 16) == 16) {
     InWater = true;  // water, slime or lava
-  } else if (c != 0 && Console) {
-    Console->PrintOnce("HSurface: " + std::to_string(c));
+  } else if (c != 0 && LogHasConsole()) {
+    PrintOnce("world", "HSurface: " + std::to_string(c));
   }
 }
 

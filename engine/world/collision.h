@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -1,10 +1,13 @@
-// The loading progress values (see loading_progress.h). Their consumer,
-// ReportLoadingProgress, is the loading screen of the level change.
+// The loading progress values and their report (see loading_progress.h).
 #include "engine/world/loading_progress.h"
 
 namespace vx {
 
-std::string LoadingMessage;
-float LoadingPercent = 0.0f;
+TLoadingProgress LoadingProgress;
+
+void ReportLoadingProgress(float percent) {
+  LoadingProgress.percent = percent;
+  if (LoadingProgress.draw) LoadingProgress.draw(percent);
+}
 
 }  // namespace vx

@@ -3,20 +3,28 @@
 // The loader publishes a stage text in `LoadingMessage` and then calls
 // `ReportLoadingProgress` with the share of the level read so far, at every
 // stage and now and then inside long stages; the last call has 100 and the
-// message "Finished". `ReportLoadingProgress` is defined by the level
-// change (engine/shell/level_change.cpp): it keeps the percentage and, while
-// its loading screen is up, draws the progress bar and the message and swaps
-// the buffers; a load without a screen (tests, tools) only stores them.
+// message "Finished". `ReportLoadingProgress` keeps the percentage and,
+// while a loading screen is attached (`LoadingProgress.draw`, set by the
+// shell's level change for the time of its load), has it draw the progress
+// bar and the message; a load without a screen (tests, tools) only stores
+// them.
 #pragma once
 
 #include <string>
 
 namespace vx {
 
-extern std::string LoadingMessage;  // the current stage, e.g. "Loading Faces"
-extern float LoadingPercent;        // 0..100, the value last reported
+struct TLoadingProgress {
+  std::string message;  // the current stage, e.g. "Loading Faces"
+  float percent = 0.0f;  // 0..100, the value last reported
+  void (*draw)(float percent) = nullptr;
+};
 
-// Called on the main thread during a load; `percent` is in 0..100.
+extern TLoadingProgress LoadingProgress;
+
+inline std::string& LoadingMessage = LoadingProgress.message;
+inline float& LoadingPercent = LoadingProgress.percent;
+
 void ReportLoadingProgress(float percent);
 
 }  // namespace vx

@@ -21,14 +21,16 @@
 #include <cmath>
 #include <string>
 
-#include "engine/console/console.h"
+#include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
-#include "engine/materials/sky.h"
+#include "engine/world/sky.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/gl_window.h"
+#include "engine/common/cvars.h"
+#include "engine/platform/gl_state.h"
+#include "engine/world/world_state.h"
+#include "engine/platform/window_state.h"
 
 namespace vx {
 
@@ -120,10 +122,6 @@ void PrepareLevel(const TQuake3BSP& level) {
 enum class TArrays { kNone, kLevel, kClient };
 TArrays arrays = TArrays::kNone;
 
-void SetClientUnit(GLenum unit) {
-  if (glClientActiveTexture) glClientActiveTexture(unit);
-}
-
 // A pointer into the level's vertices: an offset into the vertex buffer, or
 // client memory without buffer objects.
 const void* LevelField(size_t offset) {
@@ -205,11 +203,6 @@ void SetTextureMatrix(const float* matrix) {
   else
     glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
-}
-
-std::string ErrorText(GLenum error) {
-  const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
-  return text ? reinterpret_cast<const char*>(text) : "unknown error " + std::to_string(error);
 }
 
 // ---- frame state --------------------------------------------------------------------------
@@ -454,8 +447,8 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
       glColor4ub(255, 255, 255, 255);
     }
     const GLenum error = glGetError();
-    if (error != GL_NO_ERROR && Console)
-      Console->PrintOnce("RenderSurface " + ErrorText(error) + " " +
+    if (error != GL_NO_ERROR && LogHasConsole())
+      PrintOnce("world", "RenderSurface " + GLErrorText(error) + " " +
                          std::to_string(batchFaces[batch.firstFace]));
   }
   if (fogged.empty()) return;
@@ -751,10 +744,10 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     LastShaderId = batch.shader;
     return;
   }
-  if (!Console) return;
+  if (!LogHasConsole()) return;
   const std::string last =
       LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
-  Console->PrintOnce("RenderSurfaceShader Error: " + ErrorText(error) + " Face:" +
+  PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
                      std::to_string(batchFaces[batch.firstFace]) + " Shader: " + shader.Name +
                      " ShaderID: " + std::to_string(batch.shader) + " LastShader: " + last);
 }
@@ -1243,8 +1236,8 @@ void RenderSurface(int32_t faceIndex) {
     ResetSurfaceState();
   }
   const GLenum error = glGetError();
-  if (error != GL_NO_ERROR && Console)
-    Console->PrintOnce("RenderSurface " + ErrorText(error) + " " + std::to_string(faceIndex));
+  if (error != GL_NO_ERROR && LogHasConsole())
+    PrintOnce("world", "RenderSurface " + GLErrorText(error) + " " + std::to_string(faceIndex));
 }
 
 void BindSurfaceTextures(int32_t texture, int32_t lightmap) {

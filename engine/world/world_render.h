@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "engine/world/bsp_loader.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 
@@ -91,6 +91,11 @@ void RenderSurface(int32_t face);
 // Binds a face's texture (unit 0) and lightmap (unit 1) and counts saved
 // binds; nothing while the wireframe switch is on.
 void BindSurfaceTextures(int32_t texture, int32_t lightmap);
+// Draws one face of the current level with every stage of level shader
+// `shader`, then its fog pass (level_surfaces.cpp).
+void RenderSurfaceShader(int32_t face, int32_t shader);
+// Fog of one face with the fog shader `fogShader` of the level shader manager.
+void DrawFogPass(int32_t face, int32_t fogShader);
 
 // Identifies the level object a cache was built for: the object, its vertex
 // storage and its counts.

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -1,10 +1,9 @@
 // Vector, matrix and view-frustum math: see vec_math.h for the conventions.
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/platform/gl_api.h"
 
 namespace vx {
 
@@ -163,13 +162,6 @@ void MatrixPitch(const Matrix4& m, float angle, Matrix4& out) {
 }
 
 // ---- frustum ---------------------------------------------------------------
-
-void CalculateFrustum(TFrustum& frustum) {
-  float projection[16], modelview[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-  CalculateFrustumFromMatrices(frustum, projection, modelview);
-}
 
 void CalculateFrustumFromMatrices(TFrustum& frustum, const float projection[16],
                                   const float modelview[16]) {

@@ -1,5 +1,5 @@
 // The frame timer on the platform's performance counter.
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 
 #include <cfenv>
 #include <cmath>

@@ -5,7 +5,7 @@
 // origin at the glyph's pen position on the baseline; FreeType hands rows top
 // first with the bitmap's offset from the pen, so every glyph is flipped and
 // its origin moved. Unpack alignment is 1 while the lists are compiled.
-#include "engine/shell/system_font.h"
+#include "engine/platform/system_font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

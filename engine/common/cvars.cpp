@@ -1,25 +1,18 @@
-// Console variables and Cvars.ini.
-#include "engine/console/cvars.h"
-
-#include "engine/platform/game_fs.h"
+// The console variable table (see cvars.h).
+#include "engine/common/cvars.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
-#include "engine/platform/game_fs.h"
-#include "engine/platform/gl_api.h"
-#include "engine/platform/ini_file.h"
-#include "engine/shell/display_settings.h"
-#include "engine/shell/engine_log.h"
-#include "engine/shell/file_lookup.h"
-#include "engine/shell/gl_window.h"
+#include "engine/common/log.h"
+#include "engine/common/text.h"
 
 namespace vx {
 
 TCVARSYSTEM Cvars;
+TFrameVariables FrameVars;
 
 int32_t Cg_Fog = -1, Cg_FPS = -1, Cg_Debug = -1, Cg_SlideDown = -1, Cg_MultiTexture = -1,
         Cg_DrawParticles = -1, Cg_RenderSky = -1, Cg_SimpleRender = -1, Cg_DrawEOs = -1,
@@ -30,15 +23,6 @@ namespace {
 
 constexpr const char* kTrue = "-1";
 constexpr const char* kFalse = "0";
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && Lower(a) == Lower(b);
-}
 
 void LogConversionError(const std::string& text) {
   EngineLog("Numerical Error: Cant convert " + text);
@@ -58,17 +42,6 @@ bool BoolTextToStored(const std::string& text, std::string& stored) {
     return false;
   }
   return true;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 }  // namespace
@@ -126,16 +99,6 @@ int32_t TruncToInt(double value) {
   if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
     return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
-}
-
-std::string CvarsFilePath() {
-  // Game folders are named ignoring letter case; write into the folder as it
-  // is spelled on disk so that "-game MOD" and "mod" share one file.
-  if (!GameFolder.empty()) {
-    const std::string folder = fs::ResolveFolder(BaseFolder + "/" + GameFolder);
-    if (!folder.empty()) return folder + "/Cvars.ini";
-  }
-  return BaseFolder + "/" + GameFolder + "/Cvars.ini";
 }
 
 void TCVARSYSTEM::ClearVariables() {
@@ -219,6 +182,13 @@ std::string TCVARSYSTEM::GetDisplayTextByIndex(int32_t index) const {
   return var.value;
 }
 
+void TCVARSYSTEM::Restore(int32_t index, const std::string& spelling, const std::string& value) {
+  if (!InRange(index)) return;
+  TCVAR& var = vars_[static_cast<size_t>(index)];
+  var.name = spelling;
+  var.value = value;
+}
+
 bool TCVARSYSTEM::FirstReport(int32_t index) const {
   return reported_.insert(std::to_string(index) + '\n' + vars_[static_cast<size_t>(index)].value)
       .second;
@@ -241,54 +211,6 @@ bool TCVARSYSTEM::GetBool(int32_t index) const {
   if (FirstReport(index))
     EngineLog(var.name + ": '" + var.value + "' is not a valid boolean value");
   return false;
-}
-
-void TCVARSYSTEM::SaveVariables() const {
-  const std::string path = CvarsFilePath();
-  IniFile ini;
-  ini.Load(path);  // a missing file starts empty
-  for (const TCVAR& var : vars_)
-    if (var.noSave == 0) ini.WriteString(var.name, "Value", var.value);
-  ini.Save(path);
-}
-
-void TCVARSYSTEM::LoadVariables() {
-  const std::string path = CvarsFilePath();
-  IniFile ini;
-  if (!ini.Load(path)) return;
-  for (const std::string& line : ReadLines(path)) {
-    if (line.empty() || line[0] != '[') continue;
-    const std::string section = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
-    const int32_t index = FindVariable(section);
-    if (index < 0) continue;
-    TCVAR& var = vars_[static_cast<size_t>(index)];
-    var.name = section;
-    var.value = ini.ReadString(section, "Value", "");
-  }
-}
-
-void TCVARSYSTEM::RegisterEngineVariables() {
-  Cg_Fog = RegisterBool("Cg_Fog", true, 0);
-  Cg_FPS = RegisterBool("Cg_FPS", false, 0);
-  Cg_Debug = RegisterBool("Cg_Debug", false, 0);
-  Cg_SlideDown = RegisterNumber("Cg_SlideDown", 0, 5);
-  Cg_MultiTexture = RegisterBool("Cg_MultiTexture", true, 0);
-  Cg_DrawParticles = RegisterBool("Cg_DrawParticles", true, 0);
-  Cg_RenderSky = RegisterBool("Cg_RenderSky", true, 0);
-  Cg_SimpleRender = RegisterBool("Cg_SimpleRender", false, 0);
-  Cg_DrawEOs = RegisterBool("Cg_DrawEOs", true, 0);
-  Cg_ProcessRTCWScripts = RegisterBool("Cg_ProcessRTCWScripts", true, 0);
-  Cg_Fov = RegisterNumber("Cg_Fov", 0, 45);
-  Cg_RenderLightmap = RegisterBool("Cg_RenderLightmap", true, 0);
-  Cg_CameraCutscenes = RegisterBool("Cg_CameraCutscenes", true, 0);
-  Cg_CutsceneTime = RegisterNumber("Cg_CutsceneTime", 0, 1500);
-  MapName = RegisterText("MapName", "", 1);
-
-  LoadVariables();
-  FieldOfView = TruncToInt(GetNumber(Cg_Fov));
-  // A saved value never outlives a change of hardware.
-  vars_[static_cast<size_t>(Cg_MultiTexture)].value =
-      gl::GLHas("GL_ARB_multitexture") ? kTrue : kFalse;
 }
 
 }  // namespace vx

@@ -1,17 +1,17 @@
 // The sky box geometry and the level's sky pass.
-#include "engine/materials/sky.h"
+#include "engine/world/sky.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "engine/console/console.h"
-#include "engine/console/cvars.h"
+#include "engine/common/log.h"
+#include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/engine_init.h"
-#include "engine/shell/game_state.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/platform/gl_state.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -269,8 +269,8 @@ void RenderSky() {
   const GLenum error = glGetError();
   if (error == GL_NO_ERROR) return;
   const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
-  if (Console)
-    Console->PrintOnce("RenderSkyBox " +
+  if (LogHasConsole())
+    PrintOnce("sky", "RenderSkyBox " +
                        std::string(text ? reinterpret_cast<const char*>(text) : "unknown error"));
   Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
 }

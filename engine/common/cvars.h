@@ -1,5 +1,7 @@
 // Console variables: named settings that the console reads and writes and
-// that persist per game folder in Cvars.ini.
+// that persist per game folder in Cvars.ini (console/cvars_file.h reads and
+// writes the file). The table lives here, at the bottom, so that every
+// subsystem can register and read its own variables.
 //
 // Values are stored as text and converted on every read; a variable is
 // addressed by its index in the table, which registration returns. Numbers
@@ -52,13 +54,9 @@ class TCVARSYSTEM {
   // out of range or when the stored text is none of these.
   bool GetBool(int32_t index) const;
 
-  // Cvars.ini in the current game folder under the base folder (the base
-  // folder itself when no game folder is set).
-  void SaveVariables() const;
-  void LoadVariables();
-  // Registers the engine's variables, loads the file, sets the field of view
-  // and forces Cg_MultiTexture to what the driver offers.
-  void RegisterEngineVariables();
+  // Takes a variable's spelling and stored text as a file gives them,
+  // unchecked (Cvars.ini, console/cvars_file.h).
+  void Restore(int32_t index, const std::string& spelling, const std::string& value);
 
   int32_t Count() const { return static_cast<int32_t>(vars_.size()); }
   const TCVAR& At(int32_t index) const { return vars_[static_cast<size_t>(index)]; }
@@ -80,8 +78,24 @@ extern int32_t Cg_Fog, Cg_FPS, Cg_Debug, Cg_SlideDown, Cg_MultiTexture, Cg_DrawP
     Cg_RenderSky, Cg_SimpleRender, Cg_DrawEOs, Cg_ProcessRTCWScripts, Cg_Fov, Cg_RenderLightmap,
     Cg_CameraCutscenes, Cg_CutsceneTime, MapName;
 
-// The path of Cvars.ini for the current folders.
-std::string CvarsFilePath();
+// The frame's copies of the console variables, refreshed by the frame
+// driver once per frame and read by the renderers.
+struct TFrameVariables {
+  bool multiTexture = true;
+  bool simpleRender = false;
+  bool fog = true;
+  bool drawParticles = true;
+  bool renderSky = true;
+  bool debug = false;
+  bool fps = false;
+  bool drawEOs = true;
+  float slideDown = 5.0f;
+  bool processRTCWScripts = true;
+  bool renderLightmap = true;
+  bool cameraCutscenes = true;
+  int32_t cutsceneTime = 1500;  // milliseconds
+};
+extern TFrameVariables FrameVars;
 
 // The engine's tolerant number conversion: blanks around the number are
 // allowed, '.' is the decimal separator, an exponent may follow. True with

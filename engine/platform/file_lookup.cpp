@@ -1,9 +1,11 @@
 // Game-relative name to file: the candidate folders in their fixed order.
-#include "engine/shell/file_lookup.h"
+#include "engine/platform/file_lookup.h"
 
 #include "engine/platform/game_fs.h"
 
 namespace vx {
+
+TGameInfo GameInfo;
 
 std::string BaseFolder;
 std::string GameFolder;
@@ -60,5 +62,13 @@ bool GameFolderExists(const std::string& name) {
 }
 
 bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out) { return fs::ReadFile(fullPath, out); }
+
+std::string FindFirstGameFile(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string found = FindGameFile(name);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
 
 }  // namespace vx

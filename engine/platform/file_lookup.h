@@ -26,6 +26,20 @@ extern std::string BasedOnFolder;
 // The existing file for a game-relative name: a real on-disk path, or the
 // virtual path of an archive entry that `ReadGameFile` reads; "" when no
 // candidate exists.
+// The game folder's description from its liblist.gam (read by the shell's
+// ReadGameInfo at start-up and on a game change).
+struct TGameInfo {
+  std::string gameName;
+  std::string mainMenu = "Main";
+  std::string cursor;
+  std::string introLevel;
+  std::string inGameMenu = "Ingame_Main";
+  std::string introCinematic;
+  int gameType = 1;
+};
+
+extern TGameInfo GameInfo;
+
 std::string FindGameFile(const std::string& name);
 
 // Drops the extension of `name` and tries `FindGameFile` with each of
@@ -34,6 +48,9 @@ std::string FindGameFileWithExtensions(const std::string& name, const std::vecto
 
 // The game folder followed by '/', or "Main/" when none is chosen.
 std::string GameFolderName();
+
+// The first of `names` that FindGameFile finds; "" when none.
+std::string FindFirstGameFile(const std::vector<std::string>& names);
 
 // True when `name` is a plain folder name (no separator, not "." or "..")
 // of a folder under the base folder that holds liblist.gam. The name is

@@ -3,19 +3,19 @@
 // Each quad saves all attribute state and both matrices around its drawing;
 // the face-culling and blending state it leaves behind (culling on, blending
 // off) is the state the callers of the engine expect after an overlay quad.
-#include "engine/shell/overlay.h"
+#include "engine/materials/overlay.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "engine/console/console.h"
+#include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/gl_window.h"
-#include "engine/shell/system_font.h"
+#include "engine/platform/gl_state.h"
+#include "engine/platform/window_state.h"
+#include "engine/platform/system_font.h"
 
 namespace vx {
 
@@ -139,9 +139,9 @@ void RenderSquareShader(int32_t shader, float t, float x, float y, float width, 
   glDisable(GL_TEXTURE_2D);
   ResetSurfaceState();
   const GLenum error = glGetError();
-  if (error != GL_NO_ERROR && Console) {
+  if (error != GL_NO_ERROR && LogHasConsole()) {
     const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
-    Console->PrintOnce("RenderSquareShader: " +
+    PrintOnce("overlay", "RenderSquareShader: " +
                        std::string(text ? reinterpret_cast<const char*>(text) : "unknown error") +
                        " ShaderID:" + std::to_string(shader));
   }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/common/text.h"
+
 namespace vx {
 
 struct TDisplaySettings {
@@ -23,10 +25,5 @@ extern TDisplaySettings DisplaySettings;
 // when FullScreen holds neither an integer nor True/False.
 bool ReadDisplaySettings(const std::string& folder, std::string& error);
 
-// "0" false, other integers true, "True"/"False" in any letter case.
-bool TextToBool(const std::string& text, bool& value);
-
-// The float in its shortest general text form: "10", "1.5".
-std::string FloatToText(double value);
 
 }  // namespace vx

@@ -12,7 +12,7 @@
 //
 // Matrices are row major with points as row vectors (p' = p x M), so the
 // translation is row 3. OpenGL's column-major float[16] arrays read the same
-// memory the other way round; `CalculateFrustum` is the only place that
+// memory the other way round; `CalculateFrustumFromMatrices` is the only place that
 // consumes them.
 #pragma once
 
@@ -136,11 +136,9 @@ void MatrixPitch(const Matrix4& m, float angle, Matrix4& out);
 
 // ---- frustum ---------------------------------------------------------------
 
-// Extracts the planes from the current OpenGL projection and modelview
-// matrices; a context must be current. Called once per frame after the
-// camera transform is applied.
-void CalculateFrustum(TFrustum& frustum);
-// The same from two column-major float[16] matrices, without OpenGL.
+// Extracts the planes from two column-major float[16] matrices (OpenGL's
+// projection and modelview); called once per frame after the camera
+// transform is applied.
 void CalculateFrustumFromMatrices(TFrustum& frustum, const float projection[16],
                                   const float modelview[16]);
 // False when all eight corners lie on the outer side of (or exactly on) one

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/world/bsp_loader.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -1,5 +1,5 @@
 // Settings.ini reading.
-#include "engine/shell/display_settings.h"
+#include "engine/platform/display_settings.h"
 
 #include <cctype>
 #include <charconv>
@@ -25,33 +25,6 @@ bool ParseFloat(const std::string& text, float& value) {
 }
 
 }  // namespace
-
-bool TextToBool(const std::string& text, bool& value) {
-  int number = 0;
-  if (ParseInteger(text, number)) {
-    value = number != 0;
-    return true;
-  }
-  const std::string lower = Lower(text);
-  if (lower == "true") {
-    value = true;
-    return true;
-  }
-  if (lower == "false") {
-    value = false;
-    return true;
-  }
-  return false;
-}
-
-std::string FloatToText(double value) {
-  // Shortest text that reads back to the same single-precision value, in
-  // plain notation for everyday magnitudes ("10", not "1e+01").
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<float>(value),
-                                    std::chars_format::general);
-  return std::string(buffer, result.ptr);
-}
 
 bool ReadDisplaySettings(const std::string& folder, std::string& error) {
   IniFile ini;

@@ -1,0 +1,30 @@
+// The benchmarks' one way to start the engine: headless (SDL's offscreen
+// driver, no dialogs, no console window, no terminal input) in a temporary
+// base folder whose "Main" links the .pk3 archives of a game folder, with a
+// windowed Settings.ini of the given size. The destructor closes the engine
+// and removes the folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vx::bench {
+
+class THeadlessEngine {
+ public:
+  // `tag` names the temporary folder ("vexlar-" + tag + "-" + pid).
+  THeadlessEngine(const std::filesystem::path& game, int width, int height,
+                  const std::string& tag);
+  ~THeadlessEngine();
+  THeadlessEngine(const THeadlessEngine&) = delete;
+  THeadlessEngine& operator=(const THeadlessEngine&) = delete;
+
+  // The window and the camera exist.
+  bool Started() const;
+  const std::filesystem::path& BaseFolder() const { return base_; }
+
+ private:
+  std::filesystem::path base_;
+};
+
+}  // namespace vx::bench

@@ -1,0 +1,53 @@
+// Number and boolean texts (see text.h).
+#include "engine/common/text.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+
+namespace vx {
+
+bool ParseInteger(const std::string& text, int& value) {
+  size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return false;
+  const size_t end = text.find_last_not_of(" \t");
+  const std::string trimmed = text.substr(begin, end - begin + 1);
+  if (trimmed.find_first_of(" \t") != std::string::npos) return false;
+  char* stop = nullptr;
+  errno = 0;
+  const long long parsed = std::strtoll(trimmed.c_str(), &stop, 10);
+  if (stop == trimmed.c_str() || *stop != '\0' || errno == ERANGE) return false;
+  if (parsed < INT_MIN || parsed > INT_MAX) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+bool TextToBool(const std::string& text, bool& value) {
+  int number = 0;
+  if (ParseInteger(text, number)) {
+    value = number != 0;
+    return true;
+  }
+  const std::string lower = Lower(text);
+  if (lower == "true") {
+    value = true;
+    return true;
+  }
+  if (lower == "false") {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+std::string FloatToText(double value) {
+  // Shortest text that reads back to the same single-precision value, in
+  // plain notation for everyday magnitudes ("10", not "1e+01").
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<float>(value),
+                                    std::chars_format::general);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace vx

@@ -1,0 +1,58 @@
+// The media commands (see media_commands.h).
+#include "engine/media/media_commands.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/common/commands.h"
+#include "engine/common/log.h"
+#include "engine/platform/file_lookup.h"
+
+namespace vx {
+
+namespace {
+
+void CmdSetMusic(const TCommandArgs& args) {
+  if (!args.HasArgument()) {
+    EngineLog("   Usage SetMusic <Music Filename> ");
+    return;
+  }
+  const std::string name = args.GetArgs();
+  const std::vector<std::string> extensions = {".wav", ".mp3", ".ogg"};
+  std::string found = FindGameFile(name);
+  for (const char* folder : {"", "/music/", "/sound/music/", "/sound/musical/"}) {
+    if (!found.empty()) break;
+    found = FindGameFileWithExtensions(folder + name, extensions);
+  }
+  if (found.empty()) {
+    EngineLog("   File " + name + " Not Found");
+    return;
+  }
+  EngineLog("Music playback is not available yet");
+}
+
+void CmdPlayRoq(const TCommandArgs& args) {
+  EngineLog("Warning: PlayRoq is underdevelopment!");
+  if (!args.HasArgument()) {
+    EngineLog("Usage: RoqPlay <Filename>");
+    return;
+  }
+  const std::string name = args.GetArgs();
+  if (FindFirstGameFile({name, "/video/" + name, "/movies/" + name, name + ".roq",
+                 "/video/" + name + ".roq", "/movies/" + name + ".roq"})
+          .empty()) {
+    EngineLog("File Not Found");
+    return;
+  }
+  EngineLog("RoQ playback is not available yet");
+}
+
+}  // namespace
+
+void RegisterMediaCommands() {
+  Commands.RegisterCommand("setmusic", "Changes music", CmdSetMusic);
+  Commands.RegisterCommand("music", "Changes music", CmdSetMusic);
+  Commands.RegisterCommand("playroq", "Play a ROQ file", CmdPlayRoq);
+}
+
+}  // namespace vx

@@ -1,0 +1,42 @@
+// The OpenGL window's state that every layer reads: its client size, the
+// key-state table its messages fill, the projection's field of view and
+// planes. One instance, `Window`, owned here; the shell's window code
+// (gl_window.h) writes it. A test starts from scratch with `Window = {}`.
+//
+// Keys are Windows virtual-key codes; the table holds 1 while a key is down.
+// Mouse button flags: [0] right button pressed, [1] left button pressed;
+// both are cleared at the end of every frame.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+struct TWindowState {
+  int width = 0;  // current client size
+  int height = 0;
+  bool ready = false;    // the window exists and takes messages
+  bool running = false;  // frames are driven by the idle loop
+  uint8_t keyState[256] = {};
+  uint8_t mouseButtons[2] = {};
+  int fieldOfView = 45;  // degrees, from Cg_Fov
+  float nearPlane = 4.0f;
+  float farPlane = 4000.0f;
+  bool compiledVertexArrays = false;  // GL_EXT_compiled_vertex_array present
+};
+
+extern TWindowState Window;
+
+// The names the rest of the engine uses for the fields.
+inline int& WindowWidth = Window.width;
+inline int& WindowHeight = Window.height;
+inline bool& WindowReady = Window.ready;
+inline bool& Running = Window.running;
+inline uint8_t (&KeyState)[256] = Window.keyState;
+inline uint8_t (&MouseButtons)[2] = Window.mouseButtons;
+inline int& FieldOfView = Window.fieldOfView;
+inline float& NearPlane = Window.nearPlane;
+inline float& FarPlane = Window.farPlane;
+inline bool& CompiledVertexArrays = Window.compiledVertexArrays;
+
+}  // namespace vx

@@ -1,0 +1,195 @@
+// The shell's commands: the level, the player, the window, the game folder
+// and quitting (see shell_commands.h).
+#include "engine/shell/shell_commands.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "engine/common/text.h"
+#include "engine/common/commands.h"
+#include "engine/common/log.h"
+#include "engine/console/console.h"
+#include "engine/console/console_commands.h"
+#include "engine/common/cvars.h"
+#include "engine/console/cvars_file.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/ini_file.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/display_settings.h"
+#include "engine/shell/engine_state.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_change.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/level_change.h"
+#include "engine/shell/screenshot.h"
+#include "engine/world/camera.h"
+
+namespace vx {
+
+namespace {
+
+void CmdPos(const TCommandArgs& args) { ResetPlayerToStart(); }
+
+void CmdQuit(const TCommandArgs& args) {
+  // All sounds stop here once the sound engine exists.
+  KillGLWindow(DisplaySettings.fullScreen);
+  SaveVariables();
+  platform::PostQuit();
+}
+
+void CmdNoclip(const TCommandArgs& args) {
+  CollisionOn = !CollisionOn;
+  EngineLog(CollisionOn ? "Noclip OFF" : "Noclip ON");
+}
+
+void CmdMap(const TCommandArgs& args) {
+  if (PendingMapChange.pending) return;
+  if (!args.HasArgument()) {
+    EngineLog("   Current Map: " + (MapLoaded ? CurrentMapName : std::string("None")));
+    return;
+  }
+  const std::string& name = args.Word1();
+  if (!FindGameFile("/maps/" + name + ".bsp").empty()) {
+    RequestMapChange(name);
+    return;
+  }
+  const std::string textMap = FindGameFile("/maps/game/" + name + ".map");
+  if (textMap.empty()) {
+    EngineLog(name + " doesn`t exist");
+    return;
+  }
+  RequestMapChange(name);
+  PendingMapChange.mapFile = textMap;
+  PendingMapChange.isMapFile = true;
+}
+
+void CmdCollision(const TCommandArgs& args) { SwitchCommand(args, CollisionOn, "Collision"); }
+
+void CmdShaders(const TCommandArgs& args) {
+  // Shader rendering is on while Cg_SimpleRender is false.
+  if (args.HasArgument()) {
+    bool on = false;
+    if (!ParseSwitch(args.Word1(), on)) {
+      PrintBadInput(args.Word1());
+      return;
+    }
+    Cvars.SetVariableByIndex(Cg_SimpleRender, on ? "0" : "-1");
+    return;
+  }
+  const bool simple = !Cvars.GetBool(Cg_SimpleRender);
+  Cvars.SetVariableByIndex(Cg_SimpleRender, simple ? "-1" : "0");
+  EngineLog(std::string("   Shaders ") + OnOff(!simple));
+}
+
+void CmdWireframe(const TCommandArgs& args) {
+  if (SwitchCommand(args, Wireframe, "WireFrame"))
+    glPolygonMode(GL_FRONT_AND_BACK, Wireframe ? GL_LINE : GL_FILL);
+}
+
+void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string& label) {
+  if (!args.HasArgument()) {
+    EngineLog("   " + label + " = " + std::to_string(volume));
+    return;
+  }
+  int value = 0;
+  if (!ParseInteger(args.Word1(), value)) {
+    PrintBadInput(args.Word1());
+    return;
+  }
+  volume = static_cast<uint8_t>(value);  // the integer modulo 256
+}
+
+void CmdMusicVol(const TCommandArgs& args) { VolumeCommand(args, MusicVolume, "Music Vol"); }
+
+void CmdFxVol(const TCommandArgs& args) { VolumeCommand(args, FxVolume, "FX Vol"); }
+
+void CmdScreenshot(const TCommandArgs&) { ScreenshotRequested = true; }
+
+// A top-down picture of the level from height h (the argument, 3000 by
+// default) with a far plane of 2 h, without sky and collision; everything
+// it changes is put back afterwards.
+void CmdMakeOverview(const TCommandArgs& args) {
+  if (!MapLoaded || !Camera) {
+    EngineLog("No map open");
+    return;
+  }
+  const std::string renderSky = Cvars.At(Cg_RenderSky).value;
+  // From the overview height every surface lies beyond the level's fog
+  // distance, so with fog the picture would be fog colour only.
+  const std::string fog = Cvars.At(Cg_Fog).value;
+  const bool collision = CollisionOn;
+  Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
+  Cvars.SetVariableByIndex(Cg_Fog, "FALSE");
+  CollisionOn = false;
+  TCamera& camera = *Camera;
+  const float height = camera.Position.y, pitch = camera.Pitch, yaw = camera.Yaw;
+  float h = 3000.0f;
+  if (args.HasArgument() && !TryTextToNumber(args.Word1(), h)) h = 3000.0f;
+  camera.Position.y = h;
+  camera.Pitch = 90.0f;
+  camera.Yaw = 0.0f;
+  const float farPlane = FarPlane;
+  FarPlane = h * 2.0f;
+
+  if (Console) {
+    Console->open = false;
+    Console->sliding = false;
+  }
+  ResizeGLScene(WindowWidth, WindowHeight);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  RenderFrame();
+  TakeScreenshot();
+
+  if (Console) Console->open = true;
+  Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
+  Cvars.SetVariableByIndex(Cg_Fog, fog);
+  CollisionOn = collision;
+  camera.Position.y = height;
+  camera.Pitch = pitch;
+  camera.Yaw = yaw;
+  FarPlane = farPlane;
+  ResizeGLScene(WindowWidth, WindowHeight);
+}
+
+void CmdGame(const TCommandArgs& args) {
+  if (!args.HasArgument()) {
+    EngineLog("Usage: Game <Folder>");
+    return;
+  }
+  ChangeGame(args.Word1());
+}
+
+void CmdCloseMap(const TCommandArgs& args) { CloseMap(); }
+
+void CmdUIScript(const TCommandArgs& args) {
+  if (!args.HasArgument()) return;
+  if (args.Word1() == "quit") {
+    CmdQuit(args);
+    return;
+  }
+  EngineLog("Unknown UIScript Command: " + args.Word1());
+}
+
+}  // namespace
+
+void RegisterShellCommands() {
+  Commands.RegisterCommand("pos", "Re-Positions Player", CmdPos);
+  Commands.RegisterCommand("quit", "Quits To Windows", CmdQuit);
+  Commands.RegisterCommand("noclip", "Turns Collisions On And Off", CmdNoclip);
+  Commands.RegisterCommand("map", "Changes Map", CmdMap);
+  Commands.RegisterCommand("spmap", "Changes Map(RTCW Compatibility)", CmdMap);
+  Commands.RegisterCommand("collision", "Turns Collisions On And Off", CmdCollision);
+  Commands.RegisterCommand("shaders", "Turns Shaders On And Off", CmdShaders);
+  Commands.RegisterCommand("wireframe", "Turns WireFrames On And Off", CmdWireframe);
+  Commands.RegisterCommand("musicvol", "Sets Music Volume", CmdMusicVol);
+  Commands.RegisterCommand("fxvol", "Sets FX Volume", CmdFxVol);
+  Commands.RegisterCommand("screenshot", "Saves a screenshot to a jpg file", CmdScreenshot);
+  Commands.RegisterCommand("makeoverview", "Creates Overview", CmdMakeOverview);
+  Commands.RegisterCommand("game", "Sets the mod folder", CmdGame);
+  Commands.RegisterCommand("closemap", "Close current map", CmdCloseMap);
+  Commands.RegisterCommand("uiscript", "Used by menus", CmdUIScript);
+}
+
+}  // namespace vx
