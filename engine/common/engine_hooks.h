@@ -7,8 +7,8 @@
 //     ShutdownEngine in reverse order;
 //   - a per-frame step: run by the frame driver at the slot it names, in
 //     registration order within a slot.
-// Level begin and end hooks take the level and live with it
-// (world/level.h).
+// Level begin and end are steps of the shell's level change (LoadMap,
+// ResetLevelState), which calls the subsystems that keep per-level state.
 #pragma once
 
 #include <string>

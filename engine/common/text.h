@@ -5,12 +5,15 @@
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vx {
 
-inline std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+inline std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
 inline std::string Upper(std::string text) {
@@ -26,6 +29,16 @@ inline bool SameText(std::string_view a, std::string_view b) {
       return false;
   return true;
 }
+
+// Everything up to the extension of the last path part: "a\\b.c\\wall.tga"
+// and "a/b.c/wall.tga" lose ".tga"; a name whose last part has no dot is
+// returned whole.
+std::string WithoutExtension(const std::string& name);
+
+// The text split into lines at CR LF, LF or CR; a final line break adds no
+// empty line. The views point into `text`.
+std::vector<std::string_view> SplitLineViews(std::string_view text);
+std::vector<std::string> SplitLines(std::string_view text);
 
 // Parses a whole decimal integer the way Delphi's StrToInt does: optional
 // sign, digits, nothing else (blanks around allowed). False otherwise.

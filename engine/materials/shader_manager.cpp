@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/common/text.h"
 #include "engine/platform/game_fs.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
@@ -20,11 +21,6 @@ std::unique_ptr<TShaderManager> InterfaceShaders;
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "engine/common/text.h"
 #include "engine/common/cvars.h"
 #include "engine/platform/platform.h"
 
@@ -16,12 +17,7 @@ namespace {
 
 // ---- [text] ----------------------------------------------------------------
 
-char LowerAscii(const char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = LowerAscii(c);
-  return text;
-}
 
 bool IsBlank(const char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -78,19 +74,6 @@ std::string WithoutBlockComments(std::string_view text) {
   return out;
 }
 
-// Lines end at CR, LF or CRLF.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 // Trimmed, control characters as blanks, cut at the first "//" or "#".
 std::string CleanLine(std::string_view raw) {
@@ -549,7 +532,7 @@ std::string NormaliseShaderName(const std::string& name) {
 std::vector<std::string> NormaliseScriptLines(std::string_view text) {
   const std::string uncommented = WithoutBlockComments(text);
   std::vector<std::string> lines;
-  for (const std::string_view raw : SplitLines(uncommented)) {
+  for (const std::string_view raw : SplitLineViews(uncommented)) {
     const std::string line = CleanLine(raw);
     if (line.empty()) continue;
     // Doom 3 table definitions ("table sinTable { { 0, 1 } }") hold no shader.

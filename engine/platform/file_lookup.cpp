@@ -1,6 +1,7 @@
 // Game-relative name to file: the candidate folders in their fixed order.
 #include "engine/platform/file_lookup.h"
 
+#include "engine/common/text.h"
 #include "engine/platform/game_fs.h"
 
 namespace vx {
@@ -17,13 +18,6 @@ namespace {
 // harmless to vx::fs.
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + '/' + name; }
 
-// Everything up to the extension of the last path part: "a\b.c\wall.tga"
-// gives "a\b.c\wall"; a name without one is returned whole.
-std::string WithoutExtension(const std::string& name) {
-  const size_t dot = name.find_last_of(".\\/");
-  if (dot == std::string::npos || name[dot] != '.') return name;
-  return name.substr(0, dot);
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/common/text.h"
 #include "engine/common/log.h"
 
 namespace vx::fs {
@@ -28,12 +29,7 @@ constexpr uint64_t kMaxFileSize = 512ull * 1024 * 1024;
 
 // ---- [names] ---------------------------------------------------------------
 
-char LowerAscii(const char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = LowerAscii(c);
-  return text;
-}
 
 // Case-blind order; names equal but for case fall back to byte order so the
 // result does not depend on the order the directory gave.

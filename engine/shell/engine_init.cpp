@@ -46,12 +46,6 @@ std::string NextWord(const std::string& line, size_t& pos) {
   return word;
 }
 
-std::string WithoutExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
-  return name.substr(0, dot);
-}
 
 void LogSystemInfo() {
   const gl::GLInfo& info = gl::Info();
@@ -147,6 +141,9 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineInitialised = true;
   // View frustum, interface shaders, menus, entity classes and commands.
   RegisterCommands();
+  // Subsystems that joined through the hook registry start here, in the
+  // order they registered.
+  RunStartupHooks();
 
   glEnable(GL_POLYGON_OFFSET_FILL);
   glEnable(GL_POLYGON_OFFSET_LINE);
@@ -160,7 +157,9 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
 void ShutdownEngine() {
   // Sounds, models and particles are released here as their subsystems
-  // arrive; then the objects in the order they were made.
+  // arrive (their shut-down hooks, in reverse order of registration); then
+  // the objects in the order they were made.
+  RunShutdownHooks();
   ResetLevelState();
   Camera.reset();
   SkyBox.reset();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/platform/gl_api.h"
@@ -210,6 +211,7 @@ void RenderFrame() {
     CameraLeaf = FindLeaf(Camera->GetEyePosition());
     RenderWorld(CameraLeaf);
   }
+  RunFrameHooks(FrameSlot::kAfterWorld);
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -228,6 +230,7 @@ void RenderFrame() {
   // The menus; the text systems advance and draw; the cinematic-drawn flag
   // is cleared and the cinematics draw.
   CinematicDrawn = false;
+  RunFrameHooks(FrameSlot::kOverlay);
   glDisable(GL_TEXTURE_2D);
   DrawHUD();
   PopWindowProjection();
@@ -235,6 +238,7 @@ void RenderFrame() {
   glEnable(GL_TEXTURE_2D);
 
   // The sound listener follows the camera.
+  RunFrameHooks(FrameSlot::kEndOfFrame);
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;
   EndKeyFrame();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
@@ -90,11 +91,6 @@ void ApplyCameraView(TCamera& camera) {
   camera.ApplyView();
 }
 
-std::string WithoutExtension(const std::string& name) {
-  const size_t dot = name.find_last_of("./\\");
-  if (dot == std::string::npos || name[dot] != '.') return name;
-  return name.substr(0, dot);
-}
 
 // Two decimals, shortest form: 12.5 -> "12.5", 100 -> "100".
 std::string TwoDecimals(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }

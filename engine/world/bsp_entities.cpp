@@ -6,17 +6,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/common/text.h"
 #include "engine/common/cvars.h"
 
 namespace vx {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A whole number with optional blanks around it; anything else is 0.
 int32_t TextToInteger(std::string_view text) {
@@ -230,18 +226,6 @@ void StoreKey(TBSPEntity& entity, const std::string& key, const std::string& raw
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
 
 TBSPEntity ParseEntityBlock(const std::vector<std::string>& lines, size_t first, size_t last) {
   TBSPEntity entity;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/common/vec_math.h"
+#include "engine/common/text.h"
 
 namespace vx {
 
@@ -141,8 +142,5 @@ TEntityText ParseEntities(std::string_view lump);
 // '}') into a new entity.
 TBSPEntity ParseEntityBlock(const std::vector<std::string>& lines, size_t first, size_t last);
 
-// The text split into lines at CR LF, LF or CR; a final line break adds no
-// empty line.
-std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace vx

@@ -24,6 +24,7 @@
 #include <limits>
 #include <set>
 
+#include "engine/common/text.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
@@ -48,10 +49,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A texture or effect name of the file: up to 64 bytes, ends at a zero.
 std::string FileName64(const char (&name)[bsp::kNameSize]) {
