@@ -285,7 +285,14 @@ void CmdGame(TConsole& console) {
     console.Print("Usage: Game <Folder>");
     return;
   }
-  ChangeGame(Word1(console));
+  // A folder name may hold blanks: the whole rest of the line names it.
+  const std::string name = console.GetArgs();
+  const std::string problem = GameFolderProblem(name);
+  if (!problem.empty()) {
+    console.Print(problem + "; the game stays " + GameFolderName());
+    return;
+  }
+  ChangeGame(name);
 }
 
 void CmdCgList(TConsole& console) {
