@@ -3,10 +3,11 @@
 
 #include "engine/platform/game_fs.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 #include "engine/platform/game_fs.h"
@@ -58,17 +59,6 @@ bool BoolTextToStored(const std::string& text, std::string& stored) {
     return false;
   }
   return true;
-}
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 }  // namespace
@@ -246,24 +236,30 @@ bool TCVARSYSTEM::GetBool(int32_t index) const {
 void TCVARSYSTEM::SaveVariables() const {
   const std::string path = CvarsFilePath();
   IniFile ini;
-  ini.Load(path);  // a missing file starts empty
+  // The user's own sections are kept: a file that exists but cannot be
+  // read is left alone rather than replaced by the variables alone.
+  if (!ini.Load(path) && access(path.c_str(), F_OK) == 0) {
+    EngineLog("Couldn`t read " + path + ", variables not saved");
+    return;
+  }
   for (const TCVAR& var : vars_)
     if (var.noSave == 0) ini.WriteString(var.name, "Value", var.value);
-  ini.Save(path);
+  std::string error;
+  if (!ini.Save(path, &error)) EngineLog("Couldn`t save " + path + ": " + error);
 }
 
 void TCVARSYSTEM::LoadVariables() {
   const std::string path = CvarsFilePath();
   IniFile ini;
   if (!ini.Load(path)) return;
-  for (const std::string& line : ReadLines(path)) {
-    if (line.empty() || line[0] != '[') continue;
-    const std::string section = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
+  // Sections in file order; one without a "Value" key leaves its variable
+  // as it is.
+  for (const std::string& section : ini.Sections()) {
     const int32_t index = FindVariable(section);
-    if (index < 0) continue;
+    if (index < 0 || !ini.HasKey(section, "Value")) continue;
     TCVAR& var = vars_[static_cast<size_t>(index)];
     var.name = section;
-    var.value = ini.ReadString(section, "Value", "");
+    var.value = ini.ReadString(section, "Value", var.value);
   }
 }
 
