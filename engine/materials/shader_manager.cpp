@@ -10,6 +10,8 @@
 
 #include "engine/console/console.h"
 #include "engine/platform/game_fs.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
 #include "engine/shell/engine_log.h"
 #include "engine/shell/file_lookup.h"
 
@@ -42,6 +44,14 @@ TShaderManager::TShaderManager(const std::string& basePath) : basePath_(basePath
   if (!basePath_.empty() && basePath_.back() != '/' && basePath_.back() != '\\') basePath_ += '/';
   ScanShaderFiles();
   LoadShaderSources();
+}
+
+TShaderManager::~TShaderManager() {
+  std::vector<GLuint> textures;
+  for (const int32_t texture : textureCache_.Values())
+    if (texture > 0) textures.push_back(static_cast<GLuint>(texture));
+  if (!textures.empty() && platform::GLWindowExists() && glDeleteTextures)
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
 }
 
 // ---- [scripts] ---------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "engine/materials/shader_render.h"
 #include "engine/materials/sky.h"
 #include "engine/materials/textures.h"
+#include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/display_settings.h"
@@ -270,6 +271,8 @@ void ResetLevelState() {
   EmptyLevelListsSeam();
   if (MapLoaded) {
     MapLoaded = false;
+    // The old level's lightmap textures go with it.
+    if (Level) Level->Clear();
     Level = std::make_unique<TQuake3BSP>();
     Level->shaderManager = LevelShaders.get();
   }
@@ -305,7 +308,7 @@ void LoadMap() {
   const std::string relative = "maps/" + name + ".bsp";
   const bool textMap = change.isMapFile && !change.mapFile.empty();
   const std::string levelFile = textMap ? change.mapFile : FindGameFile("/" + relative);
-  if (levelFile.empty() || (textMap && FindGameFile(levelFile).empty())) {
+  if (levelFile.empty() || (textMap && !fs::Exists(levelFile))) {
     EngineLog("Map not found: " + change.mapName);
     change.pending = false;
     return;
