@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_engine.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
-#include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_change.h"
@@ -73,26 +73,13 @@ int main(int argc, char** argv) {
   const int changes = argc > 3 ? std::atoi(argv[3]) : 0;
   const fs::path game = argc > 4 ? argv[4] : "/usr/share/games/openarena/baseoa";
 
-  const fs::path base = fs::temp_directory_path() / ("vexlar-reload-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
+  const fs::path base = vxbench::MakeBaseFolder("vexlar-reload", game, 640, 480);
   fs::create_directories(base / "second");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
   std::ofstream(base / "Main" / "liblist.gam") << "[Main]\nGame=Main\n";
   std::ofstream(base / "second" / "liblist.gam") << "[Main]\nGame=Second\nBased=Main\n";
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=640\nHeight=480\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
 
-  vx::ApplicationOptions options;
-  options.baseFolder = base.string();
-  options.consoleWindow = false;
-  options.terminalInput = false;
-  vx::FormCreate(options);
-  vx::InitTimerTimer();
   int status = 0;
-  if (!vx::Running) {
+  if (!vxbench::StartHeadless(base)) {
     std::fprintf(stderr, "the engine did not start\n");
     status = 1;
   } else {
