@@ -54,7 +54,7 @@ bool LoadAndDraw(const std::string& map) {
 
 // Growth per step over the second half of a series.
 void PrintGrowth(const char* what, const std::vector<double>& rss) {
-  if (rss.size() < 2) return;
+  if (rss.size() < 3) return;
   const size_t from = rss.size() / 2;
   const double perStep = (rss.back() - rss[from]) / static_cast<double>(rss.size() - 1 - from);
   std::printf("%s: first %.1f MB, last %.1f MB, %.2f MB per step over steps %zu-%zu\n", what,
