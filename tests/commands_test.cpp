@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/console/console.h"
@@ -184,7 +187,8 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   EXPECT_TRUE(LogHas("   Game: First Game"));
   Run("cg_debug 1");
   EXPECT_EQ(Output("game"), One("   Usage: Game <Folder>"));
-  EXPECT_TRUE(Output("game nosuchfolder").empty());
+  EXPECT_EQ(Output("game nosuchfolder"),
+            One("   Game folder not found: nosuchfolder; the game stays first/"));
   EXPECT_EQ(vx::GameFolder, "first");
   EXPECT_EQ(Output("game second"), (std::vector<std::string>{"   ", "   Game: Second Game"}));
   EXPECT_EQ(vx::GameFolder, "second");
@@ -193,6 +197,94 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   vx::IniFile saved;
   ASSERT_TRUE(saved.Load((base / "first" / "Cvars.ini").string()));
   EXPECT_EQ(saved.ReadString("Cg_Debug", "Value", ""), "-1");
+}
+
+TEST_F(CommandsTest, GameSaysWhyAFolderCannotBeChosenAndKeepsTheGame) {
+  WriteSettings("0");
+  MakeGameFolder("my mod", "My Mod");
+  MakeGameFolder("other", "Other");
+  WriteFile("nolib/readme.txt", "no liblist.gam here");
+  ASSERT_TRUE(Start({"-game", "other"}));
+  const std::pair<const char*, const char*> refused[] = {
+      {"game missing", "   Game folder not found: missing; the game stays other/"},
+      {"game nolib", "   No liblist.gam in the game folder nolib; the game stays other/"},
+      {"game ..", "   Not a game folder name: \"..\" (a folder beside the engine); the game stays other/"},
+      {"game /tmp", "   Not a game folder name: \"/tmp\" (a folder beside the engine); the game stays other/"},
+      {"game other/../my mod",
+       "   Not a game folder name: \"other/../my mod\" (a folder beside the engine); the game stays other/"},
+  };
+  for (const auto& [line, message] : refused) {
+    EXPECT_EQ(Output(line), One(message)) << line;
+    EXPECT_EQ(vx::GameFolder, "other") << line;
+  }
+  // A blank inside the name belongs to it.
+  Run("game my mod");
+  EXPECT_EQ(vx::GameFolder, "my mod");
+  EXPECT_TRUE(LogHas("   Game: My Mod"));
+}
+
+TEST_F(CommandsTest, NamesFromTheConsoleStayInsideTheGameFolders) {
+  WriteSettings("0");
+  MakeGameFolder("Main");
+  WriteFile("Main/maps/readme.txt", "a loose maps folder");
+  // A level beside the base folder, reachable only through "..".
+  const stdfs::path outside = base.parent_path() / (base.filename().string() + "-outside");
+  stdfs::create_directories(outside / "maps");
+  std::ofstream(outside / "maps" / "x.bsp") << "IBSP";
+  ASSERT_TRUE(Start());
+  const std::string up = "../../" + outside.filename().string() + "/maps/x";
+  const std::pair<std::string, std::string> cases[] = {
+      {"map " + up, "   " + up + " doesn`t exist"},
+      {"map " + (outside / "maps" / "x").string(), "   " + (outside / "maps" / "x").string() + " doesn`t exist"},
+      {"playroq /etc/passwd", "   File Not Found"},
+      {"playroq ../../../../etc/passwd", "   File Not Found"},
+      {"setmusic /etc/passwd", "      File /etc/passwd Not Found"},  // the message has its own blanks
+  };
+  for (const auto& [line, message] : cases) {
+    const std::vector<std::string> output = Output(line);
+    EXPECT_NE(std::find(output.begin(), output.end(), message), output.end())
+        << line << "\n" << testing::PrintToString(output);
+    EXPECT_FALSE(vx::PendingMapChange.pending) << line;
+  }
+  stdfs::remove_all(outside);
+}
+
+TEST_F(CommandsTest, BlankLinesAreIgnoredAndLongLinesCut) {
+  WriteSettings("0");
+  ASSERT_TRUE(Start());
+  const size_t before = vx::Console->Log().size();
+  for (const char* line : {"", "   ", "\x01\x02\x1b", "\t \r"}) Run(line);
+  EXPECT_EQ(vx::Console->Log().size(), before);
+  EXPECT_FALSE(LogHas("   Unknown command: "));
+
+  Run(std::string(1 << 20, 'x'));
+  EXPECT_TRUE(LogHas("   Console line of 1048576 characters cut to 1024"));
+  for (const std::string& line : vx::Console->Log()) EXPECT_LE(line.size(), 1040u);
+  Frames(2);  // drawn and mirrored like any other line
+}
+
+TEST_F(CommandsTest, ScreenshotsAreCreatedNewNeverThroughALink) {
+  WriteSettings("0", 64, 64);
+  const stdfs::path folder = base / "ScreenShots" / "Main";
+  stdfs::create_directories(folder);
+  // A dangling link under the first free name, and a user's own file.
+  stdfs::create_symlink(base / "planted.jpg", folder / "Vexlar_000.jpg");
+  std::ofstream(folder / "Vexlar_001.jpg") << "mine";
+  ASSERT_TRUE(Start());
+  Run("screenshot");
+  EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_002.jpg"));
+  EXPECT_FALSE(stdfs::exists(base / "planted.jpg"));
+  std::ifstream mine(folder / "Vexlar_001.jpg");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+
+  char name[32];
+  for (int n = 3; n <= 999; ++n) {
+    std::snprintf(name, sizeof(name), "Vexlar_%03d.jpg", n);
+    std::ofstream(folder / name) << "taken";
+  }
+  Run("screenshot");
+  EXPECT_TRUE(LogHas("   No screenshot written: Vexlar_000.jpg to Vexlar_999.jpg all exist in " +
+                     folder.string()));
 }
 
 TEST_F(CommandsTest, QuitSavesTheVariablesInTheGameFolderAndEnds) {

@@ -188,7 +188,7 @@ TEST_F(ConsoleTest, ExecutorFallsThroughFromCommandsToVariables) {
   const Case cases[] = {
       {"cg_fov", {"   ", "   cg_fov", "   cg_fov: 45"}},
       {"  CG_Fov  ", {"   ", "   cg_fov", "   CG_Fov: 45"}},
-      {"   ", {"   Unknown command: "}},
+      {"   ", {"   CG_Fov: 45"}},  // a blank line is ignored: nothing new
       {"frobnicate  now", {"   ", "   frobnicate  now", "   Unknown command: frobnicate  now"}},
   };
   for (const Case& c : cases) {

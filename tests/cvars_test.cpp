@@ -4,9 +4,12 @@
 #include "engine/common/cvars.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,9 +130,69 @@ TEST_F(CvarsTest, SectionNamesOfTheFileRenameVariables) {
   EXPECT_EQ(vx::FieldOfView, 60);
   Run("cglist");
   EXPECT_TRUE(LogHas("   cg_fov: 60"));
-  EXPECT_TRUE(LogHas("   CG_DEBUG: "));  // a missing key loads an empty text
+  EXPECT_TRUE(LogHas("   Cg_Debug: False"));  // a section without a value changes nothing
   EXPECT_TRUE(LogHas("   Cg_Fog: True"));
   EXPECT_TRUE(LogHas("   15 CG`s Listed"));
+}
+
+TEST_F(CvarsTest, ASectionWithoutValueKeepsTheVariable) {
+  WriteSettings("0");
+  WriteFile("Cvars.ini", "[Cg_Fov]\n");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(vx::FieldOfView, 45);
+  EXPECT_EQ(Value("Cg_Fov"), "45");
+}
+
+TEST_F(CvarsTest, ANulByteNeitherEndsTheFileNorLosesSectionsOnSave) {
+  using namespace std::string_literals;
+  WriteSettings("0");
+  WriteFile("Cvars.ini", "[Cg_Fov]\nValue=60\n\0\n[Cg_FPS]\nValue=-1\n[Mine]\nKey=kept\n"s);
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Value("Cg_Fov"), "60");
+  EXPECT_EQ(Value("Cg_FPS"), "-1");
+  Stop();
+  vx::IniFile ini;
+  ASSERT_TRUE(ini.Load((base / "Cvars.ini").string()));
+  EXPECT_EQ(ini.ReadString("Cg_FPS", "Value", ""), "-1");
+  EXPECT_EQ(ini.ReadString("Mine", "Key", ""), "kept");
+}
+
+TEST(IniFileSave, AFailingWriteKeepsTheOldFile) {
+  char pattern[] = "/tmp/vexlar_ini_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const std::string path = (folder / "Cvars.ini").string();
+  const std::string old = "[Mine]\nKey=kept\n";
+  std::ofstream(path, std::ios::binary) << old;
+
+  vx::IniFile ini;
+  ASSERT_TRUE(ini.Load(path));
+  for (int i = 0; i < 200; ++i) ini.WriteString("Section" + std::to_string(i), "Value", "some text");
+  // A disk that fills up: writes beyond 64 bytes fail (root ignores
+  // permissions, but not this limit).
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string error;
+  const bool saved1 = ini.Save(path, &error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved1);
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // no temporary left
+
+  // Written whole, compactly: "key=value", no blank lines.
+  ASSERT_TRUE(ini.Save(path, &error)) << error;
+  std::ifstream again(path, std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(again), {});
+  EXPECT_TRUE(text.starts_with("[Mine]\nKey=kept\n[Section0]\nValue=some text\n[Section1]")) << text;
+  EXPECT_EQ(text.find("\n\n"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(CvarsTest, SavingKeepsForeignSectionsAndKeys) {

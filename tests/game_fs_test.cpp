@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "engine/platform/game_fs.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/shell/engine_init.h"
 
 namespace {
 
@@ -185,11 +187,55 @@ TEST_F(GameFsTest, FindGameFileTriesGameMainBasedBaseThenName) {
   }
 }
 
-TEST_F(GameFsTest, ExistingAbsolutePathIsReturnedUnchanged) {
-  const std::string absolute = (root_ / "elsewhere" / "abs.txt").string();
+TEST_F(GameFsTest, NamesNeverLeaveTheGameFolders) {
+  // A loose maps/ folder in the game folder once let ".." walk out of it.
+  const std::string outside = (root_ / "elsewhere" / "abs.txt").string();
   vx::GameFolder = "Mod";
-  EXPECT_EQ(vx::FindGameFile(absolute), absolute);
-  EXPECT_EQ(vx::FindGameFile(absolute + ".missing"), "");
+  vx::BasedOnFolder = "Third";
+  for (const std::string& name :
+       {outside, std::string("../elsewhere/abs.txt"), std::string("/maps/../../../elsewhere/abs.txt"),
+        std::string("\\maps\\..\\arena.bsp"), std::string("..\\base\\maps\\base_only.bsp"),
+        std::string("/etc/passwd"), std::string("../../../../etc/passwd")}) {
+    EXPECT_EQ(vx::FindGameFile(name), "") << name;
+  }
+  // Nor does the working folder supply files.
+  const stdfs::path saved = stdfs::current_path();
+  stdfs::current_path(root_ / "elsewhere");
+  EXPECT_EQ(vx::FindGameFile("abs.txt"), "");
+  stdfs::current_path(saved);
+}
+
+TEST_F(GameFsTest, ArchivesOutsideTheGameFoldersAreNeverRead) {
+  // Planted in a parent folder (as anyone could in /tmp), with entries named
+  // by the path below it, and in a subfolder of a game folder.
+  const std::string below = "base/MAIN/";
+  WriteZip(root_ / "planted.pk3", {{below + "maps/planted.bsp", "planted"},
+                                   {below + "scripts/planted.shader", "planted"},
+                                   {"base/Mod/maps/planted.bsp", "planted"}});
+  WriteZip(base_ / "MAIN" / "maps" / "nested.pk3", {{"nested.bsp", "nested"}, {"maps/nested.bsp", "nested"}});
+  vx::fs::ResetCache();
+  vx::GameFolder = "Mod";
+  for (const char* name : {"maps/planted.bsp", "scripts/planted.shader", "maps/nested.bsp", "nested.bsp"})
+    EXPECT_EQ(vx::FindGameFile(name), "") << name;
+  EXPECT_EQ(vx::fs::Resolve(Base("MAIN/maps/planted.bsp")), "");
+  std::vector<uint8_t> bytes;
+  EXPECT_FALSE(vx::ReadGameFile(Base("MAIN/maps/planted.bsp"), bytes));
+  const std::vector<std::string> shaders = vx::fs::ListFiles(Base("Main"), "scripts", ".shader");
+  EXPECT_EQ(std::find(shaders.begin(), shaders.end(), "scripts/planted.shader"), shaders.end());
+  EXPECT_EQ(vx::fs::ListFiles(Base("Main"), "maps", ".bsp"),
+            (std::vector<std::string>{"maps/arena.bsp", "maps/shared.bsp"}));
+}
+
+TEST_F(GameFsTest, BasedOnFolderIsAFolderBesideTheEngine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Third", "Third"}, {"../outside", ""}, {"/tmp", ""}, {"..", ""}, {"a\\b", ""}, {"", ""}};
+  for (const auto& [based, expected] : cases) {
+    WriteText(base_ / "Mod" / "liblist.gam", "[Main]\nBased=" + based + "\n");
+    vx::fs::ResetCache();
+    vx::GameFolder = "Mod";
+    vx::ReadGameInfo();
+    EXPECT_EQ(vx::BasedOnFolder, expected) << based;
+  }
 }
 
 TEST_F(GameFsTest, FindGameFileWithExtensionsTriesExtensionsInOrder) {
@@ -257,6 +303,33 @@ TEST_F(GameFsTest, CorruptEntryExistsButDoesNotRead) {
   std::vector<uint8_t> bytes{1, 2, 3};
   EXPECT_FALSE(vx::ReadGameFile(found, bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(GameFsTest, EntriesWhoseRecordedSizesLieAreRefusedWithTheReason) {
+  // A stored entry whose sizes in both headers claim more than its data.
+  const stdfs::path archive = base_ / "MAIN" / "pak5-liar.pk3";
+  WriteZip(archive, {{"liar.txt", "0123456789"}}, true);
+  std::string bytes = ReadWholeFile(archive);
+  const auto patch = [&](const char* signature, const size_t sizeOffset) {
+    const size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t lie = 500u * 1024 * 1024;
+    for (int i = 0; i < 4; ++i) bytes[at + sizeOffset + i] = static_cast<char>((lie >> (8 * i)) & 0xff);
+  };
+  patch("PK\x03\x04", 22);  // local header: uncompressed size
+  patch("PK\x01\x02", 24);  // central directory: uncompressed size
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  vx::fs::ResetCache();
+
+  testing::internal::CaptureStdout();
+  std::vector<uint8_t> data;
+  const std::string found = vx::FindGameFile("liar.txt");
+  EXPECT_FALSE(vx::ReadGameFile(found, data));
+  std::fflush(stdout);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("liar.txt from archive"), std::string::npos) << log;
+  EXPECT_NE(log.find("stored entry of 10 bytes"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No error"), std::string::npos) << log;
 }
 
 TEST_F(GameFsTest, ResolveAcceptsItsOwnResults) {

@@ -16,6 +16,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/engine_state.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
@@ -241,6 +242,45 @@ TEST_F(LevelChange, ConsoleCommandsChangeCloseAndReenterTheLevel) {
   EXPECT_FALSE(vx::WorldActive);
   Run("closemap");
   EXPECT_TRUE(LogHas("   No map open"));
+}
+
+TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
+  bsptest::LevelDescription room =
+      bsptest::BlockLevel({Floor()}, {{"textures/test/wall", 0, 1}}, kStart);
+  room.lightmaps.assign(2, bsptest::Bytes(128 * 128 * 3, 200));
+  const bsptest::WrittenLevel file = bsptest::WriteLevel(room, bsptest::Variant::IBSP46);
+  WriteFile("Main/maps/room.bsp", std::string(file.bytes.begin(), file.bytes.end()));
+  WriteTGA("Main/textures/test/wall.tga", 4);
+  MakeGameFolder("other");
+  ASSERT_TRUE(Start());
+  const auto alive = [](const std::vector<uint32_t>& textures) {
+    int count = 0;
+    for (const uint32_t texture : textures) count += vx::gl::glIsTexture(texture) == GL_TRUE;
+    return count;
+  };
+
+  Load("room");
+  ASSERT_TRUE(vx::MapLoaded);
+  const std::vector<uint32_t> lightmaps = vx::Level->lightmaps;
+  ASSERT_EQ(alive(lightmaps), 2);
+  Run("closemap");
+  EXPECT_EQ(alive(lightmaps), 0);
+
+  Load("room");
+  ASSERT_TRUE(vx::MapLoaded);
+  std::vector<uint32_t> cached;
+  for (const int32_t texture : vx::LevelShaders->TextureCache().Values())
+    if (texture > 0) cached.push_back(static_cast<uint32_t>(texture));
+  ASSERT_FALSE(cached.empty());
+  ASSERT_EQ(alive(cached), static_cast<int>(cached.size()));
+  Run("game other");
+  ASSERT_EQ(vx::GameFolder, "other");
+  EXPECT_EQ(vx::Level->shaderManager, vx::LevelShaders.get());
+  // The new managers may have been given the freed names again.
+  for (const auto* manager : {vx::LevelShaders.get(), vx::InterfaceShaders.get()})
+    for (const int32_t texture : manager->TextureCache().Values())
+      std::erase(cached, static_cast<uint32_t>(texture));
+  EXPECT_EQ(alive(cached), 0);
 }
 
 TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/terminal.h"
 #include "engine/shell/application.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
 #include "tests/engine_fixture.h"
@@ -52,8 +55,9 @@ TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
 }
 
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
+  using namespace std::string_literals;
   struct Case {
-    const char* file;
+    std::string file;
     int width, height;
     float gamma;
     bool fullScreen;
@@ -62,6 +66,13 @@ TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
       {"[Display]\nWidth=800\nHeight=600\nGamma=1.5\nFullScreen=false\n", 800, 600, 1.5f, false},
       {"[Display]\nWidth=abc\nHeight=\nGamma=bright\nFullScreen=TRUE\n", 640, 480, 10.0f, true},
       {"[display]\nwidth=320\nFULLSCREEN=7\n", 320, 480, 10.0f, true},
+      // Sizes no window can have give the default size.
+      {"[Display]\nWidth=0\nHeight=0\nFullScreen=0\n", 640, 480, 10.0f, false},
+      {"[Display]\nWidth=-800\nHeight=-600\nFullScreen=0\n", 640, 480, 10.0f, false},
+      {"[Display]\nWidth=100000\nHeight=600\nFullScreen=0\n", 640, 480, 10.0f, false},
+      {"[Display]\nWidth=800\nHeight=0\nFullScreen=0\n", 640, 480, 10.0f, false},
+      // A NUL byte does not end the file.
+      {"[Display]\nWidth=800\n\0\nHeight=600\nFullScreen=0\n"s, 800, 600, 10.0f, false},
   };
   for (const Case& c : cases) {
     WriteFile("Settings.ini", c.file);
@@ -73,6 +84,22 @@ TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
     EXPECT_EQ(vx::DisplaySettings.fullScreen, c.fullScreen) << c.file;
     EXPECT_EQ(vx::DisplaySettings.stencilDepth, 8);
   }
+}
+
+TEST_F(EngineTest, AGameFolderNameIsOneArgumentBlanksIncluded) {
+  WriteSettings("0");
+  MakeGameFolder("my mod", "My Mod");
+  ASSERT_TRUE(Start({"-game", "my mod", "-map", "nothing"}));
+  EXPECT_EQ(vx::GameFolder, "my mod");
+  EXPECT_TRUE(LogHas("   Game: My Mod"));
+}
+
+TEST(Terminal, ControlBytesAreWrittenOutEscaped) {
+  // A texture name that would retitle the terminal, clear it and ring.
+  testing::internal::CaptureStdout();
+  vx::platform::TerminalWriteLine("   Couldn`t Load: \x1b]0;owned\x07\x1b[2J\tok\x7f\r");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "   Couldn`t Load: \\x1B]0;owned\\x07\\x1B[2J\tok\\x7F\\x0D\n");
 }
 
 TEST_F(EngineTest, FullScreenThatIsNoBooleanStopsTheStartUp) {

@@ -49,5 +49,38 @@ bool TextToBool(const std::string& text, bool& value);
 
 // The float in its shortest general text form: "10", "1.5".
 std::string FloatToText(double value);
+// True for the bytes a terminal takes as commands rather than text: the
+// C0 controls but the tab, and DEL.
+inline bool IsControlByte(const char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7f;
+}
+
+// `text` with every control byte written out as "\xNN", for standard
+// output: names from game data must not move the cursor, retitle or clear
+// the user's terminal.
+inline std::string EscapeControlBytes(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (!IsControlByte(c)) {
+      out += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
+// `text` with every control byte replaced by `placeholder`, for drawing.
+inline std::string ControlBytesAs(std::string text, const char placeholder = '?') {
+  for (char& c : text)
+    if (IsControlByte(c)) c = placeholder;
+  return text;
+}
 
 }  // namespace vx

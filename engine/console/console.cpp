@@ -35,6 +35,10 @@ constexpr const char* kPrefix = "   ";
 constexpr int32_t kLine = 12;           // pixels per console row
 constexpr float kSlideMs = 500.0f;      // opening animation
 constexpr size_t kMarkerLimit = 16384;  // characters; ends the marker loop on any width
+// Longest log line and console line, in bytes. A longer one is cut: a line
+// of megabytes would be drawn, mirrored and searched at every frame.
+constexpr size_t kMaxLineLength = 1024;
+constexpr const char* kCutMark = " [...]";
 
 // Virtual-key codes the console reacts to.
 enum : int {
@@ -122,8 +126,13 @@ void TConsole::ClampScroll() {
   if (scroll >= count - rows) scroll = rows < count ? count - rows + 1 : 0;
 }
 
+std::string TConsole::Capped(const std::string& text) {
+  if (text.size() <= kMaxLineLength) return text;
+  return text.substr(0, kMaxLineLength) + kCutMark;
+}
+
 void TConsole::Print(const std::string& text) {
-  log_.push_back(kPrefix + text);
+  log_.push_back(kPrefix + Capped(text));
   if (scroll > 0) ++scroll;
   ClampScroll();
   Mirror(log_.back());
@@ -134,9 +143,8 @@ void TConsole::PrintBlock(const std::string& text) {
   std::vector<std::string> built;
   size_t i = 0;
   for (; i + 4 <= lines.size(); i += 4)
-    built.push_back(kPrefix + lines[i] + " " + lines[i + 1] + " " + lines[i + 2] + " " +
-                    lines[i + 3]);
-  for (; i < lines.size(); ++i) built.push_back(kPrefix + lines[i]);
+    built.push_back(kPrefix + Capped(lines[i] + " " + lines[i + 1] + " " + lines[i + 2] + " " + lines[i + 3]));
+  for (; i < lines.size(); ++i) built.push_back(kPrefix + Capped(lines[i]));
   log_.insert(log_.end(), built.begin(), built.end());
   if (scroll > 0) scroll += static_cast<int32_t>(built.size());
   ClampScroll();
@@ -144,8 +152,9 @@ void TConsole::PrintBlock(const std::string& text) {
 }
 
 void TConsole::PrintOnce(const std::string& text) {
-  if (!log_.empty() && Lower(log_.back()) == Lower(text)) return;
-  log_.push_back(text);
+  const std::string line = Capped(text);
+  if (!log_.empty() && Lower(log_.back()) == Lower(line)) return;
+  log_.push_back(line);
 }
 
 void TConsole::SaveLog(const std::string& fileName) const {
@@ -163,26 +172,31 @@ void TConsole::Clear() {
 void TConsole::ExecuteLine(const std::string& text) { Execute(text); }
 
 bool TConsole::Execute(const std::string& text) {
-  const std::string line = Trim(text);
+  std::string line = Trim(text);
+  // A blank or control-only line is no command.
+  if (line.empty()) return false;
+  if (line.size() > kMaxLineLength) {
+    Print("Console line of " + std::to_string(line.size()) + " characters cut to " +
+          std::to_string(kMaxLineLength));
+    line = Trim(line.substr(0, kMaxLineLength));
+  }
   // The handlers need the engine's objects (variables, window, folders).
   if (!EngineInitialised) {
     Print("Engine not running, line ignored: " + line);
     return false;
   }
-  if (!line.empty()) {
-    args_.words = SplitWords(line);
-    Print("");
-    Print(Lower(line));
-    if (Commands.RunCommand(args_)) return true;
-    const int32_t index = Cvars.FindVariable(args_.words[0]);
-    if (index >= 0) {
-      if (args_.words.size() > 1) {
-        if (!Cvars.SetVariableByIndex(index, GetArgs())) Print("Error In Input");
-      } else {
-        Print(args_.words[0] + ": " + Cvars.GetDisplayTextByIndex(index));
-      }
-      return true;
+  args_.words = SplitWords(line);
+  Print("");
+  Print(Lower(line));
+  if (Commands.RunCommand(args_)) return true;
+  const int32_t index = Cvars.FindVariable(args_.words[0]);
+  if (index >= 0) {
+    if (args_.words.size() > 1) {
+      if (!Cvars.SetVariableByIndex(index, GetArgs())) Print("Error In Input");
+    } else {
+      Print(args_.words[0] + ": " + Cvars.GetDisplayTextByIndex(index));
     }
+    return true;
   }
   Print("Unknown command: " + line);
   return false;
@@ -352,7 +366,11 @@ void TConsole::Draw() {
 
 void TConsole::DrawLine(const std::string& text, float x, float top) const {
   if (!fontReady) return;
-  DrawTextTop(text, colour, listBase, x, top, 1.0f, static_cast<float>(kLine));
+  // Every glyph is at least a pixel wide: what lies beyond the window's
+  // width in characters cannot show.
+  const size_t visible = static_cast<size_t>(std::max(WindowWidth, 1));
+  DrawTextTop(ControlBytesAs(text.substr(0, visible)), colour, listBase, x, top, 1.0f,
+              static_cast<float>(kLine));
 }
 
 void TConsole::DrawCell(int32_t column, int32_t row, const std::string& text) const {

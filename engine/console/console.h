@@ -87,6 +87,8 @@ class TConsole {
  private:
   void ClampScroll();
   void Mirror(const std::string& line) const;
+  // The line cut to the longest line the console keeps.
+  static std::string Capped(const std::string& text);
   void BuildMarker();
   void BuildFont();
 

@@ -1,11 +1,13 @@
 // Cvars.ini and the engine's own variables (see cvars_file.h).
 #include "engine/console/cvars_file.h"
 
-#include <fstream>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "engine/common/cvars.h"
+#include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
@@ -14,20 +16,6 @@
 
 namespace vx {
 
-namespace {
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-}  // namespace
 
 std::string CvarsFilePath() {
   // Game folders are named ignoring letter case; write into the folder as it
@@ -43,21 +31,28 @@ std::string CvarsFilePath() {
 void SaveVariables() {
   const std::string path = CvarsFilePath();
   IniFile ini;
-  ini.Load(path);  // a missing file starts empty
+  // The user's own sections are kept: a file that exists but cannot be
+  // read is left alone rather than replaced by the variables alone.
+  if (!ini.Load(path) && access(path.c_str(), F_OK) == 0) {
+    EngineLog("Couldn`t read " + path + ", variables not saved");
+    return;
+  }
   for (int32_t i = 0; i < Cvars.Count(); ++i)
     if (const TCVAR& var = Cvars.At(i); var.noSave == 0) ini.WriteString(var.name, "Value", var.value);
-  ini.Save(path);
+  std::string error;
+  if (!ini.Save(path, &error)) EngineLog("Couldn`t save " + path + ": " + error);
 }
 
 void LoadVariables() {
   const std::string path = CvarsFilePath();
   IniFile ini;
   if (!ini.Load(path)) return;
-  for (const std::string& line : ReadLines(path)) {
-    if (line.empty() || line[0] != '[') continue;
-    const std::string section = line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
+  // Sections in file order; one without a "Value" key leaves its variable
+  // as it is.
+  for (const std::string& section : ini.Sections()) {
     const int32_t index = Cvars.FindVariable(section);
-    if (index >= 0) Cvars.Restore(index, section, ini.ReadString(section, "Value", ""));
+    if (index < 0 || !ini.HasKey(section, "Value")) continue;
+    Cvars.Restore(index, section, ini.ReadString(section, "Value", ""));
   }
 }
 

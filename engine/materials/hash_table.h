@@ -83,6 +83,8 @@ class TIntegerHash final : public THash {
   int32_t Get(std::string_view key) const;
   // Inserts `key` or replaces its value.
   void Set(std::string_view key, int32_t value);
+  // Every value, in the order the keys were added.
+  const std::vector<int32_t>& Values() const { return values_; }
 
  private:
   int32_t HighestItemIndex() const override { return static_cast<int32_t>(values_.size()) - 1; }

@@ -12,6 +12,8 @@
 #include "engine/platform/game_fs.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/gl_api.h"
+#include "engine/platform/platform.h"
 
 namespace vx {
 
@@ -37,6 +39,14 @@ TShaderManager::TShaderManager(const std::string& basePath) : basePath_(basePath
   if (!basePath_.empty() && basePath_.back() != '/' && basePath_.back() != '\\') basePath_ += '/';
   ScanShaderFiles();
   LoadShaderSources();
+}
+
+TShaderManager::~TShaderManager() {
+  std::vector<GLuint> textures;
+  for (const int32_t texture : textureCache_.Values())
+    if (texture > 0) textures.push_back(static_cast<GLuint>(texture));
+  if (!textures.empty() && platform::GLWindowExists() && glDeleteTextures)
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
 }
 
 // ---- [scripts] ---------------------------------------------------------------

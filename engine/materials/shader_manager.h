@@ -9,7 +9,8 @@
 // of the requested names, which gives the shader indices - and loads the
 // textures of their stages through the manager's own texture cache. Every
 // load discards the shaders of the previous one, so an index is valid only
-// until the next `LoadRequestedShaders`; textures stay loaded and cached.
+// until the next `LoadRequestedShaders`; textures stay loaded and cached
+// until the manager goes.
 //
 // Two managers exist while the engine runs, created by `CreateShaderManagers`
 // and replaced on a game change: `LevelShaders` for the level, models and
@@ -47,6 +48,9 @@ class TShaderManager {
   explicit TShaderManager(const std::string& basePath);
   TShaderManager(const TShaderManager&) = delete;
   TShaderManager& operator=(const TShaderManager&) = delete;
+  // Deletes the textures of the cache while the OpenGL window exists (a
+  // game change replaces both managers; at shut-down the context is gone).
+  ~TShaderManager();
 
   // ---- scripts ---------------------------------------------------------------
 

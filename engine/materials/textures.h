@@ -4,8 +4,9 @@
 // file's extension, the file is read through vx::fs (loose files and .pk3
 // entries, case-blind names), decoded by image_readers.h and uploaded with
 // mipmaps and filters. Every texture made here is registered in
-// `TextureSizes`; textures are never deleted, they live as long as the GL
-// context. All of it runs on the main thread with the context current.
+// `TextureSizes`; nothing here deletes a texture: whoever keeps the name
+// (a shader manager's cache, a level's lightmaps) deletes it. All of it runs
+// on the main thread with the context current.
 //
 // Failures follow the readers' rules: a file that cannot be decoded shows the
 // reader's message box (DDS files fail silently) and the load gives false or

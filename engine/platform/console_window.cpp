@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/common/text.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 
@@ -263,7 +264,7 @@ bool ConsoleWindowExists() { return gState != nullptr; }
 
 void ConsoleWindowAppend(const std::string& line) {
   if (!gState) return;
-  gState->lines.push_back(line);
+  gState->lines.push_back(ControlBytesAs(line));
   gState->scrollToBottom = true;
   gState->pendingDraws = 2;
 }

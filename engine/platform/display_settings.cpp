@@ -8,12 +8,20 @@
 
 #include "engine/common/text.h"
 #include "engine/platform/ini_file.h"
+#include "engine/common/log.h"
 
 namespace vx {
 
 TDisplaySettings DisplaySettings;
 
 namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+// A window side below this shows nothing usable; above it no driver makes
+// a framebuffer.
+constexpr int kMinWindowSide = 64;
+constexpr int kMaxWindowSide = 16384;
 
 bool ParseFloat(const std::string& text, float& value) {
   if (text.empty()) return false;
@@ -30,8 +38,16 @@ bool ReadDisplaySettings(const std::string& folder, std::string& error) {
   IniFile ini;
   ini.Load(folder + "/Settings.ini");
   TDisplaySettings& s = DisplaySettings;
-  s.width = ini.ReadInteger("Display", "Width", 640);
-  s.height = ini.ReadInteger("Display", "Height", 480);
+  s.width = ini.ReadInteger("Display", "Width", kDefaultWidth);
+  s.height = ini.ReadInteger("Display", "Height", kDefaultHeight);
+  if (s.width < kMinWindowSide || s.width > kMaxWindowSide || s.height < kMinWindowSide ||
+      s.height > kMaxWindowSide) {
+    EngineLog("Settings.ini: window size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+              " is out of range (" + std::to_string(kMinWindowSide) + " to " + std::to_string(kMaxWindowSide) +
+              "), using " + std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight));
+    s.width = kDefaultWidth;
+    s.height = kDefaultHeight;
+  }
   s.pixelDepth = ini.ReadInteger("Display", "PixelDepth", 32);
   s.textureDepth = ini.ReadInteger("Display", "TextureDepth", 24);
   s.stencilDepth = 8;

@@ -21,7 +21,8 @@ struct TDisplaySettings {
 extern TDisplaySettings DisplaySettings;
 
 // Reads `folder`/Settings.ini into DisplaySettings. A missing file leaves
-// the defaults. False with `error` = "'<text>' is not a valid boolean value"
+// the defaults; a width or height outside 64..16384 gives the default size
+// 640x480 with one log line. False with `error` = "'<text>' is not a valid boolean value"
 // when FullScreen holds neither an integer nor True/False.
 bool ReadDisplaySettings(const std::string& folder, std::string& error);
 

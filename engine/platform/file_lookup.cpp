@@ -22,14 +22,13 @@ std::string InFolder(const std::string& folder, const std::string& name) { retur
 }  // namespace
 
 std::string FindGameFile(const std::string& name) {
-  std::vector<std::string> candidates;
-  if (!GameFolder.empty()) candidates.push_back(InFolder(InFolder(BaseFolder, GameFolder), name));
-  candidates.push_back(InFolder(InFolder(BaseFolder, "Main"), name));
-  if (!BasedOnFolder.empty()) candidates.push_back(InFolder(InFolder(BaseFolder, BasedOnFolder), name));
-  candidates.push_back(InFolder(BaseFolder, name));
-  candidates.push_back(name);
-  for (const std::string& candidate : candidates) {
-    std::string found = fs::Resolve(candidate);
+  std::vector<std::string> folders;
+  if (!GameFolder.empty()) folders.push_back(InFolder(BaseFolder, GameFolder));
+  folders.push_back(InFolder(BaseFolder, "Main"));
+  if (!BasedOnFolder.empty()) folders.push_back(InFolder(BaseFolder, BasedOnFolder));
+  folders.push_back(BaseFolder);
+  for (const std::string& folder : folders) {
+    std::string found = fs::Resolve(folder, name);
     if (!found.empty()) return found;
   }
   return "";
@@ -46,14 +45,22 @@ std::string FindGameFileWithExtensions(const std::string& name, const std::vecto
 
 std::string GameFolderName() { return GameFolder.empty() ? std::string("Main/") : GameFolder + '/'; }
 
-bool GameFolderExists(const std::string& name) {
+bool IsFolderName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
-  if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string GameFolderProblem(const std::string& name) {
+  if (!IsFolderName(name)) return "Not a game folder name: \"" + name + "\" (a folder beside the engine)";
   // The folder itself must exist on disk (a liblist.gam inside the base
   // folder's archives does not make a folder that files can be written to).
   const std::string folder = fs::ResolveFolder(InFolder(BaseFolder, name));
-  return !folder.empty() && fs::Exists(InFolder(folder, "liblist.gam"));
+  if (folder.empty()) return "Game folder not found: " + name;
+  if (fs::Resolve(folder, "liblist.gam").empty()) return "No liblist.gam in the game folder " + name;
+  return "";
 }
+
+bool GameFolderExists(const std::string& name) { return GameFolderProblem(name).empty(); }
 
 bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out) { return fs::ReadFile(fullPath, out); }
 

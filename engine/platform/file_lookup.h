@@ -2,11 +2,13 @@
 //
 // Loaders name their files relative to the game data ("\maps\" + name +
 // ".bsp", "gfx\console.tga"). `FindGameFile` tries, in this order, the chosen
-// game folder, the fallback folder "Main", the game's based-on folder, the
-// base folder itself and finally the name unchanged; the first existing file
-// wins. Each candidate is matched through vx::fs, so letter case does not
-// matter below the base folder and the .pk3 archives of a folder count as
-// part of it. The folder names are set by game selection.
+// game folder, the fallback folder "Main", the game's based-on folder and the
+// base folder itself; the first existing file wins. Each folder is searched
+// through vx::fs, so letter case does not matter below the base folder and
+// the .pk3 archives directly inside a folder count as part of it. A name
+// never leaves these folders: one with a ".." part is not found, and a
+// leading separator means the folder's own root. The folder names are set by
+// game selection.
 #pragma once
 
 #include <cstdint>
@@ -51,11 +53,18 @@ std::string GameFolderName();
 
 // The first of `names` that FindGameFile finds; "" when none.
 std::string FindFirstGameFile(const std::vector<std::string>& names);
+// True when `name` can name a folder beside the engine: not empty, not "."
+// or "..", without separators or NUL bytes.
+bool IsFolderName(const std::string& name);
 
 // True when `name` is a plain folder name (no separator, not "." or "..")
 // of a folder under the base folder that holds liblist.gam. The name is
 // later used to build paths that are written, hence the strictness.
 bool GameFolderExists(const std::string& name);
+
+// Why `name` cannot be chosen as the game folder (one line for the log), or
+// "" when `GameFolderExists(name)`.
+std::string GameFolderProblem(const std::string& name);
 
 // Reads a path returned by `FindGameFile` (loose file or archive entry).
 bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out);

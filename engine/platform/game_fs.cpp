@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,7 @@ struct Listing {
 struct Archive {
   std::string path;
   zip_t* zip = nullptr;
+  uint64_t size = 0;  // bytes of the archive file
 };
 
 struct Entry {
@@ -148,6 +150,8 @@ struct State {
   std::unordered_map<std::string, std::string> folders;
   // nullptr: the folder holds no usable archive.
   std::unordered_map<std::string, std::unique_ptr<FolderArchives>> archives;
+  // Real paths of the folders named as roots; only their archives count.
+  std::unordered_set<std::string> roots;
   // Lines to log once the lock is released.
   std::vector<std::string> log;
 };
@@ -189,7 +193,9 @@ void IndexArchive(FolderArchives& index, const std::string& path) {
     return;
   }
   const uint32_t archiveIndex = static_cast<uint32_t>(index.archives.size());
-  index.archives.push_back({path, zip});
+  struct stat file {};
+  const uint64_t size = stat(path.c_str(), &file) == 0 ? static_cast<uint64_t>(file.st_size) : UINT64_MAX;
+  index.archives.push_back({path, zip, size});
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* stored = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
@@ -281,29 +287,59 @@ struct Located {
   const Entry* entry = nullptr;
 };
 
-Located Locate(const std::string& path) {
+bool HasParentPart(const std::vector<std::string>& parts, const size_t from) {
+  return std::find(parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end(), "..") != parts.end();
+}
+
+// The entry of `folder`'s own archives named by parts[from..], or nothing.
+Located LocateInArchives(const std::string& folder, const std::vector<std::string>& parts, const size_t from) {
   Located located;
+  if (from >= parts.size() || HasParentPart(parts, from)) return located;
+  const FolderArchives* archives = ArchivesOf(folder);
+  if (!archives) return located;
+  const auto found = archives->entries.find(Lower(JoinParts(parts, from, parts.size())));
+  if (found == archives->entries.end()) return located;
+  located.path = Join(folder, found->second.name);
+  located.archives = archives;
+  located.entry = &found->second;
+  return located;
+}
+
+// A full path: a loose file, or an entry of a known root's archives (the
+// nearest root first).
+Located Locate(const std::string& path) {
   const Walk walk = WalkPath(path, true);
-  if (walk.split.parts.empty()) return located;
-  if (!walk.file.empty()) {
-    located.path = walk.file;
-    return located;
-  }
-  const std::vector<std::string>& parts = walk.split.parts;
+  if (walk.split.parts.empty()) return {};
+  if (!walk.file.empty()) return Located{walk.file};
   for (auto folder = walk.folders.rbegin(); folder != walk.folders.rend(); ++folder) {
     const auto& [folderPath, covered] = *folder;
-    if (covered >= parts.size()) continue;
-    const FolderArchives* archives = ArchivesOf(folderPath);
-    if (!archives) continue;
-    if (std::find(parts.begin() + covered, parts.end(), "..") != parts.end()) continue;
-    const auto found = archives->entries.find(Lower(JoinParts(parts, covered, parts.size())));
-    if (found == archives->entries.end()) continue;
-    located.path = Join(folderPath, found->second.name);
-    located.archives = archives;
-    located.entry = &found->second;
-    return located;
+    if (!gState.roots.contains(folderPath)) continue;
+    Located located = LocateInArchives(folderPath, walk.split.parts, covered);
+    if (!located.path.empty()) return located;
   }
-  return located;
+  return {};
+}
+
+// The real path of the folder behind `path`, or "".
+std::string MatchFolder(const std::string& path) {
+  const Walk walk = WalkPath(path, false);
+  if (walk.split.parts.empty() && !walk.split.absolute) return "";
+  const auto& [folder, covered] = walk.folders.back();
+  return covered == walk.split.parts.size() ? folder : "";
+}
+
+// A game-relative name inside a root folder: loose below it, or in its own
+// archives. Names with ".." parts are outside every root.
+Located LocateBelow(const std::string& folder, const std::string& name) {
+  const SplitPath relative = Split(name);
+  if (relative.parts.empty() || HasParentPart(relative.parts, 0)) return {};
+  const std::string root = MatchFolder(folder);
+  if (root.empty()) return {};
+  gState.roots.insert(root);
+  const std::string joined = JoinParts(relative.parts, 0, relative.parts.size());
+  const Walk walk = WalkPath(Join(root, joined), true);
+  if (!walk.file.empty()) return Located{walk.file};
+  return LocateInArchives(root, relative.parts, 0);
 }
 
 // ---- [reading] -------------------------------------------------------------
@@ -329,6 +365,23 @@ bool ReadLoose(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
+// Why the recorded sizes of an entry cannot be true, or "" when they can:
+// its packed data must lie inside the archive, a stored entry is as long as
+// its packed data, and deflate packs at most 1032 bytes into one.
+std::string ImplausibleSizes(const zip_stat_t& info, const uint64_t archiveSize) {
+  if (!(info.valid & ZIP_STAT_COMP_SIZE)) return "";
+  if (info.comp_size > archiveSize)
+    return "packed size " + std::to_string(info.comp_size) + " larger than the archive";
+  if (!(info.valid & ZIP_STAT_COMP_METHOD)) return "";
+  if (info.comp_method == ZIP_CM_STORE && info.size != info.comp_size)
+    return "stored entry of " + std::to_string(info.comp_size) + " bytes recorded as " +
+           std::to_string(info.size);
+  if (info.comp_method == ZIP_CM_DEFLATE && info.size / 1032 > info.comp_size)
+    return "size " + std::to_string(info.size) + " cannot unpack from " + std::to_string(info.comp_size) +
+           " bytes";
+  return "";
+}
+
 bool ReadEntry(const Located& located, std::vector<uint8_t>& out) {
   const Archive& archive = located.archives->archives[located.entry->archive];
   const std::string where = located.path + " from archive " + archive.path;
@@ -342,26 +395,41 @@ bool ReadEntry(const Located& located, std::vector<uint8_t>& out) {
     gState.log.push_back("File too large: " + where);
     return false;
   }
+  const std::string implausible = ImplausibleSizes(info, archive.size);
+  if (!implausible.empty()) {
+    gState.log.push_back("Couldn`t read " + where + ": " + implausible);
+    return false;
+  }
   zip_file_t* file = zip_fopen_index(archive.zip, located.entry->index, 0);
   if (!file) {
     gState.log.push_back("Couldn`t read " + where + ": " + zip_strerror(archive.zip));
     return false;
   }
-  out.resize(static_cast<size_t>(info.size));
-  size_t total = 0;
-  bool ok = true;
-  while (ok && total < out.size()) {
-    const zip_int64_t count = zip_fread(file, out.data() + total, out.size() - total);
-    if (count <= 0) ok = false;
-    else total += static_cast<size_t>(count);
+  // The buffer grows with the data that really arrives, so a recorded size
+  // that lies costs no more memory than the entry's true contents.
+  constexpr size_t kChunk = 1 << 20;
+  const size_t size = static_cast<size_t>(info.size);
+  std::string problem;
+  while (problem.empty() && out.size() < size) {
+    const size_t have = out.size();
+    out.resize(have + std::min(kChunk, size - have));
+    const zip_int64_t count = zip_fread(file, out.data() + have, out.size() - have);
+    if (count < 0) problem = zip_file_strerror(file);
+    else if (count == 0)
+      problem = "entry ends after " + std::to_string(have) + " of its " + std::to_string(size) + " bytes";
+    else out.resize(have + static_cast<size_t>(count));
   }
   // Reading past the end proves the entry is no longer than its recorded
   // size and lets the reader verify the checksum.
   uint8_t extra = 0;
-  if (ok && zip_fread(file, &extra, 1) != 0) ok = false;
-  if (!ok) gState.log.push_back("Couldn`t read " + where + ": " + zip_file_strerror(file));
+  if (problem.empty()) {
+    const zip_int64_t count = zip_fread(file, &extra, 1);
+    if (count < 0) problem = zip_file_strerror(file);
+    else if (count > 0) problem = "entry longer than its recorded " + std::to_string(size) + " bytes";
+  }
+  if (!problem.empty()) gState.log.push_back("Couldn`t read " + where + ": " + problem);
   zip_fclose(file);
-  return ok;
+  return problem.empty();
 }
 
 // Runs `body` under the lock, then writes the log lines it produced; the
@@ -383,6 +451,10 @@ auto Locked(const Body& body) {
 
 // ---- [public] --------------------------------------------------------------
 
+std::string Resolve(const std::string& folder, const std::string& name) {
+  return Locked([&] { return LocateBelow(folder, name).path; });
+}
+
 std::string Resolve(const std::string& path) {
   return Locked([&] { return Locate(path).path; });
 }
@@ -390,12 +462,7 @@ std::string Resolve(const std::string& path) {
 bool Exists(const std::string& path) { return !Resolve(path).empty(); }
 
 std::string ResolveFolder(const std::string& path) {
-  return Locked([&] {
-    const Walk walk = WalkPath(path, false);
-    if (walk.split.parts.empty() && !walk.split.absolute) return std::string();
-    const auto& [folder, covered] = walk.folders.back();
-    return covered == walk.split.parts.size() ? folder : std::string();
-  });
+  return Locked([&] { return MatchFolder(path); });
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -413,29 +480,22 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
                                    const std::string& extension) {
   std::string suffix = Lower(extension);
   if (!suffix.empty() && suffix[0] != '.') suffix.insert(suffix.begin(), '.');
-  const std::string full = folder.empty() ? subFolder : subFolder.empty() ? folder : folder + '/' + subFolder;
-  const size_t folderParts = folder.empty() ? 0 : Split(folder).parts.size();
+  const SplitPath sub = Split(subFolder);
+  if (HasParentPart(sub.parts, 0)) return {};
 
   return Locked([&] {
     std::vector<std::string> loose;
     std::vector<std::string> packed;
     std::unordered_set<std::string> seen;
-    const Walk walk = WalkPath(full, false);
-    const std::vector<std::string>& parts = walk.split.parts;
-
-    std::string realFolder;
-    bool folderExists = false;
-    for (const auto& [path, covered] : walk.folders) {
-      if (covered == folderParts) {
-        realFolder = path;
-        folderExists = true;
-      }
-    }
+    const std::string root = MatchFolder(folder);
+    if (root.empty()) return loose;
+    gState.roots.insert(root);
+    const std::string subPath = JoinParts(sub.parts, 0, sub.parts.size());
 
     // Loose files of the folder itself.
-    const auto& [deepest, deepestCovered] = walk.folders.back();
-    if (deepestCovered == parts.size() && folderExists) {
-      const std::string prefix = RelativeTo(deepest, realFolder);
+    const std::string deepest = sub.parts.empty() ? root : MatchFolder(Join(root, subPath));
+    if (!deepest.empty()) {
+      const std::string prefix = RelativeTo(deepest, root);
       for (const std::string& name : ListingOf(deepest).names) {
         if (!EndsWithLower(name, suffix) || StatKind(Join(deepest, name)) != Kind::File) continue;
         std::string relative = Join(prefix, name);
@@ -443,27 +503,15 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
       }
     }
 
-    // Archive entries, nearest folder first.
-    for (auto at = walk.folders.rbegin(); at != walk.folders.rend(); ++at) {
-      const auto& [path, covered] = *at;
-      const FolderArchives* archives = ArchivesOf(path);
-      if (!archives) continue;
-      if (std::find(parts.begin() + covered, parts.end(), "..") != parts.end()) continue;
-      std::string keyPrefix = Lower(JoinParts(parts, covered, parts.size()));
+    // Entries of the root's own archives.
+    if (const FolderArchives* archives = ArchivesOf(root)) {
+      std::string keyPrefix = Lower(subPath);
       if (!keyPrefix.empty()) keyPrefix += '/';
       for (const auto& [key, entry] : archives->entries) {
         if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) continue;
         if (key.find('/', keyPrefix.size()) != std::string::npos) continue;
         if (!EndsWithLower(key, suffix)) continue;
-        std::string relative;
-        if (covered <= folderParts) {
-          // The entry names the folder's own parts first: drop them.
-          const SplitPath entryParts = Split(entry.name);
-          relative = JoinParts(entryParts.parts, folderParts - covered, entryParts.parts.size());
-        } else {
-          relative = Join(RelativeTo(path, realFolder), entry.name);
-        }
-        if (seen.insert(Lower(relative)).second) packed.push_back(std::move(relative));
+        if (seen.insert(key).second) packed.push_back(entry.name);
       }
     }
 

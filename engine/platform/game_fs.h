@@ -12,15 +12,19 @@
 // ASCII letter case (an exact match is preferred when two names differ only
 // in case).
 //
-// Archives. A directory that directly holds files named *.pk3 (any case)
-// owns those archives: their entries count as files of that directory.
-// Loose files win over archive entries; among a directory's archives the
-// later one in case-blind name order wins (pak0 < pak1-maps < pak6-patch088).
-// When several directories along a path hold archives, the one nearest to the
-// file (the deepest) is searched first. Entries whose names leave the
-// archive (absolute names, ".." parts) are ignored. An archive that cannot be
-// opened is reported once with one log line naming it; its entries are
+// Archives. Only the archives directly inside a root folder count: a folder
+// that a lookup names as its root (`Resolve(folder, name)`, `ListFiles`).
+// Their entries count as files of that folder; archives in its subfolders
+// or in the folders above it are never opened, so a .pk3 dropped into /tmp
+// cannot supply files to a game below /tmp. Loose files win over archive
+// entries; among a folder's archives the later one in case-blind name order
+// wins (pak0 < pak1-maps < pak6-patch088). Entries whose names leave the
+// archive (absolute names, ".." parts) are ignored. An archive that cannot
+// be opened is reported once with one log line naming it; its entries are
 // simply absent.
+//
+// Names below a root are confined to it: a name with a ".." part is not
+// found.
 //
 // Caching. Directory listings, matched folders and archive indexes are built
 // once and kept until `ResetCache`. A file created later in exactly the case
@@ -38,10 +42,18 @@
 
 namespace vx::fs {
 
-// The existing file behind `path`, or "" when there is none. A loose file
-// gives its real on-disk path ('/' separators, real letter case); an archive
-// entry gives the virtual path archive's directory + "/" + entry name, which
-// `ReadFile` and `Resolve` accept again. Directories never resolve.
+// The existing file for the game-relative `name` inside the root `folder`
+// (a loose file below it, or an entry of one of its own archives), or ""
+// when there is none. `name` may start with a separator; a ".." part finds
+// nothing. A loose file gives its real on-disk path ('/' separators, real
+// letter case); an archive entry gives the virtual path folder + "/" + entry
+// name, which `ReadFile`, `Resolve` and `Exists` accept again. Directories
+// never resolve.
+std::string Resolve(const std::string& folder, const std::string& name);
+
+// The existing file behind a full path: a loose file, or an entry of an
+// archive directly inside a folder that was named as a root before (the
+// paths `Resolve(folder, name)` returns). "" when there is none.
 std::string Resolve(const std::string& path);
 
 bool Exists(const std::string& path);
@@ -50,14 +62,15 @@ bool Exists(const std::string& path);
 // Only loose directories count: folders inside archives are not listed here.
 std::string ResolveFolder(const std::string& path);
 
-// Reads the whole file (loose or archive entry) behind `path` into `out`.
+// Reads the whole file (loose or archive entry) behind `path`, as `Resolve`
+// finds it, into `out`.
 // False, with `out` empty, when it does not exist or cannot be read; a read
 // error (broken entry, file larger than the engine accepts) is logged with
 // the file's name, a missing file is not (callers print their own message).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 
-// Game-relative names ('/' separated, relative to `folder`) of the files
-// directly inside folder/subFolder whose extension is `extension` (with or
+// Game-relative names ('/' separated, relative to the root `folder`) of the
+// files directly inside folder/subFolder whose extension is `extension` (with or
 // without the leading '.', any case), loose ones and archive entries, each
 // name once. Loose files come first, then archive entries; each group is in
 // case-blind name order. Like a "*.shader" pattern, subfolders are not
@@ -65,7 +78,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& subFolder,
                                    const std::string& extension);
 
-// Forgets every directory listing and archive index and closes the archives.
+// Forgets every directory listing and archive index and closes the archives
+// (the folders named as roots stay known).
 void ResetCache();
 
 }  // namespace vx::fs

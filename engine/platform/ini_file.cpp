@@ -8,6 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "engine/platform/file_write.h"
+#include "engine/common/log.h"
 
 namespace vx {
 
@@ -18,9 +24,43 @@ struct IniFile::Impl {
 IniFile::IniFile() : impl_(std::make_unique<Impl>()) {}
 IniFile::~IniFile() = default;
 
+namespace {
+
+// Blank lines carry no meaning in an INI file; SimpleIni writes two between
+// sections.
+std::string WithoutBlankLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+      out.append(line);
+      out += '\n';
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool IniFile::Load(const std::string& path) {
   impl_->ini.Reset();
-  return impl_->ini.LoadFile(path.c_str()) >= 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return false;
+  // SimpleIni stops at a NUL byte, which would silently drop the rest of
+  // the file (and lose it at the next save).
+  if (text.find('\0') != std::string::npos) {
+    for (char& c : text)
+      if (c == '\0') c = '\n';
+    EngineLog("NUL bytes in " + path + " read as line ends");
+  }
+  return impl_->ini.LoadData(text) >= 0;
 }
 
 bool IniFile::LoadFromMemory(const std::string& text) {
@@ -28,8 +68,17 @@ bool IniFile::LoadFromMemory(const std::string& text) {
   return impl_->ini.LoadData(text) >= 0;
 }
 
-bool IniFile::Save(const std::string& path) const {
-  return impl_->ini.SaveFile(path.c_str(), /*addSignature=*/false) >= 0;
+bool IniFile::Save(const std::string& path, std::string* error) const {
+  std::string text;
+  impl_->ini.SetSpaces(false);
+  std::string reason = "cannot format";
+  if (impl_->ini.Save(text, /*addSignature=*/false) >= 0) {
+    text = WithoutBlankLines(text);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    if (platform::ReplaceFile(path, {bytes, text.size()}, reason)) return true;
+  }
+  if (error) *error = reason;
+  return false;
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,

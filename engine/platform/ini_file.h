@@ -1,7 +1,10 @@
 // INI files (Settings.ini, Cvars.ini, liblist.gam) on SimpleIni.
 //
-// Reading tolerates a missing file (every read then gives its default);
-// writing keeps the sections and keys it does not change.
+// Reading tolerates a missing file (every read then gives its default) and
+// reads a NUL byte as a line end (with one log line) instead of stopping
+// there; writing keeps the sections and keys it does not change, writes
+// "key=value" lines without blank lines, and replaces the file only once the
+// new one is complete.
 #pragma once
 
 #include <memory>
@@ -22,7 +25,9 @@ class IniFile {
   // Loads the file; false when it does not exist or cannot be read.
   bool Load(const std::string& path);
   bool LoadFromMemory(const std::string& text);
-  bool Save(const std::string& path) const;
+  // Writes a temporary file in the same folder and renames it over `path`;
+  // on failure the old file stays as it was, and `error` says why.
+  bool Save(const std::string& path, std::string* error = nullptr) const;
 
   // The raw text of a key, or `fallback` when the section or key is missing.
   std::string ReadString(const std::string& section, const std::string& key,

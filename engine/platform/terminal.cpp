@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "engine/common/text.h"
+
 namespace vx::platform {
 
 namespace {
@@ -18,7 +20,8 @@ bool gInputOpen = true;
 }  // namespace
 
 void TerminalWriteLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  const std::string escaped = EscapeControlBytes(line);
+  std::fwrite(escaped.data(), 1, escaped.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }

@@ -49,15 +49,6 @@ void PollTerminal() {
 bool StartupDone() { return gStartupDone; }
 bool ApplicationEnded() { return gEnded; }
 
-std::string GetCommandLineParams() {
-  std::string joined;
-  for (size_t i = 0; i < gOptions.arguments.size(); ++i) {
-    if (i) joined += ' ';
-    joined += gOptions.arguments[i];
-  }
-  return joined;
-}
-
 void FormCreate(const ApplicationOptions& options) {
   gOptions = options;
   if (gOptions.baseFolder.empty()) gOptions.baseFolder = platform::ProgramFolder();
@@ -91,7 +82,6 @@ void InitTimerTimer() {
   EngineLog("Project Vexlar v1.4 Alpha");
   EngineLog("");
   EngineLog("-- Display Settings ---");
-  const std::string commandLine = GetCommandLineParams();
   std::string error;
   if (!ReadDisplaySettings(gOptions.baseFolder, error)) {
     platform::ShowMessageBox("Error", error);
@@ -111,7 +101,7 @@ void InitTimerTimer() {
   platform::ConsoleWindowRedraw(true);
   EngineLog("Initiating Vexlar...");
   EngineLog("");
-  InitEngine(gOptions.baseFolder, "", commandLine);
+  InitEngine(gOptions.baseFolder, "", gOptions.arguments);
 
   EngineLog("");
   EngineLog("Launching Vexlar...");

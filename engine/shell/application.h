@@ -33,7 +33,6 @@ void ApplicationExit();
 
 bool StartupDone();       // the start-up sequence has run (successfully or not)
 bool ApplicationEnded();
-std::string GetCommandLineParams();
 
 int RunApplication(int argc, char** argv);
 

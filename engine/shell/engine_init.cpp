@@ -31,21 +31,6 @@ TMapChangeStuff PendingMapChange;
 
 namespace {
 
-// Splits off the next word: leading blanks and tabs are skipped, and a word
-// ends at the first blank outside double quotes.
-std::string NextWord(const std::string& line, size_t& pos) {
-  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-  std::string word;
-  bool quoted = false;
-  for (; pos < line.size(); ++pos) {
-    const char c = line[pos];
-    if (c == '"') quoted = !quoted;
-    if (!quoted && (c == ' ' || c == '\t')) break;
-    word += c;
-  }
-  return word;
-}
-
 
 void LogSystemInfo() {
   const gl::GLInfo& info = gl::Info();
@@ -82,7 +67,10 @@ void ReadGameInfo() {
   if (!ini.LoadFromMemory(std::string(bytes.begin(), bytes.end()))) return;
   GameInfo.gameName = ini.ReadString("Main", "Game", "");
   GameInfo.gameType = ini.ReadInteger("Main", "Type", 1);
-  BasedOnFolder = ini.ReadString("Main", "Based", "");
+  const std::string based = ini.ReadString("Main", "Based", "");
+  // Like the game folder, the based-on folder is a folder beside the engine.
+  if (based.empty() || IsFolderName(based)) BasedOnFolder = based;
+  else EngineLog("Based= ignored, not a folder name: " + based);
   GameInfo.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
   GameInfo.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
   GameInfo.cursor = ini.ReadString("Main", "Cursor", "");
@@ -90,21 +78,22 @@ void ReadGameInfo() {
   GameInfo.introCinematic = ini.ReadString("Main", "IntroRoq", GameInfo.introCinematic);
 }
 
-void ParseCommandLine(const std::string& line) {
-  size_t pos = 0;
-  while (pos < line.size()) {
-    const std::string word = Lower(NextWord(line, pos));
-    if (word.empty()) break;
-    if (word == "-game") {
-      const std::string value = NextWord(line, pos);
-      if (GameFolderExists(value)) {
+void ParseCommandLine(const std::vector<std::string>& arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string word = Lower(arguments[i]);
+    const bool hasValue = i + 1 < arguments.size();
+    if (word == "-game" && hasValue) {
+      const std::string& value = arguments[++i];
+      const std::string problem = GameFolderProblem(value);
+      if (problem.empty()) {
         GameFolder = value;
         OnGameFolderChosen();
+      } else {
+        EngineLog(problem + "; -game ignored");
       }
-    } else if (word == "-map") {
-      std::string value = NextWord(line, pos);
+    } else if (word == "-map" && hasValue) {
       std::string unquoted;
-      for (char c : value)
+      for (char c : arguments[++i])
         if (c != '"') unquoted += c;
       const std::string name = WithoutExtension(unquoted);
       if (!name.empty() && !FindGameFile("/maps/" + name + ".bsp").empty()) RequestMapChange(name);
@@ -113,10 +102,10 @@ void ParseCommandLine(const std::string& line) {
 }
 
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
-                const std::string& commandLine) {
+                const std::vector<std::string>& arguments) {
   BaseFolder = baseFolder;
   GameFolder = gameName;
-  ParseCommandLine(commandLine);
+  ParseCommandLine(arguments);
 
   std::string error;
   if (!gl::BindGLEntryPoints(error)) EngineLog(error);
@@ -167,6 +156,7 @@ void ShutdownEngine() {
   ReleaseShaderManagers();
   Timer.reset();
   DestroyConsole();
+  if (Level) Level->Clear();
   Level.reset();
   MapLoaded = false;
   ClearCommandsAndSaveVariables();

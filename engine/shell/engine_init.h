@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/platform/file_lookup.h"
 
@@ -12,9 +13,10 @@ namespace vx {
 
 
 void ReadGameInfo();
-void ParseCommandLine(const std::string& line);
+// The program's arguments, each taken whole ("-game", "my mod", "-map", ...).
+void ParseCommandLine(const std::vector<std::string>& arguments);
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
-                const std::string& commandLine);
+                const std::vector<std::string>& arguments);
 void ShutdownEngine();
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/world/bsp_loader.h"
 
 namespace vx {
 
@@ -31,6 +32,8 @@ void ChangeGame(const std::string& name) {
   // shader indices are looked up again (menu shaders with the menus).
   fs::ResetCache();
   CreateShaderManagers();
+  // The empty level must not keep the freed manager.
+  if (Level) Level->shaderManager = LevelShaders.get();
   // The sound scripts and the menu scripts are reloaded.
 
   UpdateWorldActive();

@@ -22,6 +22,7 @@
 #include "engine/materials/shader_render.h"
 #include "engine/world/sky.h"
 #include "engine/materials/textures.h"
+#include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
@@ -257,6 +258,8 @@ void ResetLevelState() {
   EmptyLevelListsSeam();
   if (MapLoaded) {
     MapLoaded = false;
+    // The old level's lightmap textures go with it.
+    if (Level) Level->Clear();
     Level = std::make_unique<TQuake3BSP>();
     Level->shaderManager = LevelShaders.get();
   }
@@ -292,7 +295,7 @@ void LoadMap() {
   const std::string relative = "maps/" + name + ".bsp";
   const bool textMap = change.isMapFile && !change.mapFile.empty();
   const std::string levelFile = textMap ? change.mapFile : FindGameFile("/" + relative);
-  if (levelFile.empty() || (textMap && FindGameFile(levelFile).empty())) {
+  if (levelFile.empty() || (textMap && !fs::Exists(levelFile))) {
     EngineLog("Map not found: " + change.mapName);
     change.pending = false;
     return;

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/console/console.h"
+#include "engine/platform/file_write.h"
 #include "engine/platform/gl_api.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
@@ -99,13 +99,6 @@ void TakeScreenshot() {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
 
-  std::string fileName;
-  for (int n = 0; n <= 999 && fileName.empty(); ++n) {
-    const std::string candidate = name + "_" + ThreeDigits(n) + ".jpg";
-    if (!fs::exists(folder / candidate, ignored)) fileName = candidate;
-  }
-  if (fileName.empty()) return;
-
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
   const int w = viewport[2], h = viewport[3];
@@ -132,14 +125,25 @@ void TakeScreenshot() {
   }
   std::vector<uint8_t> jpeg;
   if (!EncodeJpeg(rgb, w, h, 100, jpeg)) return;
-  std::ofstream out(folder / fileName, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-  if (!out) {
-    EngineLog("Couldn`t write screenshot " + fileName);
-    return;
+
+  // Each name is created exclusively: an existing file, or a link planted
+  // under a free name, is skipped and never followed or overwritten.
+  for (int n = 0; n <= 999; ++n) {
+    const std::string fileName = name + "_" + ThreeDigits(n) + ".jpg";
+    std::string error;
+    switch (platform::CreateNewFile((folder / fileName).string(), jpeg, error)) {
+      case platform::CreateResult::Exists:
+        continue;
+      case platform::CreateResult::Failed:
+        EngineLog("Couldn`t write screenshot " + (folder / fileName).string() + ": " + error);
+        return;
+      case platform::CreateResult::Created:
+        if (Console) Console->Print("Saved Screenshot " + fileName);
+        return;
+    }
   }
-  out.close();
-  if (Console) Console->Print("Saved Screenshot " + fileName);
+  EngineLog("No screenshot written: " + name + "_000.jpg to " + name + "_999.jpg all exist in " +
+            folder.string());
 }
 
 }  // namespace vx

@@ -158,7 +158,14 @@ void CmdGame(const TCommandArgs& args) {
     EngineLog("Usage: Game <Folder>");
     return;
   }
-  ChangeGame(args.Word1());
+  // A folder name may hold blanks: the whole rest of the line names it.
+  const std::string name = args.GetArgs();
+  const std::string problem = GameFolderProblem(name);
+  if (!problem.empty()) {
+    EngineLog(problem + "; the game stays " + GameFolderName());
+    return;
+  }
+  ChangeGame(name);
 }
 
 void CmdCloseMap(const TCommandArgs& args) { CloseMap(); }

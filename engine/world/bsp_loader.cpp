@@ -384,7 +384,6 @@ class TLoader {
   void ProcessEffects();
   void SetUpWorld();
   void WriteMapTextures() const;
-  void DeleteLightmaps();
   // The manager once it has parsed this level's shaders; a load without
   // uploads never asks it to, so its shaders belong to another load.
   TShaderManager* LoadedShaders() const {
@@ -400,23 +399,15 @@ class TLoader {
   TLumpView lumps_[bsp::kLumpCount];
   std::vector<std::string> effectNames_;
   TSkyState sky_;
-  bool uploadedLightmaps_ = false;
 };
 
 bool TLoader::Fail(const std::string& message) {
   progress_.CloseStage();
-  DeleteLightmaps();
   level_.Clear();
   level_.loadError = message;
   EngineLog(message);
   if (options_.messageBoxes) platform::ShowMessageBox("Error", message);
   return false;
-}
-
-void TLoader::DeleteLightmaps() {
-  if (!uploadedLightmaps_ || level_.lightmaps.empty()) return;
-  glDeleteTextures(static_cast<GLsizei>(level_.lightmaps.size()), level_.lightmaps.data());
-  uploadedLightmaps_ = false;
 }
 
 bool TLoader::ReadHeader() {
@@ -889,10 +880,10 @@ bool TLoader::LoadLightmaps() {
   const TLumpView& lump = lumps_[bsp::kLumpLightmaps];
   if (!lump.valid) return false;
   const size_t count = lump.Count(bsp::kLightmapSize);
+  level_.ReleaseLightmaps();
   level_.lightmaps.assign(count, 0);
   if (count > 0 && options_.uploadTextures) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    uploadedLightmaps_ = true;
   }
   std::vector<uint8_t> texels(bsp::kLightmapSize);
   for (size_t i = 0; i < count; ++i) {
@@ -1010,6 +1001,16 @@ bool TQuake3BSP::GetSpawnPoint(Vec3& origin, float& angle) {
   return true;
 }
 
+void TQuake3BSP::ReleaseLightmaps() {
+  // Without a window the context has taken the textures with it.
+  std::vector<GLuint> uploaded;
+  for (const uint32_t texture : lightmaps)
+    if (texture != 0) uploaded.push_back(texture);
+  if (!uploaded.empty() && platform::GLWindowExists() && glDeleteTextures)
+    glDeleteTextures(static_cast<GLsizei>(uploaded.size()), uploaded.data());
+  lightmaps.clear();
+}
+
 void TQuake3BSP::Clear() {
   meshVertices.clear();
   vertices.clear();
@@ -1034,7 +1035,7 @@ void TQuake3BSP::Clear() {
   brushes.clear();
   brushSides.clear();
   leafBrushes.clear();
-  lightmaps.clear();
+  ReleaseLightmaps();
   faceCentres.clear();
   faceInBrushModel.clear();
   faceEntityObject.clear();

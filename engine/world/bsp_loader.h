@@ -174,8 +174,12 @@ class TQuake3BSP {
   // False, with the outputs untouched, when the level has none.
   bool GetSpawnPoint(Vec3& origin, float& angle);
 
-  // Empties every list; the level is then what a new object is.
+  // Empties every list and deletes the lightmap textures; the level is then
+  // what a new object is.
   void Clear();
+  // Deletes the lightmap textures (while the OpenGL window exists) and
+  // empties the list.
+  void ReleaseLightmaps();
 
   TShaderManager* shaderManager = nullptr;  // the level shader manager, set by the creator
   // The level's own sky box (initialised by the load when the level has a
