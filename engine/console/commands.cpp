@@ -12,6 +12,7 @@
 #include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/console/cvars.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/platform/platform.h"
@@ -94,7 +95,7 @@ void CmdHelp(TConsole& console) {
 void CmdClear(TConsole& console) { console.Clear(); }
 
 void CmdQuit(TConsole& console) {
-  // All sounds stop here once the sound engine exists.
+  if (SoundEngine) SoundEngine->StopAll();
   KillGLWindow(DisplaySettings.fullScreen);
   Cvars.SaveVariables();
   platform::PostQuit();
@@ -201,7 +202,8 @@ void CmdSetMusic(TConsole& console) {
     console.Print("   File " + name + " Not Found");
     return;
   }
-  console.Print("Music playback is not available yet");
+  // Music set by hand keeps playing until it is changed.
+  if (SoundEngine) SoundEngine->PlayMusicPath(found, true);
 }
 
 // "add3ds" and "addmd3": the usage line, the model file lookup, then the

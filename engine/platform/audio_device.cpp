@@ -58,7 +58,9 @@ struct Device {
   SampleId nextSample = 1;
 };
 
-Device gDevice;
+// Never destroyed: the engine may close the device from its own exit-time
+// destructors, which can run after this file's statics would be gone.
+Device& gDevice = *new Device;
 
 bool IsOpenImpl() { return gDevice.context != nullptr; }
 

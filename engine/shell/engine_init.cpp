@@ -11,6 +11,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/sky.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/engine_log.h"
@@ -119,6 +120,18 @@ void ParseCommandLine(const std::string& line) {
   }
 }
 
+namespace {
+
+// Section "Sound" of Settings.ini: "Device" names the OpenAL device (empty:
+// the system's default, "none": no sound).
+TSoundOptions ReadSoundOptions() {
+  IniFile ini;
+  ini.Load(BaseFolder + "/Settings.ini");
+  return TSoundOptions{ini.ReadString("Sound", "Device", "")};
+}
+
+}  // namespace
+
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::string& commandLine) {
   BaseFolder = baseFolder;
@@ -138,7 +151,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
 
   Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
-  // The sound engine is created here.
+  SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
   // Fonts and sound scripts are created here as their subsystems arrive.
@@ -160,9 +173,11 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 }
 
 void ShutdownEngine() {
-  // Sounds, models and particles are released here as their subsystems
-  // arrive; then the objects in the order they were made.
+  // Models and particles are released here as their subsystems arrive;
+  // then the objects in the order they were made.
+  if (SoundEngine) SoundEngine->StopAll();
   ResetLevelState();
+  SoundEngine.reset();
   Camera.reset();
   SkyBox.reset();
   LevelSky.reset();

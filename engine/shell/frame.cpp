@@ -12,6 +12,7 @@
 
 #include "engine/console/console.h"
 #include "engine/console/cvars.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/display_settings.h"
 #include "engine/shell/engine_state.h"
@@ -235,6 +236,15 @@ void RenderFrame() {
   glEnable(GL_TEXTURE_2D);
 
   // The sound listener follows the camera.
+  if (SoundEngine && Camera) {
+    TSoundFrame sound;
+    sound.listener = Camera->GetEyePosition();
+    sound.forward = {-Camera->ViewAxis.x, -Camera->ViewAxis.y, -Camera->ViewAxis.z};
+    sound.paused = Paused;
+    sound.musicVolume = MusicVolume;
+    sound.fxVolume = FxVolume;
+    SoundEngine->UpdateSound(sound);
+  }
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;
   EndKeyFrame();
