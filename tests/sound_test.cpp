@@ -410,8 +410,12 @@ TEST_F(SoundLoopback, TablesHoldThreeHundredSamplesAndSlotsAreReused) {
   EXPECT_EQ(engine->Samples()[7].name, "sound\\other.wav");
   for (int i = 0; i < vx::kMaxChannels; ++i) ASSERT_EQ(engine->Play(-1, 0, Vec3{}, false), i);
   EXPECT_EQ(engine->Play(-1, 0, Vec3{}, false), -1);
+  engine->MusicChannel = 3;
+  engine->MusicSample = 4;
   engine->StopAll();
   engine->ResetSounds();
+  EXPECT_EQ(engine->MusicChannel, -1);  // channel 3 will be someone else's
+  EXPECT_EQ(engine->MusicSample, -1);
   EXPECT_TRUE(engine->Samples().empty());
   EXPECT_TRUE(engine->Channels().empty());
   EXPECT_EQ(Load(wav), 0);

@@ -82,6 +82,11 @@ void TSoundEngine::InitAudio(const TSoundOptions& options) {
   EngineLog("Setting Driver to " + report.deviceName);
   EngineLog("  Sound Output is now: " + report.output + ", " + std::to_string(report.channels) +
             " channels");
+  if (!options.loopback) {
+    std::string names;
+    for (const std::string& name : audio::DeviceNames()) names += (names.empty() ? "" : ", ") + name;
+    EngineLog("  Sound devices: " + names);
+  }
   channelLimit_ = report.channels < kMaxChannels ? report.channels : kMaxChannels;
   mixRate_ = report.rate;
   initialised_ = true;
@@ -104,6 +109,11 @@ void TSoundEngine::ResetSounds() {
   samples_.clear();
   channels_.clear();
   retired_.clear();
+  // The entries these named are gone; kept, they would later name a
+  // speaker's channel or sample and music would play over it.
+  MusicChannel = MusicSample = LoopSample = -1;
+  ScriptSoundChannel = ScriptSoundSample = -1;
+  MusicSwitchPending = false;
 }
 
 void TSoundEngine::StopAll() {

@@ -70,7 +70,8 @@ class TSoundEngine {
 
   bool Initialised() const { return initialised_; }
 
-  // Empties both tables and frees their samples (call StopAll first).
+  // Empties both tables and frees their samples (call StopAll first). The
+  // music and script-sound indices are cleared with them.
   void ResetSounds();
   // Stops every channel in use.
   void StopAll();
@@ -122,7 +123,7 @@ class TSoundEngine {
   const std::vector<TSample>& Samples() const { return samples_; }
   const std::vector<TChannel>& Channels() const { return channels_; }
 
-  // Level music and script sound; kept when the tables are reset.
+  // Level music and script sound; −1 when none.
   int32_t MusicChannel = -1;
   int32_t MusicSample = -1;
   int32_t LoopSample = -1;
