@@ -2,10 +2,14 @@
 // computed in this thread, as a device's mixer thread would):
 //   BM_UpdateSound64   the per-frame step with 64 playing positioned channels
 //   BM_Mix64           mixing one 60 Hz frame (735 frames at 44100 Hz) of them
-//   BM_LoadOgg         loading OpenArena's music/OA06.ogg (1 MB) from its pk3
+//   BM_LoadOgg         loading OpenArena's music/OA06.ogg (1 MB) from its pk3 as
+//                      music (decoded while it plays)
+//   BM_DecodeOgg       decoding that whole file at once, as a sound effect is
 // "core%@60" is the share of one core the step takes at 60 frames per second.
 // Run: build/sound_bench
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdint>
@@ -56,10 +60,16 @@ std::unique_ptr<vx::TSoundEngine> SixtyFourChannels() {
   return engine;
 }
 
-void SetCoreShare(benchmark::State& state) {
-  // seconds per iteration × 60 frames × 100 %
-  state.counters["core%@60"] = benchmark::Counter(
-      1.0 / 6000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// CPU seconds per iteration × 60 frames × 100 %.
+void SetCoreShare(benchmark::State& state, double cpuSeconds) {
+  if (state.iterations() > 0)
+    state.counters["core%@60"] = cpuSeconds / state.iterations() * 60.0 * 100.0;
 }
 
 void BM_UpdateSound64(benchmark::State& state) {
@@ -67,13 +77,14 @@ void BM_UpdateSound64(benchmark::State& state) {
   if (!engine) return state.SkipWithError("no OpenAL loopback device");
   vx::TSoundFrame frame;
   float t = 0.0f;
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     t += 0.01f;
     frame.listener = {std::sin(t) * 100.0f, 0.0f, std::cos(t) * 100.0f};  // moves every frame
     frame.forward = {std::cos(t), 0.0f, -std::sin(t)};
     engine->UpdateSound(frame);
   }
-  SetCoreShare(state);
+  SetCoreShare(state, ThreadSeconds() - start);
 }
 BENCHMARK(BM_UpdateSound64);
 
@@ -81,15 +92,30 @@ void BM_Mix64(benchmark::State& state) {
   auto engine = SixtyFourChannels();
   if (!engine) return state.SkipWithError("no OpenAL loopback device");
   std::vector<int16_t> pcm;
+  const double start = ThreadSeconds();
   for (auto _ : state) {
     vx::audio::RenderLoopback(pcm, kFramesPer60Hz);
     benchmark::DoNotOptimize(pcm.data());
   }
-  SetCoreShare(state);
+  SetCoreShare(state, ThreadSeconds() - start);
 }
 BENCHMARK(BM_Mix64);
 
 void BM_LoadOgg(benchmark::State& state) {
+  if (!std::filesystem::exists("/usr/share/games/openarena/baseoa/pak6-patch088.pk3"))
+    return state.SkipWithError("openarena-088-data not installed");
+  vx::TSoundEngine engine(vx::TSoundOptions{"", true});
+  if (!engine.Initialised()) return state.SkipWithError("no OpenAL loopback device");
+  for (auto _ : state) {
+    if (engine.LoadMusicSample(-1, kOggInPk3, true) < 0) return state.SkipWithError("load failed");
+    state.PauseTiming();
+    engine.ResetSounds();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadOgg)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeOgg(benchmark::State& state) {
   if (!std::filesystem::exists("/usr/share/games/openarena/baseoa/pak6-patch088.pk3"))
     return state.SkipWithError("openarena-088-data not installed");
   vx::TSoundEngine engine(vx::TSoundOptions{"", true});
@@ -101,7 +127,7 @@ void BM_LoadOgg(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadOgg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

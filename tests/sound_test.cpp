@@ -368,6 +368,38 @@ TEST_F(SoundMusic, AnIntroPlaysOnceThenTheLoopTakesOverTheMusicChannel) {
   EXPECT_GT(l.right, kAudible);  // still looping after 0.6 s
 }
 
+// Music is decoded while it plays, a few seconds ahead, topped up by the
+// per-frame step.
+TEST_F(SoundMusic, MusicDecodedWhileItPlaysLastsLoopsAndEnds) {
+  Write("music/long.wav", ToneWav(3.0, 2, 0));
+  const std::string path = (folder / "Main" / "music" / "long.wav").string();
+  const int32_t looping = engine->LoadMusicSample(-1, path, true);
+  const int32_t once = engine->LoadMusicSample(-1, path, false);
+  ASSERT_GE(once, 0);
+  EXPECT_EQ(engine->SampleLength(once), 3 * kRate);
+  const int32_t a = engine->Play(-1, looping, Vec3{}, false);
+  for (int frame = 0; frame < 70; ++frame) {  // 7 seconds in frames of 0.1 s
+    Update();
+    ASSERT_GT(Render(4410).left, kAudible) << frame;
+  }
+  EXPECT_TRUE(engine->IsPlaying(a));
+  engine->Stop(a);
+  const int32_t b = engine->Play(-1, once, Vec3{}, false);
+  for (int frame = 0; frame < 35; ++frame) {
+    Update();
+    Render(4410);
+  }
+  Update();
+  EXPECT_LT(Render(4410).left, kSilent);
+  EXPECT_FALSE(engine->IsPlaying(b));
+  EXPECT_EQ(engine->PlayPosition(b), 0);
+  // Restarted, it plays from the start again.
+  engine->Restart(b);
+  Update();
+  EXPECT_GT(Render(4410).left, kAudible);
+  EXPECT_LT(engine->PlayPosition(b), 4500);
+}
+
 TEST_F(SoundMusic, PlayMusicFileTriesTheExtensionsAndReusesTheChannel) {
   Write("music/one.wav", ToneWav(0.5));
   engine->PlayMusicFile("music/one", true);
@@ -428,7 +460,7 @@ TEST_F(SoundLoopback, OpenArenaSoundsAndMusicLoadFromThePk3s) {
   ASSERT_GE(shot, 0);
   EXPECT_EQ(engine->Samples()[shot].name.rfind("rocklf1a.wav"),
             engine->Samples()[shot].name.size() - 12);
-  const int32_t music = engine->LoadSample(-1, kOpenArena + "/MUSIC/oa06.OGG", true, false);
+  const int32_t music = engine->LoadMusicSample(-1, kOpenArena + "/MUSIC/oa06.OGG", true);
   ASSERT_GE(music, 0);
   EXPECT_GT(engine->SampleLength(music), 30 * kRate);
   engine->MusicChannel = engine->Play(-1, music, Vec3{}, false);

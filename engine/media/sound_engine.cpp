@@ -145,6 +145,26 @@ int32_t TSoundEngine::LoadSample(int32_t slot, const std::string& path, bool loo
   return LoadSampleFromMemory(slot, path, bytes, loop, positioned);
 }
 
+int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, bool loop) {
+  if (!initialised_) return -1;
+  if (!ValidSample(slot) && static_cast<int32_t>(samples_.size()) >= kMaxSamples) {
+    EngineLog("Sound: the sample table is full, " + path + " not loaded");
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  if (!fs::ReadFile(path, bytes)) {
+    EngineLog("Sound: cannot read " + path);
+    return -1;
+  }
+  std::string error;
+  const uint32_t handle = audio::CreateDecodingSample(std::move(bytes), loop, error);
+  if (handle == 0) {
+    EngineLog("Sound: cannot load " + path + ": " + error);
+    return -1;
+  }
+  return StoreSample(slot, TSample{SampleName(path), handle, loop, false});
+}
+
 int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name,
                                            std::span<const uint8_t> bytes, bool loop,
                                            bool positioned) {
@@ -285,7 +305,7 @@ bool TSoundEngine::PlayMusicPath(const std::string& path, bool loop) {
   if (!initialised_) return false;
   if (ValidChannel(MusicChannel)) Stop(MusicChannel);
   MusicSwitchPending = false;
-  const int32_t slot = LoadSample(MusicSample, path, loop, false);
+  const int32_t slot = LoadMusicSample(MusicSample, path, loop);
   if (slot < 0) return false;
   MusicSample = slot;
   const int32_t channel = Play(MusicChannel, MusicSample, Vec3{}, false);
@@ -320,7 +340,7 @@ void TSoundEngine::StartLevelMusic(const std::string& music) {
   }
   MusicSwitchPending = false;
   const std::string loopPath = FindGameFile(loop);
-  const int32_t slot = loopPath.empty() ? -1 : LoadSample(LoopSample, loopPath, true, false);
+  const int32_t slot = loopPath.empty() ? -1 : LoadMusicSample(LoopSample, loopPath, true);
   if (slot < 0) {
     EngineLog("MUSIC NOT FOUND: " + loop);
     return;

@@ -83,6 +83,9 @@ class TSoundEngine {
   // Loads from bytes already in memory; `name` names them in the table and log.
   int32_t LoadSampleFromMemory(int32_t slot, const std::string& name,
                                std::span<const uint8_t> bytes, bool loop, bool positioned);
+  // Music: like LoadSample (2D), but decoded while it plays, so that a long
+  // track loads at once. One channel plays it at a time.
+  int32_t LoadMusicSample(int32_t slot, const std::string& path, bool loop);
   // An empty stream sample of kStreamFrames frames at kStreamRate, stereo.
   int32_t AllocStreamSample(TStreamMode mode);
   // Replaces a stream sample's data (interleaved left, right); the part not

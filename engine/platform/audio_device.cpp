@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace vx::audio {
@@ -27,6 +28,53 @@ constexpr int kMaxFileChannels = 64;
 constexpr int kMaxRate = 384000;
 constexpr int kStereoSources = 16;  // asked for beside the mono ones
 constexpr sf_count_t kReadFrames = 4096;
+constexpr int kPiecesAhead = 8;  // of a quarter second each
+
+struct MemoryFile {
+  std::span<const uint8_t> bytes;
+  sf_count_t position = 0;
+};
+
+sf_count_t MemoryLength(void* user) { return static_cast<MemoryFile*>(user)->bytes.size(); }
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
+  MemoryFile& f = *static_cast<MemoryFile*>(user);
+  const sf_count_t size = static_cast<sf_count_t>(f.bytes.size());
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR) base = f.position;
+  else if (whence == SEEK_END) base = size;
+  else if (whence != SEEK_SET) return -1;
+  if ((offset > 0 && base > size - offset) || base + offset < 0) return -1;
+  f.position = base + offset;
+  return f.position;
+}
+
+sf_count_t MemoryRead(void* out, sf_count_t count, void* user) {
+  MemoryFile& f = *static_cast<MemoryFile*>(user);
+  const sf_count_t size = static_cast<sf_count_t>(f.bytes.size());
+  if (count <= 0 || f.position >= size) return 0;
+  const sf_count_t n = std::min(count, size - f.position);
+  std::memcpy(out, f.bytes.data() + f.position, static_cast<size_t>(n));
+  f.position += n;
+  return n;
+}
+
+sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+// A long file decoded as it plays: its bytes stay in memory and Update keeps
+// kPiecesAhead pieces decoded ahead of the play position.
+struct Decoder {
+  std::vector<uint8_t> bytes;
+  MemoryFile file;
+  SNDFILE* sf = nullptr;
+  int fileChannels = 0;
+  bool ended = false;  // read to the end (a looping file never ends)
+  bool fresh = true;   // nothing played since the last rewind
+  ~Decoder() {
+    if (sf) sf_close(sf);
+  }
+};
 
 struct Sample {
   std::vector<ALuint> buffers;  // a stream's pieces in play order
@@ -38,6 +86,7 @@ struct Sample {
   bool stream = false;
   bool queued = false;    // stream fed piece by piece: played pieces are dropped
   int boundChannel = -1;  // stream: the channel its pieces are queued on
+  std::unique_ptr<Decoder> decoder;  // a stream decoded from a file as it plays
 };
 
 struct Channel {
@@ -134,6 +183,7 @@ void Reclaim(Sample& s) {
   alSourceUnqueueBuffers(c->source, processed, s.buffers.data());
   alDeleteBuffers(processed, s.buffers.data());
   for (ALint i = 0; i < processed; ++i) c->consumed += s.pieceFrames[i];
+  if (s.decoder) s.decoder->fresh = false;
   s.buffers.erase(s.buffers.begin(), s.buffers.begin() + processed);
   s.pieceFrames.erase(s.pieceFrames.begin(), s.pieceFrames.begin() + processed);
 }
@@ -252,84 +302,74 @@ bool RenderLoopback(std::vector<int16_t>& out, int frames) {
 
 namespace {
 
-struct MemoryFile {
-  std::span<const uint8_t> bytes;
-  sf_count_t position = 0;
-};
 
-sf_count_t MemoryLength(void* user) { return static_cast<MemoryFile*>(user)->bytes.size(); }
-
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  MemoryFile& f = *static_cast<MemoryFile*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(f.bytes.size());
-  sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = f.position;
-  else if (whence == SEEK_END) base = size;
-  else if (whence != SEEK_SET) return -1;
-  if ((offset > 0 && base > size - offset) || base + offset < 0) return -1;
-  f.position = base + offset;
-  return f.position;
-}
-
-sf_count_t MemoryRead(void* out, sf_count_t count, void* user) {
-  MemoryFile& f = *static_cast<MemoryFile*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(f.bytes.size());
-  if (count <= 0 || f.position >= size) return 0;
-  const sf_count_t n = std::min(count, size - f.position);
-  std::memcpy(out, f.bytes.data() + f.position, static_cast<size_t>(n));
-  f.position += n;
-  return n;
-}
-
-sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t MemoryTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
-
-}  // namespace
-
-bool DecodeSound(std::span<const uint8_t> bytes, bool mono, DecodedSound& out, std::string& error) {
-  out = DecodedSound{};
-  if (bytes.empty()) {
+// Opens a file held in memory (`file` must outlive the handle). Null with
+// the reason for a file that is not a sound or has a layout we refuse.
+SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
+  if (file.bytes.empty()) {
     error = "empty file";
-    return false;
+    return nullptr;
   }
-  MemoryFile file{bytes};
-  SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-  SF_INFO info{};
+  static SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+  info = SF_INFO{};
   SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
   if (!sf) {
     error = sf_strerror(nullptr);
-    return false;
+    return nullptr;
   }
   if (info.channels < 1 || info.channels > kMaxFileChannels || info.samplerate < 1 ||
       info.samplerate > kMaxRate) {
     error = "unsupported layout: " + std::to_string(info.channels) + " channels at " +
             std::to_string(info.samplerate) + " Hz";
     sf_close(sf);
-    return false;
+    return nullptr;
   }
   sf_command(sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  return sf;
+}
 
-  const int fileChannels = info.channels;
-  const int channels = mono ? 1 : std::min(fileChannels, 2);
-  std::vector<int16_t> block(static_cast<size_t>(kReadFrames) * fileChannels);
-  for (;;) {
-    const sf_count_t got = sf_readf_short(sf, block.data(), kReadFrames);
+// Reads up to `maxFrames` frames and appends them to `out` in the engine's
+// layout: mixed down to one channel, or the first one or two kept. The
+// number of frames read; 0 at the end of the file or on a read error.
+sf_count_t AppendFrames(SNDFILE* sf, int fileChannels, int channels, sf_count_t maxFrames,
+                        std::vector<int16_t>& out) {
+  thread_local std::vector<int16_t> block;
+  block.resize(static_cast<size_t>(kReadFrames) * fileChannels);
+  sf_count_t total = 0;
+  while (total < maxFrames) {
+    const sf_count_t got = sf_readf_short(sf, block.data(), std::min(kReadFrames, maxFrames - total));
     if (got <= 0) break;
-    if (out.pcm.size() + static_cast<size_t>(got) * channels > kMaxDecodedSamples) {
+    for (sf_count_t f = 0; f < got; ++f) {
+      const int16_t* frame = block.data() + f * fileChannels;
+      if (channels == 1 && fileChannels > 1) {
+        int32_t sum = 0;
+        for (int c = 0; c < fileChannels; ++c) sum += frame[c];
+        out.push_back(static_cast<int16_t>(sum / fileChannels));
+      } else {
+        out.insert(out.end(), frame, frame + channels);
+      }
+    }
+    total += got;
+  }
+  return total;
+}
+
+}  // namespace
+
+bool DecodeSound(std::span<const uint8_t> bytes, bool mono, DecodedSound& out, std::string& error) {
+  out = DecodedSound{};
+  MemoryFile file{bytes};
+  SF_INFO info;
+  SNDFILE* sf = OpenMemory(file, info, error);
+  if (!sf) return false;
+  const int channels = mono ? 1 : std::min(info.channels, 2);
+  for (;;) {
+    if (AppendFrames(sf, info.channels, channels, kReadFrames, out.pcm) == 0) break;
+    if (out.pcm.size() > kMaxDecodedSamples) {
       error = "longer than the engine accepts";
       sf_close(sf);
       out = DecodedSound{};
       return false;
-    }
-    for (sf_count_t f = 0; f < got; ++f) {
-      const int16_t* frame = block.data() + f * fileChannels;
-      if (mono) {
-        int32_t sum = 0;
-        for (int c = 0; c < fileChannels; ++c) sum += frame[c];
-        out.pcm.push_back(static_cast<int16_t>(sum / fileChannels));
-      } else {
-        out.pcm.insert(out.pcm.end(), frame, frame + channels);
-      }
     }
   }
   const int status = sf_error(sf);
@@ -345,6 +385,75 @@ bool DecodeSound(std::span<const uint8_t> bytes, bool mono, DecodedSound& out, s
 }
 
 // ---- samples ---------------------------------------------------------------------
+
+namespace {
+
+// Decodes pieces until kPiecesAhead wait unplayed, queueing them on the
+// channel that plays the sample; a channel that ran dry starts again.
+void Fill(Sample& s) {
+  Decoder& d = *s.decoder;
+  Channel* c = FindChannel(s.boundChannel);
+  const sf_count_t pieceFrames = std::max(1, s.rate / 4);
+  std::vector<int16_t> pcm;
+  while (!d.ended && static_cast<int>(s.buffers.size()) < kPiecesAhead) {
+    pcm.clear();
+    sf_count_t got = AppendFrames(d.sf, d.fileChannels, s.channels, pieceFrames, pcm);
+    if (got == 0 && s.loop && sf_seek(d.sf, 0, SEEK_SET) == 0)
+      got = AppendFrames(d.sf, d.fileChannels, s.channels, pieceFrames, pcm);
+    if (got == 0) {
+      d.ended = true;
+      break;
+    }
+    const ALuint buffer = MakeBuffer(pcm, s.channels, s.rate);
+    if (!buffer) break;
+    s.buffers.push_back(buffer);
+    s.pieceFrames.push_back(static_cast<int>(got));
+    if (c && c->sample != 0) alSourceQueueBuffers(c->source, 1, &buffer);
+  }
+  if (c && c->armed && !c->paused && SourceState(*c) == AL_STOPPED && !s.buffers.empty()) {
+    Reclaim(s);
+    if (!s.buffers.empty()) alSourcePlay(c->source);
+  }
+}
+
+// Back to the start of the file, unless nothing has been played yet.
+void Rewind(Sample& s) {
+  Decoder& d = *s.decoder;
+  if (d.fresh) return;
+  DeleteBuffers(s);
+  d.ended = sf_seek(d.sf, 0, SEEK_SET) != 0;
+  d.fresh = true;
+  Fill(s);
+}
+
+}  // namespace
+
+SampleId CreateDecodingSample(std::vector<uint8_t> bytes, bool loop, std::string& error) {
+  if (!IsOpenImpl()) return 0;
+  auto decoder = std::make_unique<Decoder>();
+  decoder->bytes = std::move(bytes);
+  decoder->file = MemoryFile{decoder->bytes};
+  SF_INFO info;
+  decoder->sf = OpenMemory(decoder->file, info, error);
+  if (!decoder->sf) return 0;
+  decoder->fileChannels = info.channels;
+  Sample s;
+  s.channels = std::min(info.channels, 2);
+  s.rate = info.samplerate;
+  s.nominalFrames = static_cast<int>(std::clamp<sf_count_t>(info.frames, 0, INT_MAX));
+  s.loop = loop;
+  s.stream = true;
+  s.queued = true;
+  s.decoder = std::move(decoder);
+  Fill(s);
+  if (s.buffers.empty()) {
+    error = "no sound data";
+    return 0;
+  }
+  const SampleId id = gDevice.nextSample++;
+  gDevice.samples.emplace(id, std::move(s));
+  return id;
+}
 
 SampleId CreateSample(const DecodedSound& sound, bool loop) {
   if (!IsOpenImpl() || (sound.channels != 1 && sound.channels != 2) || sound.rate < 1 ||
@@ -441,6 +550,7 @@ bool Play(int channel, SampleId id, bool paused) {
   Detach(*c);
   if (s->stream) {
     if (Channel* other = FindChannel(s->boundChannel)) Detach(*other);
+    if (s->decoder) Rewind(*s);
     if (!s->buffers.empty())
       alSourceQueueBuffers(c->source, static_cast<ALsizei>(s->buffers.size()), s->buffers.data());
     s->boundChannel = channel;
@@ -522,8 +632,11 @@ void SetListener(const float position[3], const float forward[3], const float to
 
 void Update() {
   if (!IsOpenImpl()) return;
-  for (auto& [id, s] : gDevice.samples)
-    if (s.stream) Reclaim(s);
+  for (auto& [id, s] : gDevice.samples) {
+    if (!s.stream) continue;
+    Reclaim(s);
+    if (s.decoder) Fill(s);
+  }
 }
 
 }  // namespace vx::audio

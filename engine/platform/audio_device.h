@@ -82,6 +82,12 @@ bool DecodeSound(std::span<const uint8_t> bytes, bool mono, DecodedSound& out, s
 
 // A sample holding `sound`; `loop` makes every play of it loop. 0 on failure.
 SampleId CreateSample(const DecodedSound& sound, bool loop);
+// A sample decoded from a file as it plays, for long music: `bytes` (the
+// whole file) are kept, a couple of seconds are decoded ahead and Update
+// decodes the rest. Loads in a few milliseconds where decoding a whole
+// track takes hundreds. One channel plays it at a time. 0 with `error` for
+// a file that is not a sound.
+SampleId CreateDecodingSample(std::vector<uint8_t> bytes, bool loop, std::string& error);
 // A stream sample: nominally `frames` long (SampleLength), in the given
 // layout and rate, with no data until Upload or QueuePiece give it some.
 SampleId AllocStreamSample(int frames, int channels, int rate);
