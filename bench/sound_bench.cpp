@@ -101,32 +101,25 @@ void BM_Mix64(benchmark::State& state) {
 }
 BENCHMARK(BM_Mix64);
 
-void BM_LoadOgg(benchmark::State& state) {
+// Loads the track over and over, as music (decoded while it plays) or whole.
+void LoadOggLoop(benchmark::State& state, bool asMusic) {
   if (!std::filesystem::exists("/usr/share/games/openarena/baseoa/pak6-patch088.pk3"))
     return state.SkipWithError("openarena-088-data not installed");
   vx::TSoundEngine engine(vx::TSoundOptions{"", true});
   if (!engine.Initialised()) return state.SkipWithError("no OpenAL loopback device");
   for (auto _ : state) {
-    if (engine.LoadMusicSample(-1, kOggInPk3, true) < 0) return state.SkipWithError("load failed");
+    const int32_t slot = asMusic ? engine.LoadMusicSample(-1, kOggInPk3, true)
+                                 : engine.LoadSample(-1, kOggInPk3, true, false);
+    if (slot < 0) return state.SkipWithError("load failed");
     state.PauseTiming();
     engine.ResetSounds();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LoadOgg)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeOgg(benchmark::State& state) {
-  if (!std::filesystem::exists("/usr/share/games/openarena/baseoa/pak6-patch088.pk3"))
-    return state.SkipWithError("openarena-088-data not installed");
-  vx::TSoundEngine engine(vx::TSoundOptions{"", true});
-  if (!engine.Initialised()) return state.SkipWithError("no OpenAL loopback device");
-  for (auto _ : state) {
-    if (engine.LoadSample(-1, kOggInPk3, true, false) < 0) return state.SkipWithError("load failed");
-    state.PauseTiming();
-    engine.ResetSounds();
-    state.ResumeTiming();
-  }
-}
+void BM_LoadOgg(benchmark::State& state) { LoadOggLoop(state, true); }
+void BM_DecodeOgg(benchmark::State& state) { LoadOggLoop(state, false); }
+BENCHMARK(BM_LoadOgg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOgg)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -134,28 +134,30 @@ int32_t TSoundEngine::StoreSample(int32_t slot, TSample sample) {
   return static_cast<int32_t>(samples_.size() - 1);
 }
 
+bool TSoundEngine::HasRoomFor(int32_t slot, const std::string& name) const {
+  if (ValidSample(slot) || static_cast<int32_t>(samples_.size()) < kMaxSamples) return true;
+  EngineLog("Sound: the sample table is full, " + name + " not loaded");
+  return false;
+}
+
+bool TSoundEngine::ReadSoundFile(int32_t slot, const std::string& path,
+                                 std::vector<uint8_t>& bytes) const {
+  if (!initialised_ || !HasRoomFor(slot, path)) return false;
+  if (fs::ReadFile(path, bytes)) return true;
+  EngineLog("Sound: cannot read " + path);
+  return false;
+}
+
 int32_t TSoundEngine::LoadSample(int32_t slot, const std::string& path, bool loop,
                                  bool positioned) {
-  if (!initialised_) return -1;
   std::vector<uint8_t> bytes;
-  if (!fs::ReadFile(path, bytes)) {
-    EngineLog("Sound: cannot read " + path);
-    return -1;
-  }
+  if (!ReadSoundFile(slot, path, bytes)) return -1;
   return LoadSampleFromMemory(slot, path, bytes, loop, positioned);
 }
 
 int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, bool loop) {
-  if (!initialised_) return -1;
-  if (!ValidSample(slot) && static_cast<int32_t>(samples_.size()) >= kMaxSamples) {
-    EngineLog("Sound: the sample table is full, " + path + " not loaded");
-    return -1;
-  }
   std::vector<uint8_t> bytes;
-  if (!fs::ReadFile(path, bytes)) {
-    EngineLog("Sound: cannot read " + path);
-    return -1;
-  }
+  if (!ReadSoundFile(slot, path, bytes)) return -1;
   std::string error;
   const uint32_t handle = audio::CreateDecodingSample(std::move(bytes), loop, error);
   if (handle == 0) {
@@ -168,11 +170,7 @@ int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, boo
 int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name,
                                            std::span<const uint8_t> bytes, bool loop,
                                            bool positioned) {
-  if (!initialised_) return -1;
-  if (!ValidSample(slot) && static_cast<int32_t>(samples_.size()) >= kMaxSamples) {
-    EngineLog("Sound: the sample table is full, " + name + " not loaded");
-    return -1;
-  }
+  if (!initialised_ || !HasRoomFor(slot, name)) return -1;
   audio::DecodedSound sound;
   std::string error;
   if (!audio::DecodeSound(bytes, positioned, sound, error)) {

@@ -140,6 +140,9 @@ class TSoundEngine {
   bool ValidSample(int32_t sample) const;
   bool ValidChannel(int32_t channel) const;
   int32_t StoreSample(int32_t slot, TSample sample);
+  // False, with one log line, when `slot` is new and the table is full.
+  bool HasRoomFor(int32_t slot, const std::string& name) const;
+  bool ReadSoundFile(int32_t slot, const std::string& path, std::vector<uint8_t>& bytes) const;
 
   std::vector<TSample> samples_;
   std::vector<TChannel> channels_;
