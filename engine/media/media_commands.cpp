@@ -8,6 +8,8 @@
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 
+#include "engine/media/sound_engine.h"
+
 namespace vx {
 
 namespace {
@@ -28,7 +30,8 @@ void CmdSetMusic(const TCommandArgs& args) {
     EngineLog("   File " + name + " Not Found");
     return;
   }
-  EngineLog("Music playback is not available yet");
+  // Music set by hand keeps playing until it is changed.
+  if (SoundEngine) SoundEngine->PlayMusicPath(found, true);
 }
 
 void CmdPlayRoq(const TCommandArgs& args) {

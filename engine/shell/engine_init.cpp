@@ -11,6 +11,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
@@ -101,6 +102,18 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 }
 
+namespace {
+
+// Section "Sound" of Settings.ini: "Device" names the OpenAL device (empty:
+// the system's default, "none": no sound).
+TSoundOptions ReadSoundOptions() {
+  IniFile ini;
+  ini.Load(BaseFolder + "/Settings.ini");
+  return TSoundOptions{ini.ReadString("Sound", "Device", "")};
+}
+
+}  // namespace
+
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::vector<std::string>& arguments) {
   BaseFolder = baseFolder;
@@ -120,7 +133,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
 
   Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
-  // The sound engine is created here.
+  SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
   // Fonts and sound scripts are created here as their subsystems arrive.
@@ -149,7 +162,9 @@ void ShutdownEngine() {
   // arrive (their shut-down hooks, in reverse order of registration); then
   // the objects in the order they were made.
   RunShutdownHooks();
+  if (SoundEngine) SoundEngine->StopAll();
   ResetLevelState();
+  SoundEngine.reset();
   Camera.reset();
   SkyBox.reset();
   LevelSky.reset();

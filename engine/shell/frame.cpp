@@ -13,6 +13,7 @@
 #include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
@@ -238,6 +239,15 @@ void RenderFrame() {
   glEnable(GL_TEXTURE_2D);
 
   // The sound listener follows the camera.
+  if (SoundEngine && Camera) {
+    TSoundFrame sound;
+    sound.listener = Camera->GetEyePosition();
+    sound.forward = {-Camera->ViewAxis.x, -Camera->ViewAxis.y, -Camera->ViewAxis.z};
+    sound.paused = Paused;
+    sound.musicVolume = MusicVolume;
+    sound.fxVolume = FxVolume;
+    SoundEngine->UpdateSound(sound);
+  }
   RunFrameHooks(FrameSlot::kEndOfFrame);
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;

@@ -23,6 +23,7 @@
 #include "engine/world/sky.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
@@ -64,8 +65,16 @@ void EmptyLevelListsSeam() {}
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
 void StopScriptsSeam() {}
-// Sound engine: all sounds stop and the sound list is emptied.
-void StopAllSoundsSeam() {}
+// Until the entities spawn, the level's music is started here from the
+// worldspawn entity's "music" key.
+void StartWorldspawnMusic(const TQuake3BSP& level) {
+  if (!SoundEngine) return;
+  for (const TBSPEntity& entity : level.entities) {
+    if (!SameText(entity.ClassName, "worldspawn")) continue;
+    SoundEngine->StartLevelMusic(entity.Music);
+    return;
+  }
+}
 // Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
 void ClearCutsceneAndMenusSeam() {}
 // Text map files: loading a ".map" level.
@@ -264,7 +273,7 @@ void ResetLevelState() {
     Level->shaderManager = LevelShaders.get();
   }
   StopScriptsSeam();
-  StopAllSoundsSeam();
+  StopAllSounds();
   ClearCutsceneAndMenusSeam();
   LevelFog.On = false;
 }
@@ -277,7 +286,7 @@ void CloseMap() {
   ResetLevelState();
   MapLoaded = false;
   UpdateWorldActive();
-  StopAllSoundsSeam();
+  StopAllSounds();
   if (Console) Console->Print("Closed " + CurrentMapName);
 }
 
@@ -316,7 +325,7 @@ void LoadMap() {
   Cvars.SetVariableByIndex(Cg_MultiTexture, "-1");
 
   ResetLevelState();
-  StopAllSoundsSeam();
+  StopAllSounds();
 
   if (LevelFog.On || LevelFog.RestorePending) FogOff();
   LevelFog.On = false;
@@ -342,6 +351,7 @@ void LoadMap() {
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
+    StartWorldspawnMusic(*Level);
     TCamera* camera = Camera.get();
     CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
     ResizeGLScene(WindowWidth, WindowHeight);

@@ -17,6 +17,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_change.h"
@@ -33,7 +34,7 @@ namespace {
 void CmdPos(const TCommandArgs& args) { ResetPlayerToStart(); }
 
 void CmdQuit(const TCommandArgs& args) {
-  // All sounds stop here once the sound engine exists.
+  if (SoundEngine) SoundEngine->StopAll();
   KillGLWindow(DisplaySettings.fullScreen);
   SaveVariables();
   platform::PostQuit();

@@ -1,0 +1,371 @@
+// The sound engine over the audio layer (platform/audio_device.h).
+//
+// Index: start-up | tables | samples | channels | per-frame step | music and
+// script sound.
+#include "engine/media/sound_engine.h"
+
+#include <cmath>
+
+#include "engine/common/text.h"
+#include "engine/platform/audio_device.h"
+#include "engine/platform/game_fs.h"
+#include "engine/common/log.h"
+#include "engine/platform/file_lookup.h"
+
+namespace vx {
+
+std::unique_ptr<TSoundEngine> SoundEngine;
+
+namespace {
+
+constexpr float kSilentDistance = 1024.0f;
+constexpr float kTop[3] = {0.0f, 1.0f, 0.0f};
+
+// The table's name of a file: lower case, '\' separators.
+std::string SampleName(const std::string& path) {
+  std::string name = Lower(path);
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+// `name` as given, + ".wav", + ".mp3": the first that exists.
+std::string FindSoundFile(const std::string& name) {
+  for (const char* extension : {"", ".wav", ".mp3"}) {
+    std::string found = FindGameFile(name + extension);
+    if (!found.empty()) return found;
+  }
+  return "";
+}
+
+}  // namespace
+
+int32_t PositionedVolume(float distance, uint8_t fxVolume) {
+  if (!(distance <= kSilentDistance)) return 0;
+  // nearbyint rounds halves to even in the default rounding mode.
+  const int32_t n = static_cast<int32_t>(std::nearbyint(static_cast<double>(distance) / 4.0));
+  const int32_t volume = (255 - n) * fxVolume / 255;
+  return volume > 0 ? volume : 0;
+}
+
+void StopAllSounds() {
+  if (!SoundEngine) return;
+  SoundEngine->StopAll();
+  SoundEngine->ResetSounds();
+}
+
+// ---- start-up ----------------------------------------------------------------
+
+TSoundEngine::TSoundEngine(const TSoundOptions& options) { InitAudio(options); }
+
+TSoundEngine::~TSoundEngine() {
+  if (initialised_) audio::Close();
+}
+
+void TSoundEngine::InitAudio(const TSoundOptions& options) {
+  initialised_ = false;
+  mixRate_ = audio::kMixRate;
+  samples_.clear();
+  channels_.clear();
+  EngineLog("");
+  EngineLog("--- Sound ---");
+  if (SameText(options.device, "none")) {
+    EngineLog("Sound off: the sound device is set to none");
+    return;
+  }
+  audio::DeviceReport report;
+  std::string error;
+  if (!audio::Open({options.device, options.loopback}, report, error)) {
+    EngineLog("Sound off: " + error);
+    return;
+  }
+  EngineLog("Setting Driver to " + report.deviceName);
+  EngineLog("  Sound Output is now: " + report.output + ", " + std::to_string(report.channels) +
+            " channels");
+  if (!options.loopback) {
+    std::string names;
+    for (const std::string& name : audio::DeviceNames()) names += (names.empty() ? "" : ", ") + name;
+    EngineLog("  Sound devices: " + names);
+  }
+  channelLimit_ = report.channels < kMaxChannels ? report.channels : kMaxChannels;
+  mixRate_ = report.rate;
+  initialised_ = true;
+  audio::SetAllVolumes(0);
+}
+
+// ---- tables ------------------------------------------------------------------
+
+bool TSoundEngine::ValidSample(int32_t sample) const {
+  return sample >= 0 && sample < static_cast<int32_t>(samples_.size());
+}
+
+bool TSoundEngine::ValidChannel(int32_t channel) const {
+  return channel >= 0 && channel < static_cast<int32_t>(channels_.size());
+}
+
+void TSoundEngine::ResetSounds() {
+  for (const TSample& s : samples_) audio::FreeSample(s.handle);
+  for (uint32_t handle : retired_) audio::FreeSample(handle);
+  samples_.clear();
+  channels_.clear();
+  retired_.clear();
+  // The entries these named are gone; kept, they would later name a
+  // speaker's channel or sample and music would play over it.
+  MusicChannel = MusicSample = LoopSample = -1;
+  ScriptSoundChannel = ScriptSoundSample = -1;
+  MusicSwitchPending = false;
+}
+
+void TSoundEngine::StopAll() {
+  for (int32_t i = 0; i < static_cast<int32_t>(channels_.size()); ++i) audio::Stop(i);
+}
+
+// ---- samples -----------------------------------------------------------------
+
+int32_t TSoundEngine::StoreSample(int32_t slot, TSample sample) {
+  if (ValidSample(slot)) {
+    // A channel may still be playing the old sample; it is freed with the
+    // tables rather than cut off here.
+    retired_.push_back(samples_[slot].handle);
+    samples_[slot] = std::move(sample);
+    return slot;
+  }
+  samples_.push_back(std::move(sample));
+  return static_cast<int32_t>(samples_.size() - 1);
+}
+
+bool TSoundEngine::HasRoomFor(int32_t slot, const std::string& name) const {
+  if (ValidSample(slot) || static_cast<int32_t>(samples_.size()) < kMaxSamples) return true;
+  EngineLog("Sound: the sample table is full, " + name + " not loaded");
+  return false;
+}
+
+bool TSoundEngine::ReadSoundFile(int32_t slot, const std::string& path,
+                                 std::vector<uint8_t>& bytes) const {
+  if (!initialised_ || !HasRoomFor(slot, path)) return false;
+  if (fs::ReadFile(path, bytes)) return true;
+  EngineLog("Sound: cannot read " + path);
+  return false;
+}
+
+int32_t TSoundEngine::LoadSample(int32_t slot, const std::string& path, bool loop,
+                                 bool positioned) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSoundFile(slot, path, bytes)) return -1;
+  return LoadSampleFromMemory(slot, path, bytes, loop, positioned);
+}
+
+int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, bool loop) {
+  std::vector<uint8_t> bytes;
+  if (!ReadSoundFile(slot, path, bytes)) return -1;
+  std::string error;
+  const uint32_t handle = audio::CreateDecodingSample(std::move(bytes), loop, error);
+  if (handle == 0) {
+    EngineLog("Sound: cannot load " + path + ": " + error);
+    return -1;
+  }
+  return StoreSample(slot, TSample{SampleName(path), handle, loop, false});
+}
+
+int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name,
+                                           std::span<const uint8_t> bytes, bool loop,
+                                           bool positioned) {
+  if (!initialised_ || !HasRoomFor(slot, name)) return -1;
+  audio::DecodedSound sound;
+  std::string error;
+  if (!audio::DecodeSound(bytes, positioned, sound, error)) {
+    EngineLog("Sound: cannot load " + name + ": " + error);
+    return -1;
+  }
+  const uint32_t handle = audio::CreateSample(sound, loop);
+  if (handle == 0) {
+    EngineLog("Sound: no room for " + name);
+    return -1;
+  }
+  return StoreSample(slot, TSample{SampleName(name), handle, loop, positioned});
+}
+
+int32_t TSoundEngine::AllocStreamSample(TStreamMode mode) {
+  if (!initialised_) return -1;
+  if (static_cast<int32_t>(samples_.size()) >= kMaxSamples) {
+    EngineLog("Sound: the sample table is full, no stream sample");
+    return -1;
+  }
+  const uint32_t handle = audio::AllocStreamSample(kStreamFrames, 2, kStreamRate);
+  if (handle == 0) return -1;
+  samples_.push_back(TSample{"NewSample", handle, false, mode == TStreamMode::Stereo3D});
+  return static_cast<int32_t>(samples_.size() - 1);
+}
+
+bool TSoundEngine::UploadStreamSample(int32_t sample, std::span<const int16_t> pcm) {
+  return ValidSample(sample) && audio::UploadSample(samples_[sample].handle, pcm);
+}
+
+bool TSoundEngine::QueueStreamPiece(int32_t sample, std::span<const int16_t> pcm) {
+  return ValidSample(sample) && audio::QueuePiece(samples_[sample].handle, pcm);
+}
+
+int32_t TSoundEngine::QueuedStreamPieces(int32_t sample) const {
+  return ValidSample(sample) ? audio::QueuedPieces(samples_[sample].handle) : 0;
+}
+
+void TSoundEngine::FreeStreamSample(int32_t sample) {
+  if (!ValidSample(sample) || samples_[sample].name != "NewSample") return;
+  audio::FreeSample(samples_[sample].handle);
+  samples_[sample].handle = 0;
+}
+
+int32_t TSoundEngine::SampleLength(int32_t sample) const {
+  return ValidSample(sample) ? audio::SampleLength(samples_[sample].handle) : 0;
+}
+
+// ---- channels ----------------------------------------------------------------
+
+int32_t TSoundEngine::Play(int32_t channel, int32_t sample, const Vec3& position, bool positioned) {
+  if (!initialised_ || !ValidSample(sample)) return -1;
+  int32_t index = channel;
+  if (!ValidChannel(channel)) {
+    if (static_cast<int32_t>(channels_.size()) >= channelLimit_) return -1;
+    channels_.emplace_back();
+    index = static_cast<int32_t>(channels_.size() - 1);
+  }
+  TChannel& c = channels_[index];
+  c.sample = sample;
+  c.handle = samples_[sample].handle;
+  c.position = position;
+  c.positioned = positioned;
+  const float where[3] = {position.x, position.y, position.z};
+  audio::SetPosition(index, where, positioned);
+  audio::Play(index, c.handle, true);
+  return index;
+}
+
+void TSoundEngine::Restart(int32_t channel) {
+  if (ValidChannel(channel)) audio::Play(channel, channels_[channel].handle, false);
+}
+
+void TSoundEngine::Stop(int32_t channel) { audio::Stop(channel); }
+
+void TSoundEngine::SetChannelPosition(int32_t channel, const Vec3& position) {
+  if (!ValidChannel(channel)) return;
+  channels_[channel].position = position;
+  const float where[3] = {position.x, position.y, position.z};
+  audio::SetPosition(channel, where, channels_[channel].positioned);
+}
+
+bool TSoundEngine::IsPlaying(int32_t channel) const { return audio::IsPlaying(channel); }
+
+int64_t TSoundEngine::PlayPosition(int32_t channel) const { return audio::CurrentPosition(channel); }
+
+// ---- per-frame step ----------------------------------------------------------
+
+void TSoundEngine::UpdateSound(const TSoundFrame& frame) {
+  if (!initialised_ || samples_.empty()) return;
+  for (int32_t i = 0; i < static_cast<int32_t>(channels_.size()); ++i) {
+    if (frame.paused) {
+      audio::SetPaused(i, true);
+      continue;
+    }
+    const TChannel& c = channels_[i];
+    int32_t volume = frame.fxVolume;
+    if (c.positioned) {
+      Vec3 offset;
+      Vec3Sub(c.position, frame.listener, offset);
+      volume = PositionedVolume(Vec3Length(offset), frame.fxVolume);
+    } else if (i == MusicChannel) {
+      volume = frame.musicVolume;
+      const int64_t position = audio::CurrentPosition(i);
+      if (position == 0 && !MusicStartGuard && MusicSwitchPending) {
+        MusicSwitchPending = false;
+        Play(MusicChannel, LoopSample, Vec3{}, false);
+      }
+      if (position != 0 && MusicStartGuard) MusicStartGuard = false;
+    }
+    // The volume goes in before the channel starts, so it never starts loud.
+    audio::SetVolume(i, volume);
+    audio::SetPaused(i, false);
+  }
+
+  if (!listenerSet_ || frame.listener != lastListener_ || frame.forward != lastForward_) {
+    const float position[3] = {frame.listener.x, frame.listener.y, frame.listener.z};
+    const float forward[3] = {frame.forward.x, frame.forward.y, frame.forward.z};
+    audio::SetListener(position, forward, kTop);
+    lastListener_ = frame.listener;
+    lastForward_ = frame.forward;
+    listenerSet_ = true;
+  }
+  audio::Update();
+}
+
+// ---- music and script sound --------------------------------------------------
+
+bool TSoundEngine::PlayMusicPath(const std::string& path, bool loop) {
+  if (!initialised_) return false;
+  if (ValidChannel(MusicChannel)) Stop(MusicChannel);
+  MusicSwitchPending = false;
+  const int32_t slot = LoadMusicSample(MusicSample, path, loop);
+  if (slot < 0) return false;
+  MusicSample = slot;
+  const int32_t channel = Play(MusicChannel, MusicSample, Vec3{}, false);
+  if (channel < 0) return false;
+  MusicChannel = channel;
+  return true;
+}
+
+void TSoundEngine::PlayMusicFile(const std::string& name, bool loop) {
+  if (!initialised_) return;
+  const std::string path = FindSoundFile(name);
+  if (!path.empty()) PlayMusicPath(path, loop);
+}
+
+void TSoundEngine::StartLevelMusic(const std::string& music) {
+  MusicStartGuard = true;
+  if (!initialised_ || music.empty()) return;
+  const size_t blank = music.find(' ');
+  if (blank == std::string::npos) {
+    const std::string path = FindGameFile(music);
+    if (path.empty() || !PlayMusicPath(path, true)) return;
+    EngineLog("MUSIC: " + music);
+    return;
+  }
+  const std::string intro = music.substr(0, blank);
+  const std::string loop = music.substr(blank + 1);
+  const std::string introPath = FindGameFile(intro);
+  if (!introPath.empty() && PlayMusicPath(introPath, false)) {
+    EngineLog("MUSIC INTRO: " + intro);
+  } else {
+    EngineLog("MUSIC NOT FOUND: " + intro);
+  }
+  MusicSwitchPending = false;
+  const std::string loopPath = FindGameFile(loop);
+  const int32_t slot = loopPath.empty() ? -1 : LoadMusicSample(LoopSample, loopPath, true);
+  if (slot < 0) {
+    EngineLog("MUSIC NOT FOUND: " + loop);
+    return;
+  }
+  LoopSample = slot;
+  EngineLog("MUSIC LOOP: " + loop);
+  MusicSwitchPending = true;
+}
+
+void TSoundEngine::LoadScriptSound(const std::string& name) {
+  if (!initialised_) return;
+  // Sound-script names are translated here once the sound scripts exist.
+  const std::string path = FindSoundFile(name);
+  if (path.empty()) {
+    EngineLog("Couldn`t Find: " + name);
+    return;
+  }
+  const int32_t slot = LoadSample(ScriptSoundSample, path, false, false);
+  if (slot >= 0) ScriptSoundSample = slot;
+}
+
+void TSoundEngine::PlayScriptSound() {
+  if (!ValidSample(ScriptSoundSample)) return;
+  const int32_t channel = Play(ScriptSoundChannel, ScriptSoundSample, Vec3{}, false);
+  if (channel >= 0) ScriptSoundChannel = channel;
+}
+
+bool TSoundEngine::ScriptSoundPlaying() const { return PlayPosition(ScriptSoundChannel) != 0; }
+
+}  // namespace vx
