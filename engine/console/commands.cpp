@@ -12,6 +12,7 @@
 #include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/console/cvars.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/platform/platform.h"
@@ -316,14 +317,12 @@ void CmdPlayRoq(TConsole& console) {
     console.Print("Usage: RoqPlay <Filename>");
     return;
   }
-  const std::string name = console.GetArgs();
-  if (FindFirst({name, "/video/" + name, "/movies/" + name, name + ".roq",
-                 "/video/" + name + ".roq", "/movies/" + name + ".roq"})
-          .empty()) {
+  const std::string path = FindCinematicFile(console.GetArgs());
+  if (path.empty()) {
     console.Print("File Not Found");
     return;
   }
-  console.Print("RoQ playback is not available yet");
+  PlayFullScreenCinematic(path, false);
 }
 
 void CmdCloseMap(TConsole& console) { CloseMap(); }

@@ -11,6 +11,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/sky.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/engine_log.h"
@@ -156,7 +157,18 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
+  if (!GameInfo.introCinematic.empty()) PlayIntroCinematic(GameInfo.introCinematic);
+  UpdateWorldActive();
   Timer->Tick();
+}
+
+void PlayIntroCinematic(const std::string& name) {
+  const std::string path = FindCinematicFile(name);
+  if (path.empty()) {
+    EngineLog("Roq File Not Found");
+    return;
+  }
+  PlayFullScreenCinematic(path, true);
 }
 
 void ShutdownEngine() {

@@ -1,6 +1,8 @@
 // The per-frame game state and the world-active rule.
 #include "engine/shell/game_state.h"
 
+#include "engine/media/cinematics.h"
+
 namespace vx {
 
 bool Paused = false;
@@ -59,9 +61,9 @@ void ResetGameState() {
 }
 
 void UpdateWorldActive() {
-  // 3DS models, particle systems, MD3 models, open cinematics and open menus
-  // join this test as their subsystems arrive.
-  WorldActive = MapLoaded;
+  // 3DS models, particle systems, MD3 models and open menus join this test
+  // as their subsystems arrive.
+  WorldActive = MapLoaded || !Cinematics.empty();
   // With nothing active and the menu definitions loaded, the main menu of
   // the game description opens here and its intro level is requested.
 }

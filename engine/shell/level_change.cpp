@@ -21,6 +21,7 @@
 #include "engine/materials/shader_render.h"
 #include "engine/materials/sky.h"
 #include "engine/materials/textures.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/display_settings.h"
@@ -59,7 +60,7 @@ bool gLoadingScreenUp = false;
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// text systems, entity objects and cinematics are emptied.
+// text systems and entity objects are emptied.
 void EmptyLevelListsSeam() {}
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
@@ -268,6 +269,7 @@ void ReportLoadingProgress(float percent) {
 
 void ResetLevelState() {
   EmptyLevelListsSeam();
+  ClearCinematics();
   if (MapLoaded) {
     MapLoaded = false;
     Level = std::make_unique<TQuake3BSP>();
