@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_base.h"
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
@@ -103,22 +104,8 @@ int main(int argc, char** argv) {
   const fs::path game = argc > 9 ? argv[9] : "/usr/share/games/openarena/baseoa";
   const std::string screenshot = argc > 10 ? argv[10] : "";
 
-  const fs::path base = fs::temp_directory_path() / ("vexlar-fps-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
-                                       << "\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
-
-  vx::ApplicationOptions options;
-  options.baseFolder = base.string();
-  options.consoleWindow = false;
-  options.terminalInput = false;
-  vx::FormCreate(options);
-  vx::InitTimerTimer();
+  const fs::path base = vxbench::MakeHeadlessBase("vexlar-fps-", game, width, height);
+  vxbench::StartHeadlessEngine(base);
   int status = 0;
   if (!vx::Running || !vx::Camera) {
     std::fprintf(stderr, "the engine did not start\n");

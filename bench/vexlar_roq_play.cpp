@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/headless_base.h"
 #include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/application.h"
@@ -45,21 +46,8 @@ int main(int argc, char** argv) {
   const double videoSeconds = argc > 2 ? std::atof(argv[2]) : 10.0;
   const fs::path game = argc > 3 ? argv[3] : "/usr/share/games/openarena/baseoa";
 
-  const fs::path base = fs::temp_directory_path() / ("vexlar-roq-play-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=640\nHeight=480\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
-
-  vx::ApplicationOptions options;
-  options.baseFolder = base.string();
-  options.consoleWindow = false;
-  options.terminalInput = false;
-  vx::FormCreate(options);
-  vx::InitTimerTimer();
+  const fs::path base = vxbench::MakeHeadlessBase("vexlar-roq-play-", game, 640, 480);
+  vxbench::StartHeadlessEngine(base);
   int status = 0;
   const std::string path = vx::Running ? vx::FindCinematicFile(name) : "";
   vx::TRoQVideo* video = path.empty() ? nullptr : vx::CinematicAt(vx::OpenCinematic(path, false));
