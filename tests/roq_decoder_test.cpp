@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <tuple>
@@ -61,11 +62,22 @@ void ExpectSameAsFfmpeg(const std::filesystem::path& file, const Bytes& bytes,
   EXPECT_EQ(video.Width(), width);
   EXPECT_EQ(video.Height(), height);
   EXPECT_EQ(video.FramesPerSecond(), 30);
-  const Decoded ours = DecodeAll(video);
-  EXPECT_EQ(ours.last, vx::TRoQStep::kEnd) << ours.error;
-  ASSERT_EQ(ours.rgb.size(), ffRgb.size());
+  // Picture by picture, byte by byte only where they differ.
+  Decoded ours;
+  size_t at = 0;
   int worst = 0;
-  for (size_t i = 0; i < ffRgb.size(); ++i) worst = std::max(worst, std::abs(ours.rgb[i] - ffRgb[i]));
+  while ((ours.last = video.DecodeNextFrame()) == vx::TRoQStep::kPicture) {
+    ours.sound.insert(ours.sound.end(), video.Sound().begin(), video.Sound().end());
+    const std::span<const uint8_t> picture = video.Picture();
+    ASSERT_LE(at + picture.size(), ffRgb.size()) << "more pictures than ffmpeg's";
+    if (std::memcmp(picture.data(), &ffRgb[at], picture.size()) != 0)
+      for (size_t i = 0; i < picture.size(); ++i)
+        worst = std::max(worst, std::abs(picture[i] - ffRgb[at + i]));
+    at += picture.size();
+  }
+  ours.sound.insert(ours.sound.end(), video.Sound().begin(), video.Sound().end());
+  EXPECT_EQ(ours.last, vx::TRoQStep::kEnd) << video.Error();
+  EXPECT_EQ(at, ffRgb.size());
   EXPECT_LE(worst, 2);
   EXPECT_EQ(video.HadStereo(), channels == 2);
   std::vector<int16_t> sound;
