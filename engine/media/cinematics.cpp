@@ -22,6 +22,9 @@ int16_t LastAudioKind = 0;
 
 namespace {
 
+// The picture turned and halved for the upload; kept between uploads.
+std::vector<uint8_t> UploadScratch;
+
 // ---- helpers ---------------------------------------------------------------------
 
 void StopChannel(TRoQVideo& video) {
@@ -120,7 +123,7 @@ void UploadPicture(TRoQVideo& video) {
   const std::span<const uint8_t> picture = video.decoder.Picture();
   const size_t stride = static_cast<size_t>(video.decoder.Width()) * 3;
   const uint32_t height = video.decoder.Height();
-  static std::vector<uint8_t> flipped;
+  std::vector<uint8_t>& flipped = UploadScratch;
   flipped.resize(picture.size());
   for (uint32_t row = 0; row < height; ++row) {
     const uint8_t* in = &picture[(height - 1 - row) * stride];
