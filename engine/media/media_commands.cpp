@@ -8,6 +8,7 @@
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 
+#include "engine/media/cinematics.h"
 #include "engine/media/sound_engine.h"
 
 namespace vx {
@@ -40,14 +41,12 @@ void CmdPlayRoq(const TCommandArgs& args) {
     EngineLog("Usage: RoqPlay <Filename>");
     return;
   }
-  const std::string name = args.GetArgs();
-  if (FindFirstGameFile({name, "/video/" + name, "/movies/" + name, name + ".roq",
-                 "/video/" + name + ".roq", "/movies/" + name + ".roq"})
-          .empty()) {
+  const std::string path = FindCinematicFile(args.GetArgs());
+  if (path.empty()) {
     EngineLog("File Not Found");
     return;
   }
-  EngineLog("RoQ playback is not available yet");
+  PlayFullScreenCinematic(path, false);
 }
 
 }  // namespace

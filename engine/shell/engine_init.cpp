@@ -12,6 +12,7 @@
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
 #include "engine/media/sound_engine.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
@@ -154,7 +155,18 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
+  if (!GameInfo.introCinematic.empty()) PlayIntroCinematic(GameInfo.introCinematic);
+  UpdateWorldActive();
   Timer->Tick();
+}
+
+void PlayIntroCinematic(const std::string& name) {
+  const std::string path = FindCinematicFile(name);
+  if (path.empty()) {
+    EngineLog("Roq File Not Found");
+    return;
+  }
+  PlayFullScreenCinematic(path, true);
 }
 
 void ShutdownEngine() {

@@ -18,5 +18,8 @@ void ParseCommandLine(const std::vector<std::string>& arguments);
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::vector<std::string>& arguments);
 void ShutdownEngine();
+// Finds the video by the name liblist.gam's IntroRoq gives and plays it
+// full screen; logs "Roq File Not Found" when there is none.
+void PlayIntroCinematic(const std::string& name);
 
 }  // namespace vx

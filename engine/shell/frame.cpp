@@ -14,6 +14,7 @@
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/media/sound_engine.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
@@ -68,7 +69,14 @@ void HandleInput() {
     ScreenshotRequested = true;
     return;
   }
-  // Escape closes an open full-screen cinematic here.
+  // Escape (or Space) skips a full-screen cinematic and ends the step.
+  if (FullScreenCinematicOpen() && (KeyState[kKeyEscape] || KeyState[kKeyUse])) {
+    StopFullScreenCinematics();
+    UpdateWorldActive();
+    KeyState[kKeyEscape] = 0;
+    KeyState[kKeyUse] = 0;
+    return;
+  }
   if (!MenuOpenSeam()) {
     // Escape over a loaded map opens the in-game menu here once menus exist.
     const bool consoleOpen = Console && Console->open;
@@ -228,10 +236,10 @@ void RenderFrame() {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   PushWindowProjection(false);
-  // The menus; the text systems advance and draw; the cinematic-drawn flag
-  // is cleared and the cinematics draw.
+  // The menus and the text systems draw here; then the cinematics.
   CinematicDrawn = false;
   RunFrameHooks(FrameSlot::kOverlay);
+  CinematicDrawn = DrawCinematics();
   glDisable(GL_TEXTURE_2D);
   DrawHUD();
   PopWindowProjection();

@@ -24,6 +24,7 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
@@ -59,7 +60,7 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// text systems, entity objects and cinematics are emptied.
+// text systems and entity objects are emptied.
 void EmptyLevelListsSeam() {}
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
@@ -265,6 +266,7 @@ void DrawLoadingProgress(float percent) {
 
 void ResetLevelState() {
   EmptyLevelListsSeam();
+  ClearCinematics();
   if (MapLoaded) {
     MapLoaded = false;
     // The old level's lightmap textures go with it.
