@@ -478,6 +478,44 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
   });
 }
 
+std::vector<std::string> ListFolders(const std::string& folder, const std::string& subFolder) {
+  const std::string full = folder.empty() ? subFolder : subFolder.empty() ? folder : folder + '/' + subFolder;
+  return Locked([&] {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    const Walk walk = WalkPath(full, false);
+    const std::vector<std::string>& parts = walk.split.parts;
+    const auto add = [&](const std::string& name) {
+      if (name != ".." && seen.insert(Lower(name)).second) names.push_back(name);
+    };
+
+    const auto& [deepest, deepestCovered] = walk.folders.back();
+    if (deepestCovered == parts.size()) {
+      for (const std::string& name : ListingOf(deepest).names) {
+        if (StatKind(Join(deepest, name)) == Kind::Folder) add(name);
+      }
+    }
+    for (auto at = walk.folders.rbegin(); at != walk.folders.rend(); ++at) {
+      const auto& [path, covered] = *at;
+      const FolderArchives* archives = ArchivesOf(path);
+      if (!archives) continue;
+      if (std::find(parts.begin() + covered, parts.end(), "..") != parts.end()) continue;
+      std::string keyPrefix = Lower(JoinParts(parts, covered, parts.size()));
+      if (!keyPrefix.empty()) keyPrefix += '/';
+      for (const auto& [key, entry] : archives->entries) {
+        if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) continue;
+        const size_t slash = key.find('/', keyPrefix.size());
+        if (slash == std::string::npos) continue;
+        // The stored case of the folder's name: the entry name has the same
+        // length and separators as its lower-case key.
+        add(entry.name.substr(keyPrefix.size(), slash - keyPrefix.size()));
+      }
+    }
+    std::sort(names.begin(), names.end(), LessNoCase);
+    return names;
+  });
+}
+
 void ResetCache() {
   const std::lock_guard<std::mutex> guard(gLock);
   gState.archives.clear();
