@@ -279,6 +279,27 @@ Walk WalkPath(const std::string& path, const bool wantFile) {
   return walk;
 }
 
+// Calls `visit(folder, covered, prefix, key, entry)` for every archive
+// entry below the walked path, the archives of the nearest folder first:
+// `folder` owns the archive, `covered` is how many parts of the path it
+// matches, and the entry's lower-case `key` starts with the rest of the
+// path's parts, which take its first `prefix` characters.
+template <typename Visit>
+void ForEachEntryBelow(const Walk& walk, const Visit& visit) {
+  const std::vector<std::string>& parts = walk.split.parts;
+  for (auto at = walk.folders.rbegin(); at != walk.folders.rend(); ++at) {
+    const auto& [path, covered] = *at;
+    const FolderArchives* archives = ArchivesOf(path);
+    if (!archives) continue;
+    if (std::find(parts.begin() + covered, parts.end(), "..") != parts.end()) continue;
+    std::string keyPrefix = Lower(JoinParts(parts, covered, parts.size()));
+    if (!keyPrefix.empty()) keyPrefix += '/';
+    for (const auto& [key, entry] : archives->entries) {
+      if (key.compare(0, keyPrefix.size(), keyPrefix) == 0) visit(path, covered, keyPrefix.size(), key, entry);
+    }
+  }
+}
+
 struct Located {
   std::string path;  // "" when nothing exists
   const FolderArchives* archives = nullptr;  // set for archive entries
@@ -417,7 +438,7 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
                                    const std::string& extension) {
   std::string suffix = Lower(extension);
   if (!suffix.empty() && suffix[0] != '.') suffix.insert(suffix.begin(), '.');
-  const std::string full = folder.empty() ? subFolder : subFolder.empty() ? folder : folder + '/' + subFolder;
+  const std::string full = Join(folder, subFolder);
   const size_t folderParts = folder.empty() ? 0 : Split(folder).parts.size();
 
   return Locked([&] {
@@ -448,28 +469,20 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
     }
 
     // Archive entries, nearest folder first.
-    for (auto at = walk.folders.rbegin(); at != walk.folders.rend(); ++at) {
-      const auto& [path, covered] = *at;
-      const FolderArchives* archives = ArchivesOf(path);
-      if (!archives) continue;
-      if (std::find(parts.begin() + covered, parts.end(), "..") != parts.end()) continue;
-      std::string keyPrefix = Lower(JoinParts(parts, covered, parts.size()));
-      if (!keyPrefix.empty()) keyPrefix += '/';
-      for (const auto& [key, entry] : archives->entries) {
-        if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) continue;
-        if (key.find('/', keyPrefix.size()) != std::string::npos) continue;
-        if (!EndsWithLower(key, suffix)) continue;
-        std::string relative;
-        if (covered <= folderParts) {
-          // The entry names the folder's own parts first: drop them.
-          const SplitPath entryParts = Split(entry.name);
-          relative = JoinParts(entryParts.parts, folderParts - covered, entryParts.parts.size());
-        } else {
-          relative = Join(RelativeTo(path, realFolder), entry.name);
-        }
-        if (seen.insert(Lower(relative)).second) packed.push_back(std::move(relative));
+    ForEachEntryBelow(walk, [&](const std::string& path, const size_t covered, const size_t prefix,
+                                const std::string& key, const Entry& entry) {
+      if (key.find('/', prefix) != std::string::npos) return;
+      if (!EndsWithLower(key, suffix)) return;
+      std::string relative;
+      if (covered <= folderParts) {
+        // The entry names the folder's own parts first: drop them.
+        const SplitPath entryParts = Split(entry.name);
+        relative = JoinParts(entryParts.parts, folderParts - covered, entryParts.parts.size());
+      } else {
+        relative = Join(RelativeTo(path, realFolder), entry.name);
       }
-    }
+      if (seen.insert(Lower(relative)).second) packed.push_back(std::move(relative));
+    });
 
     std::sort(loose.begin(), loose.end(), LessNoCase);
     std::sort(packed.begin(), packed.end(), LessNoCase);
@@ -479,7 +492,7 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
 }
 
 std::vector<std::string> ListFolders(const std::string& folder, const std::string& subFolder) {
-  const std::string full = folder.empty() ? subFolder : subFolder.empty() ? folder : folder + '/' + subFolder;
+  const std::string full = Join(folder, subFolder);
   return Locked([&] {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
@@ -495,22 +508,13 @@ std::vector<std::string> ListFolders(const std::string& folder, const std::strin
         if (StatKind(Join(deepest, name)) == Kind::Folder) add(name);
       }
     }
-    for (auto at = walk.folders.rbegin(); at != walk.folders.rend(); ++at) {
-      const auto& [path, covered] = *at;
-      const FolderArchives* archives = ArchivesOf(path);
-      if (!archives) continue;
-      if (std::find(parts.begin() + covered, parts.end(), "..") != parts.end()) continue;
-      std::string keyPrefix = Lower(JoinParts(parts, covered, parts.size()));
-      if (!keyPrefix.empty()) keyPrefix += '/';
-      for (const auto& [key, entry] : archives->entries) {
-        if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) continue;
-        const size_t slash = key.find('/', keyPrefix.size());
-        if (slash == std::string::npos) continue;
-        // The stored case of the folder's name: the entry name has the same
-        // length and separators as its lower-case key.
-        add(entry.name.substr(keyPrefix.size(), slash - keyPrefix.size()));
-      }
-    }
+    ForEachEntryBelow(walk, [&](const std::string&, size_t, const size_t prefix,
+                                const std::string& key, const Entry& entry) {
+      const size_t slash = key.find('/', prefix);
+      // The stored case of the folder's name: the entry name has the same
+      // length and separators as its lower-case key.
+      if (slash != std::string::npos) add(entry.name.substr(prefix, slash - prefix));
+    });
     std::sort(names.begin(), names.end(), LessNoCase);
     return names;
   });
