@@ -46,7 +46,6 @@ constexpr int kOptionsHeight = 269;
 constexpr float kFontSize = 13.0f;
 constexpr const char* kCaption = " Project Vexlar: Launcher v1.0";
 constexpr const char* kEngineProgram = "vexlarapp";
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr ImU32 kShadow = IM_COL32(160, 160, 160, 255);
 constexpr ImU32 kHighlight = IM_COL32(255, 255, 255, 255);
 constexpr ImU32 kFrame = IM_COL32(100, 100, 100, 255);
@@ -448,12 +447,7 @@ int RunLauncherWindow(const std::string& base) {
   io.IniFilename = nullptr;
   io.ConfigInputTextCursorBlink = false;
   SetStyle();
-  if (SDL_RWops* probe = SDL_RWFromFile(kFontPath, "rb")) {
-    SDL_RWclose(probe);
-    io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize);
-  } else {
-    io.Fonts->AddFontDefault();
-  }
+  platform::AddDesktopFont(kFontSize);
   ImGui_ImplSDL2_InitForOpenGL(window, context);
   GLuint font = platform::CreateImGuiFontTexture();
 

@@ -28,8 +28,6 @@ constexpr int kClientWidth = 595;
 constexpr int kClientHeight = 448;
 constexpr uint32_t kMinRedrawMs = 50;
 constexpr const char* kCaption = " Project Vexlar: Console";
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 struct ConsoleWindowState {
   SDL_Window* window = nullptr;
@@ -158,13 +156,8 @@ bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& err
   style.WindowRounding = 0;
   style.FrameRounding = 0;
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
-  if (SDL_RWops* probe = SDL_RWFromFile(kFontPath, "rb")) {
-    SDL_RWclose(probe);
-    io.Fonts->AddFontFromFileTTF(kFontPath, 11.0f);
-    gState->boldFont = io.Fonts->AddFontFromFileTTF(kBoldFontPath, 12.0f);
-  } else {
-    io.Fonts->AddFontDefault();
-  }
+  AddDesktopFont(11.0f);
+  gState->boldFont = AddDesktopFont(12.0f, /*bold=*/true);
   ImGui_ImplSDL2_InitForOpenGL(window, context);
   gState->fontTexture = CreateImGuiFontTexture();
   gState->pendingDraws = 2;

@@ -3,12 +3,22 @@
 
 #include <imgui.h>
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/platform/gl_api.h"
 
 namespace vx::platform {
+
+ImFont* AddDesktopFont(const float size, const bool bold) {
+  const char* path = bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                          : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+  if (access(path, R_OK) != 0) return fonts.AddFontDefault();
+  return fonts.AddFontFromFileTTF(path, size);
+}
 
 unsigned int CreateImGuiFontTexture() {
   ImGuiIO& io = ImGui::GetIO();

@@ -8,8 +8,13 @@
 #pragma once
 
 struct ImDrawData;
+struct ImFont;
 
 namespace vx::platform {
+
+// Adds DejaVu Sans (or its bold face) at `size` pixels to the current ImGui
+// context's atlas; ImGui's built-in font when DejaVu is not installed.
+ImFont* AddDesktopFont(float size, bool bold = false);
 
 // Uploads the current ImGui context's font atlas, hands ImGui its texture
 // name and returns it (the caller deletes it with the context).
