@@ -7,7 +7,6 @@
 #include "engine/materials/shader_manager.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/platform/file_lookup.h"
 #include "tests/engine_fixture.h"
+#include "tests/file_fixtures.h"
 #include "tests/image_fixtures.h"
 
 namespace {
@@ -451,18 +451,7 @@ TEST(ShaderKeywords, NonNumbersCountAsZeroAndAreReported) {
 
 // ---- managers on a headless engine -----------------------------------------------------
 
-void WriteZip(const stdfs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-  stdfs::create_directories(path.parent_path());
-  int code = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  ASSERT_NE(zip, nullptr) << path;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
-  }
-  ASSERT_EQ(zip_close(zip), 0) << path;
-}
+using filetest::WriteArchive;
 
 class ShaderManagers : public vxtest::EngineTest {
  protected:
@@ -496,7 +485,7 @@ TEST_F(ShaderManagers, ScriptsComeFromEveryGameFolderAndArchiveFirstNameWins) {
   WriteFile("Main/scripts/notes.txt", "notascript\n{\n}\n");
   WriteFile("Main/scripts/sub/deep.shader", "deep\n{\n}\n");
   WriteFile("Main/materials/m.mtr", "mtrshader\n{\n}\n");
-  WriteZip(base / "Main" / "pak0.pk3", {{"scripts/packed.shader", "packed\n{\n}\n"},
+  WriteArchive(base / "Main" / "pak0.pk3", {{"scripts/packed.shader", "packed\n{\n}\n"},
                                         {"scripts/COMMON.shader", "packhidden\n{\n}\n"}});
   WriteFile("scripts/root.shader", "rootshader\n{\n}\n");
   StartEngine({"-game", "mod"});

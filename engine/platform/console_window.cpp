@@ -18,6 +18,7 @@
 
 #include "engine/common/text.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/imgui_gl.h"
 #include "engine/platform/platform.h"
 
 namespace vx::platform {
@@ -28,8 +29,6 @@ constexpr int kClientWidth = 595;
 constexpr int kClientHeight = 448;
 constexpr uint32_t kMinRedrawMs = 50;
 constexpr const char* kCaption = " Project Vexlar: Console";
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 struct ConsoleWindowState {
   SDL_Window* window = nullptr;
@@ -64,77 +63,6 @@ class ContextSwitch {
   SDL_Window* previousWindow_;
   SDL_GLContext previousContext_;
 };
-
-void CreateFontTexture(ConsoleWindowState& state) {
-  ImGuiIO& io = ImGui::GetIO();
-  unsigned char* pixels = nullptr;
-  int width = 0, height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  glGenTextures(1, &state.fontTexture);
-  glBindTexture(GL_TEXTURE_2D, state.fontTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(state.fontTexture)));
-}
-
-// Fixed-function rendering of ImGui's draw lists (the context is ours alone,
-// so the state set here needs no restoring).
-void RenderDrawData(const ImDrawData* data) {
-  const int fbWidth = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
-  const int fbHeight = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
-  if (fbWidth <= 0 || fbHeight <= 0) return;
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glEnable(GL_SCISSOR_TEST);
-  glEnable(GL_TEXTURE_2D);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glViewport(0, 0, fbWidth, fbHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(data->DisplayPos.x, data->DisplayPos.x + data->DisplaySize.x,
-          data->DisplayPos.y + data->DisplaySize.y, data->DisplayPos.y, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  const ImVec2 origin = data->DisplayPos;
-  const ImVec2 scale = data->FramebufferScale;
-  for (int n = 0; n < data->CmdListsCount; ++n) {
-    const ImDrawList* list = data->CmdLists[n];
-    const ImDrawVert* vertices = list->VtxBuffer.Data;
-    const ImDrawIdx* indices = list->IdxBuffer.Data;
-    glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert),
-                    reinterpret_cast<const char*>(vertices) + offsetof(ImDrawVert, pos));
-    glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert),
-                      reinterpret_cast<const char*>(vertices) + offsetof(ImDrawVert, uv));
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert),
-                   reinterpret_cast<const char*>(vertices) + offsetof(ImDrawVert, col));
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback) {
-        cmd.UserCallback(list, &cmd);
-        continue;
-      }
-      const float x0 = (cmd.ClipRect.x - origin.x) * scale.x;
-      const float y0 = (cmd.ClipRect.y - origin.y) * scale.y;
-      const float x1 = (cmd.ClipRect.z - origin.x) * scale.x;
-      const float y1 = (cmd.ClipRect.w - origin.y) * scale.y;
-      if (x1 <= x0 || y1 <= y0) continue;
-      glScissor(static_cast<int>(x0), static_cast<int>(fbHeight - y1), static_cast<int>(x1 - x0),
-                static_cast<int>(y1 - y0));
-      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                     indices + cmd.IdxOffset);
-    }
-  }
-}
 
 void BuildFrame(ConsoleWindowState& state) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -229,15 +157,10 @@ bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& err
   style.WindowRounding = 0;
   style.FrameRounding = 0;
   style.Colors[ImGuiCol_WindowBg] = ImVec4(0.94f, 0.94f, 0.94f, 1.0f);
-  if (SDL_RWops* probe = SDL_RWFromFile(kFontPath, "rb")) {
-    SDL_RWclose(probe);
-    io.Fonts->AddFontFromFileTTF(kFontPath, 11.0f);
-    gState->boldFont = io.Fonts->AddFontFromFileTTF(kBoldFontPath, 12.0f);
-  } else {
-    io.Fonts->AddFontDefault();
-  }
+  AddDesktopFont(11.0f);
+  gState->boldFont = AddDesktopFont(12.0f, /*bold=*/true);
   ImGui_ImplSDL2_InitForOpenGL(window, context);
-  CreateFontTexture(*gState);
+  gState->fontTexture = CreateImGuiFontTexture();
   gState->pendingDraws = 2;
   if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
   ConsoleWindowRedraw(true);
@@ -284,7 +207,7 @@ void ConsoleWindowRedraw(bool force) {
   glClearColor(0.94f, 0.94f, 0.94f, 1.0f);
   glDisable(GL_SCISSOR_TEST);
   glClear(GL_COLOR_BUFFER_BIT);
-  RenderDrawData(ImGui::GetDrawData());
+  RenderImGuiDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(gState->window);
 }
 

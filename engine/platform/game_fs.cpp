@@ -522,6 +522,44 @@ std::vector<std::string> ListFiles(const std::string& folder, const std::string&
   });
 }
 
+std::vector<std::string> ListFolders(const std::string& folder, const std::string& subFolder) {
+  const SplitPath sub = Split(subFolder);
+  if (HasParentPart(sub.parts, 0)) return {};
+  return Locked([&] {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    const auto add = [&](const std::string& name) {
+      if (name != "." && name != ".." && seen.insert(Lower(name)).second) names.push_back(name);
+    };
+    const std::string root = MatchFolder(folder);
+    if (root.empty()) return names;
+    gState.roots.insert(root);
+    const std::string subPath = JoinParts(sub.parts, 0, sub.parts.size());
+
+    // Loose folders of the folder itself.
+    const std::string deepest = sub.parts.empty() ? root : MatchFolder(Join(root, subPath));
+    if (!deepest.empty()) {
+      for (const std::string& name : ListingOf(deepest).names)
+        if (StatKind(Join(deepest, name)) == Kind::Folder) add(name);
+    }
+    // Folders that entries of the root's own archives imply.
+    if (const FolderArchives* archives = ArchivesOf(root)) {
+      std::string keyPrefix = Lower(subPath);
+      if (!keyPrefix.empty()) keyPrefix += '/';
+      for (const auto& [key, entry] : archives->entries) {
+        if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) continue;
+        const size_t slash = key.find('/', keyPrefix.size());
+        // The stored case of the folder's name: the entry name has the same
+        // length and separators as its lower-case key.
+        if (slash != std::string::npos)
+          add(entry.name.substr(keyPrefix.size(), slash - keyPrefix.size()));
+      }
+    }
+    std::sort(names.begin(), names.end(), LessNoCase);
+    return names;
+  });
+}
+
 void ResetCache() {
   const std::lock_guard<std::mutex> guard(gLock);
   gState.archives.clear();

@@ -78,6 +78,11 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& subFolder,
                                    const std::string& extension);
 
+// Names of the folders directly inside folder/subFolder, loose ones and the
+// folders that archive entries imply ("maps/dm/x.bsp" in an archive of
+// `folder` makes "dm" a folder of "maps"), each once in case-blind order.
+std::vector<std::string> ListFolders(const std::string& folder, const std::string& subFolder);
+
 // Forgets every directory listing and archive index and closes the archives
 // (the folders named as roots stay known).
 void ResetCache();

@@ -101,6 +101,10 @@ void IniFile::WriteString(const std::string& section, const std::string& key,
   impl_->ini.SetValue(section.c_str(), key.c_str(), value.c_str());
 }
 
+void IniFile::DeleteKey(const std::string& section, const std::string& key) {
+  impl_->ini.Delete(section.c_str(), key.c_str(), /*removeEmpty=*/false);
+}
+
 std::vector<std::string> IniFile::Sections() const {
   CSimpleIniA::TNamesDepend names;
   impl_->ini.GetAllSections(names);

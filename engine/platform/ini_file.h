@@ -36,6 +36,8 @@ class IniFile {
   int ReadInteger(const std::string& section, const std::string& key, int fallback) const;
   bool HasKey(const std::string& section, const std::string& key) const;
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  // Removes a key; writing it again then puts it after the section's other keys.
+  void DeleteKey(const std::string& section, const std::string& key);
   std::vector<std::string> Sections() const;
 
  private:
