@@ -11,6 +11,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/sky.h"
+#include "engine/media/font_list.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/engine_log.h"
@@ -141,7 +142,8 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // The sound engine is created here.
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
-  // Fonts and sound scripts are created here as their subsystems arrive.
+  LoadFonts();
+  // The sound scripts are loaded here.
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
@@ -166,6 +168,7 @@ void ShutdownEngine() {
   Camera.reset();
   SkyBox.reset();
   LevelSky.reset();
+  ClearFonts();
   ReleaseShaderManagers();
   Timer.reset();
   Console.reset();

@@ -12,6 +12,7 @@
 
 #include "engine/console/console.h"
 #include "engine/console/cvars.h"
+#include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/display_settings.h"
 #include "engine/shell/engine_state.h"
@@ -55,6 +56,13 @@ void CopyFrameVariables() {
   FrameVars.renderLightmap = Cvars.GetBool(Cg_RenderLightmap);
   FrameVars.cameraCutscenes = Cvars.GetBool(Cg_CameraCutscenes);
   FrameVars.cutsceneTime = TruncToInt(Cvars.GetNumber(Cg_CutsceneTime));
+}
+
+// Text of a text system whose type asks for the system font: the console's.
+void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
+                        float alpha) {
+  if (Console && Console->fontReady)
+    DrawTextTop(text, colour, Console->listBase, x, top, alpha, static_cast<float>(kFontLineHeight));
 }
 
 }  // namespace
@@ -225,8 +233,11 @@ void RenderFrame() {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   PushWindowProjection(false);
-  // The menus; the text systems advance and draw; the cinematic-drawn flag
-  // is cleared and the cinematics draw.
+  // The menus draw here.
+  glDisable(GL_TEXTURE_2D);
+  UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
+  DrawTextSystems(DrawSystemFontText);
+  // The cinematic-drawn flag is cleared and the cinematics draw.
   CinematicDrawn = false;
   glDisable(GL_TEXTURE_2D);
   DrawHUD();

@@ -3,6 +3,7 @@
 
 #include "engine/console/cvars.h"
 #include "engine/materials/shader_manager.h"
+#include "engine/media/font_list.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/engine_init.h"
 #include "engine/shell/engine_log.h"
@@ -24,10 +25,11 @@ void ChangeGame(const std::string& name) {
   ReadGameInfo();
 
   ResetLevelState();
-  // Leaving the model viewer and reloading the fonts go here.
+  // Leaving the model viewer goes here.
+  fs::ResetCache();
+  LoadFonts();
   // New level and interface shader managers for the folder; the console
   // shader indices are looked up again (menu shaders with the menus).
-  fs::ResetCache();
   CreateShaderManagers();
   // The sound scripts and the menu scripts are reloaded.
 

@@ -21,6 +21,7 @@
 #include "engine/materials/shader_render.h"
 #include "engine/materials/sky.h"
 #include "engine/materials/textures.h"
+#include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/display_settings.h"
@@ -59,8 +60,8 @@ bool gLoadingScreenUp = false;
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// text systems, entity objects and cinematics are emptied.
-void EmptyLevelListsSeam() {}
+// entity objects and cinematics are emptied here too.
+void EmptyLevelListsSeam() { ClearTextSystems(); }
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
