@@ -1,6 +1,7 @@
 // Reading font files and measuring glyph runs.
 #include "engine/media/bitmap_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,14 +21,19 @@ float ReadFloat32(const uint8_t* p) {
   return value;
 }
 
-bool InPage(float coordinate) { return std::isfinite(coordinate) && coordinate >= 0.0f && coordinate <= 1.0f; }
+// The span a..b meets the page's 0..1. Real fonts have glyphs that
+// overhang the page edge by a few pixels (texture wrapping draws them as
+// the original did); only a rectangle wholly off the page is no glyph.
+bool MeetsPage(float a, float b) {
+  return std::isfinite(a) && std::isfinite(b) && std::min(a, b) <= 1.0f && std::max(a, b) >= 0.0f;
+}
 
 bool PixelSize(int32_t value) { return value >= 0 && value <= kMaxGlyphPixels; }
 
 bool PlausibleGlyph(const TGlyph& g) {
   return PixelSize(g.Height) && PixelSize(g.ImageWidth) && PixelSize(g.ImageHeight) &&
-         g.Top >= -kMaxGlyphPixels && g.Top <= kMaxGlyphPixels && InPage(g.S) && InPage(g.T) &&
-         InPage(g.S2) && InPage(g.T2);
+         g.Top >= -kMaxGlyphPixels && g.Top <= kMaxGlyphPixels && MeetsPage(g.S, g.S2) &&
+         MeetsPage(g.T, g.T2);
 }
 
 // A page name must stay below the game folders.

@@ -60,9 +60,9 @@ struct TFontFileReport {
 };
 
 // Fills `font` from the bytes of a font file of point size `size`: every
-// record is read; a record whose rectangle is not inside its page (a
-// coordinate outside 0..1, or not a number) or whose sizes are negative or
-// beyond kMaxGlyphPixels becomes a blank glyph (all zero, no page), so that
+// record is read; a record whose rectangle lies wholly off its page (or has
+// a coordinate that is not a number) or whose sizes are negative or beyond
+// kMaxGlyphPixels becomes a blank glyph (all zero, no page), so that
 // its garbage neither advances the pen nor counts in MaxHeight. A page name
 // is cut at its first NUL; one that is absolute or has a ".." part is
 // dropped. ImagePath stays empty (the caller resolves it). False, with
