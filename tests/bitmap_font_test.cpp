@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -308,3 +310,26 @@ TEST_F(FontPixelTest, ScaleGrowsGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the seeds of the font reader's fuzz target (run on demand with
+// --gtest_also_run_disabled_tests --gtest_filter=FontFuzzSeeds.*).
+TEST(FontFuzzSeeds, DISABLED_Write) {
+  const std::filesystem::path folder =
+      std::filesystem::path(VEXLAR_SOURCE_DIR) / "fuzz/corpus/bitmap_font";
+  std::filesystem::create_directories(folder);
+  const auto save = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  };
+  FixtureGlyph garbage = kGoodA;
+  garbage.code = 255;
+  garbage.height = 1249440;
+  garbage.s2 = 6e36f;
+  save("letters.dat", fonttest::LetterFont(12));
+  save("garbage-glyph.dat", MakeFontFile({kGoodA, garbage}, vx::kFontFileSize + 68));
+  save("truncated.dat", fonttest::LetterFont(12).substr(0, 3000));
+}
+
+}  // namespace
+

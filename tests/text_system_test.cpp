@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -348,3 +350,29 @@ TEST_F(TextDrawTest, PerCharacterDrawingAndLongMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the seeds of the text type fuzz target (run on demand with
+// --gtest_also_run_disabled_tests --gtest_filter=TextTypeFuzzSeeds.*).
+TEST(TextTypeFuzzSeeds, DISABLED_Write) {
+  const std::filesystem::path folder =
+      std::filesystem::path(VEXLAR_SOURCE_DIR) / "fuzz/corpus/text_type";
+  std::filesystem::create_directories(folder);
+  const auto save = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+  };
+  save("hold.txt", "[Time]\r\nHoldTime=10\r\n");
+  save("per-char.txt",
+       "[Basic]\nAlignment=3\nPosX=320\nPosY=240\n[FadeInOptions]\nFadePerChar=1\n"
+       "FadePerCharType=2\n[FadeOutOptions]\nFadePerChar=1\n[Additional]\nFontSize=16\n"
+       "FontScale=0,75\nCharFadeInTime=0.05\nCharFadeOutTime=0.1\n");
+  save("colours.txt",
+       "[BasicColours]\nStartColourX=0\nHoldColourY=0.5\nEndColourZ=0\n[CharFadeInColours]\n"
+       "FadeInColX=0\nHoldColX=1\nFadeOutColX=0.5\n[CharFadeOutColours]\nHoldColX=1\n"
+       "FadeOutColX=0\n");
+  save("zero-times.txt", "[Time]\nFadeInTime=0\nHoldTime=-1\nFadeOutTime=abc\n");
+}
+
+}  // namespace
+
