@@ -41,7 +41,6 @@ TEST(FontFile, ReadsRecordsAndIgnoresTrailingBytes) {
   vx::TFontFileReport report;
   ASSERT_TRUE(vx::ParseFontFile(Span(bytes), 16, font, report));
   EXPECT_EQ(font.PointSize, 16);
-  EXPECT_EQ(font.ListBase, -1);
   EXPECT_EQ(font.MaxHeight, 12);
   const vx::TGlyph& a = font.Glyphs['A'];
   EXPECT_EQ(a.Height, 9);
@@ -221,7 +220,7 @@ TEST_F(FontEngineTest, OpenArenaFontsLoadAndMeasure) {
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(vx::Fonts[i].PointSize, 12 + 4 * i);
     EXPECT_EQ(vx::FontTextWidth("Hello World", i), helloWorld[i]) << i;
-    EXPECT_GE(vx::Fonts[i].ListBase, 1);
+    EXPECT_TRUE(vx::Fonts[i].Built);
     // Size 20 spreads over two pages.
     EXPECT_EQ(vx::Fonts[i].PageTextures.size(), i == 2 ? 2u : 1u) << i;
   }

@@ -61,7 +61,6 @@ bool ParseFontFile(std::span<const uint8_t> data, int32_t size, TVexlar_Font& fo
     return false;
   }
   font.PointSize = size;
-  font.ListBase = -1;
   font.MaxHeight = -1;
   font.Texture = 0;
   for (int32_t i = 0; i < kBitmapGlyphCount; ++i) {

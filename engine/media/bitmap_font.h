@@ -4,8 +4,8 @@
 // one per character code, little-endian, each naming the glyph image (page)
 // that holds the glyph and the glyph's rectangle in it. Bytes after the
 // 20 480th are ignored. This file holds the pure part: reading a file from a
-// byte span and measuring text; the engine-wide list, the display lists and
-// the drawing are in font_list.h.
+// byte span and measuring text; the engine-wide list, the pages and the
+// drawing are in font_list.h.
 //
 // Metrics are pixels of the font's own size; y is up from the baseline.
 // Texture coordinates are fractions of the page with t = 0 at the top row.
@@ -46,7 +46,6 @@ struct TGlyph {
 struct TVexlar_Font {
   int32_t PointSize = 0;    // from the file name, 0..60
   std::array<TGlyph, kBitmapGlyphCount> Glyphs{};
-  int32_t ListBase = -1;    // first of the 256 display lists; -1 until built
   int32_t MaxHeight = -1;   // largest glyph Height
   uint32_t Texture = 0;     // GL name of the page last loaded for the font
 };

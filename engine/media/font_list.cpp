@@ -22,32 +22,71 @@ bool ValidFont(int32_t font) { return font >= 0 && static_cast<size_t>(font) < F
 
 // GL objects exist only with a bound context (tools and tests may load the
 // list without one).
-bool HaveGL() { return glGenLists != nullptr; }
+bool HaveGL() { return glDrawArrays != nullptr; }
 
 void ReleaseFont(TLoadedFont& font) {
   if (!HaveGL()) return;
   for (uint32_t& texture : font.PageTextures) glDeleteTextures(1, &texture);
   font.PageTextures.clear();
-  if (font.ListBase > 0) glDeleteLists(static_cast<GLuint>(font.ListBase), kBitmapGlyphCount);
-  font.ListBase = -1;
+  font.GlyphTextures.fill(0);
+  font.Built = false;
   font.Texture = 0;
 }
 
-// Sets up the string's pen and calls one list per byte.
-void CallFontLists(const TLoadedFont& font, const GLubyte* bytes, GLsizei count,
-                   const Vec3& colour, float x, float y, float scaleX, float scaleY, float alpha) {
+// Quads of a run, in font pixels from the pen's start: x, y per corner.
+std::vector<float> gRunVertices;
+std::vector<float> gRunTexCoords;
+
+// Draws the glyphs of `bytes` from the pen at window (x, y from the top):
+// the quads are laid out in font pixels and drawn with one call per run of
+// glyphs on the same page, scaled by the model-view matrix.
+void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, const Vec3& colour,
+                  float x, float y, float scaleX, float scaleY, float alpha) {
+  gRunVertices.resize(count * 8);
+  gRunTexCoords.resize(count * 8);
+  float pen = 0.0f;
+  for (size_t i = 0; i < count; ++i) {
+    const TGlyph& g = font.Glyphs[bytes[i]];
+    const auto left = pen, right = pen + static_cast<float>(g.ImageWidth);
+    const auto bottom = static_cast<float>(g.Top - g.Height);
+    const float top = bottom + static_cast<float>(g.ImageHeight);
+    const float quad[8] = {left, bottom, right, bottom, right, top, left, top};
+    // Pages are stored bottom row first: t counts from the top in the file.
+    const float tex[8] = {g.S, 1.0f - g.T2, g.S2, 1.0f - g.T2, g.S2, 1.0f - g.T, g.S, 1.0f - g.T};
+    std::copy(quad, quad + 8, &gRunVertices[i * 8]);
+    std::copy(tex, tex + 8, &gRunTexCoords[i * 8]);
+    pen = right;
+  }
+
   glLoadIdentity();
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);  // each list enables it again
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTranslatef(x, static_cast<float>(WindowHeight) - y, 0.0f);
   glColor4f(colour.x, colour.y, colour.z, alpha);
-  glPushAttrib(GL_LIST_BIT);
-  glListBase(static_cast<GLuint>(font.ListBase));
   glScalef(scaleX * kFontDrawScale, scaleY * kFontDrawScale, 1.0f);
-  glCallLists(count, GL_UNSIGNED_BYTE, bytes);
-  glPopAttrib();
+
+  // Client memory arrays: no buffer object may be bound meanwhile.
+  if (glBindBuffer) glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, gRunVertices.data());
+  glTexCoordPointer(2, GL_FLOAT, 0, gRunTexCoords.data());
+  size_t first = 0;
+  for (size_t i = 1; i <= count; ++i) {
+    const uint32_t page = font.GlyphTextures[bytes[first]];
+    if (i < count && font.GlyphTextures[bytes[i]] == page) continue;
+    glBindTexture(GL_TEXTURE_2D, page);
+    glDrawArrays(GL_QUADS, static_cast<GLint>(first * 4), static_cast<GLsizei>((i - first) * 4));
+    first = i;
+  }
+  glPopClientAttrib();
   glDisable(GL_BLEND);
 }
 
@@ -85,15 +124,7 @@ bool LoadFont(const std::string& path, int32_t size) {
 
 void BuildFontLists(TLoadedFont& font) {
   if (!HaveGL()) return;
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
   font.Texture = 0;
-  const GLuint base = glGenLists(kBitmapGlyphCount);
-  if (base == 0) {
-    EngineLog("Font " + std::to_string(font.PointSize) + ": no display lists available");
-    return;
-  }
-  font.ListBase = static_cast<int32_t>(base);
   // Each page is loaded once even when its glyphs are not in one run.
   std::map<std::string, uint32_t> pages;
   std::string previous;
@@ -113,28 +144,11 @@ void BuildFontLists(TLoadedFont& font) {
       }
     }
     if (g.ImagePath.empty() && !g.ShaderName.empty()) missingPage = true;
-    glNewList(base + static_cast<GLuint>(i), GL_COMPILE);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    // The list keeps the page that was current when it was recorded.
-    glBindTexture(GL_TEXTURE_2D, font.Texture);
-    const GLint bottom = g.Top - g.Height;
-    glBegin(GL_QUADS);
-    glTexCoord2f(g.S, 1.0f - g.T2);
-    glVertex2i(0, bottom);
-    glTexCoord2f(g.S2, 1.0f - g.T2);
-    glVertex2i(g.ImageWidth, bottom);
-    glTexCoord2f(g.S2, 1.0f - g.T);
-    glVertex2i(g.ImageWidth, bottom + g.ImageHeight);
-    glTexCoord2f(g.S, 1.0f - g.T);
-    glVertex2i(0, bottom + g.ImageHeight);
-    glEnd();
+    // A glyph keeps the page that was current when it was reached.
+    font.GlyphTextures[static_cast<size_t>(i)] = font.Texture;
     if (i == ' ') g.ImageWidth = font.PointSize / 2;
-    glTranslatef(static_cast<float>(g.ImageWidth), 0.0f, 0.0f);
-    glEndList();
   }
-  glDisable(GL_BLEND);
+  font.Built = true;
   if (missingPage) EngineLog("Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
 }
 
@@ -160,16 +174,17 @@ void LoadFonts() {
 
 void DrawFontText(const std::string& text, const Vec3& colour, int32_t font, float x, float y,
                   float scaleX, float scaleY, float alpha) {
-  if (!ValidFont(font) || Fonts[static_cast<size_t>(font)].ListBase < 0 || text.empty()) return;
-  const size_t count = std::min<size_t>(text.size(), std::numeric_limits<GLsizei>::max());
-  CallFontLists(Fonts[static_cast<size_t>(font)], reinterpret_cast<const GLubyte*>(text.data()),
-                static_cast<GLsizei>(count), colour, x, y, scaleX, scaleY, alpha);
+  if (!ValidFont(font) || !Fonts[static_cast<size_t>(font)].Built || text.empty()) return;
+  // Four vertices per glyph must stay countable by GLsizei.
+  const size_t count = std::min<size_t>(text.size(), std::numeric_limits<GLsizei>::max() / 4);
+  DrawGlyphRun(Fonts[static_cast<size_t>(font)], reinterpret_cast<const uint8_t*>(text.data()),
+               count, colour, x, y, scaleX, scaleY, alpha);
 }
 
 void DrawFontChar(uint8_t character, const Vec3& colour, int32_t font, float x, float y,
                   float scaleX, float scaleY, float alpha) {
-  if (!ValidFont(font) || Fonts[static_cast<size_t>(font)].ListBase < 0) return;
-  CallFontLists(Fonts[static_cast<size_t>(font)], &character, 1, colour, x, y, scaleX, scaleY, alpha);
+  if (!ValidFont(font) || !Fonts[static_cast<size_t>(font)].Built) return;
+  DrawGlyphRun(Fonts[static_cast<size_t>(font)], &character, 1, colour, x, y, scaleX, scaleY, alpha);
 }
 
 int32_t FindFont(int32_t size) {

@@ -3,8 +3,10 @@
 //
 // `LoadFonts` fills the list with every font of the current game folder,
 // sizes 0..60 in ascending order ("fonts/" before "fonts/english/"), and
-// turns each into 256 display lists, one per character code: a textured
-// quad and the pen advance. Fonts are addressed by their index in the list;
+// loads their pages. A string is drawn as one vertex array of textured
+// quads, one draw call per run of glyphs on the same page (per-character
+// display lists cost a state change and a draw per glyph, two orders of
+// magnitude slower on Mesa). Fonts are addressed by their index in the list;
 // an index outside 0..count-1 (-1 = no font) draws nothing and measures 0.
 //
 // Drawing expects the frame's orthographic window projection (window pixels,
@@ -14,6 +16,7 @@
 // list is refilled on a game change and released at shut-down.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,12 +33,17 @@ constexpr float kFontDrawScale = 2.1f;
 // A loaded font and the GL objects made for it.
 struct TLoadedFont : TVexlar_Font {
   std::vector<uint32_t> PageTextures;  // every page loaded for the font
+  // The page each glyph draws with: the one current when the glyph was
+  // reached in code order, so a glyph whose page is missing draws with the
+  // page before it (or untextured).
+  std::array<uint32_t, kBitmapGlyphCount> GlyphTextures{};
+  bool Built = false;  // pages loaded; drawing needs it
 };
 
 // The loaded fonts, ascending point size. Owned here for the whole run.
 extern std::vector<TLoadedFont> Fonts;
 
-// Empties the list (releasing its textures and lists) and loads every font
+// Empties the list (releasing its textures) and loads every font
 // of the game folders; logs "--- Q3 Fonts ---" and "Fonts Loaded: " + count.
 void LoadFonts();
 // Adds the font at `path` unless one of that size is loaded (true then).
@@ -43,10 +51,10 @@ bool LoadFont(const std::string& path, int32_t size);
 // Fills `font` from the file at `path` and finds its pages; false when the
 // file is missing or unusable (logged, except a missing file).
 bool ReadFontFile(const std::string& path, int32_t size, TVexlar_Font& font);
-// Loads the pages and records the 256 display lists; the space then
-// advances PointSize / 2 whatever the file says.
+// Loads the pages and gives every glyph its page; the space then advances
+// PointSize / 2 whatever the file says.
 void BuildFontLists(TLoadedFont& font);
-// Releases every font's textures and lists and empties the list.
+// Releases every font's textures and empties the list.
 void ClearFonts();
 
 void DrawFontText(const std::string& text, const Vec3& colour, int32_t font, float x, float y,
