@@ -31,6 +31,7 @@
 #include "engine/shell/application.h"
 #include "engine/shell/file_lookup.h"
 #include "engine/world/bsp_loader.h"
+#include "bench/headless_engine.h"
 
 namespace fs = std::filesystem;
 
@@ -151,31 +152,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no game folder at %s\n", game.c_str());
     return 1;
   }
-  const fs::path base =
-      fs::temp_directory_path() / ("vexlar-bsp-bench-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=640\nHeight=480\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
-
+  const fs::path base = benchutil::MakeBaseFolder("bsp-bench", {game}, 640, 480);
   {
     const QuietStdout quiet;
-    vx::ApplicationOptions options;
-    options.baseFolder = base.string();
-    options.consoleWindow = false;
-    options.terminalInput = false;
-    vx::FormCreate(options);
-    vx::InitTimerTimer();
+    benchutil::StartEngine(base);
   }
   benchmark::RunSpecifiedBenchmarks();
   {
     const QuietStdout quiet;
     vx::Level.reset();
-    vx::FormClose();
-    vx::ApplicationExit();
+    benchutil::StopEngine();
   }
   benchmark::Shutdown();
   std::error_code ignored;

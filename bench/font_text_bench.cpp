@@ -14,18 +14,16 @@
 //   Characters      2,000 single-character draws (a per-character fade)
 //   TextSystems     40 active 50-character messages through DrawTextSystems
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine/media/font_list.h"
 #include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
-#include "engine/shell/application.h"
 #include "engine/shell/gl_window.h"
+#include "bench/headless_engine.h"
 
 namespace fs = std::filesystem;
 
@@ -118,25 +116,8 @@ BENCHMARK(TextSystems)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path data = argc > 1 ? argv[1] : "/usr/share/games/openarena";
-  const fs::path base = fs::temp_directory_path() / ("vexlar-fontbench-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
-  for (const char* folder : {"baseoa", "missionpack"}) {
-    std::error_code missing;
-    for (const auto& entry : fs::directory_iterator(data / folder, missing))
-      if (entry.path().extension() == ".pk3")
-        fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
-  }
-  std::ofstream(base / "Main/liblist.gam") << "[Main]\nGame=OpenArena\n";
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=800\nHeight=600\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
-
-  vx::ApplicationOptions options;
-  options.baseFolder = base.string();
-  options.consoleWindow = false;
-  options.terminalInput = false;
-  vx::FormCreate(options);
-  vx::InitTimerTimer();
+  const fs::path base = benchutil::MakeBaseFolder("fontbench", {data / "baseoa", data / "missionpack"}, 800, 600);
+  benchutil::StartEngine(base);
   int status = 0;
   if (!vx::Running || vx::Fonts.empty()) {
     std::fprintf(stderr, "the engine did not start or found no fonts under %s\n", data.c_str());
@@ -144,8 +125,7 @@ int main(int argc, char** argv) {
   } else {
     benchmark::RunSpecifiedBenchmarks();
   }
-  vx::FormClose();
-  vx::ApplicationExit();
+  benchutil::StopEngine();
   std::error_code ignored;
   fs::remove_all(base, ignored);
   return status;

@@ -44,6 +44,7 @@
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
 #include "engine/world/world_render.h"
+#include "bench/headless_engine.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -103,22 +104,8 @@ int main(int argc, char** argv) {
   const fs::path game = argc > 9 ? argv[9] : "/usr/share/games/openarena/baseoa";
   const std::string screenshot = argc > 10 ? argv[10] : "";
 
-  const fs::path base = fs::temp_directory_path() / ("vexlar-fps-" + std::to_string(getpid()));
-  fs::create_directories(base / "Main");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
-  std::ofstream(base / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
-                                       << "\nFullScreen=0\n";
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("VEXLAR_NO_DIALOGS", "1", 1);
-
-  vx::ApplicationOptions options;
-  options.baseFolder = base.string();
-  options.consoleWindow = false;
-  options.terminalInput = false;
-  vx::FormCreate(options);
-  vx::InitTimerTimer();
+  const fs::path base = benchutil::MakeBaseFolder("fps", {game}, width, height);
+  benchutil::StartEngine(base);
   int status = 0;
   if (!vx::Running || !vx::Camera) {
     std::fprintf(stderr, "the engine did not start\n");
@@ -184,8 +171,7 @@ int main(int argc, char** argv) {
       std::printf("frames %d seconds %.3f fps %.2f\n", frames, seconds, frames / seconds);
     }
   }
-  vx::FormClose();
-  vx::ApplicationExit();
+  benchutil::StopEngine();
   std::error_code ignored;
   fs::remove_all(base, ignored);
   return status;
