@@ -186,7 +186,10 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   EXPECT_EQ(Output("game"), One("   Usage: Game <Folder>"));
   EXPECT_TRUE(Output("game nosuchfolder").empty());
   EXPECT_EQ(vx::GameFolder, "first");
-  EXPECT_EQ(Output("game second"), (std::vector<std::string>{"   ", "   Game: Second Game"}));
+  // The fonts of the new folder are loaded on the way.
+  EXPECT_EQ(Output("game second"),
+            (std::vector<std::string>{"   ", "   --- Q3 Fonts ---", "   Fonts Loaded: 0", "   ",
+                                      "   Game: Second Game"}));
   EXPECT_EQ(vx::GameFolder, "second");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_debug"), "True");  // not in the new file: kept

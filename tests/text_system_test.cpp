@@ -75,7 +75,8 @@ class TextSystemTest : public ::testing::Test {
     vx::Fonts.clear();
   }
 
-  // A text system of `message` with the type read from `file`.
+  // A text system of `message` with the type read from `file`. The
+  // reference lasts until the next system is made.
   vx::TTextSystem& Make(const std::string& file, const std::string& message) {
     vx::TTextType type = Parse(file);
     type.FileName = "type" + std::to_string(vx::TextTypes.size());
@@ -237,8 +238,10 @@ TEST_F(TextSystemTest, ZeroTimesAndEmptyMessagesStayFinite) {
   };
   for (const char* file : files) {
     vx::ClearTextSystems();
-    const vx::TTextSystem& s = Make(file, "AB");
-    const vx::TTextSystem& empty = Make(file, "");
+    Make(file, "AB");
+    Make(file, "");
+    const vx::TTextSystem& s = vx::TextSystems[0];
+    const vx::TTextSystem& empty = vx::TextSystems[1];
     Advance(20, 0.5f);
     for (const vx::TTextChar& c : s.Chars) {
       EXPECT_TRUE(std::isfinite(c.Alpha)) << file;
