@@ -104,7 +104,7 @@ bool ReadFontFile(const std::string& path, int32_t size, TVexlar_Font& font) {
   }
   if (report.blankedGlyphs > 0)
     EngineLog("Font " + path + ": " + std::to_string(report.blankedGlyphs) +
-              " glyph(s) outside their page left blank");
+              " glyph(s) with impossible metrics left blank");
   if (report.refusedNames > 0)
     EngineLog("Font " + path + ": " + std::to_string(report.refusedNames) +
               " page name(s) outside the game folders ignored");
