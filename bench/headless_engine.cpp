@@ -17,11 +17,16 @@ namespace fs = std::filesystem;
 
 THeadlessEngine::THeadlessEngine(const fs::path& game, int width, int height,
                                  const std::string& tag)
+    : THeadlessEngine(std::vector<fs::path>{game}, width, height, tag) {}
+
+THeadlessEngine::THeadlessEngine(const std::vector<fs::path>& games, int width, int height,
+                                 const std::string& tag)
     : base_(fs::temp_directory_path() / ("vexlar-" + tag + "-" + std::to_string(getpid()))) {
   fs::create_directories(base_ / "Main");
-  for (const auto& entry : fs::directory_iterator(game))
-    if (entry.path().extension() == ".pk3")
-      fs::create_symlink(entry.path(), base_ / "Main" / entry.path().filename());
+  for (const fs::path& game : games)
+    for (const auto& entry : fs::directory_iterator(game))
+      if (entry.path().extension() == ".pk3")
+        fs::create_symlink(entry.path(), base_ / "Main" / entry.path().filename());
   std::ofstream(base_ / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
                                         << "\nFullScreen=0\n";
   setenv("SDL_VIDEODRIVER", "offscreen", 0);

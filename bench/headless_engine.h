@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vx::bench {
 
@@ -14,6 +15,9 @@ class THeadlessEngine {
  public:
   // `tag` names the temporary folder ("vexlar-" + tag + "-" + pid).
   THeadlessEngine(const std::filesystem::path& game, int width, int height,
+                  const std::string& tag);
+  // "Main" links the archives of every folder in `games`, in turn.
+  THeadlessEngine(const std::vector<std::filesystem::path>& games, int width, int height,
                   const std::string& tag);
   ~THeadlessEngine();
   THeadlessEngine(const THeadlessEngine&) = delete;

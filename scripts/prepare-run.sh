@@ -1,17 +1,22 @@
 #!/bin/sh
 # Lays out a ready folder: the programs, a game folder "Main" whose data are
 # the OpenArena archives (linked, not copied), and a windowed Settings.ini.
+# The team-arena archive (missionpack) joins Main: it brings the bitmap fonts
+# and the menu scripts; its name sorts before the pak files, so where both
+# hold a file the base game's wins.
 # Usage: prepare-run.sh BUILD_DIR RUN_DIR
 set -e
 BUILD="$1"
 RUN="$2"
 OA=/usr/share/games/openarena/baseoa
+MP=/usr/share/games/openarena/missionpack
 
 mkdir -p "$RUN/Main"
 for prog in vexlarapp Vexlar_Launcher vexlar_fps; do
   [ -x "$BUILD/$prog" ] && cp -f "$BUILD/$prog" "$RUN/$prog"
 done
-for pk3 in "$OA"/*.pk3; do
+for pk3 in "$OA"/*.pk3 "$MP"/*.pk3; do
+  [ -f "$pk3" ] || continue
   ln -sf "$pk3" "$RUN/Main/$(basename "$pk3")"
 done
 if [ ! -f "$RUN/Main/liblist.gam" ]; then

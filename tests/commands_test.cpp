@@ -190,7 +190,10 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   EXPECT_EQ(Output("game nosuchfolder"),
             One("   Game folder not found: nosuchfolder; the game stays first/"));
   EXPECT_EQ(vx::GameFolder, "first");
-  EXPECT_EQ(Output("game second"), (std::vector<std::string>{"   ", "   Game: Second Game"}));
+  // The fonts of the new folder are loaded on the way.
+  EXPECT_EQ(Output("game second"),
+            (std::vector<std::string>{"   ", "   --- Q3 Fonts ---", "   Fonts Loaded: 0", "   ",
+                                      "   Game: Second Game"}));
   EXPECT_EQ(vx::GameFolder, "second");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_debug"), "True");  // not in the new file: kept

@@ -80,6 +80,13 @@ bool EngineTest::UseOpenArena() const {
   return true;
 }
 
+bool EngineTest::UseOpenArenaWithFonts() const {
+  const fs::path archive = "/usr/share/games/openarena/missionpack/mp-pak0.pk3";
+  if (!fs::exists(archive) || !UseOpenArena()) return false;
+  fs::create_symlink(archive, base / "Main" / archive.filename());
+  return true;
+}
+
 bool EngineTest::Start(const std::vector<std::string>& arguments) {
   vx::ApplicationOptions options;
   options.baseFolder = base.string();

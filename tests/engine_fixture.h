@@ -34,6 +34,8 @@ class EngineTest : public ::testing::Test {
   // Links OpenArena's archives (Debian's openarena-data) into Main with a
   // liblist.gam. False when the data is not installed.
   bool UseOpenArena() const;
+  // Also links OpenArena's team-arena archive (the bitmap fonts) into Main.
+  bool UseOpenArenaWithFonts() const;
 
   // FormCreate + the start-up sequence. True when the engine runs.
   bool Start(const std::vector<std::string>& arguments = {});

@@ -13,6 +13,7 @@
 #include "engine/world/sky.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/cinematics.h"
+#include "engine/media/font_list.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
@@ -137,7 +138,8 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
-  // Fonts and sound scripts are created here as their subsystems arrive.
+  LoadFonts();
+  // The sound scripts are loaded here.
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
@@ -180,6 +182,7 @@ void ShutdownEngine() {
   Camera.reset();
   SkyBox.reset();
   LevelSky.reset();
+  ClearFonts();
   ReleaseShaderManagers();
   Timer.reset();
   DestroyConsole();

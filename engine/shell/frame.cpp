@@ -15,6 +15,7 @@
 #include "engine/common/cvars.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/cinematics.h"
+#include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
@@ -58,6 +59,13 @@ void CopyFrameVariables() {
   FrameVars.renderLightmap = Cvars.GetBool(Cg_RenderLightmap);
   FrameVars.cameraCutscenes = Cvars.GetBool(Cg_CameraCutscenes);
   FrameVars.cutsceneTime = TruncToInt(Cvars.GetNumber(Cg_CutsceneTime));
+}
+
+// Text of a text system whose type asks for the system font: the console's.
+void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
+                        float alpha) {
+  if (Console && Console->fontReady)
+    DrawTextTop(text, colour, Console->listBase, x, top, alpha, static_cast<float>(kFontLineHeight));
 }
 
 }  // namespace
@@ -236,7 +244,11 @@ void RenderFrame() {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   PushWindowProjection(false);
-  // The menus and the text systems draw here; then the cinematics.
+  // The menus draw here; then the text systems advance and draw; then the
+  // cinematics.
+  glDisable(GL_TEXTURE_2D);
+  UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
+  DrawTextSystems(DrawSystemFontText);
   CinematicDrawn = false;
   RunFrameHooks(FrameSlot::kOverlay);
   CinematicDrawn = DrawCinematics();

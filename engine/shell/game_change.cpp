@@ -5,6 +5,7 @@
 #include "engine/console/console.h"
 #include "engine/console/cvars_file.h"
 #include "engine/materials/shader_manager.h"
+#include "engine/media/font_list.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/engine_init.h"
 #include "engine/common/log.h"
@@ -27,10 +28,11 @@ void ChangeGame(const std::string& name) {
   ReadGameInfo();
 
   ResetLevelState();
-  // Leaving the model viewer and reloading the fonts go here.
+  // Leaving the model viewer goes here.
+  fs::ResetCache();
+  LoadFonts();
   // New level and interface shader managers for the folder; the console
   // shader indices are looked up again (menu shaders with the menus).
-  fs::ResetCache();
   CreateShaderManagers();
   // The empty level must not keep the freed manager.
   if (Level) Level->shaderManager = LevelShaders.get();

@@ -25,6 +25,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/cinematics.h"
+#include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
@@ -60,8 +61,8 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// text systems and entity objects are emptied.
-void EmptyLevelListsSeam() {}
+// entity objects are emptied here too.
+void EmptyLevelListsSeam() { ClearTextSystems(); }
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
