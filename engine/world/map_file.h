@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 
