@@ -31,11 +31,12 @@
 
 #include "engine/world/bsp_loader.h"
 #include "engine/world/map_file.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
 // Half the crouched player's height and one unit of clearance.
-inline constexpr float kMapStartLift = 17.0f;
+inline constexpr float kMapStartLift = kCrouchingSize.y + 1.0f;
 
 // Loads the text map at `fileName` (a path vx::fs resolves) into `level`,
 // leaving the parsed map in `map`. True when the level has something to
