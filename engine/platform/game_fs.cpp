@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -474,6 +475,25 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   });
   if (!ok) out.clear();
   return ok;
+}
+
+int64_t FileSize(const std::string& path) {
+  return Locked([&]() -> int64_t {
+    const Located located = Locate(path);
+    if (located.path.empty()) return -1;
+    if (located.entry) {
+      const Archive& archive = located.archives->archives[located.entry->archive];
+      zip_stat_t info;
+      zip_stat_init(&info);
+      if (zip_stat_index(archive.zip, located.entry->index, 0, &info) != 0 ||
+          !(info.valid & ZIP_STAT_SIZE))
+        return -1;
+      return static_cast<int64_t>(std::min<uint64_t>(info.size, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
+    }
+    struct stat info {};
+    if (stat(located.path.c_str(), &info) != 0 || info.st_size < 0) return -1;
+    return static_cast<int64_t>(info.st_size);
+  });
 }
 
 std::vector<std::string> ListFiles(const std::string& folder, const std::string& subFolder,

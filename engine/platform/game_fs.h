@@ -69,6 +69,10 @@ std::string ResolveFolder(const std::string& path);
 // the file's name, a missing file is not (callers print their own message).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 
+// The size in bytes of the file behind `path` (an archive entry's
+// uncompressed size), without reading it; -1 when there is none.
+int64_t FileSize(const std::string& path);
+
 // Game-relative names ('/' separated, relative to the root `folder`) of the
 // files directly inside folder/subFolder whose extension is `extension` (with or
 // without the leading '.', any case), loose ones and archive entries, each

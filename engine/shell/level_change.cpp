@@ -41,6 +41,7 @@
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
 #include "engine/world/loading_progress.h"
+#include "engine/world/map_level.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -79,11 +80,6 @@ void StartWorldspawnMusic(const TQuake3BSP& level) {
 }
 // Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
 void ClearCutsceneAndMenusSeam() {}
-// Text map files: loading a ".map" level.
-bool LoadTextMapSeam(const std::string& path) {
-  EngineLog("Text map files are not supported yet: " + path);
-  return false;
-}
 // Menus: the main menu opens after the load when the change asked for it.
 void OpenMainMenuSeam() {}
 
@@ -314,6 +310,26 @@ void LoadMap() {
   }
 
   LoadLoadingPictures(name);
+
+  // A text map is read into a level object of its own before anything of
+  // the current level is let go, so that one that does not load keeps it.
+  std::unique_ptr<TQuake3BSP> textLevel;
+  if (textMap) {
+    for (int i = 0; i < 3; ++i) DrawLoadingScreen();
+    textLevel = std::make_unique<TQuake3BSP>();
+    textLevel->shaderManager = LevelShaders.get();
+    TD3Map parsed;
+    LoadingProgress.draw = DrawLoadingProgress;
+    const bool loaded = LoadMapFile(parsed, levelFile, *textLevel);
+    LoadingProgress.draw = nullptr;
+    change.mapFile.clear();
+    change.isMapFile = false;
+    if (!loaded) {
+      change.pending = false;
+      return;
+    }
+  }
+
   StopScriptsSeam();
   FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
 
@@ -340,16 +356,18 @@ void LoadMap() {
   Cvars.SetVariableByIndex(MapName, "");
   MapLoaded = false;
 
-  // Every load starts from a new, empty level object.
-  Level = std::make_unique<TQuake3BSP>();
-  Level->shaderManager = LevelShaders.get();
-  for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
-  LoadingProgress.draw = DrawLoadingProgress;
-  MapLoaded = textMap ? LoadTextMapSeam(levelFile)
-                      : Level->LoadBSP(FolderOf(levelFile, relative), relative);
-  LoadingProgress.draw = nullptr;
-  change.mapFile.clear();
-  change.isMapFile = false;
+  if (textMap) {
+    Level = std::move(textLevel);
+    MapLoaded = true;
+  } else {
+    // Every load starts from a new, empty level object.
+    Level = std::make_unique<TQuake3BSP>();
+    Level->shaderManager = LevelShaders.get();
+    for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
+    LoadingProgress.draw = DrawLoadingProgress;
+    MapLoaded = Level->LoadBSP(FolderOf(levelFile, relative), relative);
+    LoadingProgress.draw = nullptr;
+  }
 
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);

@@ -1046,6 +1046,15 @@ void TQuake3BSP::Clear() {
   isIBSP = true;
 }
 
+int32_t BindLevelTextures(TQuake3BSP& level, bool upload) {
+  RequestLevelShaders(level.shaderManager, level.textures);
+  TShaderManager* manager = upload ? level.shaderManager : nullptr;
+  const int32_t loaded = LoadLevelShaders(manager);
+  TSkyState sky;
+  for (TBSPTextureInfo& info : level.textures) BindTextureInfo(level, manager, info, upload, sky);
+  return loaded;
+}
+
 bool LoadLevelNow(const std::string& name) {
   const std::string relative = "maps/" + name + ".bsp";
   const std::string found = FindGameFile("/" + relative);

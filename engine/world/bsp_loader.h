@@ -255,6 +255,13 @@ void ConvertBoxFloat(Vec3& mins, Vec3& maxs);
 // down as a whole so that its brightest channel reaches 255.
 void BrightenColour(uint8_t* rgb, float gamma);
 
+// Requests the shaders of the level's texture names from its shader
+// manager, loads them and binds every texture info to its shader or plain
+// image, as a level file's load does; for levels built another way (text
+// maps). Without uploads no shader is loaded and no image either. Returns
+// the number of shaders the manager holds.
+int32_t BindLevelTextures(TQuake3BSP& level, bool upload);
+
 // Loads "maps/<name>.bsp" found through the game folders into a new level
 // object: false with "Map not found: <name>" on the console when there is
 // no such file, or with the loader's message when it does not load. Sets
