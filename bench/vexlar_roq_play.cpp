@@ -27,7 +27,7 @@
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/window_state.h"
@@ -15,6 +16,8 @@
 #include "engine/materials/overlay.h"
 
 namespace vx {
+
+void (*OnCinematicsChanged)() = nullptr;
 
 std::vector<std::unique_ptr<TRoQVideo>> Cinematics;
 int16_t LastAudioKind = 0;
@@ -96,7 +99,7 @@ void NextFrame(int32_t index) {
     if (video.fullScreen) StopFullScreenCinematics();
     else FreeCinematic(index);
   }
-  UpdateWorldActive();
+  if (OnCinematicsChanged) OnCinematicsChanged();
 }
 
 // ---- texture ------------------------------------------------------------------------
@@ -213,7 +216,7 @@ void StopFullScreenCinematics() {
     StopChannel(*Cinematics[i]);
     FreeCinematic(static_cast<int32_t>(i));
   }
-  UpdateWorldActive();
+  if (OnCinematicsChanged) OnCinematicsChanged();
 }
 
 void FreeCinematic(int32_t index) {
@@ -259,7 +262,7 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   const int32_t index = OpenCinematic(path, true);
   TRoQVideo* video = CinematicAt(index);
   if (!video) {
-    UpdateWorldActive();
+    if (OnCinematicsChanged) OnCinematicsChanged();
     return -1;
   }
   if (logLoading) {
@@ -276,7 +279,7 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   video->loop = false;
   // The sound engine's stream sample (2D, stereo, 16-bit) starts here and
   // becomes the video's channel.
-  UpdateWorldActive();
+  if (OnCinematicsChanged) OnCinematicsChanged();
   return index;
 }
 

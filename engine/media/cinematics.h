@@ -61,6 +61,10 @@ int32_t OpenCinematic(const std::string& path, bool fullScreen);
 TRoQVideo* CinematicAt(int32_t index);
 
 // Per frame: advances every cinematic and draws the full-screen ones.
+// Called whenever a video opens or closes (the shell recomputes what is
+// there to show).
+extern void (*OnCinematicsChanged)();
+
 // True when a full-screen video drew itself over the window this frame.
 bool DrawCinematics();
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/media/bitmap_font.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/media/text_type.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

@@ -1,6 +1,8 @@
 // Reading text type files.
 #include "engine/media/text_type.h"
 
+#include "engine/common/cvars.h"
+
 #include "engine/platform/ini_file.h"
 
 namespace vx {

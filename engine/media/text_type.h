@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 

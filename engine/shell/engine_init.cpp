@@ -120,6 +120,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::vector<std::string>& arguments) {
   BaseFolder = baseFolder;
   GameFolder = gameName;
+  OnCinematicsChanged = UpdateWorldActive;
   ParseCommandLine(arguments);
 
   std::string error;
