@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/common/text.h"
 #include "engine/platform/game_fs.h"
@@ -102,19 +103,20 @@ std::vector<std::string> GetMapList(const std::string& base, const std::string& 
 
 std::string FindLevelShot(const std::string& base, const std::string& game,
                           const std::string& level) {
-  std::vector<std::string> candidates;
+  // (game folder, name inside it): loose files or the folder's own archives.
+  std::vector<std::pair<std::string, std::string>> candidates;
   const std::string based = BasedOnFolder(base, game);
   if (!level.empty()) {
     for (const std::string& folder : {game, based}) {
       if (folder.empty()) continue;
       for (const char* extension : {".jpg", ".tga"})
-        candidates.push_back(base + "/" + folder + "/levelshots/" + level + extension);
+        candidates.emplace_back(folder, "levelshots/" + level + extension);
     }
   }
-  candidates.push_back(base + "/" + game + "/levelshots/unknownmap.jpg");
-  candidates.push_back(base + "/Main/levelshots/unknownmap.jpg");
-  for (const std::string& candidate : candidates) {
-    std::string found = fs::Resolve(candidate);
+  candidates.emplace_back(game, "levelshots/unknownmap.jpg");
+  candidates.emplace_back("Main", "levelshots/unknownmap.jpg");
+  for (const auto& [folder, name] : candidates) {
+    std::string found = fs::Resolve(base + "/" + folder, name);
     if (!found.empty()) return found;
   }
   return "";

@@ -122,7 +122,8 @@ TEST(FontFile, OpenArenaFontsMeasureTheirText) {
   };
   for (const Case c : {Case{12, 36, 48, 13}, Case{16, 44, 60, 17}, Case{20, 48, 64, 21}}) {
     std::vector<uint8_t> bytes;
-    if (!vx::fs::ReadFile(folder + "/" + vx::FontFileNames(c.size)[0], bytes))
+    const std::string path = vx::fs::Resolve(folder, vx::FontFileNames(c.size)[0]);
+    if (path.empty() || !vx::fs::ReadFile(path, bytes))
       GTEST_SKIP() << "openarena-data is not installed";
     vx::TVexlar_Font font;
     vx::TFontFileReport report;

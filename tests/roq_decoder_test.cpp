@@ -102,7 +102,8 @@ TEST(RoQDecoder, MatchesFfmpegOnItsOwnMonoAndStereoVideos) {
 TEST(RoQDecoder, MatchesFfmpegOnOpenArenasIntroVideo) {
   const std::string pk3Folder = "/usr/share/games/openarena/baseoa";
   Bytes bytes;
-  if (!vx::fs::ReadFile(pk3Folder + "/video/idlogo.RoQ", bytes))
+  const std::string path = vx::fs::Resolve(pk3Folder, "video/idlogo.RoQ");
+  if (path.empty() || !vx::fs::ReadFile(path, bytes))
     GTEST_SKIP() << "OpenArena's data is not installed";
   const std::filesystem::path file = RoQScratch() / "idlogo.roq";
   WriteBytes(file, bytes);

@@ -19,6 +19,7 @@
 #include "engine/media/sound_engine.h"
 #include "engine/platform/audio_device.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/game_fs.h"
 #include "tests/engine_fixture.h"
 
 extern char** environ;
@@ -455,12 +456,13 @@ TEST_F(SoundLoopback, TablesHoldThreeHundredSamplesAndSlotsAreReused) {
 
 TEST_F(SoundLoopback, OpenArenaSoundsAndMusicLoadFromThePk3s) {
   if (!stdfs::exists(kOpenArena + "/pak0.pk3")) GTEST_SKIP() << "openarena-data not installed";
-  const int32_t shot = engine->LoadSample(-1, kOpenArena + "/sound/weapons/rocket/rocklf1a.wav",
-                                          false, true);
+  // Archive entries are named through their game folder.
+  const auto inPk3 = [](const std::string& name) { return vx::fs::Resolve(kOpenArena, name); };
+  const int32_t shot = engine->LoadSample(-1, inPk3("sound/weapons/rocket/rocklf1a.wav"), false, true);
   ASSERT_GE(shot, 0);
   EXPECT_EQ(engine->Samples()[shot].name.rfind("rocklf1a.wav"),
             engine->Samples()[shot].name.size() - 12);
-  const int32_t music = engine->LoadMusicSample(-1, kOpenArena + "/MUSIC/oa06.OGG", true);
+  const int32_t music = engine->LoadMusicSample(-1, inPk3("MUSIC/oa06.OGG"), true);
   ASSERT_GE(music, 0);
   EXPECT_GT(engine->SampleLength(music), 30 * kRate);
   engine->MusicChannel = engine->Play(-1, music, Vec3{}, false);
