@@ -14,6 +14,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
@@ -139,7 +140,8 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
-  // View frustum, interface shaders, menus, entity classes and commands.
+  // View frustum, interface shaders and menus are made here.
+  InitEntities();
   RegisterCommands();
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
@@ -161,6 +163,7 @@ void ShutdownEngine() {
   // the objects in the order they were made.
   RunShutdownHooks();
   ResetLevelState();
+  ShutdownEntities();
   Camera.reset();
   SkyBox.reset();
   LevelSky.reset();

@@ -28,6 +28,7 @@
 #include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -58,7 +59,7 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
 // text systems, entity objects and cinematics are emptied.
-void EmptyLevelListsSeam() {}
+void EmptyLevelListsSeam() { ResetLevelEntities(); }
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.

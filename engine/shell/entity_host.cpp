@@ -1,0 +1,145 @@
+// The engine's entity host and the entities' place in the level's life
+// (see entity_host.h).
+#include "engine/shell/entity_host.h"
+
+#include "engine/console/console.h"
+#include "engine/shell/engine_init.h"
+#include "engine/shell/engine_log.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/file_lookup.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/hires_timer.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/collision.h"
+#include "engine/world/world_render.h"
+
+namespace vx {
+
+std::unique_ptr<TLevelEntities> LevelEntities;
+
+namespace {
+
+Vec3 PlayerBox() { return {PlayerSize.x, PlayerSize.y, PlayerSize.z}; }
+
+class TEngineEntityHost final : public TEntityHost {
+ public:
+  Vec3 PlayerPosition() const override { return Camera ? Camera->Position : Vec3{}; }
+  void SetPlayerPosition(const Vec3& position) override {
+    if (Camera) Camera->Position = position;
+  }
+  Vec3 PlayerExtents() const override { return PlayerBox(); }
+  Vec3 EyePosition() const override { return Camera ? Camera->GetEyePosition() : Vec3{}; }
+  Vec3 ViewForward(float length) const override {
+    return Camera ? Camera->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
+  }
+  bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
+  bool PlayerOnGround() const override { return !Jumping && FallSpeed <= kAirFallLimit; }
+
+  void TeleportPlayer(const Vec3& origin, float yaw) override {
+    if (!Camera) return;
+    TCamera& camera = *Camera;
+    camera.Position = origin;
+    camera.Yaw = yaw;
+    camera.MoveLeft = camera.MoveRight = camera.MoveUp = camera.MoveDown = false;
+    camera.MoveForward = camera.MoveBack = false;
+    camera.Velocity = {};
+    // The frame's stand-up check raises the player out of the floor.
+    PlayerSize.y = 0.0f;
+  }
+  void LaunchPlayer(float upSpeed) override {
+    FallSpeed = upSpeed / 10.0f;  // units per tenth of a second
+    Jumping = true;
+  }
+  void CarryPlayer(const Vec3& delta) override {
+    if (!Camera) return;
+    Vec3& position = Camera->Position;
+    position = CollisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
+  }
+  TCamera* FlightCamera() override { return Camera.get(); }
+
+  void RequestLevelChange(const std::string& map, const std::string& spawnTarget,
+                          bool usePosition, const Vec3& position) override {
+    TMapChangeStuff& change = PendingMapChange;
+    change.pending = true;
+    change.mapName = map;
+    change.usePosition = usePosition;
+    change.spawnTarget = spawnTarget;
+    change.position[0] = position.x;
+    change.position[1] = position.y;
+    change.position[2] = position.z;
+  }
+  int32_t GameType() const override { return GameInfo.gameType; }
+  std::string FindFile(const std::string& name) const override { return FindGameFile(name); }
+
+  // Mover sounds wait for the sound engine: LoadSound answers -1 and the
+  // movers run silently.
+
+  void Log(const std::string& line) override {
+    if (Console)
+      Console->Print(line);
+    else
+      EngineLog(line);
+  }
+  void LogOnce(const std::string& line) override {
+    if (Console)
+      Console->PrintOnce(line);
+    else
+      EngineLog(line);
+  }
+};
+
+TEngineEntityHost host;
+
+void SpawnLevel(TQuake3BSP& level) {
+  LevelEntities = std::make_unique<TLevelEntities>();
+  LevelEntities->Level = &level;
+  LevelEntities->Host = &host;
+  SetCurrentEntities(LevelEntities.get());
+  BuildEntityIndex();
+  SpawnEntities(level);
+}
+
+// The entities belong to the level object being played (a load replaces it).
+bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+
+bool SolidEntityAtHook(const Vec3& p) { return Live() && SolidEntityAt(p); }
+
+void MoverListAtHook(const Vec3& eye, std::vector<TMoverDraw>& out) {
+  if (Live()) CollectMoverDraws(eye, out);
+}
+
+}  // namespace
+
+void InitEntities() {
+  ClearEntityTypes();
+  RegisterEntityClasses();
+  SpawnEntitiesHook = SpawnLevel;
+  SolidEntityHook = SolidEntityAtHook;
+  MoverListHook = MoverListAtHook;
+}
+
+void ShutdownEntities() {
+  ResetLevelEntities();
+  ClearEntityTypes();
+  SpawnEntitiesHook = nullptr;
+  SolidEntityHook = nullptr;
+  MoverListHook = nullptr;
+}
+
+void ResetLevelEntities() {
+  SetCurrentEntities(nullptr);
+  LevelEntities.reset();
+}
+
+void RunUseKey() {
+  if (Live()) UseAction();
+}
+
+void RunEntityFrame() {
+  if (!Live() || !Camera) return;
+  TouchTriggers(Camera->Position);
+  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, Paused);
+}
+
+}  // namespace vx
