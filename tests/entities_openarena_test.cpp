@@ -83,7 +83,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
   vx::Level = std::make_unique<vx::TQuake3BSP>();
 }
 
-// Puts the player on the floor in front of a touch door, facing it, and
+// Puts the player on the floor 150 units in front of a door, facing it, and
 // walks forward until the door has opened.
 TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   Run("map oa_dm1");
@@ -99,13 +99,20 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
     vx::Vec3 mins, maxs;
     vx::EntityObjectBox(vx::LevelEntities->EntityObjects[static_cast<size_t>(entity.EoId)], mins, maxs);
     centre = (mins + maxs) * 0.5f;
-    // Try each side, 40 units out, with the feet at the door's bottom.
-    const vx::Vec3 sides[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    // Try both faces, 150 units out (a Quake III door opens 120 units in
+    // front of it), with the feet at the door's bottom and a free way to
+    // within 90 units of the door.
+    // In front of and behind the door: along its thinner horizontal axis.
+    const bool thinX = maxs.x - mins.x < maxs.z - mins.z;
+    const vx::Vec3 sides[2] = {thinX ? vx::Vec3{1, 0, 0} : vx::Vec3{0, 0, 1},
+                               thinX ? vx::Vec3{-1, 0, 0} : vx::Vec3{0, 0, -1}};
     for (const vx::Vec3& side : sides) {
       const float reach = std::fabs(side.x) * (maxs.x - mins.x) / 2 + std::fabs(side.z) * (maxs.z - mins.z) / 2;
-      vx::Vec3 p = centre + side * (reach + 40.0f);
+      vx::Vec3 p = centre + side * (reach + 150.0f);
       p.y = mins.y + extents.y + 1.0f;
-      if (!vx::IsBlocked(p, p, extents)) {
+      const vx::Vec3 front = centre + side * reach;
+      if (!vx::IsBlocked(p, p, extents) &&
+          vx::TraceBox(p, {front.x, p.y, front.z}, extents).Fraction * 150.0f >= 60.0f) {
         stand = p;
         door = &entity;
         break;

@@ -365,7 +365,7 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   EXPECT_TRUE(vx::IsBlocked(host.position, host.position, host.extents));
   TBSPEntity& door = Named("func_door");
   EXPECT_TRUE(door.Busy);
-  host.position = {0, 45, 0};
+  host.position = {-500, 45, 0};
   // 40 units at 50 per second, then one second open.
   Run(0.9);
   ExpectNear(PositionOf("func_door"), closed + Vec3{0, 0, -40}, 0.001f);
@@ -379,6 +379,10 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   Run(0.5);
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   EXPECT_FALSE(door.Busy);
+  // In a Quake III level coming within 120 units of its face opens it.
+  host.position = {-15, 45, 0};
+  Run(0.05);
+  EXPECT_TRUE(door.Busy);
   vx::SolidEntityHook = nullptr;
 }
 

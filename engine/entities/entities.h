@@ -164,12 +164,20 @@ struct TPlayerFlight {
   float Airborne = 0.0f;  // seconds since the launch
 };
 
+// The volume around a Quake III door that opens it when the player comes
+// near: the door's box grown by 120 units on its thinnest axis.
+struct TDoorTrigger {
+  int32_t Entity = -1;
+  Vec3 Mins;
+  Vec3 Maxs;
+};
+
 struct TLevelEntities {
   TQuake3BSP* Level = nullptr;
   TEntityHost* Host = nullptr;
   TEntityIndex EntityIndex;
   std::vector<TEntityObject> EntityObjects;
-  std::vector<int32_t> Movers;  // entities whose timers step continuous movers
+  std::vector<TDoorTrigger> DoorTriggers;
   TPlayerFlight Flight;
   double FrameTime = 0.0;  // seconds of the frame being updated
   double Clock = 0.0;      // seconds of unpaused updates since the spawn

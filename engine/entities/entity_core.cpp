@@ -276,6 +276,19 @@ void TouchTriggers(const Vec3& position) {
     if (entity->OnTouch) entity->OnTouch(*entity, nullptr);
     return;
   }
+  // Quake III doors open when the player comes near a closed one.
+  for (const TDoorTrigger& trigger : current->DoorTriggers) {
+    TBSPEntity* door = EntityAt(trigger.Entity);
+    if (!door || door->Busy || !door->Touchable || !door->OnTouch) continue;
+    const TEntityObject* object =
+        door->EoId >= 0 && static_cast<size_t>(door->EoId) < current->EntityObjects.size()
+            ? &current->EntityObjects[static_cast<size_t>(door->EoId)]
+            : nullptr;
+    if (!object || object->State != 0) continue;
+    if (!TouchesBox(position, trigger.Mins, trigger.Maxs, extents)) continue;
+    door->OnTouch(*door, nullptr);
+    return;
+  }
 }
 
 void UseAction() {

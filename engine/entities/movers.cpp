@@ -32,6 +32,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kRideClearance = 0.125f;
 // A player whose feet are within this of a mover's top rides on it.
 constexpr float kRideReach = 2.0f;
+// How far in front of a Quake III door the player opens it.
+constexpr float kDoorReach = 120.0f;
 
 TEntityObject* ObjectOf(const TBSPEntity& entity) {
   std::vector<TEntityObject>& objects = State().EntityObjects;
@@ -416,8 +418,24 @@ bool SpawnDoorCommon(TBSPEntity& door, bool rotating) {
   if (door.SpawnFlags & 2) door.StayOpen = true;
   // Quake III levels (46) open every door that is walked into; Wolfenstein
   // levels only those with flag 8.
-  const bool touchOpens = LevelOf().version == 46 ? true : (door.SpawnFlags & 8) != 0;
+  const bool quake3 = LevelOf().version == 46;
+  const bool touchOpens = quake3 || (door.SpawnFlags & 8) != 0;
   if (!touchOpens) door.Touchable = false;
+  // As in Quake III, a door that nothing fires opens when the player comes
+  // near it, not only when walked into.
+  if (quake3 && door.Touchable && door.TargetName.empty()) {
+    TDoorTrigger trigger;
+    trigger.Entity = EntityNumber(door);
+    EntityObjectBox(object, trigger.Mins, trigger.Maxs);
+    float* mins[3] = {&trigger.Mins.x, &trigger.Mins.y, &trigger.Mins.z};
+    float* maxs[3] = {&trigger.Maxs.x, &trigger.Maxs.y, &trigger.Maxs.z};
+    int thinnest = 0;
+    for (int axis = 1; axis < 3; ++axis)
+      if (*maxs[axis] - *mins[axis] < *maxs[thinnest] - *mins[thinnest]) thinnest = axis;
+    *mins[thinnest] -= kDoorReach;
+    *maxs[thinnest] += kDoorReach;
+    State().DoorTriggers.push_back(trigger);
+  }
   if (rotating) door.UseReach = false;
   return true;
 }
