@@ -16,7 +16,7 @@
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
-#include "engine/shell/hires_timer.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/world/bsp_entities.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/vec_math.h"
 #include "engine/world/world_render.h"
 
 namespace vx {

@@ -141,7 +141,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
   // View frustum, interface shaders and menus are made here.
-  InitEntities();
+  RegisterEntityHooks();
   RegisterCommands();
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
@@ -163,7 +163,6 @@ void ShutdownEngine() {
   // the objects in the order they were made.
   RunShutdownHooks();
   ResetLevelState();
-  ShutdownEntities();
   Camera.reset();
   SkyBox.reset();
   LevelSky.reset();

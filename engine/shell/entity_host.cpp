@@ -2,17 +2,16 @@
 // (see entity_host.h).
 #include "engine/shell/entity_host.h"
 
-#include "engine/console/console.h"
-#include "engine/shell/engine_init.h"
-#include "engine/shell/engine_log.h"
+#include "engine/common/engine_hooks.h"
+#include "engine/common/log.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/shell/engine_state.h"
-#include "engine/shell/file_lookup.h"
-#include "engine/shell/game_state.h"
-#include "engine/shell/hires_timer.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
 #include "engine/world/world_render.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
@@ -75,18 +74,8 @@ class TEngineEntityHost final : public TEntityHost {
   // Mover sounds wait for the sound engine: LoadSound answers -1 and the
   // movers run silently.
 
-  void Log(const std::string& line) override {
-    if (Console)
-      Console->Print(line);
-    else
-      EngineLog(line);
-  }
-  void LogOnce(const std::string& line) override {
-    if (Console)
-      Console->PrintOnce(line);
-    else
-      EngineLog(line);
-  }
+  void Log(const std::string& line) override { vx::Log(LogLevel::kInfo, "entities", line); }
+  void LogOnce(const std::string& line) override { PrintOnce("entities", line); }
 };
 
 TEngineEntityHost host;
@@ -109,7 +98,7 @@ void MoverListAtHook(const Vec3& eye, std::vector<TMoverDraw>& out) {
   if (Live()) CollectMoverDraws(eye, out);
 }
 
-}  // namespace
+void ResetEntitiesOnly();
 
 void InitEntities() {
   ClearEntityTypes();
@@ -120,17 +109,26 @@ void InitEntities() {
 }
 
 void ShutdownEntities() {
-  ResetLevelEntities();
+  ResetEntitiesOnly();
   ClearEntityTypes();
   SpawnEntitiesHook = nullptr;
   SolidEntityHook = nullptr;
   MoverListHook = nullptr;
 }
 
-void ResetLevelEntities() {
+void ResetEntitiesOnly() {
   SetCurrentEntities(nullptr);
   LevelEntities.reset();
 }
+
+}  // namespace
+
+void RegisterEntityHooks() {
+  RegisterEngineHook({"entities", InitEntities, ShutdownEntities, RunEntityFrame,
+                      FrameSlot::kAfterPlayerMove});
+}
+
+void ResetLevelEntities() { ResetEntitiesOnly(); }
 
 void RunUseKey() {
   if (Live()) UseAction();

@@ -203,7 +203,7 @@ void RenderFrame() {
     // sets SkipCollisionOnce.
     if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
     UpdateWaterAndLadder(*Camera);
-    RunEntityFrame();
+    RunFrameHooks(FrameSlot::kAfterPlayerMove);
     SkipCollisionOnce = false;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
