@@ -14,8 +14,6 @@
 //   LoadWithout        the same load with spawning switched off (the load as
 //                      it was before the entities).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/headless_engine.h"
+#include "bench/benchmark_main.h"
 #include "engine/entities/entities.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/entity_host.h"
@@ -35,29 +33,6 @@
 #include "engine/world/collision.h"
 
 namespace {
-
-// The loads' console reports are kept off standard output while a
-// benchmark runs.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 std::string MapName() {
   const char* map = std::getenv("VEXLAR_BENCH_MAP");
@@ -77,7 +52,7 @@ void BM_Frame(benchmark::State& state) {
     return;
   }
   {
-    const QuietStdout quiet;
+    const vx::bench::TQuietStdout quiet;
     vx::Level = std::make_unique<vx::TQuake3BSP>();
     if (!vx::Level->LoadBSPFromMemory(bytes, "maps/" + MapName() + ".bsp", kHeadless)) {
       state.SkipWithError("the level did not load");
@@ -110,7 +85,7 @@ void Load(benchmark::State& state, bool spawn) {
   const vx::TLevelHook hook = vx::SpawnEntitiesHook;
   if (!spawn) vx::SpawnEntitiesHook = nullptr;
   {
-    const QuietStdout quiet;
+    const vx::bench::TQuietStdout quiet;
     for (auto _ : state) {
       vx::Level = std::make_unique<vx::TQuake3BSP>();
       if (!vx::Level->LoadBSPFromMemory(bytes, "maps/" + MapName() + ".bsp", kHeadless)) {
@@ -131,25 +106,4 @@ BENCHMARK(BM_LoadWithout)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const char* gameEnv = std::getenv("VEXLAR_BENCH_GAME");
-  const std::filesystem::path game = gameEnv ? gameEnv : "/usr/share/games/openarena/baseoa";
-  if (!std::filesystem::exists(game)) {
-    std::fprintf(stderr, "no game folder at %s\n", game.c_str());
-    return 1;
-  }
-  std::optional<vx::bench::THeadlessEngine> engine;
-  {
-    const QuietStdout quiet;
-    engine.emplace(game, 640, 480, "entities-bench");
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  {
-    const QuietStdout quiet;
-    vx::Level.reset();
-    engine.reset();
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vx::bench::RunHeadlessBenchmarks(argc, argv, "entities-bench"); }

@@ -120,20 +120,24 @@ LevelDescription BlockLevel(const std::vector<Block>& blocks,
   level.entities = entities;
   level.textures = textures;
   Builder builder(level);
+  // One six-sided brush for a box.
+  const auto AddBrush = [&](const FileBox& box, int32_t texture) {
+    D::Brush brush;
+    brush.firstSide = static_cast<int32_t>(level.brushSides.size());
+    brush.sideCount = 6;
+    brush.texture = texture;
+    level.brushes.push_back(brush);
+    for (int axis = 0; axis < 3; ++axis) {
+      level.brushSides.push_back({builder.Plane(axis, 1.0f, box.maxs[axis]), texture});
+      level.brushSides.push_back({builder.Plane(axis, -1.0f, -box.mins[axis]), texture});
+    }
+  };
   std::vector<FileBox> boxes;
   float lo[3] = {-4096, -4096, -4096}, hi[3] = {4096, 4096, 4096};
   for (const Block& block : blocks) {
     const FileBox box = ToFile(block);
     boxes.push_back(box);
-    D::Brush brush;
-    brush.firstSide = static_cast<int32_t>(level.brushSides.size());
-    brush.sideCount = 6;
-    brush.texture = block.texture;
-    level.brushes.push_back(brush);
-    for (int axis = 0; axis < 3; ++axis) {
-      level.brushSides.push_back({builder.Plane(axis, 1.0f, box.maxs[axis]), block.texture});
-      level.brushSides.push_back({builder.Plane(axis, -1.0f, -box.mins[axis]), block.texture});
-    }
+    AddBrush(box, block.texture);
   }
   std::vector<int32_t> all(blocks.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
@@ -152,15 +156,7 @@ LevelDescription BlockLevel(const std::vector<Block>& blocks,
     model.maxs = {box.maxs[0], box.maxs[1], box.maxs[2]};
     model.firstBrush = static_cast<int32_t>(level.brushes.size());
     model.brushCount = 1;
-    D::Brush brush;
-    brush.firstSide = static_cast<int32_t>(level.brushSides.size());
-    brush.sideCount = 6;
-    brush.texture = block.texture;
-    level.brushes.push_back(brush);
-    for (int axis = 0; axis < 3; ++axis) {
-      level.brushSides.push_back({builder.Plane(axis, 1.0f, box.maxs[axis]), block.texture});
-      level.brushSides.push_back({builder.Plane(axis, -1.0f, -box.mins[axis]), block.texture});
-    }
+    AddBrush(box, block.texture);
     // The top face, a quad at the file's z max.
     model.firstFace = static_cast<int32_t>(level.faces.size());
     model.faceCount = 1;
