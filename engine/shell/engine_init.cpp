@@ -17,6 +17,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
@@ -145,7 +146,8 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
-  // View frustum, interface shaders, menus, entity classes and commands.
+  // View frustum, interface shaders and menus are made here.
+  RegisterEntityHooks();
   RegisterCommands();
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.

@@ -19,6 +19,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
@@ -140,7 +141,7 @@ void HandleInput() {
     FallSpeed = kJumpValue;
     Jumping = true;
   }
-  // Space runs the entities' use action here, every frame while held.
+  if (KeyState[kKeyUse]) RunUseKey();
 }
 
 void DrawHUD() {
@@ -219,8 +220,7 @@ void RenderFrame() {
     // sets SkipCollisionOnce.
     if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
     UpdateWaterAndLadder(*Camera);
-    // The level's per-frame state advances, the triggers at the camera are
-    // touched and the entity timers run here.
+    RunFrameHooks(FrameSlot::kAfterPlayerMove);
     SkipCollisionOnce = false;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

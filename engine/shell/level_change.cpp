@@ -32,6 +32,7 @@
 #include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -62,8 +63,11 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// entity objects are emptied here too.
-void EmptyLevelListsSeam() { ClearTextSystems(); }
+// entity objects and text systems are emptied here.
+void EmptyLevelListsSeam() {
+  ResetLevelEntities();
+  ClearTextSystems();
+}
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
