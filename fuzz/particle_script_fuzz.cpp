@@ -22,6 +22,7 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   vx::ClearParticleSystems();
+  vx::ClearParticleSystems2();
   vx::Particles.random.Seed(1);
   const int32_t script = vx::AddParticleScript(text, "fuzz.particles");
   const int32_t system = vx::NewParticleSystem();
@@ -40,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::AdvanceParticleSystem2(q, 1.0, 0.02, {});
   }
   vx::ClearParticleSystems();
+  vx::ClearParticleSystems2();
   return 0;
 }

@@ -32,7 +32,7 @@ TEST(MD3Reader, SquareKeepsItsGeometryShaderAndTexCoords) {
   ASSERT_EQ(surface.shaderRefs.size(), 1u);
   EXPECT_EQ(surface.shaderRefs[0].name, "models/x/skin.tga");
   ASSERT_EQ(surface.triangles.size(), 2u);
-  EXPECT_EQ(surface.triangles[1], (std::array<int32_t, 3>{0, 2, 3}));
+  EXPECT_EQ(surface.triangles[1], (std::array<int32_t, 3>{0, 3, 2}));
   EXPECT_EQ(surface.texCoords[2], (std::array<float, 2>{1, 1}));
   const vx::TMD3DecodedVertex corner = vx::DecodeMD3Vertex(surface.vertices[2]);
   EXPECT_EQ(corner.position, (std::array<float, 3>{2, 2, 0}));

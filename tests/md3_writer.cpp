@@ -113,7 +113,7 @@ Model Square(float half, const std::string& shader) {
   Surface s;
   s.name = "square";
   s.shaders = {shader};
-  s.triangles = {{0, 1, 2}, {0, 2, 3}};
+  s.triangles = {{0, 2, 1}, {0, 3, 2}};  // clockwise seen from +z: the front
   s.texCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   s.frames = {{{{-half, -half, 0}}, {{half, -half, 0}}, {{half, half, 0}}, {{-half, half, 0}}}};
   model.surfaces = {s};

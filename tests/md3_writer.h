@@ -43,7 +43,8 @@ Bytes WriteMD3(const Model& model);
 size_t SurfaceOffset(const Model& model, size_t index);
 
 // A flat square of side 2·half in the z = 0 plane, normal +z, two
-// triangles, one frame, with the given shader name.
+// triangles wound clockwise seen from +z (the format's front side), one
+// frame, with the given shader name.
 Model Square(float half, const std::string& shader);
 
 // Writes little-endian values into a file (patching helpers for tests).

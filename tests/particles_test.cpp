@@ -13,9 +13,13 @@ class ParticleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::ClearParticleSystems();
+    vx::ClearParticleSystems2();
     vx::Particles.random.Seed(1234);
   }
-  void TearDown() override { vx::ClearParticleSystems(); }
+  void TearDown() override {
+    vx::ClearParticleSystems();
+    vx::ClearParticleSystems2();
+  }
 
   // A system of the first kind using the script `text`.
   vx::TParticleSystem& System(const std::string& text, const std::string& name = "a.particles") {
@@ -278,6 +282,7 @@ TEST_F(ParticleTest2, DiscEmitterAlongItsDirection) {
 TEST_F(ParticleTest2, FrictionCapStopsOrReverses) {
   for (const bool cap : {true, false}) {
     vx::ClearParticleSystems();
+    vx::ClearParticleSystems2();
     vx::TParticleSystem2& q =
         System2(std::string("[Misc]\nAmount=1\nSpeed=1\nFriction=1\nGravity=1\nFrictionCap=") +
                 (cap ? "1" : "0") + "\n[Life]\nLifeTime=100\nDecay=0.01\n");

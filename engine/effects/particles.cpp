@@ -7,8 +7,8 @@
 
 #include "engine/common/text.h"
 #include "engine/platform/game_fs.h"
-#include "engine/shell/engine_log.h"
-#include "engine/world/vec_math.h"
+#include "engine/common/log.h"
+#include "engine/common/vec_math.h"
 
 namespace vx {
 
@@ -58,6 +58,9 @@ double ParticleSeconds(double frameSeconds) {
 void ClearParticleSystems() {
   Particles.scripts.clear();
   Particles.systems.clear();
+}
+
+void ClearParticleSystems2() {
   Particles.scripts2.clear();
   Particles.systems2.clear();
 }

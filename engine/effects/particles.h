@@ -99,7 +99,7 @@ double ParticleStep(double frameSeconds);
 double ParticleSeconds(double frameSeconds);
 
 // ---- first kind ----
-void ClearParticleSystems();  // both kinds, with their scripts
+void ClearParticleSystems();  // the systems of this kind and their scripts
 int32_t NewParticleSystem();
 void AllocateParticles(int32_t system);
 // Loads the script at `path` (a full path as FindGameFile returns it) or
@@ -115,6 +115,7 @@ void SpawnParticle(TParticleSystem& system, TParticle& particle);
 void UpdateParticleSystem(TParticleSystem& system, double k, const TParticleBlockTest& blocked);
 
 // ---- second kind ----
+void ClearParticleSystems2();
 int32_t LoadParticleScript2(const std::string& path);
 int32_t AddParticleScript2(const std::string& text, const std::string& fileName);
 // Creates a system for the script at `path`; the system has no particles

@@ -9,6 +9,7 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/effects/effects.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
 #include "engine/platform/gl_api.h"
@@ -141,6 +142,11 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineInitialised = true;
   // View frustum, interface shaders, menus, entity classes and commands.
   RegisterCommands();
+  EffectsHooks() = {[] {
+                      ResetLevelState();
+                      if (Camera) Camera->ViewerMode = true;
+                    },
+                    UpdateWorldActive};
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
   RunStartupHooks();

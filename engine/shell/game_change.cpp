@@ -12,6 +12,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/world/camera.h"
 
 namespace vx {
 
@@ -26,7 +27,8 @@ void ChangeGame(const std::string& name) {
   ReadGameInfo();
 
   ResetLevelState();
-  // Leaving the model viewer and reloading the fonts go here.
+  if (Camera) Camera->ViewerMode = false;
+  // Reloading the fonts goes here.
   // New level and interface shader managers for the folder; the console
   // shader indices are looked up again (menu shaders with the menus).
   fs::ResetCache();

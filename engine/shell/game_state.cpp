@@ -2,6 +2,7 @@
 #include "engine/shell/game_state.h"
 
 #include "engine/console/console.h"
+#include "engine/effects/effects.h"
 
 namespace vx {
 
@@ -16,9 +17,8 @@ void ResetGameState() {
 }
 
 void UpdateWorldActive() {
-  // 3DS models, particle systems, MD3 models, open cinematics and open menus
-  // join this test as their subsystems arrive.
-  WorldActive = MapLoaded;
+  // Open cinematics and open menus join this test as their subsystems arrive.
+  WorldActive = MapLoaded || EffectsActive();
   // With nothing active and the menu definitions loaded, the main menu of
   // the game description opens here and its intro level is requested.
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/common/text.h"
+#include "engine/effects/effects.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
@@ -58,7 +59,7 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
 // text systems, entity objects and cinematics are emptied.
-void EmptyLevelListsSeam() {}
+void EmptyLevelListsSeam() { EndEffectsLevel(); }
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
