@@ -14,8 +14,6 @@
 //                    texture cache);
 //   ParseAllMD3      the same files already in memory, parsed only.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,27 +43,6 @@ std::filesystem::path GameFolder() {
   const char* game = std::getenv("VEXLAR_BENCH_GAME");
   return game ? game : vxtest::kOpenArenaFolder;
 }
-
-// The engine mirrors every console line to standard output; the loads'
-// reports are silenced while a benchmark runs.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
 
 // Every .md3 entry of the game's archives, once, with its bytes.
 struct ModelFile {
@@ -127,7 +104,7 @@ void BM_LoadAllMD3(benchmark::State& state) {
   const std::vector<ModelFile>& files = ModelFiles();
   int loaded = 0;
   {
-    const QuietStdout quiet;
+    const vx::bench::QuietStdout quiet;
     for (auto _ : state) {
       state.PauseTiming();
       vx::ClearMD3Models();
@@ -173,12 +150,12 @@ int main(int argc, char** argv) {
   }
   std::optional<vx::bench::THeadlessEngine> engine;
   {
-    const QuietStdout quiet;
+    const vx::bench::QuietStdout quiet;
     engine.emplace(GameFolder(), 640, 480, "effects-bench");
   }
   benchmark::RunSpecifiedBenchmarks();
   {
-    const QuietStdout quiet;
+    const vx::bench::QuietStdout quiet;
     engine.reset();
   }
   benchmark::Shutdown();

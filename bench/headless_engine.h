@@ -5,6 +5,10 @@
 // and removes the folder.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +29,27 @@ class THeadlessEngine {
 
  private:
   std::filesystem::path base_;
+};
+
+// The engine mirrors every console line to standard output; a benchmark
+// silences it while it measures.
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
 };
 
 }  // namespace vx::bench

@@ -29,18 +29,21 @@ class ParticleTest : public ::testing::Test {
     return vx::Particles.systems[system];
   }
 
-  // Emits until every particle is alive (1 % a try each).
-  static void EmitAll(vx::TParticleSystem& s) {
+  // Emits until every particle is alive (1 % a try each), for either kind.
+  template <typename System>
+  static void EmitAll(System& s) {
     for (int round = 0; round < 5000; ++round) {
       bool all = true;
-      for (vx::TParticle& p : s.Particles) {
-        if (!p.Alive) vx::SpawnParticle(s, p);
+      for (auto& p : s.Particles) {
+        if (!p.Alive) Emit(s, p);
         all = all && p.Alive;
       }
       if (all) return;
     }
     FAIL() << "particles never all emitted";
   }
+  static void Emit(vx::TParticleSystem& s, vx::TParticle& p) { vx::SpawnParticle(s, p); }
+  static void Emit(vx::TParticleSystem2& q, vx::TParticle2& p) { vx::EmitParticle2(q, p); }
 };
 
 const char* kFountain =
@@ -247,17 +250,6 @@ class ParticleTest2 : public ParticleTest {
   vx::TParticleSystem2& System2(const std::string& text) {
     const int32_t script = vx::AddParticleScript2(text, "n.particles");
     return vx::Particles.systems2[vx::AddParticleSystem2ForScript(script)];
-  }
-  static void EmitAll(vx::TParticleSystem2& q) {
-    for (int round = 0; round < 5000; ++round) {
-      bool all = true;
-      for (vx::TParticle2& p : q.Particles) {
-        if (!p.Alive) vx::EmitParticle2(q, p);
-        all = all && p.Alive;
-      }
-      if (all) return;
-    }
-    FAIL() << "particles never all emitted";
   }
 };
 

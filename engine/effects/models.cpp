@@ -31,13 +31,6 @@ namespace {
 
 // ---- MD3 loading -----------------------------------------------------------
 
-std::string WithoutExtension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  const size_t slash = name.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
-  return name.substr(0, dot);
-}
-
 bool LoadMD3(TMD3Model& model, const std::string& path) {
   model.IsLoaded = false;
   std::vector<uint8_t> bytes;

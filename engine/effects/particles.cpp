@@ -16,11 +16,6 @@ TParticleState Particles;
 
 namespace {
 
-std::string FileText(const std::string& path, bool& found) {
-  std::vector<uint8_t> bytes;
-  found = fs::ReadFile(path, bytes);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 void LogWarning(const std::string& warning) {
   if (!warning.empty()) EngineLog(warning);
@@ -31,6 +26,18 @@ int32_t FindScript(const std::vector<Script>& scripts, const std::string& path) 
   for (size_t i = 0; i < scripts.size(); ++i)
     if (SameText(scripts[i].FileName, path)) return static_cast<int32_t>(i);
   return -1;
+}
+
+// The script already loaded from `path` (case ignored), else the file read
+// and added by `add`; −1 when the file does not exist.
+template <typename Script>
+int32_t LoadScript(const std::vector<Script>& scripts, const std::string& path,
+                   int32_t (*add)(const std::string&, const std::string&)) {
+  const int32_t known = FindScript(scripts, path);
+  if (known >= 0) return known;
+  std::vector<uint8_t> bytes;
+  if (!fs::ReadFile(path, bytes)) return -1;
+  return add(std::string(bytes.begin(), bytes.end()), path);
 }
 
 bool IsDead(const TParticle& p) { return !(p.Alive && p.Life > 0); }
@@ -85,12 +92,7 @@ int32_t AddParticleScript(const std::string& text, const std::string& fileName) 
 }
 
 int32_t LoadParticleScript(const std::string& path) {
-  const int32_t known = FindScript(Particles.scripts, path);
-  if (known >= 0) return known;
-  bool found = false;
-  const std::string text = FileText(path, found);
-  if (!found) return -1;
-  return AddParticleScript(text, path);
+  return LoadScript(Particles.scripts, path, AddParticleScript);
 }
 
 void ApplyParticleScript(int32_t system, int32_t script) {
@@ -179,12 +181,7 @@ int32_t AddParticleScript2(const std::string& text, const std::string& fileName)
 }
 
 int32_t LoadParticleScript2(const std::string& path) {
-  const int32_t known = FindScript(Particles.scripts2, path);
-  if (known >= 0) return known;
-  bool found = false;
-  const std::string text = FileText(path, found);
-  if (!found) return -1;
-  return AddParticleScript2(text, path);
+  return LoadScript(Particles.scripts2, path, AddParticleScript2);
 }
 
 int32_t AddParticleSystem2ForScript(int32_t script) {
