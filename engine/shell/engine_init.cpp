@@ -9,6 +9,7 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/effects/effects.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
 #include "engine/media/sound_engine.h"
@@ -149,6 +150,11 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // View frustum, interface shaders and menus are made here.
   RegisterEntityHooks();
   RegisterCommands();
+  EffectsHooks() = {[] {
+                      ResetLevelState();
+                      if (Camera) Camera->ViewerMode = true;
+                    },
+                    UpdateWorldActive};
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
   RunStartupHooks();

@@ -12,6 +12,8 @@
 
 #include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
+#include "engine/effects/effects.h"
+#include "engine/platform/gl_state.h"
 #include "engine/common/cvars.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/cinematics.h"
@@ -144,6 +146,28 @@ void HandleInput() {
   if (KeyState[kKeyUse]) RunUseKey();
 }
 
+void DrawViewerGrid() {
+  if (!Camera || !Camera->ViewerMode) return;
+  glLoadIdentity();
+  Camera->ApplyView();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  LastBoundTexture = 0;
+  glDisable(GL_CULL_FACE);
+  glColor3f(0.3f, 0.3f, 0.3f);
+  for (int i = -8; i <= 8; ++i)
+    for (int j = -8; j <= 8; ++j) {
+      const float x0 = 8.0f * i - 4.0f, x1 = 8.0f * i + 4.0f;
+      const float z0 = 8.0f * j - 4.0f, z1 = 8.0f * j + 4.0f;
+      glBegin(GL_LINE_LOOP);
+      glVertex3f(x0, 0.0f, z0);
+      glVertex3f(x1, 0.0f, z0);
+      glVertex3f(x1, 0.0f, z1);
+      glVertex3f(x0, 0.0f, z1);
+      glEnd();
+    }
+  glColor3f(1.0f, 1.0f, 1.0f);
+}
+
 void DrawHUD() {
   if (!Console) return;
   TConsole& console = *Console;
@@ -234,8 +258,8 @@ void RenderFrame() {
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
   }
-  // The model viewer's floor grid; the 3DS and MD3 models; both kinds of
-  // particle systems when Cg_DrawParticles is on.
+  DrawViewerGrid();
+  DrawEffects();
   if (LevelFog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   // The screen fade and the letterbox bars.

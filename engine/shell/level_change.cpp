@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/common/text.h"
+#include "engine/effects/effects.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
@@ -63,10 +64,12 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// entity objects and text systems are emptied here.
+// Entity objects, text systems, models and particle systems are emptied
+// here.
 void EmptyLevelListsSeam() {
   ResetLevelEntities();
   ClearTextSystems();
+  EndEffectsLevel();
 }
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
