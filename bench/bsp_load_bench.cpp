@@ -14,8 +14,6 @@
 //             the conversions and the patch tessellation alone).
 // After each benchmark the mean time of every loading stage is printed.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/headless_engine.h"
+#include "bench/benchmark_main.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/application.h"
@@ -42,27 +40,6 @@ std::string MapName() {
   const char* map = std::getenv("VEXLAR_BENCH_MAP");
   return map ? map : "ctf_compromise";
 }
-
-// The engine mirrors every console line to standard output; the loads'
-// reports are silenced while a benchmark runs.
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
 
 // Sums the stage times of every load and prints their means.
 class StageTable {
@@ -95,7 +72,7 @@ class StageTable {
 void LoadWithTextures(benchmark::State& state, bool fresh) {
   StageTable table;
   {
-    const QuietStdout quiet;
+    const vx::bench::TQuietStdout quiet;
     for (auto _ : state) {
       if (fresh || !vx::LevelShaders) {
         state.PauseTiming();
@@ -123,7 +100,7 @@ void BM_LoadHeadless(benchmark::State& state) {
   }
   StageTable table;
   {
-    const QuietStdout quiet;
+    const vx::bench::TQuietStdout quiet;
     const vx::TBSPLoadOptions headless{false, false, false};
     for (auto _ : state) {
       vx::TQuake3BSP level;
@@ -145,25 +122,4 @@ BENCHMARK(BM_LoadHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  const char* gameEnv = std::getenv("VEXLAR_BENCH_GAME");
-  const fs::path game = gameEnv ? gameEnv : "/usr/share/games/openarena/baseoa";
-  if (!fs::exists(game)) {
-    std::fprintf(stderr, "no game folder at %s\n", game.c_str());
-    return 1;
-  }
-  std::optional<vx::bench::THeadlessEngine> engine;
-  {
-    const QuietStdout quiet;
-    engine.emplace(game, 640, 480, "bsp-bench");
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  {
-    const QuietStdout quiet;
-    vx::Level.reset();
-    engine.reset();
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vx::bench::RunHeadlessBenchmarks(argc, argv, "bsp-bench"); }

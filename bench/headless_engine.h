@@ -5,6 +5,7 @@
 // and removes the folder.
 #pragma once
 
+
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -115,25 +115,29 @@ class Builder {
 
 LevelDescription BlockLevel(const std::vector<Block>& blocks,
                             const std::vector<LevelDescription::Texture>& textures,
-                            const std::string& entities) {
+                            const std::string& entities, const std::vector<Block>& models) {
   D level;
   level.entities = entities;
   level.textures = textures;
   Builder builder(level);
+  // One six-sided brush for a box.
+  const auto AddBrush = [&](const FileBox& box, int32_t texture) {
+    D::Brush brush;
+    brush.firstSide = static_cast<int32_t>(level.brushSides.size());
+    brush.sideCount = 6;
+    brush.texture = texture;
+    level.brushes.push_back(brush);
+    for (int axis = 0; axis < 3; ++axis) {
+      level.brushSides.push_back({builder.Plane(axis, 1.0f, box.maxs[axis]), texture});
+      level.brushSides.push_back({builder.Plane(axis, -1.0f, -box.mins[axis]), texture});
+    }
+  };
   std::vector<FileBox> boxes;
   float lo[3] = {-4096, -4096, -4096}, hi[3] = {4096, 4096, 4096};
   for (const Block& block : blocks) {
     const FileBox box = ToFile(block);
     boxes.push_back(box);
-    D::Brush brush;
-    brush.firstSide = static_cast<int32_t>(level.brushSides.size());
-    brush.sideCount = 6;
-    brush.texture = block.texture;
-    level.brushes.push_back(brush);
-    for (int axis = 0; axis < 3; ++axis) {
-      level.brushSides.push_back({builder.Plane(axis, 1.0f, box.maxs[axis]), block.texture});
-      level.brushSides.push_back({builder.Plane(axis, -1.0f, -box.mins[axis]), block.texture});
-    }
+    AddBrush(box, block.texture);
   }
   std::vector<int32_t> all(blocks.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int32_t>(i);
@@ -144,6 +148,38 @@ LevelDescription BlockLevel(const std::vector<Block>& blocks,
   world.maxs = {hi[0], hi[1], hi[2]};
   world.brushCount = static_cast<int32_t>(blocks.size());
   level.models.push_back(world);
+
+  for (const Block& block : models) {
+    const FileBox box = ToFile(block);
+    D::Model model;
+    model.mins = {box.mins[0], box.mins[1], box.mins[2]};
+    model.maxs = {box.maxs[0], box.maxs[1], box.maxs[2]};
+    model.firstBrush = static_cast<int32_t>(level.brushes.size());
+    model.brushCount = 1;
+    AddBrush(box, block.texture);
+    // The top face, a quad at the file's z max.
+    model.firstFace = static_cast<int32_t>(level.faces.size());
+    model.faceCount = 1;
+    D::Face face;
+    face.type = 1;
+    face.texture = block.texture;
+    face.firstVertex = static_cast<int32_t>(level.vertices.size());
+    face.vertexCount = 4;
+    face.firstMeshVertex = static_cast<int32_t>(level.meshVertices.size());
+    face.meshVertexCount = 6;
+    face.normal = {0, 0, 1};
+    const float z = box.maxs[2];
+    for (const FileVec& corner : {FileVec{box.mins[0], box.mins[1], z}, FileVec{box.maxs[0], box.mins[1], z},
+                                  FileVec{box.maxs[0], box.maxs[1], z}, FileVec{box.mins[0], box.maxs[1], z}}) {
+      D::Vertex v;
+      v.position = corner;
+      v.normal = {0, 0, 1};
+      level.vertices.push_back(v);
+    }
+    for (int32_t index : {0, 1, 2, 0, 2, 3}) level.meshVertices.push_back(index);
+    level.faces.push_back(face);
+    level.models.push_back(model);
+  }
   return level;
 }
 

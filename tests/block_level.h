@@ -4,8 +4,8 @@
 // becomes one six-sided brush; the writer turns it into the file's z-up
 // axes. A small BSP tree over the blocks' faces splits the space into
 // leafs that list the blocks they touch, so traces walk real nodes.
-// Textures and entity text are passed through; there are no faces, so the
-// level draws nothing.
+// Textures and entity text are passed through; the world has no faces, so
+// it draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +22,12 @@ struct Block {
   int32_t texture = 0;
 };
 
+// `models` become brush models 1, 2, ... (entity "model" keys "*1", "*2",
+// ...): each has its box as bounds, one brush that no leaf lists and one
+// face, the quad on its top.
 LevelDescription BlockLevel(const std::vector<Block>& blocks,
                             const std::vector<LevelDescription::Texture>& textures,
-                            const std::string& entities = "");
+                            const std::string& entities = "",
+                            const std::vector<Block>& models = {});
 
 }  // namespace bsptest

@@ -150,7 +150,6 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
       {"makeoverview 500", One("   No map open")},
       {"addmd3", One("      Usage AddMD3 <MD3 Filename> ")},
       {"addmd3 missing", One("      File missing.md3 Not Found")},
-      {"addmd3 box", One("   MD3 models are not available yet")},
       {"add3ds crate", One("      File crate.3ds Not Found")},
       {"addparticles", One("      Usage: AddParticles <Name>")},
       {"addparticles fire", One("      Error: Particle File fire.particles Not Found")},
@@ -162,6 +161,11 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
       {"closemenu main", One("   Menus are not available yet")},
   };
   for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
+  // A file that is no model: one line naming it and why, nothing added.
+  const std::vector<std::string> bad = Output("addmd3 box");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0].rfind("   Bad MD3 file ", 0), 0u) << bad[0];
+  EXPECT_NE(bad[0].find("box.md3: shorter than its header"), std::string::npos) << bad[0];
   EXPECT_FALSE(vx::PendingMapChange.pending);
   EXPECT_FALSE(vx::WorldActive);
   // An existing level file is requested and loaded by the frame the line

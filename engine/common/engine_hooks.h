@@ -20,6 +20,7 @@ extern bool EngineInitialised;  // set by InitEngine; the shut-down needs it
 
 // Where in the frame a step runs (frame.cpp, RenderFrame).
 enum class FrameSlot : unsigned char {
+  kAfterPlayerMove,  // the player has moved against the level (triggers, entity timers)
   kAfterWorld,  // the world is drawn; 3D layers (models, particles) go here
   kOverlay,     // 2D layers in window pixels before the HUD (menus, text, cinematics)
   kEndOfFrame,  // after input is consumed (sound listener, queued work)

@@ -1,63 +1,122 @@
-// The effects commands (see effects_commands.h).
+// The effects commands (see effects_commands.h). Without a level loaded the
+// add commands enter the model viewer first, which resets the level state.
 #include "engine/effects/effects_commands.h"
 
 #include <string>
 
 #include "engine/common/commands.h"
 #include "engine/common/log.h"
+#include "engine/effects/effects.h"
+#include "engine/effects/models.h"
+#include "engine/effects/particles.h"
+#include "engine/effects/particles_draw.h"
+#include "engine/materials/shader_manager.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
 namespace {
+
+void EnterModelViewerWithoutMap() {
+  if (!MapLoaded && EffectsHooks().enterModelViewer) EffectsHooks().enterModelViewer();
+}
+
+void UpdateWorld() {
+  if (EffectsHooks().updateWorldActive) EffectsHooks().updateWorldActive();
+}
+
+Vec3 CameraPosition() { return Camera ? Camera->Position : Vec3{}; }
+
+void CameraAngles(float& pitch, float& yaw) {
+  pitch = yaw = 0;
+  if (Camera) Camera->GetViewAngles(pitch, yaw);
+}
 
 void CmdAddParticles(const TCommandArgs& args) {
   if (!args.HasArgument()) {
     EngineLog("   Usage: AddParticles <Name>");
     return;
   }
-  if (FindFirstGameFile(
-          {args.GetArgs() + ".particles", "/scripts/particles/" + args.Word1() + ".particles"})
-          .empty()) {
+  const std::string path = FindFirstGameFile(
+      {args.GetArgs() + ".particles", "/scripts/particles/" + args.Word1() + ".particles"});
+  if (path.empty()) {
     EngineLog("   Error: Particle File " + args.Word1() + ".particles Not Found");
     return;
   }
-  EngineLog("Particle systems are not available yet");
+  EnterModelViewerWithoutMap();
+  const int32_t system = CreateParticleSystem(path, 250);
+  if (system < 0) {
+    EngineLog("   Error: Couldn`t add particle system");
+    return;
+  }
+  TParticleSystem& s = Particles.systems[system];
+  const Vec3 at = MapLoaded ? CameraPosition() : Vec3{};
+  s.Position = {at.x, at.y, at.z};
+  s.Active = true;
+  UpdateWorld();
 }
 
-void CmdDestroyParticles(const TCommandArgs& args) {
-  EngineLog("Particle systems are not available yet");
+void CmdDestroyParticles(const TCommandArgs&) {
+  ClearParticleSystems();
+  EngineLog("   Active particle systems destroyed");
+  UpdateWorld();
 }
 
-// "add3ds" and "addmd3": the usage line, the model file lookup, then the
-// model lists (not built yet).
-void AddModelCommand(const TCommandArgs& args, const std::string& usage, const std::string& extension,
-                     const std::string& unavailable) {
+// The model file of "add3ds" and "addmd3"; "" after printing why not.
+std::string FindModelFile(const TCommandArgs& args, const std::string& usage,
+                          const std::string& extension) {
   if (!args.HasArgument()) {
     EngineLog(usage);
-    return;
+    return {};
   }
   const std::string name = args.GetArgs();
-  if (FindFirstGameFile({name + extension, "/models/" + name + extension}).empty()) {
-    EngineLog("   File " + name + extension + " Not Found");
-    return;
-  }
-  EngineLog(unavailable);
+  const std::string path = FindFirstGameFile({name + extension, "/models/" + name + extension});
+  if (path.empty()) EngineLog("   File " + name + extension + " Not Found");
+  return path;
 }
 
 void CmdAdd3ds(const TCommandArgs& args) {
-  AddModelCommand(args, "   Usage Add3ds <3ds Filename> ", ".3ds",
-                  "3DS models are not available yet");
+  const std::string path = FindModelFile(args, "   Usage Add3ds <3ds Filename> ", ".3ds");
+  if (path.empty()) return;
+  EnterModelViewerWithoutMap();
+  T3DSEntry& entry = Models.models3ds[static_cast<size_t>(Add3DSModel(path))];
+  entry.Position = CameraPosition();
+  CameraAngles(entry.RotationX, entry.RotationY);
+  entry.Enabled = true;
+  UpdateWorld();
 }
 
-void CmdDestroy3ds(const TCommandArgs& args) { EngineLog("3DS models are not available yet"); }
+void CmdDestroy3ds(const TCommandArgs&) {
+  Clear3DSModels();
+  EngineLog("   Active 3DS Models destroyed");
+  UpdateWorld();
+}
 
 void CmdAddMD3(const TCommandArgs& args) {
-  AddModelCommand(args, "   Usage AddMD3 <MD3 Filename> ", ".md3",
-                  "MD3 models are not available yet");
+  const std::string path = FindModelFile(args, "   Usage AddMD3 <MD3 Filename> ", ".md3");
+  if (path.empty()) return;
+  EnterModelViewerWithoutMap();
+  const int32_t index = AddMD3Model(path);
+  if (index < 0) return;
+  TMD3& instance = Models.md3[static_cast<size_t>(index)];
+  instance.Position = CameraPosition();
+  float pitch = 0, yaw = 0;
+  CameraAngles(pitch, yaw);
+  instance.Rotation = {pitch - 90.0f, yaw, 0.0f};
+  instance.Enabled = true;
+  if (LevelShaders) LevelShaders->LoadRequestedShaders();
+  if (MapLoaded && Level) Level->RebindShaders();
+  UpdateWorld();
 }
 
-void CmdDestroyMD3(const TCommandArgs& args) { EngineLog("MD3 models are not available yet"); }
+void CmdDestroyMD3(const TCommandArgs&) {
+  ClearMD3Models();
+  EngineLog("   Active MD3 Models destroyed");
+  UpdateWorld();
+}
 
 }  // namespace
 

@@ -1,6 +1,4 @@
-// The effects commands: particle systems and 3DS/MD3 models. Until those
-// subsystems exist they check their arguments and files and say that the
-// feature is not available.
+// The effects commands: particle systems and 3DS/MD3 models.
 #pragma once
 
 namespace vx {

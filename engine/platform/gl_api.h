@@ -35,7 +35,7 @@
   X(glTranslatef) X(glVertex2f) X(glVertex2i) X(glVertex3f) X(glVertex3fv) \
   X(glVertexPointer) X(glViewport) X(glBitmap) X(glPixelZoom) X(glDrawPixels) \
   X(glRasterPos3f) X(glLineStipple) X(glPointSize) X(glTexCoord2fv) X(glColor3fv) \
-  X(glColor4fv) X(glIsEnabled) X(glGetTexLevelParameteriv)
+  X(glColor4fv) X(glIsEnabled) X(glGetTexLevelParameteriv) X(glMaterialf) X(glMaterialfv)
 
 // Functions from later versions and extensions; null when absent.
 #define VX_GL_OPTIONAL_FUNCTIONS(X) \

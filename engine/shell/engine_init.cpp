@@ -9,6 +9,7 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/effects/effects.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
 #include "engine/media/sound_engine.h"
@@ -17,6 +18,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
@@ -145,8 +147,14 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
-  // View frustum, interface shaders, menus, entity classes and commands.
+  // View frustum, interface shaders and menus are made here.
+  RegisterEntityHooks();
   RegisterCommands();
+  EffectsHooks() = {[] {
+                      ResetLevelState();
+                      if (Camera) Camera->ViewerMode = true;
+                    },
+                    UpdateWorldActive};
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
   RunStartupHooks();

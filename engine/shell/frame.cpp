@@ -12,6 +12,8 @@
 
 #include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
+#include "engine/effects/effects.h"
+#include "engine/platform/gl_state.h"
 #include "engine/common/cvars.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/cinematics.h"
@@ -19,6 +21,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
@@ -140,7 +143,29 @@ void HandleInput() {
     FallSpeed = kJumpValue;
     Jumping = true;
   }
-  // Space runs the entities' use action here, every frame while held.
+  if (KeyState[kKeyUse]) RunUseKey();
+}
+
+void DrawViewerGrid() {
+  if (!Camera || !Camera->ViewerMode) return;
+  glLoadIdentity();
+  Camera->ApplyView();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  LastBoundTexture = 0;
+  glDisable(GL_CULL_FACE);
+  glColor3f(0.3f, 0.3f, 0.3f);
+  for (int i = -8; i <= 8; ++i)
+    for (int j = -8; j <= 8; ++j) {
+      const float x0 = 8.0f * i - 4.0f, x1 = 8.0f * i + 4.0f;
+      const float z0 = 8.0f * j - 4.0f, z1 = 8.0f * j + 4.0f;
+      glBegin(GL_LINE_LOOP);
+      glVertex3f(x0, 0.0f, z0);
+      glVertex3f(x1, 0.0f, z0);
+      glVertex3f(x1, 0.0f, z1);
+      glVertex3f(x0, 0.0f, z1);
+      glEnd();
+    }
+  glColor3f(1.0f, 1.0f, 1.0f);
 }
 
 void DrawHUD() {
@@ -219,8 +244,7 @@ void RenderFrame() {
     // sets SkipCollisionOnce.
     if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
     UpdateWaterAndLadder(*Camera);
-    // The level's per-frame state advances, the triggers at the camera are
-    // touched and the entity timers run here.
+    RunFrameHooks(FrameSlot::kAfterPlayerMove);
     SkipCollisionOnce = false;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -234,8 +258,8 @@ void RenderFrame() {
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
   }
-  // The model viewer's floor grid; the 3DS and MD3 models; both kinds of
-  // particle systems when Cg_DrawParticles is on.
+  DrawViewerGrid();
+  DrawEffects();
   if (LevelFog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   // The screen fade and the letterbox bars.

@@ -21,6 +21,9 @@ void HandleInput();
 // Console, debug lines, frames per second, version line and pause banner.
 // With no world active the console is forced open over the whole window.
 void DrawHUD();
+// The model viewer's floor: 17 × 17 grey squares of side 8 around the
+// origin in the plane y = 0, drawn only in model-viewer mode.
+void DrawViewerGrid();
 
 // Virtual-key codes of the frame's own keys.
 inline constexpr int kKeyScreenshot = 123;  // F12

@@ -14,6 +14,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
 
 namespace vx {
 
@@ -28,7 +29,7 @@ void ChangeGame(const std::string& name) {
   ReadGameInfo();
 
   ResetLevelState();
-  // Leaving the model viewer goes here.
+  if (Camera) Camera->ViewerMode = false;
   fs::ResetCache();
   LoadFonts();
   // New level and interface shader managers for the folder; the console

@@ -3,6 +3,7 @@
 
 #include "engine/console/console.h"
 #include "engine/media/cinematics.h"
+#include "engine/effects/effects.h"
 
 namespace vx {
 
@@ -17,9 +18,8 @@ void ResetGameState() {
 }
 
 void UpdateWorldActive() {
-  // 3DS models, particle systems, MD3 models and open menus join this test
-  // as their subsystems arrive.
-  WorldActive = MapLoaded || !Cinematics.empty();
+  // Open menus join this test as their subsystem arrives.
+  WorldActive = MapLoaded || !Cinematics.empty() || EffectsActive();
   // With nothing active and the menu definitions loaded, the main menu of
   // the game description opens here and its intro level is requested.
 }

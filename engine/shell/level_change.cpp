@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/common/text.h"
+#include "engine/effects/effects.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
@@ -32,6 +33,7 @@
 #include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/shell/entity_host.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -62,8 +64,13 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // until its subsystem exists.
 
 // 3DS and MD3 models, both kinds of particle systems with their scripts,
-// entity objects are emptied here too.
-void EmptyLevelListsSeam() { ClearTextSystems(); }
+// Entity objects, text systems, models and particle systems are emptied
+// here.
+void EmptyLevelListsSeam() {
+  ResetLevelEntities();
+  ClearTextSystems();
+  EndEffectsLevel();
+}
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.

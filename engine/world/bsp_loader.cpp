@@ -42,6 +42,7 @@
 namespace vx {
 
 std::unique_ptr<TQuake3BSP> Level;
+TLevelHook SpawnEntitiesHook = nullptr;
 float WorldSize = 250.0f;
 float ViewDistance = 4000.0f;
 
@@ -214,7 +215,8 @@ std::string ShaderScriptOf(TShaderManager* manager, const std::string& name) {
 // Steps of a load that belong to later subsystems. Each is called where the
 // load order needs it and does nothing until its subsystem exists.
 
-// Entity spawning: the index of entities by target name.
+// Entity spawning builds the index of entities by target name with the
+// spawn (nothing reads it before: level scripts come later).
 void BuildEntityIndexSeam() {}
 
 // Level scripts: load `aiPath` (the level's path with ".ai" for ".bsp"); when
@@ -226,9 +228,11 @@ void LoadLevelScriptsSeam(const std::string& aiPath) {}
 // step with Cg_ProcessRTCWScripts on.
 void RunPlayerStartScriptsSeam() {}
 
-// Entity spawning: SpawnEntities through the class registry and the
-// post-spawn steps of the entities and movers.
-void SpawnEntitiesSeam(TQuake3BSP& level) {}
+// Entity spawning: the name index, SpawnEntities through the class
+// registry and the post-spawn steps of the entities and movers.
+void SpawnEntitiesSeam(TQuake3BSP& level) {
+  if (SpawnEntitiesHook) SpawnEntitiesHook(level);
+}
 
 // The world renderer sizes its opaque and shader face lists to the face count.
 void SizeFaceListsSeam(size_t faceCount) {}
@@ -422,6 +426,7 @@ bool TLoader::ReadHeader() {
   } else {
     return Fail("Wrong header information! Tag: " + tag + " Version: " + std::to_string(version));
   }
+  level_.version = version;
   EngineLog("");
   EngineLog("--- Header ---");
   EngineLog(level_.isIBSP ? "Type: IBSP" : "Type: RBSP");
@@ -995,6 +1000,7 @@ bool TQuake3BSP::GetSpawnPoint(Vec3& origin, float& angle) {
   if (spawnPoints.empty()) return false;
   if (currentSpawnPoint < 0 || currentSpawnPoint >= static_cast<int32_t>(spawnPoints.size()))
     currentSpawnPoint = 0;
+  version = 0;
   origin = spawnPoints[currentSpawnPoint].origin;
   angle = spawnPoints[currentSpawnPoint].angle;
   currentSpawnPoint = (currentSpawnPoint + 1) % static_cast<int32_t>(spawnPoints.size());

@@ -231,6 +231,7 @@ class TQuake3BSP {
 
   int32_t skyShader = -1;  // level shader index of the sky, -1 for none
   bool isIBSP = true;      // false for RBSP
+  int32_t version = 0;     // the file's: 46 Quake III, 47 Return to Castle Wolfenstein, 1 RBSP
 
   // Diagnostics of the last load.
   std::string loadError;                  // the failure message; empty after success
@@ -240,6 +241,11 @@ class TQuake3BSP {
 // The one level object; replaced by a new, empty one before every load (by
 // the level change, LoadMap, and by `LoadLevelNow`).
 extern std::unique_ptr<TQuake3BSP> Level;
+
+// Brings a loaded level's entities to life at the end of a load ("Processing
+// Enities"); set by the owner of the entities, none leaves them as parsed.
+using TLevelHook = void (*)(TQuake3BSP& level);
+extern TLevelHook SpawnEntitiesHook;
 
 // Set from model 0 by every load that has models; read by the sky and the
 // projection. Start-up values 250 and 4000.

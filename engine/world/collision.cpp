@@ -29,11 +29,7 @@ namespace vx {
 
 namespace {
 
-// ---- seams ------------------------------------------------------------------------
-
-// Movers: whether `p` lies in the box of a solid brush entity (and that
-// entity's touch runs). No solid entities exist until the movers do.
-bool SolidEntityAt(const Vec3& p) { return false; }
+bool SolidEntityAt(const Vec3& p) { return SolidEntityHook && SolidEntityHook(p); }
 
 // ---- the trace --------------------------------------------------------------------------
 
@@ -214,6 +210,8 @@ bool InVolumeList(const std::vector<int32_t>& list, const Vec3& p) {
 }
 
 }  // namespace
+
+TSolidEntityHook SolidEntityHook = nullptr;
 
 // ---- the trace ------------------------------------------------------------------------------
 

@@ -52,6 +52,11 @@ struct TMoveResult {
   TTraceResult Trace;
 };
 
+// Whether a player at `p` stands in a solid brush entity (a mover); that
+// entity's touch runs. Set by the owner of the movers; none blocks nothing.
+using TSolidEntityHook = bool (*)(const Vec3& p);
+extern TSolidEntityHook SolidEntityHook;
+
 // Sweeps the box from `start` to `end` through the level's solid brushes.
 TTraceResult TraceBox(const Vec3& start, const Vec3& end, const Vec3& extents);
 // True when the sweep hits something or `end` lies in a solid entity's box.

@@ -948,6 +948,52 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
   glEnable(GL_TEXTURE_2D);
 }
 
+// ---- movers -----------------------------------------------------------------------------------
+
+std::vector<TMoverDraw> moverDraws;
+
+// The faces of the frame's movers, each through its model matrix: the plain
+// ones as world faces, then those with a shader stage by stage. Faces the
+// world pass would leave out (billboards, sky, nodraw) are left out here too.
+void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
+  if (!MoverListHook || !FrameVars.drawEOs) return;
+  moverDraws.clear();
+  MoverListHook(RenderEye, moverDraws);
+  for (int pass = 0; pass < 2; ++pass) {
+    if ((pass == 0 && !plain) || (pass == 1 && !shaded)) continue;
+    if (pass == 0) SetUnitOneCoordArray(true);
+    for (const TMoverDraw& mover : moverDraws) {
+      bool pushed = false;
+      for (int32_t f = mover.firstFace; f < mover.firstFace + mover.faceCount; ++f) {
+        if (f < 0 || static_cast<size_t>(f) >= level.faces.size()) continue;
+        const TBSPFace& face = level.faces[static_cast<size_t>(f)];
+        if (face.type == kFaceBillboard) continue;
+        const int32_t s = FrameVars.simpleRender ? -1 : ShaderOfTexture(level, face.texture);
+        if ((s >= 0) != (pass == 1)) continue;
+        if (s >= 0) {
+          const TShader& shader = LevelShaders->Items(s);
+          if ((shader.SurfaceFlags & kNoDrawFlag) || shader.Sky) continue;
+        }
+        if (!pushed) {
+          glPushMatrix();
+          glMultMatrixf(mover.matrix);
+          pushed = true;
+        }
+        if (s < 0) {
+          RenderSurface(f);
+          SetUnitOneTexture(false);
+        } else {
+          RenderSurfaceShader(f, s);
+        }
+        ++FacesDrawn;
+      }
+      if (pushed) glPopMatrix();
+    }
+    if (pass == 0) SetUnitOneCoordArray(false);
+  }
+  arrays = TArrays::kNone;
+}
+
 // ---- collection ---------------------------------------------------------------------------
 
 // Puts face f into the opaque or the shader list (or leaves it out), once
@@ -1010,7 +1056,7 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
   SortPlainFaces(simpleList.data(), static_cast<uint32_t>(simpleList.size()), level);
   DrawPlainFaces(level, simpleList.data(), static_cast<uint32_t>(simpleList.size()), false);
   SetUnitOneCoordArray(false);
-  // With Cg_DrawEOs on, the simple-mode entity-object renderer runs here.
+  DrawMovers(level, true, false);
 }
 
 // The lists drawn face by face in the order of the design, through the
@@ -1036,6 +1082,8 @@ void RenderListsPerFace(TQuake3BSP& level) {
     SetUnitOneTexture(false);
     ++FacesDrawn;
   }
+  DrawMovers(level, true, true);
+  SetUnitOneCoordArray(true);
   if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
   if (FrameVars.multiTexture) {
     SetUnitOneCoordArray(false);
@@ -1066,7 +1114,6 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   } else {
     for (size_t f = 0; f < level.faces.size(); ++f) CollectFace(level, static_cast<int32_t>(f), true);
   }
-  // The movers append the faces of the visible entity objects here.
   if (PerFaceRendering) {
     RenderListsPerFace(level);
     return;
@@ -1083,6 +1130,10 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     FacesDrawn += OpaqueFaceCount;
     SetUnitOneTexture(false);
   }
+  // Movers after the opaque world, before anything that blends over them.
+  SetUnitOneCoordArray(false);
+  DrawMovers(level, true, true);
+  SetUnitOneCoordArray(true);
   if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
   if (FrameVars.multiTexture) {
     SetUnitOneCoordArray(false);
@@ -1191,6 +1242,8 @@ void RenderWorld(int32_t cameraLeaf) {
   ResetWorldState();
   ReleaseArrays();
 }
+
+TMoverListHook MoverListHook = nullptr;
 
 // ---- per-face operations --------------------------------------------------------------------------
 

@@ -97,6 +97,21 @@ void RenderSurfaceShader(int32_t face, int32_t shader);
 // Fog of one face with the fog shader `fogShader` of the level shader manager.
 void DrawFogPass(int32_t face, int32_t fogShader);
 
+// ---- movers --------------------------------------------------------------------------------------
+
+// A brush model drawn somewhere else than where the level file put it: its
+// faces go through `matrix` (column-major, model to world).
+struct TMoverDraw {
+  int32_t firstFace = 0;
+  int32_t faceCount = 0;
+  float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+// Filled by the owner of the movers with the ones to draw this frame, from
+// the eye position; none draws no movers. The world pass draws their plain
+// faces after its own, then their shader faces.
+using TMoverListHook = void (*)(const Vec3& eye, std::vector<TMoverDraw>& out);
+extern TMoverListHook MoverListHook;
+
 // Identifies the level object a cache was built for: the object, its vertex
 // storage and its counts.
 struct TLevelStamp {

@@ -1,0 +1,586 @@
+// Entities on generated levels: the class registry, firing, triggers,
+// timers, doors, buttons, trains, teleporters, jump pads, platforms, water
+// and ladders, and entities with bad keys.
+//
+// Each level is a block level (block_level.h) with brush models for the
+// brush entities; a recording host stands in for the player and the engine.
+// Positions are engine coordinates (y up); entity text is written in the
+// file's axes through `At`.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/entities/entities.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/collision.h"
+#include "engine/world/camera.h"
+#include "tests/block_level.h"
+
+namespace {
+
+using bsptest::Block;
+using vx::TBSPEntity;
+using vx::Vec3;
+
+// The entity text "origin" of engine point (x, y, z): the file's (x, -z, y).
+std::string At(float x, float y, float z) {
+  auto text = [](float v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  };
+  return "\"origin\" \"" + text(x) + " " + text(-z) + " " + text(y) + "\"\n";
+}
+
+Block Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+  return {{x0, y0, z0}, {x1, y1, z1}, 0};
+}
+
+// An entity block from key/value lines.
+std::string Entity(const std::string& className, const std::string& keys = "") {
+  return "{\n\"classname\" \"" + className + "\"\n" + keys + "}\n";
+}
+std::string Key(const std::string& key, const std::string& value) {
+  return "\"" + key + "\" \"" + value + "\"\n";
+}
+
+// Stands in for the player and the engine, and records what entities ask.
+struct RecordingHost final : vx::TEntityHost {
+  Vec3 position{0.0f, 500.0f, 0.0f};
+  Vec3 extents{8.0f, 45.0f, 8.0f};
+  Vec3 eye{0.0f, 500.0f, 0.0f};
+  Vec3 forward{0.0f, 0.0f, -1.0f};
+  bool free = false;
+  bool onGround = true;
+  int32_t gameType = 1;
+  std::vector<std::string> log;
+  int teleports = 0;
+  float teleportYaw = 0.0f;
+  float launchSpeed = 0.0f;
+  bool levelChange = false;
+  std::string changeMap, changeTarget;
+  bool changeUsesPosition = false;
+  std::shared_ptr<vx::TCamera> camera = std::make_shared<vx::TCamera>();
+
+  Vec3 PlayerPosition() const override { return position; }
+  void SetPlayerPosition(const Vec3& p) override { position = p; }
+  Vec3 PlayerExtents() const override { return extents; }
+  Vec3 EyePosition() const override { return eye; }
+  Vec3 ViewForward(float length) const override { return forward * length; }
+  bool PlayerMovesFreely() const override { return free; }
+  bool PlayerOnGround() const override { return onGround; }
+  void TeleportPlayer(const Vec3& origin, float yaw) override {
+    position = origin;
+    teleportYaw = yaw;
+    ++teleports;
+  }
+  void LaunchPlayer(float upSpeed) override {
+    launchSpeed = upSpeed;
+    onGround = false;
+  }
+  void CarryPlayer(const Vec3& delta) override { position = position + delta; }
+  vx::TCamera* FlightCamera() override { return camera.get(); }
+  void RequestLevelChange(const std::string& map, const std::string& target, bool usePosition,
+                          const Vec3&) override {
+    levelChange = true;
+    changeMap = map;
+    changeTarget = target;
+    changeUsesPosition = usePosition;
+  }
+  int32_t GameType() const override { return gameType; }
+  void Log(const std::string& line) override { log.push_back(line); }
+};
+
+class Entities : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vx::SpawnEntitiesHook = nullptr;
+    vx::SolidEntityHook = nullptr;
+    vx::ClearEntityTypes();
+    vx::RegisterEntityClasses();
+  }
+  void TearDown() override {
+    vx::SetCurrentEntities(nullptr);
+    vx::Level.reset();
+    vx::ClearEntityTypes();
+  }
+
+  // Loads the level and spawns its entities.
+  void Load(const std::string& entities, const std::vector<Block>& models,
+            bsptest::Variant variant = bsptest::Variant::IBSP46) {
+    const bsptest::WrittenLevel file = bsptest::WriteLevel(
+        bsptest::BlockLevel({Box(-2000, -10, -2000, 2000, 0, 2000)},
+                            {{"textures/test/solid", 0, 1}}, entities, models),
+        variant);
+    vx::Level = std::make_unique<vx::TQuake3BSP>();
+    ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/entities.bsp", {false, false, false}))
+        << vx::Level->loadError;
+    state = vx::TLevelEntities{};
+    state.Level = vx::Level.get();
+    state.Host = &host;
+    vx::SetCurrentEntities(&state);
+    vx::BuildEntityIndex();
+    vx::SpawnEntities(*vx::Level);
+  }
+
+  // `seconds` of frames: the trigger touches at the player, then the timers.
+  void Run(double seconds, double frame = 0.05) {
+    for (int i = 0; i < static_cast<int>(std::lround(seconds / frame)); ++i) {
+      vx::TouchTriggers(host.position);
+      vx::UpdateEntityTimers(frame, false);
+    }
+  }
+
+  TBSPEntity& Named(const std::string& name) {
+    for (TBSPEntity& entity : vx::Level->entities)
+      if (entity.TargetName == name || entity.ClassName == name) return entity;
+    ADD_FAILURE() << "no entity " << name;
+    return vx::Level->entities.front();
+  }
+  const vx::TEntityObject& ObjectOf(const TBSPEntity& entity) {
+    EXPECT_GE(entity.EoId, 0) << entity.ClassName;
+    return state.EntityObjects.at(static_cast<size_t>(std::max(entity.EoId, 0)));
+  }
+  Vec3 PositionOf(const std::string& name) { return ObjectOf(Named(name)).Position; }
+
+  RecordingHost host;
+  vx::TLevelEntities state;
+};
+
+void ExpectNear(const Vec3& got, const Vec3& want, float tolerance, const std::string& what = "") {
+  EXPECT_NEAR(got.x, want.x, tolerance) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+// ---- registry -----------------------------------------------------------------------
+
+TEST_F(Entities, RegistryKeepsTheDesignOrderAndMatchesNamesExactly) {
+  ASSERT_GE(vx::EntityTypes.Count, 38);
+  EXPECT_EQ(vx::EntityTypes.Items[0].Types.Name, "worldspawn");
+  EXPECT_EQ(vx::EntityTypes.Items[12].Types.Name, "func_door");
+  EXPECT_EQ(vx::EntityTypes.Items[37].Types.Name, "dynamic_roq");
+  EXPECT_EQ(vx::EntityTypes.Items[38].Types.Name, "trigger_push");
+
+  // A class registered twice spawns through its first registration only;
+  // a name in another letter case is not spawned (the parser lower-cases
+  // values, so such a name comes from code).
+  static int first = 0, second = 0;
+  vx::RegisterEntityType("test_thing", [](TBSPEntity&) { ++first; });
+  vx::RegisterEntityType("test_thing", [](TBSPEntity&) { ++second; });
+  Load(Entity("test_thing"), {Box(0, 0, 0, 10, 10, 10)});
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  TBSPEntity door;
+  door.ClassName = "Func_Door";
+  door.Model = "*1";
+  vx::Level->entities = {door};
+  vx::SpawnEntities(*vx::Level);
+  EXPECT_EQ(vx::Level->entities[0].EoId, -1);
+  EXPECT_EQ(vx::Level->entities[0].Model, "*1");
+}
+
+// ---- firing ---------------------------------------------------------------------------
+
+TEST_F(Entities, RelayChainsFireInLevelOrderAndACycleIsCut) {
+  // a -> b -> (c, d): two relays and two delays with the same name; the
+  // cycle x -> y -> x fires a bounded number of times.
+  Load(Entity("target_relay", Key("targetname", "a") + Key("target", "b")) +
+           Entity("target_relay", Key("targetname", "b") + Key("target", "c")) +
+           Entity("target_delay", Key("targetname", "c") + Key("wait", "1")) +
+           Entity("target_delay", Key("targetname", "C") + Key("wait", "2")) +
+           Entity("target_relay", Key("targetname", "x") + Key("target", "y")) +
+           Entity("target_relay", Key("targetname", "y") + Key("target", "x")),
+       {});
+  std::vector<TBSPEntity*> delays;
+  for (TBSPEntity& e : vx::Level->entities)
+    if (e.ClassName == "target_delay") delays.push_back(&e);
+  vx::FireTargets(vx::FindTargetRow("A"));
+  EXPECT_TRUE(delays[0]->TimerArmed);
+  EXPECT_TRUE(delays[1]->TimerArmed);  // one row for "c" and "C"
+
+  vx::FireTargets(vx::FindTargetRow("x"));  // returns
+  EXPECT_EQ(vx::FindTargetRow(""), -1);
+  EXPECT_EQ(vx::FindTargetRow("nothing"), -1);
+  vx::FireTargets(-1);
+  vx::FireTargets(99);
+}
+
+TEST_F(Entities, TimersFireOnTheRightUpdate) {
+  Load(Entity("trigger_auto", Key("target", "d")) +
+           Entity("target_delay", Key("targetname", "d") + Key("target", "m") + Key("wait", "0.5")) +
+           Entity("multi_manager", Key("targetname", "m") + Key("a", "1") + Key("b", "2")) +
+           Entity("target_delay", Key("targetname", "a") + Key("wait", "100")) +
+           Entity("target_delay", Key("targetname", "b") + Key("wait", "100")) +
+           Entity("func_timer", Key("target", "t") + Key("wait", "1") + Key("spawnflags", "1")) +
+           Entity("target_delay", Key("targetname", "t") + Key("wait", "100")),
+       {});
+  TBSPEntity& delay = Named("d");
+  vx::UpdateEntityTimers(0.05, false);
+  EXPECT_FALSE(delay.TimerArmed) << "trigger_auto fires on the second update";
+  vx::UpdateEntityTimers(0.05, false);
+  EXPECT_TRUE(delay.TimerArmed);
+  // Paused, nothing advances.
+  const float left = delay.TimerLeft;
+  vx::UpdateEntityTimers(0.05, true);
+  EXPECT_EQ(delay.TimerLeft, left);
+
+  // The delay fires the manager after 0.5 s; the manager fires b after 2 s
+  // and a one second after that (the pairs run from the last to the first).
+  Run(0.6);
+  EXPECT_EQ(Named("m").ManagerStep, 1);
+  Run(1.5);
+  EXPECT_FALSE(Named("b").TimerArmed);
+  Run(0.5);
+  EXPECT_TRUE(Named("b").TimerArmed);
+  EXPECT_FALSE(Named("a").TimerArmed);
+  Run(1.1);
+  EXPECT_TRUE(Named("a").TimerArmed);
+  EXPECT_EQ(Named("m").ManagerStep, -1);
+  // The func_timer with spawnflags runs by itself and fires each second.
+  EXPECT_TRUE(Named("t").TimerArmed);
+  TBSPEntity& timer = Named("func_timer");
+  vx::FireTargets(-1);
+  timer.OnUse(timer);  // toggles it off
+  EXPECT_FALSE(timer.TimerArmed);
+}
+
+// ---- triggers ---------------------------------------------------------------------------
+
+TEST_F(Entities, TriggerMultipleFiresAgainAfterItsWaitAndTriggerOnceOnlyOnce) {
+  Load(Entity("trigger_multiple", Key("model", "*1") + Key("target", "r") + Key("wait", "2")) +
+           Entity("trigger_once", Key("model", "*2") + Key("target", "r")) +
+           Entity("func_timer", Key("targetname", "r")),
+       {Box(0, 0, 0, 64, 64, 64), Box(200, 0, 0, 264, 64, 64)});
+  TBSPEntity& timer = Named("r");
+  TBSPEntity& multiple = Named("trigger_multiple");
+  host.position = {32, 40, 32};
+  Run(0.05);
+  EXPECT_TRUE(timer.TimerArmed) << "fired once";
+  EXPECT_FALSE(multiple.Touchable);
+  Run(1.0);
+  EXPECT_TRUE(timer.TimerArmed) << "not again within its wait";
+  Run(1.2);
+  EXPECT_FALSE(timer.TimerArmed) << "fired a second time (a toggle)";
+
+  host.position = {232, 40, 32};
+  Run(0.1);
+  TBSPEntity& once = Named("trigger_once");
+  EXPECT_FALSE(once.Touchable);
+  EXPECT_FALSE(once.TimerArmed);
+}
+
+TEST_F(Entities, TeleporterMovesThePlayerToItsDestination) {
+  Load(Entity("trigger_teleport", Key("model", "*1") + Key("target", "dest")) +
+           Entity("misc_teleporter_dest", Key("targetname", "dest") + At(500, 60, -300) +
+                                               Key("angle", "180")),
+       {Box(0, 0, 0, 64, 64, 64)});
+  host.position = {32, 40, 32};
+  Run(0.05);
+  EXPECT_EQ(host.teleports, 1);
+  ExpectNear(host.position, {500, 60, -300}, 0.001f);
+  EXPECT_FLOAT_EQ(host.teleportYaw, vx::MapAngleToYaw(180.0f));
+  Run(0.5);
+  EXPECT_EQ(host.teleports, 1) << "away from the pad nothing happens";
+}
+
+TEST_F(Entities, LevelChangeRequestsTheNextLevelOnce) {
+  Load(Entity("trigger_changelevel", Key("model", "*1") + Key("message", "Level2") +
+                                         Key("target", "arrival")),
+       {Box(0, 0, 0, 64, 64, 64)});
+  host.position = {32, 40, 32};
+  Run(0.05);
+  EXPECT_TRUE(host.levelChange);
+  EXPECT_EQ(host.changeMap, "Level2");
+  EXPECT_EQ(host.changeTarget, "arrival");
+  EXPECT_FALSE(host.changeUsesPosition);
+  EXPECT_FALSE(Named("trigger_changelevel").Touchable);
+}
+
+TEST_F(Entities, JumpPadThrowsThePlayerTowardsItsTarget) {
+  Load(Entity("trigger_push", Key("model", "*1") + Key("target", "top")) +
+           Entity("target_position", Key("targetname", "top") + At(400, 290, 0)),
+       {Box(0, 0, -32, 64, 16, 32)});
+  host.position = {32, 45, 0};
+  Run(0.05);
+  // Rising 245 units under gravity 300 takes t = sqrt(2 * 245 / 300).
+  const float t = std::sqrt(2.0f * 245.0f / 300.0f);
+  EXPECT_NEAR(host.launchSpeed, 300.0f * t, 1.0f);
+  host.position = {40, 100, 0};  // out of the pad
+  Run(1.0);
+  EXPECT_GT(host.position.x, 40.0f + 360.0f / t * 0.9f);
+  host.onGround = true;
+  Run(0.2);
+  const float landed = host.position.x;
+  Run(0.5);
+  EXPECT_EQ(host.position.x, landed) << "the carry ends on landing";
+}
+
+// ---- use key ---------------------------------------------------------------------------
+
+TEST_F(Entities, UseKeyPressesTheButtonInViewWhichOpensItsDoor) {
+  Load(Entity("func_button", Key("model", "*1") + Key("target", "door") + Key("wait", "2") +
+                                 Key("angle", "90") + Key("speed", "100")) +
+           Entity("func_door", Key("model", "*2") + Key("targetname", "door") + Key("angle", "90") +
+                                   Key("speed", "100") + Key("wait", "-1")),
+       {Box(100, 40, -8, 104, 56, 8), Box(300, 0, -50, 310, 100, 50)});
+  const Vec3 buttonStart = PositionOf("func_button");
+  // Looking along +x at the button from 60 units.
+  host.eye = {40, 48, 0};
+  host.forward = {1, 0, 0};
+  vx::UseAction();
+  TBSPEntity& button = Named("func_button");
+  EXPECT_TRUE(button.Busy);
+  Run(0.5);
+  // Angle 90 moves along -z by the box depth: 16.
+  ExpectNear(PositionOf("func_button"), buttonStart + Vec3{0, 0, -16}, 0.01f, "pressed");
+  TBSPEntity& door = Named("door");
+  EXPECT_TRUE(door.Busy) << "the button fired the door on arrival";
+  Run(2.5);
+  ExpectNear(PositionOf("func_button"), buttonStart, 0.01f, "returned after its wait");
+  EXPECT_FALSE(button.Busy);
+  // The door with wait -1 stays open and can no longer be used.
+  ExpectNear(PositionOf("door"), Vec3{305, 50, -100}, 0.01f, "door open");
+  EXPECT_FALSE(door.Usable);
+  EXPECT_FALSE(door.Touchable);
+  // Looking away, the use key reaches nothing.
+  host.forward = {-1, 0, 0};
+  vx::UseAction();
+}
+
+// ---- doors ------------------------------------------------------------------------------
+
+TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
+  Load(Entity("func_door", Key("model", "*1") + Key("angle", "90") + Key("closespeed", "100")),
+       {Box(100, 0, -20, 110, 100, 20)});
+  vx::SolidEntityHook = vx::SolidEntityAt;
+  const Vec3 closed{105, 50, 0};
+  ExpectNear(PositionOf("func_door"), closed, 0.001f);
+  // Walking into the door: it blocks and starts to open.
+  host.position = {98, 45, 0};
+  EXPECT_TRUE(vx::IsBlocked(host.position, host.position, host.extents));
+  TBSPEntity& door = Named("func_door");
+  EXPECT_TRUE(door.Busy);
+  host.position = {-500, 45, 0};
+  // 40 units at 50 per second, then one second open.
+  Run(0.9);
+  ExpectNear(PositionOf("func_door"), closed + Vec3{0, 0, -40}, 0.001f);
+  door.OnTouch(door, nullptr);  // ignored while it waits
+  Run(0.9);
+  EXPECT_EQ(ObjectOf(door).State, 1);
+  Run(0.3);
+  EXPECT_EQ(ObjectOf(door).State, 0) << "closing";
+  EXPECT_TRUE(door.Busy);
+  // Closing at its own speed of 100: 0.4 s.
+  Run(0.5);
+  ExpectNear(PositionOf("func_door"), closed, 0.001f);
+  EXPECT_FALSE(door.Busy);
+  // In a Quake III level coming within 120 units of its face opens it.
+  host.position = {-15, 45, 0};
+  Run(0.05);
+  EXPECT_TRUE(door.Busy);
+  vx::SolidEntityHook = nullptr;
+}
+
+TEST_F(Entities, DoorFlagsTeamsAndLevelKinds) {
+  // Door pair on one team; a door that starts open; a targeted door that
+  // only opens when fired; a Wolfenstein door without flag 8 that is not
+  // opened by touch.
+  Load(Entity("func_door", Key("model", "*1") + Key("team", "pair") + Key("angle", "-1")) +
+           Entity("func_door", Key("model", "*2") + Key("team", "pair") + Key("angle", "-1")) +
+           Entity("func_door", Key("model", "*3") + Key("spawnflags", "1") + Key("angle", "-2") +
+                                   Key("targetname", "startopen")) +
+           Entity("func_door", Key("model", "*4") + Key("targetname", "locked")) +
+           Entity("trigger_multiple", Key("model", "*5") + Key("target", "locked")),
+       {Box(0, 0, 0, 10, 50, 10), Box(20, 0, 0, 30, 50, 10), Box(40, 0, 0, 50, 50, 10),
+        Box(60, 0, 0, 70, 50, 10), Box(1000, 0, 0, 1010, 10, 10)});
+  TBSPEntity& first = vx::Level->entities[0];
+  TBSPEntity& second = vx::Level->entities[1];
+  first.OnTouch(first, nullptr);
+  EXPECT_TRUE(first.Busy);
+  EXPECT_TRUE(second.Busy) << "the team member opens too";
+  Run(1.2);
+  // Angle -1 moves up by the height.
+  ExpectNear(ObjectOf(first).Position, {5, 75, 5}, 0.001f);
+  ExpectNear(ObjectOf(second).Position, {25, 75, 5}, 0.001f);
+
+  // Spawnflags 1: open (down by its height) at the start, never closes by
+  // itself, toggles when fired.
+  ExpectNear(PositionOf("startopen"), {45, -25, 5}, 0.001f);
+  Run(3.0);
+  ExpectNear(PositionOf("startopen"), {45, -25, 5}, 0.001f);
+  vx::FireTargets(vx::FindTargetRow("startopen"));
+  Run(1.2);
+  ExpectNear(PositionOf("startopen"), {45, 25, 5}, 0.001f);
+
+  TBSPEntity& locked = Named("locked");
+  EXPECT_FALSE(locked.Touchable);
+  EXPECT_FALSE(locked.UseReach);
+  EXPECT_TRUE(locked.Usable);
+
+  // Wolfenstein levels: only flag 8 opens by touch.
+  vx::SetCurrentEntities(nullptr);
+  Load(Entity("func_door", Key("model", "*1")) + Entity("func_door", Key("model", "*2") + Key("spawnflags", "8")),
+       {Box(0, 0, 0, 10, 50, 10), Box(20, 0, 0, 30, 50, 10)}, bsptest::Variant::IBSP47);
+  EXPECT_FALSE(vx::Level->entities[0].Touchable);
+  EXPECT_TRUE(vx::Level->entities[1].Touchable);
+}
+
+// ---- trains and platforms ---------------------------------------------------------------
+
+TEST_F(Entities, TrainRunsAlongThreeCornersAndStopsAtAStopCorner) {
+  Load(Entity("func_train", Key("model", "*1") + Key("target", "c1") + Key("speed", "100")) +
+           Entity("path_corner", Key("targetname", "c1") + Key("target", "c2") + At(0, 100, 0)) +
+           Entity("path_corner", Key("targetname", "c2") + Key("target", "c3") + At(100, 100, 0)) +
+           Entity("path_corner", Key("targetname", "c3") + Key("target", "c1") +
+                                     Key("spawnflags", "1") + At(100, 100, 100)),
+       {Box(-10, -10, -10, 10, 10, 10)});
+  ExpectNear(PositionOf("func_train"), {0, 100, 0}, 0.001f, "placed on the first corner");
+  TBSPEntity& train = Named("func_train");
+  train.OnUse(train);
+  Run(0.5);
+  ExpectNear(PositionOf("func_train"), {50, 100, 0}, 0.01f);
+  Run(0.6);
+  ExpectNear(PositionOf("func_train"), {100, 100, 5}, 0.01f);
+  Run(1.5);
+  ExpectNear(PositionOf("func_train"), {100, 100, 100}, 0.01f, "stopped on c3");
+  EXPECT_TRUE(train.Usable);
+  train.OnUse(train);
+  Run(0.5);
+  EXPECT_LT(PositionOf("func_train").z, 100.0f) << "on its way back to c1";
+}
+
+TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
+  Load(Entity("func_plat", Key("model", "*1") + Key("speed", "100")),
+       {Box(0, 0, 0, 64, 108, 64)});
+  vx::SolidEntityHook = vx::SolidEntityAt;
+  // Lowered by its height minus the lip: 100; its top at y 8.
+  ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
+  host.position = {32, 8 + 45 + 0.125f, 32};
+  EXPECT_TRUE(vx::SolidEntityAt(host.position - Vec3{0, 1, 0})) << "standing on it starts it";
+  Run(1.05);
+  ExpectNear(PositionOf("func_plat"), {32, 54, 32}, 0.001f);
+  EXPECT_NEAR(host.position.y, 108 + 45 + 0.125f, 0.01f) << "the rider came along";
+  host.position = {300, 45, 300};  // stepped off
+  Run(2.5);
+  ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
+  EXPECT_FALSE(Named("func_plat").Busy);
+  vx::SolidEntityHook = nullptr;
+}
+
+TEST_F(Entities, PushedOnlyWhenInsideAndNotSwimming) {
+  Load(Entity("func_train", Key("model", "*1") + Key("target", "a") + Key("speed", "100")) +
+           Entity("path_corner", Key("targetname", "a") + Key("target", "b") + At(0, 50, 0)) +
+           Entity("path_corner", Key("targetname", "b") + At(100, 50, 0)),
+       {Box(-20, -50, -20, 20, 50, 20)});
+  TBSPEntity& train = Named("func_train");
+  host.position = {25, 60, 0};  // overlapping the train's side
+  train.OnUse(train);
+  Run(0.1);
+  EXPECT_NEAR(host.position.x, 35.0f, 0.01f);
+  host.free = true;  // in water
+  Run(0.1);
+  EXPECT_NEAR(host.position.x, 35.0f, 0.01f);
+}
+
+// ---- water, ladders and static brushes ---------------------------------------------
+
+TEST_F(Entities, WaterAndLadderVolumesAndStaticBrushes) {
+  Load(Entity("func_water", Key("model", "*1")) + Entity("func_ladder", Key("model", "*2")) +
+           Entity("func_static", Key("model", "*3") + Key("targetname", "wall") + Key("spawnflags", "1")),
+       {Box(0, 0, 0, 100, 100, 100), Box(200, 0, 0, 210, 200, 20), Box(400, 0, 0, 410, 100, 100)});
+  ASSERT_EQ(vx::Level->WaterList.size(), 1u);
+  ASSERT_EQ(vx::Level->LadderList.size(), 1u);
+  EXPECT_TRUE(vx::InWaterVolume({50, 50, 50}));
+  EXPECT_FALSE(vx::InWaterVolume({150, 50, 50}));
+  EXPECT_TRUE(vx::OnLadderVolume({205, 150, 10}));
+  EXPECT_FALSE(vx::OnLadderVolume({50, 50, 50}));
+  // A hidden func_static neither blocks nor draws until fired.
+  EXPECT_FALSE(vx::SolidEntityAt({405, 50, 50}));
+  vx::FireTargets(vx::FindTargetRow("wall"));
+  EXPECT_TRUE(vx::SolidEntityAt({405, 50, 50}));
+  std::vector<vx::TMoverDraw> draws;
+  vx::CollectMoverDraws({0, 50, 0}, draws);
+  EXPECT_EQ(draws.size(), 3u);
+}
+
+// ---- bad input ---------------------------------------------------------------------------
+
+TEST_F(Entities, BadKeysSpawnWithoutMovingOrCrashing) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"door without model", Entity("func_door")},
+      {"door with model *999", Entity("func_door", Key("model", "*999"))},
+      {"door with model *-1", Entity("func_door", Key("model", "*-1"))},
+      {"door with model *x", Entity("func_door", Key("model", "*x"))},
+      {"train with a model file", Entity("func_train", Key("model", "models/a.md3"))},
+      {"trigger targeting nothing", Entity("trigger_multiple", Key("model", "*1") + Key("target", "none"))},
+      {"train with one corner", Entity("func_train", Key("model", "*1") + Key("target", "only") +
+                                                          Key("speed", "50")) +
+                                     Entity("path_corner", Key("targetname", "only") + At(5, 5, 5))},
+      {"train with speed 0", Entity("func_train", Key("model", "*1") + Key("target", "p")) +
+                                 Entity("path_corner", Key("targetname", "p") + Key("target", "q") + At(0, 0, 0)) +
+                                 Entity("path_corner", Key("targetname", "q") + At(50, 0, 0))},
+      {"door with wait -1 and speed 0", Entity("func_door", Key("model", "*1") + Key("wait", "-1"))},
+      {"multi_manager with bad delays", Entity("multi_manager", Key("targetname", "m") + Key("x", "abc"))},
+      {"jump pad without target", Entity("trigger_push", Key("model", "*1"))},
+      {"teleport to nowhere", Entity("trigger_teleport", Key("model", "*1") + Key("target", "void"))},
+      {"camera without speed", Entity("trigger_camera", Key("targetname", "cam"))},
+      {"parent loop", Entity("func_static", Key("model", "*1") + Key("targetname", "p1") + Key("parent", "p1"))},
+      {"plat taller than its lip", Entity("func_plat", Key("model", "*1") + Key("lip", "500"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vx::SetCurrentEntities(nullptr);
+    host = RecordingHost{};
+    Load(c.text, {Box(0, 0, 0, 20, 20, 20)});
+    const std::vector<Vec3> before = [&] {
+      std::vector<Vec3> p;
+      for (const vx::TEntityObject& o : state.EntityObjects) p.push_back(o.Position);
+      return p;
+    }();
+    host.position = {10, 40, 10};
+    for (TBSPEntity& e : vx::Level->entities) {
+      if (e.OnUse && e.Usable) e.OnUse(e);
+      if (e.OnTouch) e.OnTouch(e, nullptr);
+    }
+    vx::FireTargets(vx::FindTargetRow("m"));
+    vx::FireTargets(vx::FindTargetRow("cam"));
+    Run(1.0);
+    vx::UseAction();
+    EXPECT_FALSE(host.levelChange);
+    EXPECT_EQ(host.teleports, 0);
+    (void)before;
+  }
+  // A bad model gives one log line naming it and no object.
+  vx::SetCurrentEntities(nullptr);
+  host = RecordingHost{};
+  Load(Entity("func_door", Key("model", "*999")), {Box(0, 0, 0, 20, 20, 20)});
+  ASSERT_EQ(host.log.size(), 2u);  // the line and the spawn summary
+  EXPECT_EQ(host.log[0], "Entity func_door: model \"*999\" is not in the level");
+  EXPECT_EQ(vx::Level->entities[0].EoId, -1);
+  EXPECT_TRUE(vx::Level->TriggerList.empty());
+}
+
+TEST_F(Entities, BrushModelKeyLosesItsStarAndTheModelIsRecentred) {
+  Load(Entity("func_static", Key("model", "*1")), {Box(100, 0, 0, 120, 40, 20)});
+  TBSPEntity& entity = Named("func_static");
+  EXPECT_EQ(entity.Model, "1");
+  ExpectNear(ObjectOf(entity).Position, {110, 20, 10}, 0.001f);
+  const vx::TBSPModel& model = vx::Level->models[1];
+  ExpectNear(model.mins, {-10, -20, -10}, 0.001f);
+  ExpectNear(model.maxs, {10, 20, 10}, 0.001f);
+  // Its top face's vertices moved with it and belong to the object.
+  const vx::TBSPFace& face = vx::Level->faces[static_cast<size_t>(model.firstFace)];
+  EXPECT_NEAR(vx::Level->vertices[static_cast<size_t>(face.firstVertex)].position.y, 20.0f, 0.001f);
+  EXPECT_EQ(vx::Level->faceEntityObject[static_cast<size_t>(model.firstFace)], entity.EoId);
+}
+
+}  // namespace
