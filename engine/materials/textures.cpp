@@ -151,10 +151,7 @@ uint32_t CreateTexture(uint16_t width, uint16_t height, GLenum format, const uin
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexImage2D(target, 0, 4, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
   } else {
-    // Bilinear within the nearest mip level: trilinear filtering reads two
-    // levels for every fragment, which nearly doubles the texturing cost on
-    // software rasterisers for a difference hardly seen at game distances.
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gluBuild2DMipmaps(target, 4, width, height, format, GL_UNSIGNED_BYTE, pixels);
   }
   RegisterTextureSize(id, width, height);
