@@ -63,6 +63,7 @@ struct TLevelBuffers {
   TLevelStamp stamp;
   GLuint vertexBuffer = 0;
   GLuint streamBuffer = 0;
+  size_t streamCapacity = 0;  // bytes the stream buffer's storage holds
   bool gpu = false;  // the driver has buffer objects
   std::vector<uint32_t> faceFirstIndex;
   std::vector<uint32_t> faceIndexCount;
@@ -108,6 +109,7 @@ void PrepareLevel(const TQuake3BSP& level) {
   if (buffers.gpu) {
     if (buffers.vertexBuffer == 0) glGenBuffers(1, &buffers.vertexBuffer);
     if (buffers.streamBuffer == 0) glGenBuffers(1, &buffers.streamBuffer);
+    buffers.streamCapacity = 0;
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(TBSPVertex)),
                  level.vertices.data(), GL_STATIC_DRAW);
@@ -274,9 +276,20 @@ void FillBatchIndices(const TQuake3BSP& level, TBatch& batch) {
 void UploadStream() {
   if (!buffers.gpu || streamIndices.empty()) return;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.streamBuffer);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-               static_cast<GLsizeiptr>(streamIndices.size() * sizeof(uint32_t)),
-               streamIndices.data(), GL_STREAM_DRAW);
+  // The storage only grows: a new glBufferData every pass makes the driver
+  // allocate (and fault in) fresh memory several times a frame.
+  const size_t bytes = streamIndices.size() * sizeof(uint32_t);
+  if (!glBufferSubData) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), streamIndices.data(),
+                 GL_STREAM_DRAW);
+    return;
+  }
+  if (bytes > buffers.streamCapacity) {
+    buffers.streamCapacity = std::max(bytes, buffers.streamCapacity * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffers.streamCapacity), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), streamIndices.data());
 }
 
 void DrawBatchElements(const TBatch& batch) {
