@@ -31,6 +31,7 @@
 #include "engine/shell/application.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/world/bsp_loader.h"
+#include "engine/world/level_life.h"
 
 namespace fs = std::filesystem;
 

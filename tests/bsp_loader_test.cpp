@@ -5,6 +5,7 @@
 // loader able to load the next level, and a load through the engine
 // reports on the console and writes its two text files.
 #include "engine/world/bsp_loader.h"
+#include "engine/world/level_life.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
@@ -22,6 +25,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/world/loading_progress.h"
 #include "engine/world/patch.h"
+#include "engine/world/sky.h"
 #include "tests/bsp_writer.h"
 #include "tests/engine_fixture.h"
 
@@ -478,6 +482,50 @@ TEST_F(BspEngine, LoadsALevelWithItsReportShadersLightmapsAndFiles) {
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
   EXPECT_TRUE(vx::MapLoaded);
   EXPECT_EQ(vx::CurrentMapName, "box");
+}
+
+// Subsystems learn of a level's begin and end from their listeners: every
+// load ends the level before it, a begin follows only a load that
+// succeeded, and the map change and "closemap" go the same way.
+TEST_F(BspEngine, LevelListenersHearEveryBeginAndEnd) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  const vx::TLevelListeners saved = vx::LevelListeners();
+  vx::RegisterLevelListener(
+      {"probe",
+       [](vx::TQuake3BSP& level) {
+         heard.push_back("begin " + std::to_string(level.faces.size()) +
+                         (&level == vx::Level.get() && vx::MapLoaded ? " current" : ""));
+       },
+       [] { heard.push_back(vx::MapLoaded ? "end loaded" : "end"); }});
+  const bsptest::WrittenLevel broken = WriteLevel(
+      [] {
+        LevelDescription room = BoxRoom();
+        room.faces[3].texture = 99;
+        return room;
+      }(),
+      Variant::IBSP46);
+  WriteFile("Main/maps/broken.bsp", std::string(broken.bytes.begin(), broken.bytes.end()));
+  const std::string faces = std::to_string(BoxRoom().faces.size());
+
+  ASSERT_TRUE(vx::LoadLevelNow("box"));
+  EXPECT_EQ(heard, (std::vector<std::string>{"end", "begin " + faces + " current"}));
+  // The sky was told too: it is built before the first frame.
+  ASSERT_TRUE(vx::LevelSky);
+  EXPECT_TRUE(vx::LevelSky->Initialised);
+
+  heard.clear();
+  EXPECT_FALSE(vx::LoadLevelNow("broken"));
+  EXPECT_FALSE(vx::LoadLevelNow("nowhere"));  // not found: the level stays as it is
+  EXPECT_EQ(heard, (std::vector<std::string>{"end loaded"}));
+
+  heard.clear();
+  Run("map box");
+  Frames(2);
+  Run("closemap");
+  EXPECT_EQ(heard, (std::vector<std::string>{"end", "begin " + faces + " current", "end loaded"}));
+  EXPECT_FALSE(vx::MapLoaded);
+  vx::LevelListeners() = saved;
 }
 
 TEST_F(BspEngine, BrokenLevelIsNotMarkedLoaded) {

@@ -19,6 +19,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/world/bsp_loader.h"
+#include "engine/world/level_life.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/world/bsp_loader.h"
+#include "engine/world/level_life.h"
 #include "engine/world/world_render.h"
 #include "tests/bsp_writer.h"
 #include "tests/engine_fixture.h"

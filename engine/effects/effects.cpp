@@ -1,4 +1,5 @@
 // The effects layer's frame step and level end (see effects.h).
+#include "engine/world/level_life.h"
 #include "engine/effects/effects.h"
 
 #include "engine/common/cvars.h"
@@ -32,5 +33,7 @@ void EndEffectsLevel() {
 bool EffectsActive() {
   return !Models.models3ds.empty() || !Models.md3.empty() || !Particles.systems.empty();
 }
+
+void RegisterEffectsHooks() { RegisterLevelListener({"effects", nullptr, EndEffectsLevel}); }
 
 }  // namespace vx

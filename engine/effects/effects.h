@@ -18,6 +18,8 @@ TEffectsHooks& EffectsHooks();
 void DrawEffects();
 // Empties every model list and both particle kinds with their scripts.
 void EndEffectsLevel();
+// Joins the level's life: the lists are emptied when a level ends.
+void RegisterEffectsHooks();
 // True while a 3DS model, an MD3 model or a particle system of the first
 // kind exists (the world-active rule).
 bool EffectsActive();

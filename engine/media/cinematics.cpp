@@ -2,6 +2,7 @@
 // See cinematics.h.
 //
 // Index: helpers / decoding / texture / the list / full-screen playback.
+#include "engine/world/level_life.h"
 #include "engine/media/cinematics.h"
 
 #include <cmath>
@@ -281,6 +282,10 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   // becomes the video's channel.
   if (OnCinematicsChanged) OnCinematicsChanged();
   return index;
+}
+
+void RegisterCinematicsHooks() {
+  RegisterLevelListener({"cinematics", nullptr, ClearCinematics});
 }
 
 }  // namespace vx

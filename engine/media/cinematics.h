@@ -78,6 +78,9 @@ void FreeCinematic(int32_t index);
 // Closes all and empties the list (level reset).
 void ClearCinematics();
 
+// Joins the level's life: every cinematic closes when a level ends.
+void RegisterCinematicsHooks();
+
 // Finds a video by the names a user gives ("intro", "video/intro.roq"): the
 // name, then under "video/" and "movies/", then each with ".roq" added.
 // The full path, or "" when there is none.

@@ -2,6 +2,7 @@
 //
 // Index: start-up | tables | samples | channels | per-frame step | music and
 // script sound.
+#include "engine/world/level_life.h"
 #include "engine/media/sound_engine.h"
 
 #include <cmath>
@@ -367,5 +368,7 @@ void TSoundEngine::PlayScriptSound() {
 }
 
 bool TSoundEngine::ScriptSoundPlaying() const { return PlayPosition(ScriptSoundChannel) != 0; }
+
+void RegisterSoundHooks() { RegisterLevelListener({"sound", nullptr, StopAllSounds}); }
 
 }  // namespace vx

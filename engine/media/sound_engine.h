@@ -161,6 +161,10 @@ extern std::unique_ptr<TSoundEngine> SoundEngine;
 // change, quit. Nothing without a sound engine.
 void StopAllSounds();
 
+// Joins the engine's and the level's life: every sound stops when a level
+// ends.
+void RegisterSoundHooks();
+
 // Whole part of (255 − round(d / 4)) × fx / 255 for d ≤ 1024, halves of
 // d / 4 rounding to even; 0 beyond 1024 units or below 0.
 int32_t PositionedVolume(float distance, uint8_t fxVolume);

@@ -3,6 +3,7 @@
 //   types and setup   LoadTextType, AddTextSystem, SetupTextSystem
 //   update            character steps, whole-text phases
 //   drawing           DrawTextSystems
+#include "engine/world/level_life.h"
 #include "engine/media/text_system.h"
 
 #include <algorithm>
@@ -256,6 +257,10 @@ void ClearTextSystems() {
   // Text systems own no system-font lists: type 0 draws with the console's.
   TextSystems.clear();
   TextTypes.clear();
+}
+
+void RegisterTextSystemHooks() {
+  RegisterLevelListener({"text systems", nullptr, ClearTextSystems});
 }
 
 }  // namespace vx

@@ -96,4 +96,7 @@ void DrawTextSystems(const SystemTextDrawer& systemText);
 
 void ClearTextSystems();
 
+// Joins the level's life: the lists are emptied when a level ends.
+void RegisterTextSystemHooks();
+
 }  // namespace vx

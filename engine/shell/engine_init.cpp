@@ -27,6 +27,8 @@
 #include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
+#include "engine/world/world_render.h"
+#include "engine/media/text_system.h"
 
 namespace vx {
 
@@ -49,6 +51,19 @@ void LogSystemInfo() {
   for (char& c : block)
     if (c == ' ') c = '\n';
   if (Console) Console->PrintBlock(block);
+}
+
+// The subsystems that keep per-level state join the level's life. End
+// listeners run in reverse order: the entities let go first, the sound
+// stops last.
+void RegisterLevelListeners() {
+  RegisterWorldRenderListener();
+  RegisterSkyListener();
+  RegisterSoundHooks();
+  RegisterCinematicsHooks();
+  RegisterEffectsHooks();
+  RegisterTextSystemHooks();
+  RegisterEntityHooks();
 }
 
 }  // namespace
@@ -139,6 +154,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
   SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
+  RegisterLevelListeners();
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
   LoadFonts();
@@ -148,7 +164,6 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
   // View frustum, interface shaders and menus are made here.
-  RegisterEntityHooks();
   RegisterCommands();
   EffectsHooks() = {[] {
                       ResetLevelState();

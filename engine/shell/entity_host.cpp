@@ -1,5 +1,6 @@
 // The engine's entity host and the entities' place in the level's life
 // (see entity_host.h).
+#include "engine/world/level_life.h"
 #include "engine/shell/entity_host.h"
 
 #include "engine/media/sound_engine.h"
@@ -143,6 +144,7 @@ void ResetEntitiesOnly() {
 void RegisterEntityHooks() {
   RegisterEngineHook({"entities", InitEntities, ShutdownEntities, RunEntityFrame,
                       FrameSlot::kAfterPlayerMove});
+  RegisterLevelListener({"entities", nullptr, ResetLevelEntities});
 }
 
 void ResetLevelEntities() { ResetEntitiesOnly(); }

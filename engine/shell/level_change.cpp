@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "engine/common/text.h"
-#include "engine/effects/effects.h"
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
@@ -25,8 +24,6 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
-#include "engine/media/cinematics.h"
-#include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
@@ -42,6 +39,7 @@
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
+#include "engine/world/level_life.h"
 #include "engine/world/loading_progress.h"
 #include "engine/world/map_level.h"
 #include "engine/world/world_render.h"
@@ -63,14 +61,6 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // Steps of a level change that belong to later subsystems; each does nothing
 // until its subsystem exists.
 
-// 3DS and MD3 models, both kinds of particle systems with their scripts,
-// Entity objects, text systems, models and particle systems are emptied
-// here.
-void EmptyLevelListsSeam() {
-  ResetLevelEntities();
-  ClearTextSystems();
-  EndEffectsLevel();
-}
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
@@ -137,18 +127,6 @@ void LoadLoadingPictures(const std::string& name) {
   LoadPicture(FindPicture({"/levelshots/background_load_screen",
                            "gfx/menus/levelshots/background_load_screen"}),
               LoadingBackgroundTexture);
-}
-
-// The folder a game file was found in: `found` without as many trailing
-// parts as `relative` has.
-std::string FolderOf(const std::string& found, const std::string& relative) {
-  std::string folder = found;
-  const size_t parts = static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
-  for (size_t i = 0; i < parts; ++i) {
-    const size_t slash = folder.find_last_of('/');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-  }
-  return folder;
 }
 
 void FogOff() {
@@ -269,17 +247,10 @@ void DrawLoadingProgress(float percent) {
 // ---- level state ------------------------------------------------------------------------------
 
 void ResetLevelState() {
-  EmptyLevelListsSeam();
-  ClearCinematics();
-  if (MapLoaded) {
-    MapLoaded = false;
-    // The old level's lightmap textures go with it.
-    if (Level) Level->Clear();
-    Level = std::make_unique<TQuake3BSP>();
-    Level->shaderManager = LevelShaders.get();
-  }
+  // Entities, text systems, effects, cinematics and sounds empty their
+  // per-level lists through their end listeners (level_life.h).
+  EndLevel();
   StopScriptsSeam();
-  StopAllSounds();
   ClearCutsceneAndMenusSeam();
   LevelFog.On = false;
 }
@@ -292,7 +263,6 @@ void CloseMap() {
   ResetLevelState();
   MapLoaded = false;
   UpdateWorldActive();
-  StopAllSounds();
   if (Console) Console->Print("Closed " + CurrentMapName);
 }
 
@@ -307,27 +277,27 @@ void LoadMap() {
   }
 
   const std::string name = WithoutExtension(change.mapName);
-  const std::string relative = "maps/" + name + ".bsp";
   const bool textMap = change.isMapFile && !change.mapFile.empty();
-  const std::string levelFile = textMap ? change.mapFile : FindGameFile("/" + relative);
-  if (levelFile.empty() || (textMap && !fs::Exists(levelFile))) {
+  TLevelSource source;
+  const bool found = textMap ? fs::Exists(change.mapFile) : FindLevelFile(name, source);
+  if (!found) {
     EngineLog("Map not found: " + change.mapName);
     change.pending = false;
     return;
   }
+  source.name = name;
 
   LoadLoadingPictures(name);
 
   // A text map is read into a level object of its own before anything of
   // the current level is let go, so that one that does not load keeps it.
-  std::unique_ptr<TQuake3BSP> textLevel;
   if (textMap) {
     for (int i = 0; i < 3; ++i) DrawLoadingScreen();
-    textLevel = std::make_unique<TQuake3BSP>();
-    textLevel->shaderManager = LevelShaders.get();
+    source.built = std::make_unique<TQuake3BSP>();
+    source.built->shaderManager = LevelShaders.get();
     TD3Map parsed;
     LoadingProgress.draw = DrawLoadingProgress;
-    const bool loaded = LoadMapFile(parsed, levelFile, *textLevel);
+    const bool loaded = LoadMapFile(parsed, change.mapFile, *source.built);
     LoadingProgress.draw = nullptr;
     change.mapFile.clear();
     change.isMapFile = false;
@@ -350,9 +320,6 @@ void LoadMap() {
   Cvars.SetVariableByIndex(Cg_RenderSky, "0");
   Cvars.SetVariableByIndex(Cg_MultiTexture, "-1");
 
-  ResetLevelState();
-  StopAllSounds();
-
   if (LevelFog.On || LevelFog.RestorePending) FogOff();
   LevelFog.On = false;
   if (CanDraw()) {
@@ -361,20 +328,10 @@ void LoadMap() {
   }
 
   Cvars.SetVariableByIndex(MapName, "");
-  MapLoaded = false;
-
-  if (textMap) {
-    Level = std::move(textLevel);
-    MapLoaded = true;
-  } else {
-    // Every load starts from a new, empty level object.
-    Level = std::make_unique<TQuake3BSP>();
-    Level->shaderManager = LevelShaders.get();
-    for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
-    LoadingProgress.draw = DrawLoadingProgress;
-    MapLoaded = Level->LoadBSP(FolderOf(levelFile, relative), relative);
-    LoadingProgress.draw = nullptr;
-  }
+  if (!textMap) for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
+  LoadingProgress.draw = DrawLoadingProgress;
+  LoadLevel(source);
+  LoadingProgress.draw = nullptr;
 
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);

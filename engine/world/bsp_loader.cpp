@@ -7,7 +7,7 @@
 //   level subsystems seams  level scripts, entity index, spawning, sky
 //   TLoadProgress           stage texts, percentages and stage times
 //   TLoader                 one load: header, directory, the numbered steps
-//   TQuake3BSP              public operations, LoadLevelNow
+//   TQuake3BSP              public operations
 //
 // Every lump is checked against the file before it is read and every index
 // against its array before it is stored; a step that meets a bad value
@@ -233,14 +233,6 @@ void RunPlayerStartScriptsSeam() {}
 void SpawnEntitiesSeam(TQuake3BSP& level) {
   if (SpawnEntitiesHook) SpawnEntitiesHook(level);
 }
-
-// The world renderer sizes its opaque and shader face lists to the face count.
-void SizeFaceListsSeam(size_t faceCount) {}
-
-// The sky box: InitSky with the radius, the sky parameter 10, the six box
-// textures (SkyType 2 only) and the sky type.
-void InitSkySeam(TQuake3BSP& level, int32_t radius, int32_t skyType,
-                 const uint32_t (&textures)[6]) {}
 
 void TickTimerTwice() {
   if (!Timer) return;
@@ -871,7 +863,6 @@ bool TLoader::LoadFaces() {
     level_.faceCentres[i] = (lo + hi) * 0.5f;
     progress_.Advance(1);
   }
-  SizeFaceListsSeam(count);
 
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -951,9 +942,6 @@ void TLoader::SetUpWorld() {
     const TBSPModel& model = level_.models[m];
     for (int32_t f = 0; f < model.faceCount; ++f) level_.faceInBrushModel[model.firstFace + f] = 1;
   }
-  if (level_.skyShader >= 0)
-    InitSkySeam(level_, static_cast<int32_t>(std::lround(WorldSize * 3.14159265358979 / 2.0)),
-                sky_.skyType, sky_.box);
   level_.leafHasBrushModelFace.assign(level_.leafs.size(), 0);
   for (size_t l = 0; l < level_.leafs.size(); ++l) {
     const TBSPLeaf& leaf = level_.leafs[l];
@@ -1059,29 +1047,6 @@ int32_t BindLevelTextures(TQuake3BSP& level, bool upload) {
   TSkyState sky;
   for (TBSPTextureInfo& info : level.textures) BindTextureInfo(level, manager, info, upload, sky);
   return loaded;
-}
-
-bool LoadLevelNow(const std::string& name) {
-  const std::string relative = "maps/" + name + ".bsp";
-  const std::string found = FindGameFile("/" + relative);
-  if (found.empty()) {
-    EngineLog("Map not found: " + name);
-    return false;
-  }
-  // The folder the file was found in: the found path without as many parts
-  // as the relative name has.
-  std::string levelFolder = found;
-  const size_t parts = static_cast<size_t>(std::count(relative.begin(), relative.end(), '/')) + 1;
-  for (size_t i = 0; i < parts; ++i) {
-    const size_t slash = levelFolder.find_last_of('/');
-    levelFolder = slash == std::string::npos ? std::string() : levelFolder.substr(0, slash);
-  }
-  MapLoaded = false;
-  CurrentMapName = name;
-  Level = std::make_unique<TQuake3BSP>();
-  Level->shaderManager = LevelShaders.get();
-  MapLoaded = Level->LoadBSP(levelFolder, relative);
-  return MapLoaded;
 }
 
 }  // namespace vx

@@ -238,8 +238,8 @@ class TQuake3BSP {
   std::vector<TBSPStageTime> stageTimes;  // one entry per stage text
 };
 
-// The one level object; replaced by a new, empty one before every load (by
-// the level change, LoadMap, and by `LoadLevelNow`).
+// The one level object; replaced by a new, empty one before every load by
+// the one load path, LoadLevel (level_life.h).
 extern std::unique_ptr<TQuake3BSP> Level;
 
 // Brings a loaded level's entities to life at the end of a load ("Processing
@@ -267,11 +267,5 @@ void BrightenColour(uint8_t* rgb, float gamma);
 // maps). Without uploads no shader is loaded and no image either. Returns
 // the number of shaders the manager holds.
 int32_t BindLevelTextures(TQuake3BSP& level, bool upload);
-
-// Loads "maps/<name>.bsp" found through the game folders into a new level
-// object: false with "Map not found: <name>" on the console when there is
-// no such file, or with the loader's message when it does not load. Sets
-// MapLoaded and CurrentMapName.
-bool LoadLevelNow(const std::string& name);
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_state.h"
+#include "engine/world/level_life.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -24,8 +25,16 @@ namespace {
 constexpr float kDegree = 0.017453292f;
 constexpr int32_t kLevelSkyStep = 10;
 
-// The level `LevelSky` was built for.
-TLevelStamp skyLevel;
+// `LevelSky` holds the current level's sky: set by the level's begin,
+// cleared by its end.
+bool skyReady = false;
+
+int32_t LevelSkySize() {
+  return static_cast<int32_t>(std::lround(WorldSize * 3.14159265358979 / 2.0));
+}
+
+void BeginSkyLevel(TQuake3BSP& level) { InitLevelSky(level, LevelSkySize(), RenderEye); }
+void EndSkyLevel() { skyReady = false; }
 
 }  // namespace
 
@@ -204,20 +213,21 @@ void TSkyBox::DrawSkyTriangles() const {
 void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
   if (!LevelSky) LevelSky = std::make_unique<TSkyBox>();
   LevelSky->ResetSky();
-  skyLevel = StampOf(level);
+  skyReady = true;
   if (level.skyShader < 0 || !LevelShaders || !LevelShaders->Valid(level.skyShader)) return;
   const TShader& shader = LevelShaders->Items(level.skyShader);
   LevelSky->InitSky(size, kLevelSkyStep, shader.SkyTextures, shader.SkyType);
   LevelSky->PositionSky(eye);
 }
 
+void RegisterSkyListener() { RegisterLevelListener({"sky", BeginSkyLevel, EndSkyLevel}); }
+
 void RenderSky() {
   if (!Level || !LevelShaders) return;
   const int32_t s = Level->skyShader;
   if (s < 0 || !LevelShaders->Valid(s)) return;
-  if (!LevelSky || !(skyLevel == StampOf(*Level)))
-    InitLevelSky(*Level, static_cast<int32_t>(std::lround(WorldSize * 3.14159265358979 / 2.0)),
-                 RenderEye);
+  // A level put in place without the begin signal still gets its sky.
+  if (!LevelSky || !skyReady) InitLevelSky(*Level, LevelSkySize(), RenderEye);
   TSkyBox& sky = *LevelSky;
   TShader& shader = LevelShaders->Items(s);
   const Vec3 eye = RenderEye;

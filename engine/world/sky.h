@@ -68,10 +68,14 @@ extern std::unique_ptr<TSkyBox> SkyBox;
 extern std::unique_ptr<TSkyBox> LevelSky;
 
 // Initialises `LevelSky` for `level`: its sky shader's type and box images,
-// step 10, then positions it at `eye`. Called by the level loader; the sky
-// pass also calls it on its first frame of a level that was loaded without
-// it.
+// step 10, then positions it at `eye`. Called when a level begins; the sky
+// pass also calls it on its first frame of a level that was put in place
+// without the begin signal.
 void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye);
+
+// Registers the sky's level listener: the sky is built when a level begins
+// and dropped when it ends.
+void RegisterSkyListener();
 
 // Draws the current level's sky with its sky shader; nothing when the level
 // has no sky shader.

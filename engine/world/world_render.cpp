@@ -24,6 +24,7 @@
 #include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
+#include "engine/world/level_life.h"
 #include "engine/world/sky.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/gl_api.h"
@@ -60,7 +61,7 @@ constexpr GLsizei kVertexStride = sizeof(TBSPVertex);
 // face's indices made absolute (first vertex + mesh vertex) and stored face
 // after face, and a stream buffer for the indices of one frame.
 struct TLevelBuffers {
-  TLevelStamp stamp;
+  bool ready = false;  // built for the current level; cleared by its begin and end
   GLuint vertexBuffer = 0;
   GLuint streamBuffer = 0;
   size_t streamCapacity = 0;  // bytes the stream buffer's storage holds
@@ -76,9 +77,8 @@ bool BufferObjectsAvailable() {
 }
 
 void PrepareLevel(const TQuake3BSP& level) {
-  const TLevelStamp stamp = StampOf(level);
-  if (buffers.stamp == stamp && (buffers.vertexBuffer != 0 || !buffers.gpu)) return;
-  buffers.stamp = stamp;
+  if (buffers.ready && (buffers.vertexBuffer != 0 || !buffers.gpu)) return;
+  buffers.ready = true;
   const size_t faceCount = level.faces.size();
   buffers.faceFirstIndex.assign(faceCount, 0);
   buffers.faceIndexCount.assign(faceCount, 0);
@@ -1220,8 +1220,20 @@ Vec3 ViewEyePosition() {
           -(m[8] * tx + m[9] * ty + m[10] * tz)};
 }
 
-TLevelStamp StampOf(const TQuake3BSP& level) {
-  return {&level, level.vertices.data(), level.vertices.size(), level.faces.size()};
+namespace {
+
+// The buffers are built on the first frame of a level, when the GL context
+// is sure to be current.
+void BeginWorldRenderLevel(TQuake3BSP& level) {
+  buffers.ready = false;
+  SizeFaceLists(level.faces.size());
+}
+void EndWorldRenderLevel() { buffers.ready = false; }
+
+}  // namespace
+
+void RegisterWorldRenderListener() {
+  RegisterLevelListener({"world render", BeginWorldRenderLevel, EndWorldRenderLevel});
 }
 
 // ---- the world pass ------------------------------------------------------------------------------

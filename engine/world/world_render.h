@@ -112,16 +112,9 @@ struct TMoverDraw {
 using TMoverListHook = void (*)(const Vec3& eye, std::vector<TMoverDraw>& out);
 extern TMoverListHook MoverListHook;
 
-// Identifies the level object a cache was built for: the object, its vertex
-// storage and its counts.
-struct TLevelStamp {
-  const void* level = nullptr;
-  const void* vertices = nullptr;
-  size_t vertexCount = 0;
-  size_t faceCount = 0;
-  bool operator==(const TLevelStamp&) const = default;
-};
-TLevelStamp StampOf(const TQuake3BSP& level);
+// Registers the world pass's level listener: the face lists are sized when
+// a level begins, and the level's GL buffers are rebuilt on its first frame.
+void RegisterWorldRenderListener();
 
 // ---- implementation of the template ------------------------------------------------------
 
