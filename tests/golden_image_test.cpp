@@ -1,8 +1,8 @@
 // Fixed views of real OpenArena levels against pictures kept in
 // tests/golden (made by this engine and checked by eye). The comparison
-// allows for JPEG loss and for shader animation, whose phase depends on how
-// long the level took to load: the mean difference must stay small and
-// nearly every pixel close.
+// allows for JPEG loss: the mean difference must stay small and nearly every
+// pixel close. The clock is pinned for the drawn frame, so animated shaders
+// show the same phase however slowly the machine runs.
 //
 // VEXLAR_UPDATE_GOLDEN=1 writes the pictures anew instead of comparing.
 #include <gtest/gtest.h>
@@ -56,7 +56,9 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   camera.Pitch = 0.0f;
   camera.Velocity = {};
   vx::Timer->elapsed = 0.0;
+  vx::Timer->fixedStep = 0.02;
   std::vector<uint8_t> pixels = DrawAndReadPixels();
+  vx::Timer->fixedStep = 0.0;
 
   // Rows top first, as pictures are stored.
   std::vector<uint8_t> topFirst(pixels.size());

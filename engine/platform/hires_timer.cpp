@@ -16,8 +16,12 @@ THiResTimer::THiResTimer()
 
 int32_t THiResTimer::Tick() {
   const int64_t now = platform::PerformanceCounter();
-  frameTime = frequency > 0 ? static_cast<double>(now - lastCount) / static_cast<double>(frequency)
-                            : 0.0;
+  if (fixedStep > 0.0) {
+    frameTime = fixedStep;
+  } else {
+    frameTime = frequency > 0 ? static_cast<double>(now - lastCount) / static_cast<double>(frequency)
+                              : 0.0;
+  }
   elapsed += frameTime;
   lastCount = now;
   return ++frames;

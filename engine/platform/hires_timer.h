@@ -24,6 +24,9 @@ class THiResTimer {
   int64_t lastCount = 0;
   double elapsed = 0.0;
   double frameTime = 0.0;
+  // When above zero, every tick advances by exactly this many seconds
+  // instead of the measured time: pictures that must not depend on speed.
+  double fixedStep = 0.0;
 };
 
 extern std::unique_ptr<THiResTimer> Timer;
