@@ -213,13 +213,16 @@ void SetUpSegment(TRTCWCameraScriptData& path) {
   path.Velocity = Scaled(path.End - path.Start, path.BaseVelocity);
 }
 
-// One frame along a path; `position` is the point that travels.
+// One frame along a path; `position` is the point that travels. A step that
+// would pass the segment's end stops on it, so every corner is reached (the
+// camera's point, lowered at the start, rises to the corner there); the
+// segment is finished on the frame after.
 void FollowPath(TRTCWCameraScriptData& path, Vec3& position, float frameSeconds, TCamera* turn) {
   if (!path.Fixed && path.Points.Count < 2) return;
-  const Vec3 next = position + path.Velocity * frameSeconds;
-  if (Vec3Distance(path.Start, next) <= Vec3Distance(path.Start, path.End) &&
-      !(position == path.End)) {
-    position = next;
+  if (!(position == path.End)) {
+    const Vec3 next = position + path.Velocity * frameSeconds;
+    const bool within = Vec3Distance(path.Start, next) <= Vec3Distance(path.Start, path.End);
+    position = within ? next : path.End;
     if (turn) TurnView(turn, position);
     return;
   }

@@ -118,7 +118,8 @@ float ScriptNumber(const std::string& text) {
   std::string dotted = text;
   std::replace(dotted.begin(), dotted.end(), ',', '.');
   if (TryTextToNumber(dotted, value)) return value;
-  return TextToNumber(text);
+  Host().Log("Numerical Error: Cant convert " + text);
+  return 0.0f;
 }
 
 // ---- format -----------------------------------------------------------------------------

@@ -40,6 +40,15 @@ class TEngineScriptHost final : public TScriptHost {
     return SoundEngine && SoundEngine->ScriptSoundPlaying();
   }
   void RequestLevelChange(const std::string& map, float delaySeconds) override {
+    // The load in progress still reads the pending change (and clears it
+    // at its end): a change asked for by its spawn events waits for the
+    // first frame.
+    if (loading) {
+      deferred = true;
+      deferredMap = map;
+      deferredDelay = delaySeconds;
+      return;
+    }
     TMapChangeStuff& change = PendingMapChange;
     change.pending = true;
     change.mapName = map;
@@ -64,6 +73,17 @@ class TEngineScriptHost final : public TScriptHost {
   }
   void Log(const std::string& line) override { EngineLog(line); }
   void LogOnce(const std::string& line) override { PrintOnce("scripts", line); }
+
+  void ApplyDeferredChange() {
+    if (!deferred) return;
+    deferred = false;
+    RequestLevelChange(deferredMap, deferredDelay);
+  }
+
+  bool loading = false;
+  bool deferred = false;
+  std::string deferredMap;
+  float deferredDelay = 0.0f;
 };
 
 TEngineScriptHost host;
@@ -71,10 +91,17 @@ TEngineScriptHost host;
 float FrameSeconds() { return Timer ? static_cast<float>(Timer->frameTime) : 0.0f; }
 
 void LoadScriptsOfLevel(const std::string& aiPath) {
+  host.deferred = false;
+  host.loading = true;
   if (LoadLevelScripts(aiPath)) StartSpawnEvents(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  host.loading = false;
 }
 
-void StartPlayerOfLevel() { StartPlayerStartEvent(Cvars.GetBool(Cg_ProcessRTCWScripts)); }
+void StartPlayerOfLevel() {
+  host.loading = true;
+  StartPlayerStartEvent(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  host.loading = false;
+}
 
 void InitScripts() {
   Scripts = {};
@@ -92,6 +119,7 @@ void ShutdownScripts() {
 // running.
 void RunScriptFrame() {
   if (!MapLoaded || !FrameVars.processRTCWScripts || Paused) return;
+  host.ApplyDeferredChange();
   RunLevelScripts(FrameSeconds());
   UpdateCameraScript(FrameSeconds());
 }
@@ -123,6 +151,7 @@ void RegisterScriptHooks() {
 }
 
 void StopLevelScripts() {
+  host.deferred = false;
   StopCameraScript();
   ClearLevelScripts();
   ResetCameraScripts();
