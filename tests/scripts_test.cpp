@@ -160,7 +160,7 @@ TEST_F(Scripts, CommandLinesGiveKindAndArguments) {
 
 TEST_F(Scripts, WaitsHoldABlockAndTheRestRunsInOneFrame) {
   Load("player\n{\nspawn\n{\nwait 1000\nmu_play a\nmu_play b\nwait forever\nmu_play c\n"
-       "wait 0,5\nmu_play d\n}\n}\n");
+       "wait 437,5\nmu_play d\n}\n}\n");
   vx::StartSpawnEvents(false);
   const float frame = 0.125f;
   Frames(1, frame);  // reaches the wait
@@ -170,7 +170,7 @@ TEST_F(Scripts, WaitsHoldABlockAndTheRestRunsInOneFrame) {
   Frames(1, frame);  // 1 s: both commands in the same frame, then "forever": one frame
   EXPECT_EQ(host.music, (std::vector<std::string>{"a", "b"}));
   Frames(1, frame);
-  EXPECT_EQ(host.music.size(), 3u);  // c, then the ",5" wait of half a second
+  EXPECT_EQ(host.music.size(), 3u);  // c, then a wait of 0.4375 s
   Frames(3, frame);
   EXPECT_EQ(host.music.size(), 3u);
   Frames(1, frame);
