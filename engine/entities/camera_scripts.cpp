@@ -13,18 +13,15 @@
 
 #include "engine/common/text.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 #include "engine/world/camera.h"
 
 namespace vx {
 
-float ScriptNumber(const std::string& text);  // level_scripts.cpp
+using scripts::Host;
+using scripts::ScriptNumber;
 
 namespace {
-
-TScriptHost& Host() {
-  static TScriptHost none;
-  return Scripts.Host ? *Scripts.Host : none;
-}
 
 enum TSectionKind : int32_t {
   kNoSection = 0,

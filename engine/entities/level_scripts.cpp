@@ -15,17 +15,16 @@
 #include "engine/common/cvars.h"
 #include "engine/common/text.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 
 namespace vx {
+
+using scripts::Host;
+using scripts::ScriptNumber;
 
 TScriptState Scripts;
 
 namespace {
-
-TScriptHost& Host() {
-  static TScriptHost none;
-  return Scripts.Host ? *Scripts.Host : none;
-}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -110,8 +109,13 @@ std::string ScriptWord(std::string_view text, std::string_view& rest) {
   return word;
 }
 
-// The engine's number conversion, also taking ',' as the decimal separator;
-// 0 with the numerical-error line when the text is no number.
+namespace scripts {
+
+TScriptHost& Host() {
+  static TScriptHost none;
+  return Scripts.Host ? *Scripts.Host : none;
+}
+
 float ScriptNumber(const std::string& text) {
   float value = 0.0f;
   if (TryTextToNumber(text, value)) return value;
@@ -121,6 +125,8 @@ float ScriptNumber(const std::string& text) {
   Host().Log("Numerical Error: Cant convert " + text);
   return 0.0f;
 }
+
+}  // namespace scripts
 
 // ---- format -----------------------------------------------------------------------------
 

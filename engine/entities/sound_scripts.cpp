@@ -3,17 +3,11 @@
 // lookup speakers and the playsound command use (see scripts.h).
 #include "engine/common/text.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 
 namespace vx {
 
-namespace {
-
-TScriptHost& Host() {
-  static TScriptHost none;
-  return Scripts.Host ? *Scripts.Host : none;
-}
-
-}  // namespace
+using scripts::Host;
 
 std::vector<TRTCWSound> ParseSoundScripts(const std::vector<std::string>& lines) {
   std::vector<TRTCWSound> entries;
