@@ -92,8 +92,8 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   EXPECT_LT(scripts, spawned);
   // spawn (set 1), then playerstart (inc 10).
   EXPECT_EQ(vx::LevelScripts.Items[0].Accums[0].Value, 11);
-  // The script sound name went through the sound scripts.
-  EXPECT_TRUE(LogHas("   Couldn`t Find: sound/alert.wav"));
+  // The start-up loaded the game's sound scripts for playsound.
+  EXPECT_EQ(vx::SoundScriptLookup("GUARD_ALERT"), "sound/alert.wav");
 
   // target_script_trigger found "trigger go" of "player".
   const vx::TBSPEntity* trigger = nullptr;
