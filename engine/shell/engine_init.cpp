@@ -25,6 +25,7 @@
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/script_host.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/world_render.h"
@@ -158,12 +159,13 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
   LoadFonts();
-  // The sound scripts are loaded here.
+  // The sound scripts load with the script hooks' start-up (below).
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
   // View frustum, interface shaders and menus are made here.
+  RegisterScriptHooks();
   RegisterCommands();
   EffectsHooks() = {[] {
                       ResetLevelState();

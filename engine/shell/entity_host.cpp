@@ -3,6 +3,7 @@
 #include "engine/world/level_life.h"
 #include "engine/shell/entity_host.h"
 
+#include "engine/entities/scripts.h"
 #include "engine/media/sound_engine.h"
 
 #include "engine/common/engine_hooks.h"
@@ -92,6 +93,15 @@ class TEngineEntityHost final : public TEntityHost {
     if (SoundEngine) SoundEngine->Stop(channel);
   }
 
+  bool FindScriptBlock(const std::string& aiName, const std::string& block, int32_t& record,
+                       int32_t& index) const override {
+    vx::FindScriptBlock(aiName + " " + block, false, record, index);
+    return record >= 0;
+  }
+  void ActivateScriptBlock(int32_t record, int32_t block) override {
+    vx::ActivateScriptBlock(record, block);
+  }
+
   void Log(const std::string& line) override { vx::Log(LogLevel::kInfo, "entities", line); }
   void LogOnce(const std::string& line) override { PrintOnce("entities", line); }
 };
@@ -157,6 +167,10 @@ void RunEntityFrame() {
   if (!Live() || !Camera) return;
   TouchTriggers(Camera->Position);
   UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, Paused);
+}
+
+void FireEntitiesNamed(const std::string& name) {
+  if (Live()) FireTargets(FindTargetRow(name));
 }
 
 }  // namespace vx

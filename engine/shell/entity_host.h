@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/entities/entities.h"
 
@@ -26,5 +27,9 @@ void RunUseKey();
 // the player position, then the timers (frozen while paused). Run by the
 // frame hook; public for tests and benchmarks.
 void RunEntityFrame();
+
+// The level scripts' alertentity: fires the entities named `name` of the
+// level being played (nothing before they spawn).
+void FireEntitiesNamed(const std::string& name);
 
 }  // namespace vx

@@ -239,9 +239,15 @@ void RenderFrame() {
   if (LevelFog.On && FrameVars.fog) glEnable(GL_FOG);
   else glDisable(GL_FOG);
   if (MapLoaded && Level && Camera) {
-    // Level and camera scripts run here (a map change they request with no
-    // delay loads at once and ends the frame); a camera locked by a script
-    // sets SkipCollisionOnce.
+    // Level and camera scripts: a map change they request with no delay
+    // loads at once and ends the frame.
+    RunFrameHooks(FrameSlot::kBeforePlayerMove);
+    if (PendingMapChange.pending && PendingMapChange.delay <= 0.0f) {
+      LoadMap();
+      return;
+    }
+    // A camera locked by a script stays out of collision.
+    if (Camera->Scripted) SkipCollisionOnce = true;
     if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
     UpdateWaterAndLadder(*Camera);
     RunFrameHooks(FrameSlot::kAfterPlayerMove);
@@ -263,6 +269,7 @@ void RenderFrame() {
   if (LevelFog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   // The screen fade and the letterbox bars.
+  RunFrameHooks(FrameSlot::kScreenFade);
 
   // 2D layers in window pixels.
   glDisable(GL_TEXTURE_2D);

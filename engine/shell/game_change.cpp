@@ -13,6 +13,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/script_host.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 
@@ -37,7 +38,8 @@ void ChangeGame(const std::string& name) {
   CreateShaderManagers();
   // The empty level must not keep the freed manager.
   if (Level) Level->shaderManager = LevelShaders.get();
-  // The sound scripts and the menu scripts are reloaded.
+  ReloadSoundScripts();
+  // The menu scripts are reloaded here.
 
   UpdateWorldActive();
   EngineLog("");

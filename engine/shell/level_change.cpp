@@ -31,6 +31,7 @@
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/entity_host.h"
+#include "engine/shell/script_host.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -64,7 +65,7 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // Level scripts: the running mark is cleared. Camera scripts: a running one
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
-void StopScriptsSeam() {}
+void StopScriptsSeam() { StopLevelScripts(); }
 // Until the entities spawn, the level's music is started here from the
 // worldspawn entity's "music" key.
 void StartWorldspawnMusic(const TQuake3BSP& level) {

@@ -43,6 +43,7 @@ namespace vx {
 
 std::unique_ptr<TQuake3BSP> Level;
 TLevelHook SpawnEntitiesHook = nullptr;
+TLevelScriptHooks LevelScriptHooks;
 float WorldSize = 250.0f;
 float ViewDistance = 4000.0f;
 
@@ -222,11 +223,15 @@ void BuildEntityIndexSeam() {}
 // Level scripts: load `aiPath` (the level's path with ".ai" for ".bsp"); when
 // it loads, run the "spawn" event of its "player" block, mark the spawn
 // events as run and, with Cg_ProcessRTCWScripts on, step the scripts once.
-void LoadLevelScriptsSeam(const std::string& aiPath) {}
+void LoadLevelScriptsSeam(const std::string& aiPath) {
+  if (LevelScriptHooks.load) LevelScriptHooks.load(aiPath);
+}
 
 // Level scripts: the "playerstart" event of the "player" block, then one
 // step with Cg_ProcessRTCWScripts on.
-void RunPlayerStartScriptsSeam() {}
+void RunPlayerStartScriptsSeam() {
+  if (LevelScriptHooks.playerStart) LevelScriptHooks.playerStart();
+}
 
 // Entity spawning: the name index, SpawnEntities through the class
 // registry and the post-spawn steps of the entities and movers.

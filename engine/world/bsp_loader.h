@@ -247,6 +247,17 @@ extern std::unique_ptr<TQuake3BSP> Level;
 using TLevelHook = void (*)(TQuake3BSP& level);
 extern TLevelHook SpawnEntitiesHook;
 
+// The level scripts' two steps of a load; set by their owner, none loads no
+// scripts.
+struct TLevelScriptHooks {
+  // After the entity text: the scripts of the game-relative AI script path
+  // (the level's with ".ai" for ".bsp") and their spawn events.
+  void (*load)(const std::string& aiPath) = nullptr;
+  // Before the entities spawn: the player's "playerstart" event.
+  void (*playerStart)() = nullptr;
+};
+extern TLevelScriptHooks LevelScriptHooks;
+
 // Set from model 0 by every load that has models; read by the sky and the
 // projection. Start-up values 250 and 4000.
 extern float WorldSize;

@@ -1,0 +1,79 @@
+// Sound scripts: symbolic sound names, each with one or more files, read
+// from "sound/scripts/filelist.txt" and the script files it lists, and the
+// lookup speakers and the playsound command use (see scripts.h).
+#include "engine/common/text.h"
+#include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
+
+namespace vx {
+
+using scripts::Host;
+
+std::vector<TRTCWSound> ParseSoundScripts(const std::vector<std::string>& lines) {
+  std::vector<TRTCWSound> entries;
+  int64_t depth = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const bool nextOpens = i + 1 < lines.size() && lines[i + 1].find('{') != std::string::npos;
+    if (!line.empty() && line != "{" && depth == 0 && nextOpens) {
+      entries.push_back({line, {}, 0});
+    } else if (line.find('{') != std::string::npos) {
+      ++depth;
+    } else if (line.find('}') != std::string::npos) {
+      --depth;
+    } else if (depth == 1 && !entries.empty()) {
+      const size_t at = line.find("sound ");
+      if (at == std::string::npos) continue;
+      TRTCWSound& entry = entries.back();
+      entry.Sounds.push_back(line.substr(at + 6));
+      entry.Count = static_cast<int32_t>(entry.Sounds.size());
+    }
+  }
+  return entries;
+}
+
+bool LoadSoundScripts() {
+  SoundScripts = {};
+  std::string list;
+  const std::string listFile = Host().FindFile("sound/scripts/filelist.txt");
+  if (listFile.empty() || !Host().ReadFile(listFile, list)) return false;
+  const std::vector<std::string> names = SplitLines(list);
+  if (names.empty()) return false;
+
+  std::string combined;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    std::string text;
+    const std::string file = Host().FindFile("sound/scripts/" + name);
+    if (file.empty() || !Host().ReadFile(file, text)) continue;
+    combined += text;
+    combined += '\n';
+  }
+  Host().Log("");
+  Host().Log("--- Sound Script ---");
+  SoundScripts.Items = ParseSoundScripts(CleanScriptLines(combined));
+  SoundScripts.Count = static_cast<int32_t>(SoundScripts.Items.size());
+  SoundScripts.Loaded = true;
+  size_t sounds = 0;
+  for (const TRTCWSound& entry : SoundScripts.Items) sounds += entry.Sounds.size();
+  Host().Log("Sound Scripts: " + std::to_string(SoundScripts.Count));
+  Host().Log("Sounds Listed: " + std::to_string(sounds));
+  return true;
+}
+
+std::string SoundScriptLookup(const std::string& name) {
+  std::string result = name;
+  if (!SoundScripts.Loaded) return result;
+  for (const TRTCWSound& entry : SoundScripts.Items) {
+    if (entry.Sounds.empty() || !SameText(entry.Name, name)) continue;
+    if (entry.Sounds.size() == 1) {
+      result = entry.Sounds.front();
+    } else {
+      std::uniform_int_distribution<size_t> pick(0, entry.Sounds.size() - 1);
+      result = entry.Sounds[pick(Scripts.Random)];
+    }
+  }
+  return result;
+}
+
+}  // namespace vx
