@@ -13,6 +13,7 @@
 #include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
 #include "engine/effects/effects.h"
+#include "engine/entities/screen_fade.h"
 #include "engine/platform/gl_state.h"
 #include "engine/common/cvars.h"
 #include "engine/media/sound_engine.h"
@@ -263,6 +264,9 @@ void RenderFrame() {
   if (LevelFog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   // The screen fade and the letterbox bars.
+  if (ScreenFade.On)
+    DrawColouredQuad(ScreenFade.Colour, 0.0f, 0.0f, static_cast<float>(WindowWidth),
+                     static_cast<float>(WindowHeight), ScreenFade.Alpha);
 
   // 2D layers in window pixels.
   glDisable(GL_TEXTURE_2D);
