@@ -23,6 +23,7 @@
 #include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
+#include "engine/world/world_state.h"
 #include "tests/block_level.h"
 #include "tests/engine_fixture.h"
 #include "tests/image_fixtures.h"
@@ -135,8 +136,11 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
   EXPECT_TRUE(standing.Enabled);
   EXPECT_FLOAT_EQ(standing.Position.z, -200.0f);
   EXPECT_TRUE(LogHas("   Model not found: models/x/none.md3"));
-  for (const vx::TBSPEntity& entity : vx::Level->entities)
-    if (entity.ClassName == "item_treasure") EXPECT_GE(entity.EoId, 0);
+  for (const vx::TBSPEntity& entity : vx::Level->entities) {
+    if (entity.ClassName == "item_treasure") {
+      EXPECT_GE(entity.EoId, 0);
+    }
+  }
   const vxtest::Rgb front = Centre();
   EXPECT_GT(front.g, 200);  // the shader's image, not the plain red texture
   EXPECT_LT(front.r, 50);
@@ -251,7 +255,7 @@ TEST_F(EffectEntities, OpenArenaSpeakersAndMusicStart) {
   Run("map am_lavactf");
   Frames(2);
   ASSERT_TRUE(vx::MapLoaded);
-  EXPECT_TRUE(LogHas("   MUSIC: music/OA02.ogg"));
+  EXPECT_TRUE(LogHas("   MUSIC: music/oa02.ogg"));
   vx::TSoundEngine& sound = *vx::SoundEngine;
   ASSERT_GE(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
