@@ -8,12 +8,16 @@
 // file's axes through `At`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/entities/entities.h"
+#include "engine/entities/screen_fade.h"
+#include "engine/media/text_system.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/collision.h"
 #include "engine/world/camera.h"
@@ -93,6 +97,65 @@ struct RecordingHost final : vx::TEntityHost {
   }
   int32_t GameType() const override { return gameType; }
   void Log(const std::string& line) override { log.push_back(line); }
+
+  // Sounds: the game-relative names that exist, and what speakers and the
+  // world entity did with them.
+  struct Sample {
+    std::string path;
+    bool looped = false, positioned = false;
+  };
+  struct Channel {
+    int32_t sample = -1;
+    Vec3 at;
+    bool positioned = false, stopped = false, positionSet = false;
+    int restarts = 0;
+  };
+  std::set<std::string> files;
+  std::vector<Sample> samples;
+  std::vector<Channel> channels;
+  bool loadsFail = false;
+  std::string music;
+  int musicStarts = 0;
+
+  std::string FindFile(const std::string& name) const override {
+    return files.count(name) ? "/game/" + name : "";
+  }
+  int32_t LoadSample(const std::string& path, bool looped, bool positioned) override {
+    if (loadsFail) return -1;
+    samples.push_back({path, looped, positioned});
+    return static_cast<int32_t>(samples.size()) - 1;
+  }
+  int32_t PlaySample(int32_t channel, int32_t sample, const Vec3& at, bool positioned) override {
+    if (channel < 0 || channel >= static_cast<int32_t>(channels.size())) {
+      channels.emplace_back();
+      channel = static_cast<int32_t>(channels.size()) - 1;
+    }
+    channels[channel] = {sample, at, positioned};
+    return channel;
+  }
+  Channel* ChannelAt(int32_t channel) {
+    return channel >= 0 && channel < static_cast<int32_t>(channels.size()) ? &channels[channel]
+                                                                           : nullptr;
+  }
+  void StopSound(int32_t channel) override {
+    if (Channel* c = ChannelAt(channel)) c->stopped = true;
+  }
+  void RestartSound(int32_t channel) override {
+    if (Channel* c = ChannelAt(channel)) {
+      c->stopped = false;
+      ++c->restarts;
+    }
+  }
+  void SetSoundPosition(int32_t channel, const Vec3& at) override {
+    if (Channel* c = ChannelAt(channel)) c->positionSet = c->at == at;
+  }
+  void StartLevelMusic(const std::string& key) override {
+    music = key;
+    ++musicStarts;
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
 };
 
 class Entities : public ::testing::Test {
@@ -107,6 +170,8 @@ class Entities : public ::testing::Test {
     vx::SetCurrentEntities(nullptr);
     vx::Level.reset();
     vx::ClearEntityTypes();
+    vx::ScreenFade = {};
+    vx::ClearTextSystems();
   }
 
   // Loads the level and spawns its entities.
@@ -535,6 +600,10 @@ TEST_F(Entities, BadKeysSpawnWithoutMovingOrCrashing) {
       {"camera without speed", Entity("trigger_camera", Key("targetname", "cam"))},
       {"parent loop", Entity("func_static", Key("model", "*1") + Key("targetname", "p1") + Key("parent", "p1"))},
       {"plat taller than its lip", Entity("func_plat", Key("model", "*1") + Key("lip", "500"))},
+      {"model item with model *999 and a missing second model",
+       Entity("item_treasure", Key("model", "*999") + Key("model2", "models/none.md3"))},
+      {"fade without duration or colours", Entity("env_fade", Key("targetname", "m"))},
+      {"message without text or type", Entity("env_message", Key("targetname", "m"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -581,6 +650,176 @@ TEST_F(Entities, BrushModelKeyLosesItsStarAndTheModelIsRecentred) {
   const vx::TBSPFace& face = vx::Level->faces[static_cast<size_t>(model.firstFace)];
   EXPECT_NEAR(vx::Level->vertices[static_cast<size_t>(face.firstVertex)].position.y, 20.0f, 0.001f);
   EXPECT_EQ(vx::Level->faceEntityObject[static_cast<size_t>(model.firstFace)], entity.EoId);
+}
+
+// ---- sound, model and effect entities ---------------------------------------------------
+
+TEST_F(Entities, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
+  struct Case {
+    const char* what;
+    int32_t gameType;
+    int32_t flags;
+    Vec3 origin;
+    bool named;
+    bool positional, looped, silent;
+  };
+  const std::vector<Case> cases = {
+      {"Quake III looped", 0, 1, {10, 20, 30}, false, true, true, false},
+      {"Quake III at x = 0 plays once", 0, 0, {0, 20, 30}, false, false, false, false},
+      {"Quake III named waits to be fired", 0, 1, {10, 20, 30}, true, true, true, true},
+      {"Wolfenstein activator flag", 1, 8, {10, 20, 30}, false, true, false, true},
+      {"Wolfenstein global and looped", 1, 4 | 1, {10, 20, 30}, false, false, true, false},
+      {"Wolfenstein looped off wins", 1, 1 | 2, {10, 20, 30}, false, true, false, false},
+      {"Wolfenstein at y = 0 is still placed", 1, 0, {10, 0, 30}, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vx::SetCurrentEntities(nullptr);
+    host = RecordingHost{};
+    host.gameType = c.gameType;
+    host.files = {"sound/hum.wav"};
+    Load(Entity("worldspawn") +
+             Entity("target_speaker", Key("noise", "sound/hum.wav") +
+                                          Key("spawnflags", std::to_string(c.flags)) +
+                                          (c.named ? Key("targetname", "s") : "") +
+                                          At(c.origin.x, c.origin.y, c.origin.z)),
+         {});
+    const TBSPEntity& speaker = Named("target_speaker");
+    EXPECT_EQ(speaker.Positional, c.positional);
+    EXPECT_EQ(speaker.Looped, c.looped);
+    EXPECT_EQ(speaker.Usable, c.silent);
+    ASSERT_EQ(host.samples.size(), 1u);
+    EXPECT_EQ(host.samples[0].path, "/game/sound/hum.wav");
+    EXPECT_EQ(host.samples[0].looped, c.looped);
+    EXPECT_EQ(host.samples[0].positioned, c.positional);
+    const RecordingHost::Channel* channel = host.ChannelAt(speaker.Handle);
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->positioned, c.positional);
+    EXPECT_EQ(channel->positionSet, c.positional);
+    EXPECT_EQ(channel->stopped, c.silent);
+    ExpectNear(channel->at, c.origin, 0.01f);
+  }
+}
+
+TEST_F(Entities, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
+  host.files = {"sound/bell.wav"};
+  Load(Entity("target_speaker", Key("noise", "sound/bell") + Key("targetname", "bell") + At(5, 5, 5)) +
+           Entity("target_relay", Key("targetname", "ring") + Key("target", "bell")),
+       {});
+  const TBSPEntity& speaker = Named("bell");
+  // Its first play landed on channel 0, which is silenced; it plays on 1.
+  ASSERT_EQ(host.channels.size(), 2u);
+  EXPECT_EQ(speaker.Handle, 1);
+  EXPECT_TRUE(host.channels[0].stopped);
+  EXPECT_TRUE(host.channels[1].stopped);
+  EXPECT_EQ(host.channels[1].restarts, 0);
+  vx::FireTargets(vx::FindTargetRow("ring"));
+  EXPECT_FALSE(host.channels[1].stopped);
+  vx::FireTargets(vx::FindTargetRow("bell"));
+  EXPECT_EQ(host.channels[1].restarts, 2);
+  EXPECT_EQ(host.channels[0].restarts, 0);
+}
+
+TEST_F(Entities, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
+  host.files = {"sound/player/sarge/pain.wav", "sound/a.mp3", "sound/b"};
+  Load(Entity("target_speaker", Key("noise", "*pain") + At(1, 1, 1)) +
+           Entity("target_speaker", Key("noise", "sound/a") + At(1, 1, 1)) +
+           Entity("ambient_generic", Key("message", "sound/b") + At(1, 1, 1)) +
+           Entity("target_speaker", Key("noise", "sound/none") + At(1, 1, 1)) +
+           Entity("target_speaker", Key("targetname", "quiet") + At(1, 1, 1)),
+       {});
+  ASSERT_EQ(host.samples.size(), 3u);
+  EXPECT_EQ(host.samples[0].path, "/game/sound/player/sarge/pain.wav");
+  EXPECT_EQ(host.samples[1].path, "/game/sound/a.mp3");
+  EXPECT_EQ(host.samples[2].path, "/game/sound/b");
+  EXPECT_TRUE(host.Logged("Couldn`t Load: sound/none"));
+  EXPECT_TRUE(host.Logged("Speaker Entity missing sound: quiet"));
+  EXPECT_FALSE(Named("quiet").Usable);
+
+  // A file that does not load leaves a silent speaker that firing ignores.
+  vx::SetCurrentEntities(nullptr);
+  host = RecordingHost{};
+  host.files = {"sound/b"};
+  host.loadsFail = true;
+  Load(Entity("target_speaker", Key("noise", "sound/b") + Key("targetname", "s")), {});
+  EXPECT_TRUE(host.Logged("Tryed Loading: sound/b"));
+  EXPECT_FALSE(Named("s").Usable);
+  EXPECT_TRUE(host.channels.empty());
+}
+
+TEST_F(Entities, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
+  Load(Entity("worldspawn", Key("message", "Lava Arena") +
+                                Key("music", "music/intro.wav music/loop.wav")),
+       {});
+  ASSERT_GE(host.log.size(), 3u);
+  EXPECT_EQ(host.log[0], "");
+  EXPECT_EQ(host.log[1], "--- WorldSpawn ---");
+  EXPECT_EQ(host.log[2], "Lava Arena");
+  EXPECT_EQ(host.music, "music/intro.wav music/loop.wav");
+  EXPECT_EQ(host.musicStarts, 1);
+}
+
+TEST_F(Entities, FadeRunsOnceFromItsSpeedToCoveredInLipSecondsThenFiresItsTarget) {
+  Load(Entity("env_fade", Key("targetname", "f") + Key("speed", "0") + Key("lip", "1") +
+                              Key("wait", "0.5") + Key("_color", "1 0 0") +
+                              Key("_color2", "0 0 1") + Key("target", "done") +
+                              Key("endtarget", "yes")) +
+           Entity("target_delay", Key("targetname", "done") + Key("wait", "10")),
+       {});
+  const vx::TScreenFade& fade = vx::ScreenFade;
+  EXPECT_FALSE(fade.On);
+  vx::FireTargets(vx::FindTargetRow("f"));
+  EXPECT_TRUE(fade.On);
+  EXPECT_EQ(fade.Target, 1.0f);
+  EXPECT_EQ(fade.Alpha, 0.0f);
+  Run(0.5);
+  EXPECT_NEAR(fade.Alpha, 0.5f, 0.06f);
+  EXPECT_NEAR(fade.Colour.x, 0.5f, 0.06f);
+  EXPECT_NEAR(fade.Colour.z, 0.5f, 0.06f);
+  Run(0.6);
+  EXPECT_GE(fade.Alpha, 1.0f);
+  EXPECT_TRUE(fade.On);  // covered for `wait` seconds
+  EXPECT_FALSE(Named("done").TimerArmed);
+  Run(0.8);
+  EXPECT_FALSE(fade.On);
+  EXPECT_TRUE(Named("done").TimerArmed);
+  // Once per level.
+  vx::FireTargets(vx::FindTargetRow("f"));
+  EXPECT_FALSE(fade.On);
+}
+
+TEST_F(Entities, FadeToClearHoldsForItsWaitAndNoFadeStartsOverAnother) {
+  Load(Entity("env_fade", Key("targetname", "in") + Key("spawnflags", "1") + Key("speed", "1") +
+                              Key("lip", "0.5") + Key("wait", "0.3")) +
+           Entity("env_fade", Key("targetname", "other") + Key("speed", "0") + Key("lip", "1")),
+       {});
+  const vx::TScreenFade& fade = vx::ScreenFade;
+  vx::FireTargets(vx::FindTargetRow("in"));
+  EXPECT_EQ(fade.Target, 0.0f);
+  vx::FireTargets(vx::FindTargetRow("other"));  // a fade is on: nothing
+  EXPECT_FALSE(Named("other").Busy);
+  Run(0.25);
+  EXPECT_EQ(fade.Alpha, 1.0f);
+  Run(0.3);
+  EXPECT_NEAR(fade.Alpha, 0.5f, 0.15f);
+  Run(0.5);
+  EXPECT_FALSE(fade.On);
+  EXPECT_LE(fade.Alpha, 0.0f);
+}
+
+TEST_F(Entities, MessagesShowWhenFiredOrAtOnceAndStayShown) {
+  Load(Entity("env_message", Key("targetname", "later") + Key("message", "Later")) +
+           Entity("env_message", Key("spawnflags", "1") + Key("message", "Now")),
+       {});
+  const TBSPEntity& later = Named("later");
+  ASSERT_EQ(vx::TextSystems.size(), 2u);
+  EXPECT_FALSE(vx::TextSystems[static_cast<size_t>(later.Handle)].Active);
+  EXPECT_TRUE(vx::TextSystems[1].Active);
+  EXPECT_EQ(vx::TextSystems[1].Count, 3);
+  vx::FireTargets(vx::FindTargetRow("later"));
+  EXPECT_TRUE(vx::TextSystems[static_cast<size_t>(later.Handle)].Active);
+  vx::FireTargets(vx::FindTargetRow("later"));
+  EXPECT_TRUE(vx::TextSystems[static_cast<size_t>(later.Handle)].Active);
 }
 
 }  // namespace

@@ -428,8 +428,8 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   Load("player\n{\nspawn\n{\nstartcamblack intro\n}\n}\n");
   ASSERT_EQ(vx::CameraScripts.Count, 1);
   vx::StartSpawnEvents(true);
-  EXPECT_TRUE(vx::Scripts.Fade.On);
-  EXPECT_FLOAT_EQ(vx::Scripts.Fade.Alpha, 1.0f);
+  EXPECT_TRUE(vx::ScreenFade.On);
+  EXPECT_FLOAT_EQ(vx::ScreenFade.Alpha, 1.0f);
 
   vx::UpdateCameraScript(0.0f);  // starts
   EXPECT_TRUE(host.camera.Scripted);
@@ -443,7 +443,7 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   };
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);  // 0.5 s at 100 units/s
   at(50.0f, 0.0f);
-  EXPECT_NEAR(vx::Scripts.Fade.Alpha, 1.0f - 0.5f / 3.0f, 0.01f);
+  EXPECT_NEAR(vx::ScreenFade.Alpha, 1.0f - 0.5f / 3.0f, 0.01f);
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);
   at(100.0f, 0.0f);
   vx::UpdateCameraScript(0.1f);  // the corner: the next segment begins
@@ -454,7 +454,7 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   EXPECT_TRUE(host.camera.Scripted);
   for (int i = 0; i < 15; ++i) vx::UpdateCameraScript(0.1f);  // 3 s are over
   EXPECT_FALSE(host.camera.Scripted);
-  EXPECT_FALSE(vx::Scripts.Fade.On);
+  EXPECT_FALSE(vx::ScreenFade.On);
   EXPECT_EQ(vx::CameraScripts.Current, -1);
   EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxSlidingOut);
   EXPECT_EQ(host.fov, 90);

@@ -21,6 +21,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/game_fs.h"
 #include "tests/engine_fixture.h"
+#include "tests/wav_fixture.h"
 
 extern char** environ;
 
@@ -30,53 +31,12 @@ namespace stdfs = std::filesystem;
 using vx::TSoundEngine;
 using vx::Vec3;
 
-constexpr int kRate = 44100;
+constexpr int kRate = wavtest::kRate;
 const std::string kOpenArena = "/usr/share/games/openarena/baseoa";
 
 // ---- fixtures ------------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// A 16-bit PCM WAV file of `frames` frames; `value(frame, channel)` gives
-// each sample.
-template <typename F>
-std::vector<uint8_t> MakeWav(int channels, int rate, int frames, F value) {
-  std::vector<uint8_t> out;
-  const uint32_t dataSize = static_cast<uint32_t>(frames * channels * 2);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  Put32(out, 36 + dataSize);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, channels);
-  Put32(out, rate);
-  Put32(out, rate * channels * 2);
-  Put16(out, channels * 2);
-  Put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  Put32(out, dataSize);
-  for (int f = 0; f < frames; ++f)
-    for (int c = 0; c < channels; ++c) Put16(out, static_cast<uint16_t>(value(f, c)));
-  return out;
-}
-
-int16_t Tone(int frame) {
-  return static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440.0 * frame / kRate));
-}
-
-// A 440 Hz tone, mono or in one side of a stereo file (0 left, 1 right, 2 both).
-std::vector<uint8_t> ToneWav(double seconds, int channels = 1, int side = 2) {
-  return MakeWav(channels, kRate, static_cast<int>(seconds * kRate), [&](int f, int c) {
-    return channels == 1 || side == 2 || side == c ? Tone(f) : int16_t{0};
-  });
-}
+using wavtest::ToneWav;
 
 struct Levels {
   double left = 0, right = 0;
@@ -367,6 +327,23 @@ TEST_F(SoundMusic, AnIntroPlaysOnceThenTheLoopTakesOverTheMusicChannel) {
   const Levels l = Render(8820);
   EXPECT_LT(l.left, kSilent);
   EXPECT_GT(l.right, kAudible);  // still looping after 0.6 s
+}
+
+// Levels name their music without an extension and sometimes pad it with
+// blanks; with its intro missing, the loop plays at once.
+TEST_F(SoundMusic, WithoutItsIntroTheLoopPlaysAtOnce) {
+  Write("music/loop.wav", ToneWav(0.1, 2, 1));
+  engine->StartLevelMusic("music/missing music/loop   ");
+  ASSERT_GE(engine->MusicChannel, 0);
+  EXPECT_FALSE(engine->MusicSwitchPending);
+  EXPECT_EQ(engine->Channels()[engine->MusicChannel].sample, engine->LoopSample);
+  Update();
+  EXPECT_GT(Render(4410).right, kAudible);
+  EXPECT_GT(Render(8820).right, kAudible);  // looping past its 0.1 s
+
+  engine->StartLevelMusic("music/loop   ");
+  const std::string& name = engine->Samples()[engine->Channels()[engine->MusicChannel].sample].name;
+  EXPECT_NE(name.find("music\\loop.wav"), std::string::npos) << name;
 }
 
 // Music is decoded while it plays, a few seconds ahead, topped up by the

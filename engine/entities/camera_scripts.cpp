@@ -176,7 +176,7 @@ void ResetCameraScripts() { CameraScripts = {}; }
 
 int32_t GetCameraScript(const std::string& path) {
   if (path.empty()) return -1;
-  Scripts.Fade.On = false;
+  ScreenFade.On = false;
   TRTCWCameraScript script;
   std::string text;
   if (Host().ReadFile(path, text)) {
@@ -265,7 +265,7 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
 }
 
 void EndPlaying(TCamera* camera) {
-  Scripts.Fade.On = false;
+  ScreenFade.On = false;
   if (camera) camera->Scripted = false;
   CameraScripts.Current = -1;
   Scripts.Letterbox.State = kLetterboxSlidingOut;
@@ -280,10 +280,10 @@ void StartCameraScript(int32_t number, bool fromBlack) {
   CameraScripts.Started = false;
   if (!fromBlack) return;
   const float time = CameraScripts.Items[static_cast<size_t>(number)].Time;
-  TScreenFade& fade = Scripts.Fade;
+  TScreenFade& fade = ScreenFade;
   fade = {};
   fade.Alpha = 1.0f;
-  fade.Rate = time > 0.0f ? 1.0f / time : 0.0f;
+  fade.AlphaRate = time > 0.0f ? 1.0f / time : 0.0f;
   fade.Target = 1.0f;
   fade.Duration = time;
   fade.On = true;
@@ -304,7 +304,7 @@ void UpdateCameraScript(float frameSeconds) {
     Vec3 unused;
     FollowPath(script.Camera, camera ? camera->ScriptPosition : unused, frameSeconds, nullptr);
     FollowPath(script.Target, script.Target.Position, frameSeconds, camera);
-    if (Scripts.Fade.On) Scripts.Fade.Alpha -= Scripts.Fade.Rate * frameSeconds;
+    if (ScreenFade.On) ScreenFade.Alpha -= ScreenFade.AlphaRate * frameSeconds;
     return;
   }
   EndPlaying(camera);
@@ -314,7 +314,7 @@ void StopCameraScript() {
   const bool playing = CameraScripts.Current >= 0;
   CameraScripts.Current = -1;
   CameraScripts.Started = false;
-  Scripts.Fade.On = false;
+  ScreenFade.On = false;
   Scripts.Letterbox = {};
   if (TCamera* camera = Host().ScriptCamera()) camera->Scripted = false;
   if (playing) Host().SetFieldOfView(Host().PlayerFieldOfView());

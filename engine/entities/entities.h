@@ -142,6 +142,20 @@ class TEntityHost {
   // The channel's play position; 0 when it is not playing.
   virtual uint32_t SoundPosition(int32_t channel) const { return 0; }
 
+  // Speakers and level music. A sample of the file at `path` in a new slot
+  // (-1 when it cannot be loaded); `sample` put on `channel` (a new one when
+  // that is no channel), started by the next sound update (-1 on failure).
+  virtual int32_t LoadSample(const std::string& path, bool looped, bool positioned) { return -1; }
+  virtual int32_t PlaySample(int32_t channel, int32_t sample, const Vec3& at, bool positioned) {
+    return -1;
+  }
+  virtual void SetSoundPosition(int32_t channel, const Vec3& at) {}
+  // A sound-script name as one of its files; other names unchanged (no
+  // host translates names until the sound scripts exist).
+  virtual std::string SoundScriptLookup(const std::string& name) const { return name; }
+  // The worldspawn "music" key: one file looping, or "intro loop".
+  virtual void StartLevelMusic(const std::string& music) {}
+
   // Level scripts: the record and block that `ai_trigger`s start, and
   // starting one.
   virtual bool FindScriptBlock(const std::string& aiName, const std::string& block,

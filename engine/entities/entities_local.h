@@ -45,4 +45,15 @@ void SpawnBobbing(TBSPEntity& entity);
 void SpawnRotating(TBSPEntity& entity);
 void SpawnPendulum(TBSPEntity& entity);
 
+// Spawn operations of the sound, model and effect entities (effect_entities.cpp).
+void SpawnWorld(TBSPEntity& entity);
+void SpawnSpeaker(TBSPEntity& entity);
+void SpawnAmbientGeneric(TBSPEntity& entity);
+void SpawnMiscModel(TBSPEntity& entity);
+void SpawnModelItem(TBSPEntity& entity);
+void SpawnFade(TBSPEntity& entity);
+void SpawnParticles(TBSPEntity& entity);
+void SpawnNewParticles(TBSPEntity& entity);
+void SpawnMessage(TBSPEntity& entity);
+
 }  // namespace vx::entities

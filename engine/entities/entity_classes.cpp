@@ -1,13 +1,12 @@
 // The built-in entity classes: their spawn, use, touch and timer
 // operations and their registration order.
 //
-// The 38 classes of the original design come first, in their fixed order;
-// the classes that place sounds, models, particles, messages, fades and
-// videos are registered in their places with a spawn that leaves the entity
-// as parsed until their subsystems exist. The Quake III classes that
-// OpenArena's levels use follow (jump pads, platforms, bobbing, rotating
-// and pendulum movers, teleporter destinations), so that a name the design
-// knows always spawns as the design says.
+// The 38 classes of the original design come first, in their fixed order
+// (the sound, model and effect classes live in effect_entities.cpp). The
+// Quake III classes that OpenArena's levels use follow (jump pads,
+// platforms, bobbing, rotating and pendulum movers, teleporter
+// destinations), so that a name the design knows always spawns as the
+// design says.
 //
 // Index of this file:
 //   triggers, relays and timers
@@ -356,8 +355,7 @@ void SpawnLadder(TBSPEntity& entity) {
 // and classes with no behaviour.
 void SpawnNothing(TBSPEntity& entity) {}
 
-// The classes whose subsystems (sound, music, models, particles, text,
-// fades, videos) bring them to life; until then they keep their keys.
+// Video surfaces wait for the cinematics; until then they keep their keys.
 void SpawnPending(TBSPEntity& entity) {}
 
 // ---- registration ---------------------------------------------------------------------------
@@ -369,9 +367,9 @@ struct TBuiltInClass {
 };
 
 const TBuiltInClass kBuiltInClasses[] = {
-    {"worldspawn", SpawnPending, false},
-    {"target_speaker", SpawnPending, false},
-    {"ambient_generic", SpawnPending, false},
+    {"worldspawn", SpawnWorld, true},
+    {"target_speaker", SpawnSpeaker, true},
+    {"ambient_generic", SpawnAmbientGeneric, true},
     {"trigger_auto", SpawnTriggerAuto, true},
     {"trigger_always", SpawnTriggerAuto, true},
     {"trigger_camera", SpawnTriggerCamera, true},
@@ -380,16 +378,16 @@ const TBuiltInClass kBuiltInClasses[] = {
     {"trigger_multiple", SpawnTriggerMultiple, true},
     {"trigger_once", SpawnTriggerOnce, true},
     {"trigger_teleport", SpawnTriggerTeleport, true},
-    {"misc_model", SpawnPending, false},
+    {"misc_model", SpawnMiscModel, true},
     {"func_door", SpawnDoor, true},
     {"func_door_rotating", SpawnRotatingDoor, true},
     {"func_timer", SpawnFuncTimer, true},
     {"func_water", SpawnWater, true},
     {"func_ladder", SpawnLadder, true},
-    {"env_fade", SpawnPending, false},
-    {"env_particle", SpawnPending, false},
-    {"env_newparticle", SpawnPending, false},
-    {"env_message", SpawnPending, false},
+    {"env_fade", SpawnFade, true},
+    {"env_particle", SpawnParticles, true},
+    {"env_newparticle", SpawnNewParticles, true},
+    {"env_message", SpawnMessage, true},
     {"multi_manager", SpawnMultiManager, true},
     {"monster_dead", SpawnNothing, false},
     {"func_button", SpawnButton, true},
@@ -399,10 +397,10 @@ const TBuiltInClass kBuiltInClasses[] = {
     {"func_train", SpawnTrain, true},
     {"func_child", SpawnChild, true},
     {"func_static", SpawnStatic, true},
-    {"item_clipboard", SpawnPending, false},
+    {"item_clipboard", SpawnModelItem, true},
     {"props_skyportal", SpawnNothing, false},
-    {"alarm_box", SpawnPending, false},
-    {"item_treasure", SpawnPending, false},
+    {"alarm_box", SpawnModelItem, true},
+    {"item_treasure", SpawnModelItem, true},
     {"ai_trigger", SpawnAITrigger, true},
     {"target_script_trigger", SpawnScriptTrigger, true},
     {"target_relay", SpawnTargetRelay, true},

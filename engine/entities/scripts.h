@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/common/vec_math.h"
+include "engine/common/vec_math.h"
+#include "engine/entities/screen_fade.h"
 
 namespace vx {
 
@@ -243,17 +244,6 @@ std::string SoundScriptLookup(const std::string& name);
 
 // ---- cutscene ----------------------------------------------------------------------------
 
-// The full-screen colour fade (camera scripts and env_fade drive it).
-struct TScreenFade {
-  bool On = false;
-  float Alpha = 0.0f;
-  float Rate = 0.0f;      // alpha change per second
-  float Duration = 0.0f;  // seconds
-  float Target = 0.0f;    // 0 or 1
-  Vec3 Colour, GoalColour, ColourRate;
-  uint32_t Extra = 0;
-};
-
 enum TLetterboxState : int32_t {
   kLetterboxNone = 0,
   kLetterboxShown = 1,
@@ -279,7 +269,6 @@ struct TScriptState {
   TRTCWScriptSystem Level;
   TRTCWCameraScriptSystem Cameras;
   TRTCWSoundSystem Sounds;
-  TScreenFade Fade;
   TLetterbox Letterbox;
   std::mt19937 Random{0x5c41};
   bool BudgetReported = false;  // the step-cap line is logged once per level

@@ -39,6 +39,19 @@ std::string FindSoundFile(const std::string& name) {
   return "";
 }
 
+std::string TrimBlanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A level's music file: `name` as given, else with the sound extensions in
+// place of its own (Quake III levels name their music without one).
+std::string FindMusicFile(const std::string& name) {
+  const std::string found = FindGameFile(name);
+  return found.empty() ? FindGameFileWithExtensions(name, {".wav", ".mp3", ".ogg"}) : found;
+}
+
 }  // namespace
 
 int32_t PositionedVolume(float distance, uint8_t fxVolume) {
@@ -319,26 +332,24 @@ void TSoundEngine::PlayMusicFile(const std::string& name, bool loop) {
   if (!path.empty()) PlayMusicPath(path, loop);
 }
 
-void TSoundEngine::StartLevelMusic(const std::string& music) {
+void TSoundEngine::StartLevelMusic(const std::string& key) {
   MusicStartGuard = true;
+  const std::string music = TrimBlanks(key);  // some levels pad the name with blanks
   if (!initialised_ || music.empty()) return;
   const size_t blank = music.find(' ');
   if (blank == std::string::npos) {
-    const std::string path = FindGameFile(music);
+    const std::string path = FindMusicFile(music);
     if (path.empty() || !PlayMusicPath(path, true)) return;
     EngineLog("MUSIC: " + music);
     return;
   }
   const std::string intro = music.substr(0, blank);
-  const std::string loop = music.substr(blank + 1);
-  const std::string introPath = FindGameFile(intro);
-  if (!introPath.empty() && PlayMusicPath(introPath, false)) {
-    EngineLog("MUSIC INTRO: " + intro);
-  } else {
-    EngineLog("MUSIC NOT FOUND: " + intro);
-  }
+  const std::string loop = TrimBlanks(music.substr(blank + 1));
+  const std::string introPath = FindMusicFile(intro);
+  const bool introPlays = !introPath.empty() && PlayMusicPath(introPath, false);
+  EngineLog((introPlays ? "MUSIC INTRO: " : "MUSIC NOT FOUND: ") + intro);
   MusicSwitchPending = false;
-  const std::string loopPath = FindGameFile(loop);
+  const std::string loopPath = FindMusicFile(loop);
   const int32_t slot = loopPath.empty() ? -1 : LoadMusicSample(LoopSample, loopPath, true);
   if (slot < 0) {
     EngineLog("MUSIC NOT FOUND: " + loop);
@@ -346,7 +357,14 @@ void TSoundEngine::StartLevelMusic(const std::string& music) {
   }
   LoopSample = slot;
   EngineLog("MUSIC LOOP: " + loop);
-  MusicSwitchPending = true;
+  if (introPlays) {
+    MusicSwitchPending = true;
+    return;
+  }
+  // Without an intro there is nothing to wait for: the loop starts at once
+  // (the switch would wait for a music channel that does not exist).
+  const int32_t channel = Play(MusicChannel, LoopSample, Vec3{}, false);
+  if (channel >= 0) MusicChannel = channel;
 }
 
 void TSoundEngine::LoadScriptSound(const std::string& name) {

@@ -116,7 +116,9 @@ class TSoundEngine {
   // Music from a path already found (the "setmusic" command).
   bool PlayMusicPath(const std::string& path, bool loop);
   // A level's music key: one name plays looping; "intro loop" plays the
-  // intro once and then switches to the loop. Logs what it found.
+  // intro once and then switches to the loop (at once when the intro is
+  // missing). A name is tried as given, then with ".wav", ".mp3", ".ogg".
+  // Logs what it found.
   void StartLevelMusic(const std::string& music);
 
   void LoadScriptSound(const std::string& name);

@@ -4,6 +4,8 @@
 #include "engine/shell/entity_host.h"
 
 #include "engine/entities/scripts.h"
+#include "engine/entities/screen_fade.h"
+#include "engine/materials/shader_manager.h"
 #include "engine/media/sound_engine.h"
 
 #include "engine/common/engine_hooks.h"
@@ -92,6 +94,21 @@ class TEngineEntityHost final : public TEntityHost {
   void StopSound(int32_t channel) override {
     if (SoundEngine) SoundEngine->Stop(channel);
   }
+  int32_t LoadSample(const std::string& path, bool looped, bool positioned) override {
+    return SoundEngine ? SoundEngine->LoadSample(-1, path, looped, positioned) : -1;
+  }
+  int32_t PlaySample(int32_t channel, int32_t sample, const Vec3& at, bool positioned) override {
+    return SoundEngine ? SoundEngine->Play(channel, sample, at, positioned) : -1;
+  }
+  void SetSoundPosition(int32_t channel, const Vec3& at) override {
+    if (SoundEngine) SoundEngine->SetChannelPosition(channel, at);
+  }
+  void StartLevelMusic(const std::string& music) override {
+    if (SoundEngine) SoundEngine->StartLevelMusic(music);
+  }
+  std::string SoundScriptLookup(const std::string& name) const override {
+    return vx::SoundScriptLookup(name);
+  }
 
   bool FindScriptBlock(const std::string& aiName, const std::string& block, int32_t& record,
                        int32_t& index) const override {
@@ -114,7 +131,15 @@ void SpawnLevel(TQuake3BSP& level) {
   LevelEntities->Host = &host;
   SetCurrentEntities(LevelEntities.get());
   BuildEntityIndex();
+  TShaderManager* shaders = level.shaderManager;
+  const size_t requested = shaders ? shaders->RequestedShaders().size() : 0;
   SpawnEntities(level);
+  // Models and particle images of the entities name shaders of their own;
+  // loading them renumbers the level's shaders, so its faces are bound again.
+  if (shaders && shaders->RequestedShaders().size() != requested) {
+    shaders->LoadRequestedShaders();
+    level.RebindShaders();
+  }
 }
 
 // The entities belong to the level object being played (a load replaces it).
@@ -147,6 +172,7 @@ void ShutdownEntities() {
 void ResetEntitiesOnly() {
   SetCurrentEntities(nullptr);
   LevelEntities.reset();
+  ScreenFade = {};
 }
 
 }  // namespace

@@ -66,16 +66,6 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
 void StopScriptsSeam() { StopLevelScripts(); }
-// Until the entities spawn, the level's music is started here from the
-// worldspawn entity's "music" key.
-void StartWorldspawnMusic(const TQuake3BSP& level) {
-  if (!SoundEngine) return;
-  for (const TBSPEntity& entity : level.entities) {
-    if (!SameText(entity.ClassName, "worldspawn")) continue;
-    SoundEngine->StartLevelMusic(entity.Music);
-    return;
-  }
-}
 // Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
 void ClearCutsceneAndMenusSeam() {}
 // Menus: the main menu opens after the load when the change asked for it.
@@ -337,7 +327,6 @@ void LoadMap() {
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
-    StartWorldspawnMusic(*Level);
     TCamera* camera = Camera.get();
     CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
     ResizeGLScene(WindowWidth, WindowHeight);

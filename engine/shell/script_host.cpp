@@ -128,7 +128,7 @@ void RunScriptFrame() {
 void DrawFadeAndLetterbox() {
   const auto width = static_cast<float>(WindowWidth);
   const auto height = static_cast<float>(WindowHeight);
-  const TScreenFade& fade = Scripts.Fade;
+  const TScreenFade& fade = ScreenFade;
   if (fade.On)
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
   if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
