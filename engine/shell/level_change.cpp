@@ -18,6 +18,7 @@
 #include "engine/common/text.h"
 #include "engine/effects/effects.h"
 #include "engine/console/console.h"
+#include "engine/entities/menus.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
@@ -85,10 +86,7 @@ void StartWorldspawnMusic(const TQuake3BSP& level) {
     return;
   }
 }
-// Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
-void ClearCutsceneAndMenusSeam() {}
-// Menus: the main menu opens after the load when the change asked for it.
-void OpenMainMenuSeam() {}
+// Camera-script flag and letterbox state cleared here.
 
 // ---- helpers -------------------------------------------------------------------------------
 
@@ -280,7 +278,7 @@ void ResetLevelState() {
   }
   StopScriptsSeam();
   StopAllSounds();
-  ClearCutsceneAndMenusSeam();
+  CloseAllMenus();
   LevelFog.On = false;
 }
 
@@ -410,7 +408,7 @@ void LoadMap() {
   }
 
   if (change.openMainMenuAfter) {
-    OpenMainMenuSeam();
+    if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
     change.openMainMenuAfter = false;
   }
   change.pending = false;
