@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "bench/headless_engine.h"
 #include "engine/entities/menus.h"
@@ -24,9 +25,19 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// Started once and never shut down: closing it would unload the GL driver,
+// whose allocations for the process would then show as leaks of an unknown
+// module. Only its folder is removed at exit.
 vx::bench::THeadlessEngine& Engine() {
-  static const auto engine = std::make_unique<vx::bench::THeadlessEngine>(
-      std::vector<std::filesystem::path>{}, 320, 240, "menu-fuzz");
+  static vx::bench::THeadlessEngine* const engine = [] {
+    auto* started = new vx::bench::THeadlessEngine(std::vector<std::filesystem::path>{}, 320, 240,
+                                                   "menu-fuzz");
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Engine().BaseFolder(), ignored);
+    });
+    return started;
+  }();
   return *engine;
 }
 
