@@ -26,14 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void BeginFrame() {
-  vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  vx::gl::glMatrixMode(GL_PROJECTION);
-  vx::gl::glLoadIdentity();
-  vx::gl::glOrtho(0, vx::WindowWidth, 0, vx::WindowHeight, -1, 1);
-  vx::gl::glMatrixMode(GL_MODELVIEW);
-}
-
 void LoadAllMenus(benchmark::State& state) {
   for (auto _ : state) {
     vx::CloseAllMenus();
@@ -45,14 +37,14 @@ void LoadAllMenus(benchmark::State& state) {
 
 void ClearOnly(benchmark::State& state) {
   for (auto _ : state) {
-    BeginFrame();
+    vx::bench::BeginOverlayFrame();
     vx::gl::glFinish();
   }
 }
 
 void DrawMainMenu(benchmark::State& state) {
   for (auto _ : state) {
-    BeginFrame();
+    vx::bench::BeginOverlayFrame();
     vx::DrawMenus();
     vx::gl::glFinish();
   }
