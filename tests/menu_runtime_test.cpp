@@ -235,6 +235,9 @@ TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
   Press(27);
   EXPECT_TRUE(Menu(1).Open);
   EXPECT_EQ(vx::KeyState[27], 0);
+  // It has no escape action: over a level Escape closes it, back to the game.
+  Press(27);
+  EXPECT_FALSE(vx::AnyMenuOpen());
   vx::MapLoaded = false;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
@@ -433,7 +434,17 @@ void CloseAllMenus() {
 void MenuEscape() {
   if (MenuSystem.OpenStack.empty()) return;
   const int32_t top = MenuSystem.OpenStack.back();
-  RunMenuAction(MenuSystem.Menus[static_cast<size_t>(top)].Def.OnEsc, top);
+  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(top)];
+  const TRTCWMenuItem& onEsc = menu.Def.OnEsc;
+  // A menu over a level that says nothing for Escape (Team Arena's in-game
+  // menu) closes, so that Escape leads back to the game.
+  const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && onEsc.Exec.empty() &&
+                      onEsc.Show.empty() && onEsc.Hide.empty();
+  if (silent && MapLoaded) {
+    CloseMenu(menu.Name);
+    return;
+  }
+  RunMenuAction(onEsc, top);
 }
 
 // ---- actions ------------------------------------------------------------------------------
