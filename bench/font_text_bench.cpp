@@ -41,17 +41,9 @@ const std::string& Line() {
   return line;
 }
 
-void BeginFrame() {
-  vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  vx::gl::glMatrixMode(GL_PROJECTION);
-  vx::gl::glLoadIdentity();
-  vx::gl::glOrtho(0, vx::WindowWidth, 0, vx::WindowHeight, -1, 1);
-  vx::gl::glMatrixMode(GL_MODELVIEW);
-}
-
 void ClearOnly(benchmark::State& state) {
   for (auto _ : state) {
-    BeginFrame();
+    vx::bench::BeginOverlayFrame();
     vx::gl::glFinish();
   }
 }
@@ -59,7 +51,7 @@ void ClearOnly(benchmark::State& state) {
 void Strings(benchmark::State& state) {
   const int32_t font = vx::FindFont(16);
   for (auto _ : state) {
-    BeginFrame();
+    vx::bench::BeginOverlayFrame();
     for (int i = 0; i < kLines; ++i)
       vx::DrawFontText(Line(), {1, 1, 1}, font, 4.0f, 14.0f + 14.0f * i, 0.5f, 0.5f, 1.0f);
     vx::gl::glFinish();
@@ -70,7 +62,7 @@ void Strings(benchmark::State& state) {
 void Characters(benchmark::State& state) {
   const int32_t font = vx::FindFont(16);
   for (auto _ : state) {
-    BeginFrame();
+    vx::bench::BeginOverlayFrame();
     for (int i = 0; i < kLines; ++i)
       for (int c = 0; c < kLineLength; ++c)
         vx::DrawFontChar(static_cast<uint8_t>(Line()[c]), {1, 1, 1}, font, 4.0f + 15.0f * c,
@@ -97,7 +89,7 @@ void TextSystems(benchmark::State& state) {
   }
   vx::UpdateTextSystems(0.01f);
   for (auto _ : state) {
-    BeginFrame();
+    vx::bench::BeginOverlayFrame();
     vx::UpdateTextSystems(0.01f);
     vx::DrawTextSystems(nullptr);
     vx::gl::glFinish();

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "engine/platform/gl_api.h"
+#include "engine/platform/window_state.h"
 #include "engine/shell/application.h"
 #include "engine/shell/gl_window.h"
 #include "engine/world/camera.h"
@@ -48,5 +50,13 @@ THeadlessEngine::~THeadlessEngine() {
 }
 
 bool THeadlessEngine::Started() const { return Running && Camera; }
+
+void BeginOverlayFrame() {
+  gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl::glMatrixMode(GL_PROJECTION);
+  gl::glLoadIdentity();
+  gl::glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  gl::glMatrixMode(GL_MODELVIEW);
+}
 
 }  // namespace vx::bench

@@ -32,4 +32,8 @@ class THeadlessEngine {
   std::filesystem::path base_;
 };
 
+// Clears the window and sets the 2D overlay's projection (window pixels,
+// origin bottom-left), as the frame does before its 2D layers.
+void BeginOverlayFrame();
+
 }  // namespace vx::bench

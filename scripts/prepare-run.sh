@@ -20,7 +20,8 @@ for pk3 in "$OA"/*.pk3 "$MP"/*.pk3; do
   ln -sf "$pk3" "$RUN/Main/$(basename "$pk3")"
 done
 if [ ! -f "$RUN/Main/liblist.gam" ]; then
-  printf '[Main]\r\nGame=OpenArena\r\nType=1\r\n' > "$RUN/Main/liblist.gam"
+  # The team-arena menus name their main and in-game menus "main" and "ingame".
+  printf '[Main]\r\nGame=OpenArena\r\nType=1\r\nMainMenu=main\r\nInGameMenu=ingame\r\n' > "$RUN/Main/liblist.gam"
 fi
 if [ ! -f "$RUN/Settings.ini" ]; then
   printf '[Display]\r\nWidth=800\r\nHeight=600\r\nPixelDepth=32\r\nTextureDepth=24\r\nGamma=10\r\nFullScreen=0\r\n' > "$RUN/Settings.ini"

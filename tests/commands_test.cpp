@@ -158,7 +158,7 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
       {"playroq", {"   Warning: PlayRoq is underdevelopment!", "   Usage: RoqPlay <Filename>"}},
       {"playroq intro", {"   Warning: PlayRoq is underdevelopment!", "   File Not Found"}},
       {"openmenu", One("   Usage: OpenMenu <Name>")},
-      {"closemenu main", One("   Menus are not available yet")},
+      {"closemenu main", {}},  // no menu of that name: nothing happens
   };
   for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
   // A file that is no model: one line naming it and why, nothing added.
@@ -194,9 +194,10 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   EXPECT_EQ(Output("game nosuchfolder"),
             One("   Game folder not found: nosuchfolder; the game stays first/"));
   EXPECT_EQ(vx::GameFolder, "first");
-  // The fonts of the new folder are loaded on the way.
+  // The fonts and menus of the new folder are loaded on the way.
   EXPECT_EQ(Output("game second"),
             (std::vector<std::string>{"   ", "   --- Q3 Fonts ---", "   Fonts Loaded: 0", "   ",
+                                      "   --- Menu Scripts ---", "   Menus Loaded: 0", "   ",
                                       "   Game: Second Game"}));
   EXPECT_EQ(vx::GameFolder, "second");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");

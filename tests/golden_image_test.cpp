@@ -1,10 +1,6 @@
 // Fixed views of real OpenArena levels against pictures kept in
-// tests/golden (made by this engine and checked by eye). The comparison
-// allows for JPEG loss: the mean difference must stay small and nearly every
-// pixel close. The clock is pinned for the drawn frame, so animated shaders
-// show the same phase however slowly the machine runs.
-//
-// VEXLAR_UPDATE_GOLDEN=1 writes the pictures anew instead of comparing.
+// tests/golden (golden_compare.h). The clock is pinned for the drawn frame,
+// so animated shaders show the same phase however slowly the machine runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +17,7 @@
 #include "engine/world/camera.h"
 #include "engine/common/vec_math.h"
 #include "tests/engine_fixture.h"
+#include "tests/golden_compare.h"
 
 namespace {
 
@@ -34,10 +31,6 @@ struct View {
 };
 
 class GoldenImages : public vxtest::EngineTest, public ::testing::WithParamInterface<View> {};
-
-std::filesystem::path GoldenPath(const char* map) {
-  return std::filesystem::path(VEXLAR_SOURCE_DIR) / "tests" / "golden" / (std::string(map) + ".jpg");
-}
 
 TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   const View view = GetParam();
@@ -57,50 +50,10 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   camera.Velocity = {};
   vx::Timer->elapsed = 0.0;
   vx::Timer->fixedStep = 0.02;
-  std::vector<uint8_t> pixels = DrawAndReadPixels();
+  const std::vector<uint8_t> pixels = DrawAndReadPixels();
   vx::Timer->fixedStep = 0.0;
 
-  // Rows top first, as pictures are stored.
-  std::vector<uint8_t> topFirst(pixels.size());
-  const size_t row = static_cast<size_t>(kWidth) * 3;
-  for (int y = 0; y < kHeight; ++y)
-    std::copy_n(pixels.begin() + static_cast<long>(y * row), row,
-                topFirst.begin() + static_cast<long>((kHeight - 1 - y) * row));
-
-  const std::filesystem::path golden = GoldenPath(view.map);
-  if (std::getenv("VEXLAR_UPDATE_GOLDEN")) {
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(vx::EncodeJpeg(topFirst, kWidth, kHeight, 90, jpeg));
-    std::ofstream(golden, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-    GTEST_SKIP() << "wrote " << golden;
-  }
-
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << "missing " << golden;
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-  vx::DecodedImage expected;
-  vx::ImageError error;
-  ASSERT_TRUE(vx::ReadJPEG(bytes, golden.string(), expected, error)) << error.text;
-  ASSERT_EQ(expected.width, static_cast<uint32_t>(kWidth));
-  ASSERT_EQ(expected.height, static_cast<uint32_t>(kHeight));
-
-  // The decoded picture is RGBA with its bottom row first, like ours.
-  double total = 0.0;
-  int far = 0;
-  for (int i = 0; i < kWidth * kHeight; ++i) {
-    int worst = 0;
-    for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(int(pixels[i * 3 + c]) - int(expected.pixels[i * 4 + c]));
-      total += d;
-      worst = std::max(worst, d);
-    }
-    if (worst > 48) ++far;
-  }
-  const double mean = total / (kWidth * kHeight * 3.0);
-  EXPECT_LT(mean, 4.0) << view.map;
-  EXPECT_LT(far, kWidth * kHeight / 50) << view.map;  // under 2% of the pixels
+  vxtest::ExpectMatchesGolden(pixels, kWidth, kHeight, view.map);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,22 +5,27 @@
 
 #include "engine/common/commands.h"
 #include "engine/common/log.h"
+#include "engine/entities/menus.h"
 
 namespace vx {
 
 namespace {
 
-void MenuCommand(const TCommandArgs& args, const std::string& usage) {
+void CmdOpenMenu(const TCommandArgs& args) {
   if (!args.HasArgument()) {
-    EngineLog(usage);
+    EngineLog("Usage: OpenMenu <Name>");
     return;
   }
-  EngineLog("Menus are not available yet");
+  OpenMenu(args.Word1());
 }
 
-void CmdOpenMenu(const TCommandArgs& args) { MenuCommand(args, "Usage: OpenMenu <Name>"); }
-
-void CmdCloseMenu(const TCommandArgs& args) { MenuCommand(args, "Usage: CloseMenu <Name>"); }
+void CmdCloseMenu(const TCommandArgs& args) {
+  if (!args.HasArgument()) {
+    EngineLog("Usage: CloseMenu <Name>");
+    return;
+  }
+  CloseMenu(args.Word1());
+}
 
 }  // namespace
 

@@ -215,11 +215,29 @@ void RestoreDisplayMode() {
 
 void ShowCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
+// Without a display the cursor is a stored position, which warps move (so
+// headless runs and tests can point at things).
+namespace {
+int gHeadlessCursor[2] = {0, 0};
+}  // namespace
+
 void SetCursorPosition(int x, int y) {
-  if (gGLWindow && !DriverIsHeadless()) SDL_WarpMouseInWindow(gGLWindow, x, y);
+  if (gGLWindow && !DriverIsHeadless()) {
+    SDL_WarpMouseInWindow(gGLWindow, x, y);
+    return;
+  }
+  gHeadlessCursor[0] = x;
+  gHeadlessCursor[1] = y;
 }
 
-void GetCursorPosition(int& x, int& y) { SDL_GetMouseState(&x, &y); }
+void GetCursorPosition(int& x, int& y) {
+  if (DriverIsHeadless()) {
+    x = gHeadlessCursor[0];
+    y = gHeadlessCursor[1];
+    return;
+  }
+  SDL_GetMouseState(&x, &y);
+}
 
 void GetMouseMotion(int& dx, int& dy) {
   dx = dy = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/entities/menus.h"
 #include "engine/effects/effects.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
@@ -164,8 +165,12 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
-  // View frustum, interface shaders and menus are made here.
+  // The view frustum is made here.
   RegisterScriptHooks();
+  MenuHooks() = {UpdateWorldActive, [](const std::string& line) { QueuedCommandLine = line; },
+                 [] { return Timer ? Timer->frameTime : 0.0; },
+                 [] { return Console != nullptr && Console->open; }};
+  RegisterMenuHooks();
   RegisterCommands();
   EffectsHooks() = {[] {
                       ResetLevelState();

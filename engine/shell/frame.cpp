@@ -13,6 +13,8 @@
 #include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
 #include "engine/effects/effects.h"
+#include "engine/entities/menus.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_state.h"
 #include "engine/common/cvars.h"
 #include "engine/media/sound_engine.h"
@@ -41,9 +43,6 @@ int32_t CameraLeaf = -1;
 namespace {
 
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
-
-// Menus: whether one is open (none can be until the menus exist).
-bool MenuOpenSeam() { return false; }
 
 // Two decimals in their shortest form, as the HUD shows numbers.
 std::string HudNumber(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
@@ -88,8 +87,11 @@ void HandleInput() {
     KeyState[kKeyUse] = 0;
     return;
   }
-  if (!MenuOpenSeam()) {
-    // Escape over a loaded map opens the in-game menu here once menus exist.
+  if (!AnyMenuOpen()) {
+    if (KeyState[kKeyEscape] && MapLoaded && !GameInfo.inGameMenu.empty()) {
+      OpenMenu(GameInfo.inGameMenu);
+      KeyState[kKeyEscape] = 0;
+    }
     const bool consoleOpen = Console && Console->open;
     if (Camera && !Paused && !consoleOpen && !KeyState[kKeyCrouch] &&
         PlayerSize.y != kStandingSize.y)
@@ -115,7 +117,7 @@ void HandleInput() {
     Paused = !Paused;
     KeyState[kKeyPause] = 0;
   }
-  if (MenuOpenSeam() || Paused) return;
+  if (AnyMenuOpen() || Paused) return;
   if (!Camera) return;
   TCamera& camera = *Camera;
   // Flying or swimming, forward and back also climb and sink along the view.
@@ -233,7 +235,7 @@ void RenderFrame() {
   LastBoundTexture = -1;
   if (Camera) {
     // A camera locked by a script keeps the cursor centred here.
-    if (MouseLookEnabled && !MenuOpenSeam()) Camera->MouseLook();
+    if (MouseLookEnabled && !AnyMenuOpen()) Camera->MouseLook();
     Camera->Move(Timer ? Timer->frameTime : 0.0);
   }
   if (LevelFog.On && FrameVars.fog) glEnable(GL_FOG);

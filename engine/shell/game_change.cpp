@@ -4,6 +4,7 @@
 #include "engine/common/cvars.h"
 #include "engine/console/console.h"
 #include "engine/console/cvars_file.h"
+#include "engine/entities/menus.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/media/font_list.h"
 #include "engine/platform/game_fs.h"
@@ -23,7 +24,7 @@ void ChangeGame(const std::string& name) {
   if (!GameFolderExists(name)) return;
   SaveVariables();
   GameFolder = name;
-  // The menu scripts are marked as not loaded here.
+  MenuSystem.Loaded = false;
 
   LoadConsoleTexture();
   LoadVariables();
@@ -39,7 +40,7 @@ void ChangeGame(const std::string& name) {
   // The empty level must not keep the freed manager.
   if (Level) Level->shaderManager = LevelShaders.get();
   ReloadSoundScripts();
-  // The menu scripts are reloaded here.
+  LoadMenus();
 
   UpdateWorldActive();
   EngineLog("");

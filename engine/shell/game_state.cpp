@@ -4,6 +4,9 @@
 #include "engine/console/console.h"
 #include "engine/media/cinematics.h"
 #include "engine/effects/effects.h"
+#include "engine/entities/menus.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/shell/engine_state.h"
 
 namespace vx {
 
@@ -18,10 +21,15 @@ void ResetGameState() {
 }
 
 void UpdateWorldActive() {
-  // Open menus join this test as their subsystem arrives.
-  WorldActive = MapLoaded || !Cinematics.empty() || EffectsActive();
-  // With nothing active and the menu definitions loaded, the main menu of
-  // the game description opens here and its intro level is requested.
+  WorldActive = MapLoaded || !Cinematics.empty() || EffectsActive() || AnyMenuOpen();
+  // With nothing to show, the game's main menu opens, and its intro level is
+  // requested (the main menu opens again once it has loaded).
+  if (WorldActive || !MenuSystem.Loaded || PendingMapChange.pending) return;
+  if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
+  if (!GameInfo.introLevel.empty()) {
+    RequestMapChange(GameInfo.introLevel);
+    PendingMapChange.openMainMenuAfter = true;
+  }
 }
 
 }  // namespace vx

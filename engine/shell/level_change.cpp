@@ -17,6 +17,7 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/entities/menus.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
@@ -66,10 +67,6 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // stops, the fade goes off, the camera is unlocked, the letterbox cleared,
 // the field of view reset and the projection applied.
 void StopScriptsSeam() { StopLevelScripts(); }
-// Camera-script flag and letterbox state cleared; menus: CloseAllMenus.
-void ClearCutsceneAndMenusSeam() {}
-// Menus: the main menu opens after the load when the change asked for it.
-void OpenMainMenuSeam() {}
 
 // ---- helpers -------------------------------------------------------------------------------
 
@@ -242,7 +239,7 @@ void ResetLevelState() {
   // per-level lists through their end listeners (level_life.h).
   EndLevel();
   StopScriptsSeam();
-  ClearCutsceneAndMenusSeam();
+  CloseAllMenus();
   LevelFog.On = false;
 }
 
@@ -357,7 +354,7 @@ void LoadMap() {
   }
 
   if (change.openMainMenuAfter) {
-    OpenMainMenuSeam();
+    if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
     change.openMainMenuAfter = false;
   }
   change.pending = false;

@@ -1,0 +1,513 @@
+// The menu runtime (see menus.h).
+//
+// Index: loading with the engine's sources; open, close and the stack;
+// actions; input of the top menu; drawing one record; the frame; hooks.
+#include "engine/entities/menus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/common/cvars.h"
+#include "engine/common/engine_hooks.h"
+#include "engine/common/log.h"
+#include "engine/common/text.h"
+#include "engine/materials/overlay.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/textures.h"
+#include "engine/media/cinematics.h"
+#include "engine/media/font_list.h"
+#include "engine/media/sound_engine.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/window_state.h"
+#include "engine/world/world_state.h"
+
+namespace vx {
+
+TRTCWMenuSystem MenuSystem;
+TRTCWMenuDefines MenuDefines;
+
+TMenuHooks& MenuHooks() {
+  static TMenuHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+// Virtual-key codes the top menu takes.
+constexpr int kKeyReturn = 13;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyUp = 38;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDown = 40;
+
+// Actions that open menus whose own actions open menus again (a menu that
+// closes itself on opening, with the main-menu rule reopening it) stop here.
+constexpr int32_t kMaxMenuNesting = 8;
+
+constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+
+void WorldActiveChanged() {
+  if (MenuHooks().updateWorldActive) MenuHooks().updateWorldActive();
+}
+
+void CentreCursor() { platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2); }
+
+bool ValidItem(const TRTCWMenus& menu, int32_t item) {
+  return item >= 0 && item < static_cast<int32_t>(menu.Def.Items.size());
+}
+
+TRTCWMenuItem& ItemAt(TRTCWMenus& menu, int32_t item) {
+  return menu.Def.Items[static_cast<size_t>(item)].Item;
+}
+
+// ---- loading --------------------------------------------------------------------------
+
+TMenuSources EngineMenuSources() {
+  TMenuSources sources;
+  sources.findFile = [](const std::string& name) { return FindGameFile(name); };
+  sources.readFile = [](const std::string& path, std::string& text) {
+    std::vector<uint8_t> bytes;
+    if (!ReadGameFile(path, bytes)) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+  };
+  sources.fontCount = static_cast<int32_t>(Fonts.size());
+  sources.findFont = [](int32_t size) { return FindFont(size); };
+  sources.cvarExists = [](const std::string& name) { return Cvars.FindVariable(name) >= 0; };
+  sources.requestShader = [](const std::string& name) {
+    if (InterfaceShaders) InterfaceShaders->RequestShader(name);
+  };
+  sources.defaultCursor = GameInfo.cursor;
+  return sources;
+}
+
+// A background without a shader of its name shows the image file of that
+// name, when there is one.
+void ResolveBackground(TRTCWMenuItem& record) {
+  if (record.Background.empty()) return;
+  record.BackgroundId = InterfaceShaders ? InterfaceShaders->FindShader(record.Background) : -1;
+  if (record.BackgroundId >= 0) return;
+  const uint32_t texture =
+      LevelShaders ? LevelShaders->LoadGameTexture(record.Background, false, false) : 0;
+  if (texture == 0) return;
+  record.BackgroundId = static_cast<int32_t>(texture);
+  record.BackgroundIsShader = false;
+}
+
+void ResolveCursor(TRTCWassetGlobalDef& assets) {
+  assets.CursorId = 0;
+  assets.CursorIsShader = false;
+  if (assets.Cursor.empty()) return;
+  const int32_t shader = InterfaceShaders ? InterfaceShaders->FindShader(assets.Cursor) : -1;
+  if (shader >= 0) {
+    assets.CursorId = shader;
+    assets.CursorIsShader = true;
+    return;
+  }
+  if (LevelShaders)
+    assets.CursorId = static_cast<int32_t>(LevelShaders->LoadGameTexture(assets.Cursor, true, true));
+}
+
+// The interface shaders are reloaded with the menus' requests; the console's
+// two shaders get their new numbers.
+void LoadMenuGraphics() {
+  if (InterfaceShaders) {
+    InterfaceShaders->LoadRequestedShaders();
+    ConsoleShader = InterfaceShaders->FindShader("console");
+    Console2Shader = InterfaceShaders->FindShader("console2");
+  }
+  for (TRTCWMenus& menu : MenuSystem.Menus) {
+    ResolveBackground(menu.Def.Menu);
+    for (TRTCWMenuItems& entry : menu.Def.Items) ResolveBackground(entry.Item);
+    ResolveCursor(menu.Assets);
+  }
+}
+
+void StartMenuVideos(TRTCWMenus& menu) {
+  for (TRTCWMenuItems& entry : menu.Def.Items) {
+    TRTCWMenuItem& item = entry.Item;
+    if (item.Cinematic.empty()) continue;
+    const std::string& name = item.Cinematic;
+    const std::string path =
+        FindFirstGameFile({name, name + ".roq", "/video/" + name, "/video/" + name + ".roq",
+                           "/movies/" + name, "/movies/" + name + ".roq"});
+    if (path.empty()) {
+      PrintOnce("menus", "Menu Roq File Not Found - " + name);
+      item.CinematicId = -1;
+      continue;
+    }
+    item.CinematicId = OpenCinematic(path, false);
+    if (TRoQVideo* video = CinematicAt(item.CinematicId)) {
+      video->playing = 1;
+      video->keepOpen = true;
+      video->loop = true;
+      item.BackgroundId = static_cast<int32_t>(video->texture);
+    }
+  }
+}
+
+void StopMenuVideos(TRTCWMenus& menu) {
+  for (TRTCWMenuItems& entry : menu.Def.Items) {
+    if (entry.Item.CinematicId == -1) continue;
+    FreeCinematic(entry.Item.CinematicId);
+    entry.Item.CinematicId = -1;
+  }
+}
+
+void ApplyCvarTests(TRTCWMenus& menu) {
+  for (int32_t number : menu.Def.CvarItems) {
+    if (!ValidItem(menu, number)) continue;
+    TRTCWMenuItem& item = ItemAt(menu, number);
+    const int32_t index = Cvars.FindVariable(item.CvarTest);
+    if (index < 0) continue;
+    std::string value = Cvars.At(index).value;
+    if (value == "-1") value = "1";
+    item.Visible = SameText(value, item.ShowCvar);
+  }
+}
+
+void SetCurrentToFirstOpen() {
+  MenuSystem.Current = -1;
+  for (int32_t i = 0; i < MenuSystem.Count; ++i)
+    if (MenuSystem.Menus[static_cast<size_t>(i)].Open) {
+      MenuSystem.Current = i;
+      return;
+    }
+}
+
+// ---- input ----------------------------------------------------------------------------
+
+bool TakeKey(int key) {
+  if (!KeyState[key]) return false;
+  KeyState[key] = 0;
+  return true;
+}
+
+// The focusable item before (step -1) or after (step 1) the focus, wrapping.
+int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
+  const std::vector<int32_t>& focusable = menu.Def.Focusable;
+  if (focusable.empty()) return -1;
+  if (step > 0) {
+    for (int32_t number : focusable)
+      if (number > menu.Focus) return number;
+    return focusable.front();
+  }
+  const int32_t from = menu.Focus <= 0 ? static_cast<int32_t>(menu.Def.Items.size()) : menu.Focus;
+  for (auto it = focusable.rbegin(); it != focusable.rend(); ++it)
+    if (*it < from) return *it;
+  return focusable.back();
+}
+
+void HandleMenuKeys(int32_t number) {
+  if (MenuHooks().keysTaken && MenuHooks().keysTaken()) return;
+  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
+  if (TakeKey(kKeyEscape)) {
+    MenuEscape();
+    return;
+  }
+  const bool back = KeyState[kKeyLeft] || KeyState[kKeyUp];
+  const bool forward = KeyState[kKeyRight] || KeyState[kKeyDown];
+  if (back && !menu.Def.Focusable.empty()) {
+    menu.Focus = NextFocus(menu, -1);
+    KeyState[kKeyLeft] = KeyState[kKeyUp] = 0;
+  } else if (forward) {
+    menu.Focus = NextFocus(menu, 1);
+    KeyState[kKeyRight] = KeyState[kKeyDown] = 0;
+  }
+  if (TakeKey(kKeyReturn) && !menu.Def.Focusable.empty() && ValidItem(menu, menu.Focus))
+    RunMenuAction(menu.Def.Items[static_cast<size_t>(menu.Focus)].Action, number);
+}
+
+// ---- drawing --------------------------------------------------------------------------
+
+// The frame's mapping from the virtual screen to window pixels for one menu.
+struct TMenuView {
+  float sx = 1.0f, sy = 1.0f;  // scales
+  float ox = 0.0f, oy = 0.0f;  // offsets of a centred menu
+  float mouseX = 0.0f, mouseY = 0.0f;  // window pixels, y up
+  bool top = false;  // the menu takes the mouse
+};
+
+struct TScreenRect {
+  float left, bottom, width, height;
+  bool Contains(float x, float y) const {
+    return x >= left && x <= left + width && y >= bottom && y <= bottom + height;
+  }
+};
+
+TScreenRect RectOnScreen(const TRTCWMenuItem& record, const TMenuView& view) {
+  const float h = static_cast<float>(WindowHeight);
+  TScreenRect rect;
+  rect.left = record.Rect[0] * view.sx + view.ox;
+  rect.width = std::fabs(record.Rect[2] * view.sx);
+  rect.height = std::fabs(record.Rect[3] * view.sy);
+  rect.bottom = h + view.oy - rect.height - record.Rect[1] * view.sy;
+  return rect;
+}
+
+void DrawBackground(TRTCWMenuItem& record, const TScreenRect& rect, bool menuRecord) {
+  int32_t style = record.Style;
+  // A menu's own background shows whatever its style (the menu language
+  // draws a menuDef's background as an image).
+  if (menuRecord && style == 0 && !record.Background.empty()) style = 3;
+  if (style == 3) {
+    if (record.BackgroundIsShader && record.BackgroundId >= 0 && !record.Background.empty())
+      RenderSquareShader(record.BackgroundId, 0.0f, rect.left, rect.bottom, rect.width, rect.height);
+    else if (!record.BackgroundIsShader && record.BackgroundId > 0)
+      DrawTexturedQuad(static_cast<uint32_t>(record.BackgroundId), kWhite, rect.left, rect.bottom,
+                       rect.width, rect.height, 1.0f);
+  } else if (style == 5) {
+    if (record.BackgroundId > 0)
+      DrawTexturedQuad(static_cast<uint32_t>(record.BackgroundId), kWhite, rect.left, rect.bottom,
+                       rect.width, rect.height, 1.0f);
+  } else if (style == 1) {
+    const TMenuColour& c = record.BackColor;
+    if (c[3] > 0.0f) DrawColouredQuad({c[0], c[1], c[2]}, rect.left, rect.bottom, rect.width, rect.height, c[3]);
+  }
+}
+
+void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, const TMenuView& view) {
+  const int32_t font = record.TextFont;
+  if (font < 0 || font >= static_cast<int32_t>(Fonts.size())) return;
+  const bool lines = !record.TextFile.empty() && !record.Lines.empty();
+  if (!lines && record.Text.empty()) return;
+  const float tsx = record.TextScale * view.sx;
+  const float tsy = record.TextScale * view.sy;
+  float dx = 0.0f, dy = 0.0f;
+  if (record.TextAlign == 1) {
+    const auto [cx, cy] = FontCentreOffset(lines ? record.Lines[0] : record.Text, font);
+    dx = cx * kFontDrawScale * tsx;
+    dy = cy * kFontDrawScale * tsy;
+  }
+  const float x = dx + view.ox + (static_cast<float>(record.TextAlignX) + record.Rect[0]) * view.sx;
+  const float y = dy - view.oy + (static_cast<float>(record.TextAlignY) + record.Rect[1]) * view.sy;
+  const Vec3 rgb{colour[0], colour[1], colour[2]};
+  if (!lines) {
+    DrawFontText(record.Text, rgb, font, x, y, tsx, tsy, colour[3]);
+    return;
+  }
+  const float lineHeight = static_cast<float>(Fonts[static_cast<size_t>(font)].MaxHeight + 5);
+  for (size_t i = 0; i < record.Lines.size(); ++i)
+    DrawFontText(record.Lines[i], rgb, font, x, y + tsy * static_cast<float>(i) * lineHeight, tsx,
+                 tsy, colour[3]);
+}
+
+// One record: the menu's own (number -1) or an item's.
+void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
+  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
+  TRTCWMenuItem& record = itemNumber < 0 ? menu.Def.Menu : ItemAt(menu, itemNumber);
+  if (record.Fading) {
+    const double seconds = MenuHooks().frameSeconds ? MenuHooks().frameSeconds() : 0.0;
+    float step = menu.Assets.FadeCycle != 0.0f
+                     ? static_cast<float>(seconds * 1000.0) / menu.Assets.FadeCycle
+                     : 0.0f;
+    step = std::min(step, menu.Assets.FadeClamp);
+    if (!(step > 0.0f)) record.Fading = false;
+    else record.BackColor[3] -= step;
+    if (record.BackColor[3] <= 0.0f) record.Fading = false;
+  }
+  if (record.TextScale <= 0.0f) record.TextScale = 1.0f;
+  const TScreenRect rect = RectOnScreen(record, view);
+  if (view.top && itemNumber >= 0 && record.Type == 1 && rect.Contains(view.mouseX, view.mouseY)) {
+    menu.Focus = itemNumber;
+    if (MouseButtons[1]) {
+      MouseButtons[1] = 0;
+      RunMenuAction(menu.Def.Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
+    }
+  }
+  const TMenuColour& colour = menu.Focus == itemNumber ? menu.Def.Menu.FocusColor : record.ForeColor;
+  DrawBackground(record, rect, itemNumber < 0);
+  DrawRecordText(record, colour, view);
+}
+
+// The size of the cursor's picture, or 0 x 0.
+bool TextureSize(uint32_t texture, float& width, float& height) {
+  if (texture == 0 || texture >= TextureSizes.size()) return false;
+  width = static_cast<float>(TextureSizes[texture].Width);
+  height = static_cast<float>(TextureSizes[texture].Height);
+  return width > 0.0f && height > 0.0f;
+}
+
+void DrawCursor(const TRTCWassetGlobalDef& assets, const TMenuView& view) {
+  float width = 0.0f, height = 0.0f;
+  if (assets.CursorId <= 0 && !(assets.CursorIsShader && assets.CursorId == 0)) return;
+  if (!assets.CursorIsShader) {
+    const auto texture = static_cast<uint32_t>(assets.CursorId);
+    if (!TextureSize(texture, width, height)) return;
+    DrawTexturedQuad(texture, kWhite, view.mouseX - width / 2, view.mouseY - height / 2, width,
+                     height, 1.0f);
+    return;
+  }
+  if (!InterfaceShaders || !InterfaceShaders->Valid(assets.CursorId)) return;
+  const TShader& shader = InterfaceShaders->Items(assets.CursorId);
+  if (shader.Layers.empty() || !TextureSize(shader.Layers[0].Textures[0], width, height)) return;
+  RenderSquareShader(assets.CursorId, 0.0f, view.mouseX - width / 2, view.mouseY - height / 2,
+                     width, height);
+}
+
+void DrawMenusFrame() { DrawMenus(); }
+
+void StartMenus() { LoadMenus(); }
+
+}  // namespace
+
+// ---- loading ----------------------------------------------------------------------------
+
+bool LoadMenus() {
+  ClearMenus();
+  TMenuScripts scripts = LoadMenuScripts(EngineMenuSources());
+  MenuSystem.Menus = std::move(scripts.Menus);
+  MenuDefines = std::move(scripts.Defines);
+  MenuSystem.Count = static_cast<int32_t>(MenuSystem.Menus.size());
+  MenuSystem.OpenStack.reserve(MenuSystem.Menus.size());
+  LoadMenuGraphics();
+  MenuSystem.Loaded = MenuSystem.Count > 0;
+  return MenuSystem.Loaded;
+}
+
+void ClearMenus() {
+  for (TRTCWMenus& menu : MenuSystem.Menus)
+    if (menu.Open) StopMenuVideos(menu);
+  MenuSystem = {};
+  MenuDefines = {};
+}
+
+bool AnyMenuOpen() { return MenuSystem.Loaded && MenuSystem.OpenCount > 0; }
+
+// ---- open and close ---------------------------------------------------------------------
+
+void OpenMenu(const std::string& name) {
+  if (MenuSystem.Nesting >= kMaxMenuNesting) {
+    PrintOnce("menus", "Menu actions open menus in a loop: " + name);
+    return;
+  }
+  ++MenuSystem.Nesting;
+  for (int32_t i = 0; i < MenuSystem.Count; ++i) {
+    TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(i)];
+    if (menu.Open || !SameText(menu.Name, name)) continue;
+    menu.Open = true;
+    RunMenuAction(menu.Def.OnOpen, i);
+    // Its own opening action may have closed it again.
+    if (!menu.Open) continue;
+    StartMenuVideos(menu);
+    MenuSystem.OpenStack.push_back(i);
+    MenuSystem.OpenCount = static_cast<int32_t>(MenuSystem.OpenStack.size());
+    MenuSystem.Current = i;
+    ApplyCvarTests(menu);
+    WorldActiveChanged();
+  }
+  --MenuSystem.Nesting;
+}
+
+void CloseMenu(const std::string& name) {
+  bool closed = false;
+  for (int32_t i = 0; i < MenuSystem.Count; ++i) {
+    TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(i)];
+    if (!menu.Open || !SameText(menu.Name, name)) continue;
+    menu.Open = false;
+    StopMenuVideos(menu);
+    std::vector<int32_t>& stack = MenuSystem.OpenStack;
+    stack.erase(std::remove(stack.begin(), stack.end(), i), stack.end());
+    MenuSystem.OpenCount = static_cast<int32_t>(stack.size());
+    closed = true;
+  }
+  if (!closed) return;
+  SetCurrentToFirstOpen();
+  if (MenuSystem.OpenCount == 0) CentreCursor();
+  WorldActiveChanged();
+  // The world-active rule may have opened the main menu.
+  if (MenuSystem.OpenCount > 0 && MenuSystem.Current < 0) SetCurrentToFirstOpen();
+}
+
+void CloseAllMenus() {
+  if (MenuSystem.OpenCount == 0) return;
+  for (TRTCWMenus& menu : MenuSystem.Menus) menu.Open = false;
+  MenuSystem.OpenStack.clear();
+  MenuSystem.OpenCount = 0;
+  MenuSystem.Current = 0;
+  CentreCursor();
+  WorldActiveChanged();
+}
+
+void MenuEscape() {
+  if (MenuSystem.OpenStack.empty()) return;
+  const int32_t top = MenuSystem.OpenStack.back();
+  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(top)];
+  const TRTCWMenuItem& onEsc = menu.Def.OnEsc;
+  // A menu over a level that says nothing for Escape (Team Arena's in-game
+  // menu) closes, so that Escape leads back to the game.
+  const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && onEsc.Exec.empty() &&
+                      onEsc.Show.empty() && onEsc.Hide.empty();
+  if (silent && MapLoaded) {
+    CloseMenu(menu.Name);
+    return;
+  }
+  RunMenuAction(onEsc, top);
+}
+
+// ---- actions ------------------------------------------------------------------------------
+
+void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
+  if (menuNumber < 0 || menuNumber >= MenuSystem.Count) return;
+  // The action may belong to the menu's own records: work on a copy, since
+  // opening and closing below may change them.
+  const TRTCWMenuItem a = action;
+  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
+  if (!a.Sound.empty() && SoundEngine) SoundEngine->PlayMusicFile(a.Sound, a.SoundLooped);
+  if (ValidItem(menu, a.FadeOutItem)) ItemAt(menu, a.FadeOutItem).Fading = true;
+  if (a.SetBack && ValidItem(menu, a.SetBackItem)) ItemAt(menu, a.SetBackItem).BackColor = a.SetBackColor;
+  if (a.SetFore && ValidItem(menu, a.SetForeItem)) ItemAt(menu, a.SetForeItem).ForeColor = a.SetForeColor;
+  const auto setVisible = [&](const std::string& name, bool visible) {
+    for (TRTCWMenuItems& entry : menu.Def.Items)
+      if (SameText(entry.Item.Name, name) || SameText(entry.Item.Group, name))
+        entry.Item.Visible = visible;
+  };
+  if (!a.Show.empty()) setVisible(a.Show, true);
+  if (!a.Hide.empty()) setVisible(a.Hide, false);
+  if (!a.Open.empty()) OpenMenu(a.Open);
+  if (!a.Close.empty()) CloseMenu(a.Close);
+  if (!a.Exec.empty() && MenuHooks().queueCommandLine) MenuHooks().queueCommandLine(a.Exec);
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+void DrawMenus() {
+  if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || WindowWidth <= 0 || WindowHeight <= 0)
+    return;
+  int cursorX = 0, cursorY = 0;
+  platform::GetCursorPosition(cursorX, cursorY);
+  const float w = static_cast<float>(WindowWidth);
+  const float h = static_cast<float>(WindowHeight);
+  // Actions run while drawing may open and close menus: walk the stack as
+  // it was when the frame began.
+  const std::vector<int32_t> stack = MenuSystem.OpenStack;
+  for (size_t s = 0; s < stack.size(); ++s) {
+    const int32_t number = stack[s];
+    if (!MenuSystem.Menus[static_cast<size_t>(number)].Open) continue;
+    TMenuView view;
+    view.top = s + 1 == stack.size();
+    if (view.top) HandleMenuKeys(number);
+    TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
+    if (!menu.Open) continue;
+    view.sx = w / 640.0f;
+    view.sy = h / 480.0f;
+    if (!menu.Def.Menu.FullScreen) {
+      view.ox = w / 2 - view.sx * menu.Def.Menu.Rect[2] / 2;
+      view.oy = view.sy * menu.Def.Menu.Rect[3] / 2 - h / 2;
+    }
+    view.mouseX = static_cast<float>(cursorX);
+    view.mouseY = h - static_cast<float>(cursorY);
+    DrawRecord(number, -1, view);
+    for (int32_t i = 0; i < static_cast<int32_t>(menu.Def.Items.size()); ++i)
+      if (ItemAt(menu, i).Visible) DrawRecord(number, i, view);
+    if (view.top) DrawCursor(menu.Assets, view);
+  }
+}
+
+void RegisterMenuHooks() {
+  RegisterEngineHook({"menus", StartMenus, ClearMenus, DrawMenusFrame, FrameSlot::kOverlay});
+}
+
+}  // namespace vx

@@ -1,0 +1,528 @@
+// Menu script loader (see menu_script.h).
+//
+// Index: line cleaning and words; defines; property lines (items, actions,
+// assets); the block walk of one file; the list files and the whole load.
+#include "engine/entities/menu_script.h"
+
+#include <algorithm>
+#include <set>
+
+#include "engine/common/cvars.h"
+#include "engine/common/log.h"
+#include "engine/common/text.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 8;
+
+// ---- lines and words ----------------------------------------------------------------
+
+std::string_view Trim(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') + 1 - begin);
+}
+
+std::string_view TrimLeft(std::string_view text) {
+  const size_t begin = text.find_first_not_of(' ');
+  return begin == std::string_view::npos ? std::string_view{} : text.substr(begin);
+}
+
+std::string WithoutQuotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '"') out += c;
+  return std::string(Trim(out));
+}
+
+// Words split at blanks outside double quotes; the quotes stay.
+std::vector<std::string> SplitWords(std::string_view text, size_t limit) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  for (char c : TrimLeft(text)) {
+    if (c == '"') quoted = !quoted;
+    if (c == ' ' && !quoted) {
+      if (!word.empty()) {
+        words.push_back(std::move(word));
+        word.clear();
+        if (words.size() == limit) return words;
+      }
+      continue;
+    }
+    word += c;
+  }
+  if (!word.empty() && words.size() < limit) words.push_back(std::move(word));
+  return words;
+}
+
+int32_t WordAsInteger(const std::vector<std::string>& words, size_t index) {
+  int value = 0;
+  if (index >= words.size() || !ParseInteger(words[index], value)) return 0;
+  return value;
+}
+
+float WordAsNumber(const std::vector<std::string>& words, size_t index) {
+  return index < words.size() ? TextToNumber(words[index]) : 0.0f;
+}
+
+TMenuColour FourNumbers(const std::vector<std::string>& words, size_t first) {
+  return {WordAsNumber(words, first), WordAsNumber(words, first + 1),
+          WordAsNumber(words, first + 2), WordAsNumber(words, first + 3)};
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Every occurrence of `name` (lower case) in `text`, any case, becomes `value`.
+std::string ReplaceAllIgnoringCase(const std::string& text, const std::string& lower,
+                                   const std::string& name, const std::string& value) {
+  std::string out;
+  size_t from = 0;
+  for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, from)) {
+    out.append(text, from, at - from);
+    out += value;
+    from = at + name.size();
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+// The first define (file order) named in `rest` replaces all its occurrences;
+// later defines are left alone.
+std::string ApplyFirstDefine(const std::string& rest, const TRTCWMenuDefines& defines) {
+  const std::string lower = Lower(rest);
+  for (const TDefinition& definition : defines.Items)
+    if (!definition.Name.empty() && Contains(lower, definition.Name))
+      return ReplaceAllIgnoringCase(rest, lower, definition.Name, definition.Value);
+  return rest;
+}
+
+// ---- property lines -------------------------------------------------------------------
+
+// A keyword line split into what follows the keyword, with the first define
+// applied, and its first words.
+struct TPropertyLine {
+  std::string rest;
+  std::vector<std::string> words;
+  std::string FirstWord() const { return words.empty() ? std::string() : words[0]; }
+};
+
+TPropertyLine ReadProperty(const std::string& line, size_t keywordEnd,
+                           const TRTCWMenuDefines& defines) {
+  TPropertyLine property;
+  property.rest = ApplyFirstDefine(line.substr(keywordEnd), defines);
+  property.words = SplitWords(property.rest, 6);
+  return property;
+}
+
+enum class TItemKey {
+  kSetItemColor, kRect, kBackground, kFullScreen, kVisible, kName, kPlayLooped, kPlay, kTextFont,
+  kText, kTextAlign, kTextAlignX, kTextAlignY, kForeColor, kBackColor, kStyle, kFadeOut,
+  kTextScale, kTextFile, kShow, kGroup, kCinematic, kType, kFocusColor, kOpen, kClose, kHide,
+  kExec, kUIScript, kAllowCutscene, kCvarTest
+};
+
+struct TItemKeyword {
+  const char* word;
+  TItemKey key;
+};
+
+// Tested in this order; the first that occurs anywhere in the line wins.
+constexpr TItemKeyword kItemKeywords[] = {
+    {"setitemcolor ", TItemKey::kSetItemColor}, {"rect ", TItemKey::kRect},
+    {"background ", TItemKey::kBackground},     {"fullscreen ", TItemKey::kFullScreen},
+    {"visible ", TItemKey::kVisible},           {"name ", TItemKey::kName},
+    {"playlooped ", TItemKey::kPlayLooped},     {"play ", TItemKey::kPlay},
+    {"textfont ", TItemKey::kTextFont},         {"text ", TItemKey::kText},
+    {"textalign ", TItemKey::kTextAlign},       {"textalignx ", TItemKey::kTextAlignX},
+    {"textaligny ", TItemKey::kTextAlignY},     {"forecolor ", TItemKey::kForeColor},
+    {"backcolor ", TItemKey::kBackColor},       {"style ", TItemKey::kStyle},
+    {"fadeout ", TItemKey::kFadeOut},           {"textscale ", TItemKey::kTextScale},
+    {"textfile ", TItemKey::kTextFile},         {"show ", TItemKey::kShow},
+    {"group ", TItemKey::kGroup},               {"cinematic ", TItemKey::kCinematic},
+    {"type ", TItemKey::kType},                 {"focuscolor ", TItemKey::kFocusColor},
+    {"open ", TItemKey::kOpen},                 {"close ", TItemKey::kClose},
+    {"hide ", TItemKey::kHide},                 {"exec ", TItemKey::kExec},
+    {"uiscript ", TItemKey::kUIScript},         {"allowcutscene ", TItemKey::kAllowCutscene},
+    {"cvartest ", TItemKey::kCvarTest},
+};
+
+// The font a "textfont" word selects, given the asset sizes read so far.
+int32_t SelectTextFont(const std::string& word, const TRTCWassetGlobalDef& assets,
+                       const TMenuSources& sources) {
+  const auto nearest = [&](int32_t size) {
+    return size < 0 || !sources.findFont ? -1 : sources.findFont(size);
+  };
+  const int32_t count = sources.fontCount;
+  int32_t font = -1;
+  if (word == "1") {
+    font = nearest(assets.Font);
+    if (font == -1) font = 0;
+  } else if (word == "2") {
+    font = nearest(assets.BigFont);
+    if (font == -1) font = (count - 1) / 2;
+  } else if (word == "3") {
+    font = nearest(assets.SmallFont);
+    if (font == -1) font = count - 1;
+  }
+  if (font > count - 1) font = -1;
+  if (font == -1 && count > 0) font = 0;
+  return font;
+}
+
+void ReadTextFile(const std::string& word, TRTCWMenuItem& item, const TMenuSources& sources) {
+  const std::string name = WithoutQuotes(word);
+  item.TextFile = name.empty() || !sources.findFile ? std::string() : sources.findFile(name);
+  item.Lines.clear();
+  std::string text;
+  if (!item.TextFile.empty() && sources.readFile && sources.readFile(item.TextFile, text))
+    item.Lines = SplitLines(text);
+  item.LineCount = static_cast<int32_t>(item.Lines.size());
+}
+
+// One property line of an item, an action or the menu record. False when no
+// keyword took it.
+bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWassetGlobalDef& assets,
+                  const TRTCWMenuDefines& defines, const TMenuSources& sources) {
+  const std::string lower = Lower(line);
+  for (const TItemKeyword& keyword : kItemKeywords) {
+    const size_t at = lower.find(keyword.word);
+    if (at == std::string::npos) continue;
+    const TPropertyLine p = ReadProperty(line, at + std::char_traits<char>::length(keyword.word), defines);
+    for (size_t i = 0; i < item.Words.size(); ++i)
+      item.Words[i] = i < p.words.size() ? p.words[i] : std::string();
+    switch (keyword.key) {
+      case TItemKey::kSetItemColor: {
+        const std::string kind = p.words.size() > 1 ? Lower(p.words[1]) : std::string();
+        if (kind == "backcolor") {
+          item.SetBack = true;
+          item.SetBackName = Lower(p.FirstWord());
+          item.SetBackColor = FourNumbers(p.words, 2);
+        } else if (kind == "forecolor") {
+          item.SetFore = true;
+          item.SetForeName = Lower(p.FirstWord());
+          item.SetForeColor = FourNumbers(p.words, 2);
+        }
+        break;
+      }
+      case TItemKey::kRect:
+        for (size_t i = 0; i < 4; ++i) item.Rect[i] = WordAsNumber(p.words, i);
+        break;
+      case TItemKey::kBackground:
+        item.Background = WithoutQuotes(p.rest);
+        if (sources.requestShader && !item.Background.empty()) sources.requestShader(item.Background);
+        item.BackgroundIsShader = true;
+        break;
+      case TItemKey::kFullScreen: item.FullScreen = p.FirstWord() == "1"; break;
+      case TItemKey::kVisible: item.Visible = p.FirstWord() == "1"; break;
+      case TItemKey::kName: item.Name = WithoutQuotes(p.rest); break;
+      case TItemKey::kPlayLooped:
+      case TItemKey::kPlay:
+        item.Sound = WithoutQuotes(p.rest);
+        item.SoundLooped = keyword.key == TItemKey::kPlayLooped;
+        break;
+      case TItemKey::kTextFont: item.TextFont = SelectTextFont(p.FirstWord(), assets, sources); break;
+      case TItemKey::kText: item.Text = WithoutQuotes(p.rest); break;
+      case TItemKey::kTextAlign: item.TextAlign = WordAsInteger(p.words, 0); break;
+      case TItemKey::kTextAlignX: item.TextAlignX = WordAsInteger(p.words, 0); break;
+      case TItemKey::kTextAlignY: item.TextAlignY = WordAsInteger(p.words, 0); break;
+      case TItemKey::kForeColor:
+        if (!p.words.empty()) item.ForeColor = FourNumbers(p.words, 0);
+        break;
+      case TItemKey::kBackColor:
+        if (!p.words.empty()) item.BackColor = FourNumbers(p.words, 0);
+        break;
+      case TItemKey::kStyle: item.Style = WordAsInteger(p.words, 0); break;
+      case TItemKey::kFadeOut: item.FadeOut = p.FirstWord(); break;
+      case TItemKey::kTextScale: item.TextScale = WordAsNumber(p.words, 0); break;
+      case TItemKey::kTextFile: ReadTextFile(p.FirstWord(), item, sources); break;
+      case TItemKey::kShow: item.Show = p.FirstWord(); break;
+      case TItemKey::kGroup: item.Group = p.FirstWord(); break;
+      case TItemKey::kCinematic: item.Cinematic = WithoutQuotes(p.rest); break;
+      case TItemKey::kType: item.Type = WordAsInteger(p.words, 0); break;
+      case TItemKey::kFocusColor: item.FocusColor = FourNumbers(p.words, 0); break;
+      case TItemKey::kOpen: item.Open = p.FirstWord(); break;
+      case TItemKey::kClose: item.Close = p.FirstWord(); break;
+      case TItemKey::kHide: item.Hide = p.FirstWord(); break;
+      case TItemKey::kExec: item.Exec = WithoutQuotes(p.rest); break;
+      case TItemKey::kUIScript: item.Exec = "uiscript " + WithoutQuotes(p.rest); break;
+      case TItemKey::kAllowCutscene: item.AllowCutscene = p.FirstWord() == "1"; break;
+      case TItemKey::kCvarTest: item.CvarTest = WithoutQuotes(p.rest); break;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool AssetProperty(const std::string& line, TRTCWassetGlobalDef& assets,
+                   const TRTCWMenuDefines& defines, const TMenuSources& sources) {
+  const std::string lower = Lower(line);
+  static constexpr const char* kAssetKeywords[] = {"bigfont ",  "smallfont ", "font ",
+                                                   "cursor ",   "fadeclamp ", "fadecycle ",
+                                                   "fadeamount "};
+  for (size_t k = 0; k < std::size(kAssetKeywords); ++k) {
+    const size_t at = lower.find(kAssetKeywords[k]);
+    if (at == std::string::npos) continue;
+    const TPropertyLine p =
+        ReadProperty(line, at + std::char_traits<char>::length(kAssetKeywords[k]), defines);
+    switch (k) {
+      case 0: assets.BigFont = WordAsInteger(p.words, 1); break;
+      case 1: assets.SmallFont = WordAsInteger(p.words, 1); break;
+      case 2: assets.Font = WordAsInteger(p.words, 1); break;
+      case 3:
+        assets.Cursor = WithoutQuotes(p.rest);
+        if (sources.requestShader && !assets.Cursor.empty()) sources.requestShader(assets.Cursor);
+        break;
+      case 4: assets.FadeClamp = WordAsNumber(p.words, 0); break;
+      case 5: assets.FadeCycle = WordAsNumber(p.words, 0); break;
+      default: assets.FadeAmount = WordAsNumber(p.words, 0); break;
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---- one menu file --------------------------------------------------------------------
+
+// The file's statements one per line: ";" ends a statement, "}" stands on a
+// line of its own, "{" ends one. A "{" alone on its line joins the line
+// before, so that a block word and its brace on two lines ("action" / "{")
+// read as one.
+std::vector<std::string> MenuStatements(const std::string& text) {
+  std::string reshaped;
+  reshaped.reserve(text.size() + text.size() / 8);
+  for (std::string_view raw : SplitLineViews(text)) {
+    for (char c : CleanMenuLine(raw, true)) {
+      if (c == ';') reshaped += '\n';
+      else if (c == '}') reshaped += "\n}\n";
+      else if (c == '{') reshaped += "{\n";
+      else reshaped += c;
+    }
+    reshaped += '\n';
+  }
+  std::vector<std::string> lines;
+  for (std::string_view raw : SplitLineViews(reshaped)) {
+    std::string line = CleanMenuLine(raw, false);
+    if (line.empty()) continue;
+    if (line == "{" && !lines.empty() && !Contains(lines.back(), "{") &&
+        !Contains(lines.back(), "}"))
+      lines.back() += " {";
+    else
+      lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string MenuNameOfFile(const std::string& fileName) {
+  std::string name = fileName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+void ResolveReferences(TRTCWMenus& menu, TRTCWMenuItem& action) {
+  action.FadeOutItem = FindMenuItem(menu, action.FadeOut);
+  action.SetBackItem = FindMenuItem(menu, action.SetBackName);
+  action.SetForeItem = FindMenuItem(menu, action.SetForeName);
+}
+
+}  // namespace
+
+std::string CleanMenuLine(std::string_view line, bool cutHash) {
+  std::string out(line);
+  for (char& c : out)
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  size_t cut = out.find("//");
+  if (cutHash) cut = std::min(cut, out.find('#'));
+  if (cut != std::string::npos) out.erase(cut);
+  return std::string(Trim(out));
+}
+
+void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
+                     TRTCWMenuDefines& defines) {
+  std::set<std::string> seen;
+  std::function<void(const std::string&, int)> read = [&](const std::string& body, int depth) {
+    for (std::string_view raw : SplitLineViews(body)) {
+      const std::string line = CleanMenuLine(raw, false);
+      const size_t define = line.find("#define ");
+      if (define != std::string::npos) {
+        const std::string_view rest = TrimLeft(std::string_view(line).substr(define + 8));
+        bool quoted = false;
+        size_t split = rest.size();
+        for (size_t i = 0; i < rest.size(); ++i) {
+          if (rest[i] == '"') quoted = !quoted;
+          if (rest[i] == ' ' && !quoted) {
+            split = i;
+            break;
+          }
+        }
+        TDefinition definition;
+        definition.Name = Lower(rest.substr(0, split));
+        definition.Value = Lower(TrimLeft(rest.substr(split)));
+        defines.Items.push_back(std::move(definition));
+        continue;
+      }
+      const size_t include = line.find("#include ");
+      if (include == std::string::npos || depth >= kMaxIncludeDepth || !sources.findFile ||
+          !sources.readFile)
+        continue;
+      const std::string name = WithoutQuotes(line.substr(include + 9));
+      const std::string path = name.empty() ? std::string() : sources.findFile(name);
+      std::string included;
+      if (!path.empty() && seen.insert(Lower(path)).second && sources.readFile(path, included))
+        read(included, depth + 1);
+    }
+  };
+  read(text, 0);
+  defines.Count = static_cast<int32_t>(defines.Items.size());
+}
+
+TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
+                         const TRTCWMenuDefines& defines, const TMenuSources& sources,
+                         int32_t* skippedLines) {
+  TRTCWMenus menu;
+  menu.Name = MenuNameOfFile(fileName);
+  menu.Assets.Cursor = sources.defaultCursor;
+  TRTCWmenuDef& def = menu.Def;
+
+  enum class Section { kNone, kAsset, kMenu } section = Section::kNone;
+  enum class Part { kMenu, kOnOpen, kOnEsc, kItem } part = Part::kMenu;
+  int64_t depth = 0;
+  bool inAction = false, inMouseEnter = false, inShowCvar = false;
+  int32_t skipped = 0;
+
+  for (const std::string& line : MenuStatements(text)) {
+    const bool opens = Contains(line, "{");
+    const bool closes = Contains(line, "}");
+    if (opens) ++depth;
+    const std::string lower = Lower(line);
+    if (opens && Contains(lower, "action")) {
+      inAction = true;
+    } else if (opens && Contains(lower, "mouseenter")) {
+      inMouseEnter = true;
+    } else if (opens && Contains(lower, "showcvar")) {
+      inShowCvar = true;
+      continue;
+    } else if (Contains(lower, "assetglobaldef")) {
+      section = Section::kAsset;
+      continue;
+    } else if (Contains(lower, "menudef")) {
+      section = Section::kMenu;
+      part = Part::kMenu;
+      def.Items.clear();
+      continue;
+    } else if (Contains(lower, "onopen")) {
+      part = Part::kOnOpen;
+      continue;
+    } else if (Contains(lower, "onesc")) {
+      part = Part::kOnEsc;
+      continue;
+    } else if (Contains(lower, "itemdef")) {
+      part = Part::kItem;
+      def.Items.emplace_back();
+      continue;
+    }
+    if (closes) inAction = inMouseEnter = inShowCvar = false;
+
+    const std::string property(TrimLeft(line));
+    if (!property.empty() && property != "}") {
+      TRTCWMenuItem* target = nullptr;
+      bool asset = false;
+      if (inAction) {
+        if (!def.Items.empty()) target = &def.Items.back().Action;
+      } else if (inShowCvar) {
+        if (!def.Items.empty()) def.Items.back().Item.ShowCvar = property;
+      } else if (inMouseEnter) {
+        // Mouse-enter blocks have no effect here.
+      } else if (section == Section::kAsset && depth == 2) {
+        asset = true;
+      } else if (section == Section::kMenu && depth == 2 && part == Part::kMenu) {
+        target = &def.Menu;
+      } else if (section == Section::kMenu && depth == 3) {
+        if (part == Part::kOnOpen) target = &def.OnOpen;
+        else if (part == Part::kOnEsc) target = &def.OnEsc;
+        else if (part == Part::kItem && !def.Items.empty()) target = &def.Items.back().Item;
+      }
+      if (asset && !AssetProperty(property, menu.Assets, defines, sources)) ++skipped;
+      if (target && !ItemProperty(property, *target, menu.Assets, defines, sources)) ++skipped;
+    }
+    if (closes) --depth;
+  }
+
+  if (!def.Menu.Name.empty()) menu.Name = def.Menu.Name;
+  def.ItemCount = static_cast<int32_t>(def.Items.size());
+  ResolveReferences(menu, def.OnOpen);
+  ResolveReferences(menu, def.OnEsc);
+  for (int32_t i = 0; i < def.ItemCount; ++i) {
+    TRTCWMenuItems& entry = def.Items[static_cast<size_t>(i)];
+    ResolveReferences(menu, entry.Action);
+    entry.Item.CinematicId = -1;
+    if (entry.Item.Type == 1) def.Focusable.push_back(i);
+    TRTCWMenuItem& item = entry.Item;
+    if (item.CvarTest.empty()) continue;
+    if (!sources.cvarExists || !sources.cvarExists(item.CvarTest)) {
+      EngineLog("Cvar Not Found: " + item.CvarTest);
+      continue;
+    }
+    def.CvarItems.push_back(i);
+    item.ShowCvar = std::string(TrimLeft(WithoutQuotes(item.ShowCvar)));
+  }
+  def.FocusableCount = static_cast<int32_t>(def.Focusable.size());
+  def.CvarItemCount = static_cast<int32_t>(def.CvarItems.size());
+  menu.Focus = -1;
+  if (skippedLines) *skippedLines += skipped;
+  return menu;
+}
+
+TMenuScripts LoadMenuScripts(const TMenuSources& sources) {
+  TMenuScripts scripts;
+  EngineLog("");
+  EngineLog("--- Menu Scripts ---");
+  const auto find = [&](const std::string& name) {
+    return sources.findFile ? sources.findFile(name) : std::string();
+  };
+  const auto read = [&](const std::string& path, std::string& text) {
+    return !path.empty() && sources.readFile && sources.readFile(path, text);
+  };
+  std::string text;
+  if (read(find("ui/menudef.h"), text)) ReadMenuDefines(text, sources, scripts.Defines);
+
+  std::string list;
+  if (read(find("ui/menus.txt"), list)) {
+    std::string ingame;
+    if (read(find("ui/ingame.txt"), ingame)) list += "\n" + ingame;
+    for (std::string_view raw : SplitLineViews(list)) {
+      const std::string line = Lower(CleanMenuLine(raw, true));
+      if (!Contains(line, "loadmenu")) continue;
+      const size_t open = line.find('"');
+      const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+      if (close == std::string::npos) continue;
+      const std::string path = find(line.substr(open + 1, close - open - 1));
+      if (path.empty() || !read(path, text)) continue;
+      scripts.Menus.push_back(ParseMenuFile(text, line.substr(open + 1, close - open - 1),
+                                            scripts.Defines, sources, &scripts.SkippedLines));
+    }
+  }
+  if (scripts.SkippedLines > 0)
+    Log(LogLevel::kInfo, "menus",
+        "Menu lines not read: " + std::to_string(scripts.SkippedLines));
+  EngineLog("Menus Loaded: " + std::to_string(scripts.Menus.size()));
+  return scripts;
+}
+
+int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name) {
+  if (name.empty()) return -1;
+  for (size_t i = 0; i < menu.Def.Items.size(); ++i)
+    if (SameText(menu.Def.Items[i].Item.Name, name)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+}  // namespace vx

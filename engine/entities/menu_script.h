@@ -1,0 +1,164 @@
+// Menu scripts: the menu model and its loader.
+//
+// The game's menus are written in the Return to Castle Wolfenstein menu
+// language: "ui/menus.txt" (then "ui/ingame.txt") names the menu files with
+// `loadMenu { "file" }`, each file holds an `assetGlobalDef` block and one
+// `menuDef` with its `itemDef`s, and "ui/menudef.h" supplies `#define`d
+// constants. Richer dialects (Team Arena's) load too: what this engine does
+// not know is skipped without a word.
+//
+// The loader is pure code over a `TMenuSources` (files, fonts, console
+// variables, shader requests), so tests feed it fixtures; the engine's
+// sources come from menus.h. Coordinates are the virtual 640 x 480 screen,
+// y down. Numbers go through the engine's number conversion.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+using TMenuColour = std::array<float, 4>;  // r, g, b, a
+
+// One record: the menu itself, its open and escape actions, an item, or an
+// item's action. Field order follows the menu language's keywords.
+struct TRTCWMenuItem {
+  std::string Background;  // shader or image name
+  std::string Name;
+  std::string Text;
+  std::string FadeOut;   // name of the item to fade
+  std::string TextFile;  // full path after lookup
+  bool Visible = false;
+  bool FullScreen = false;
+  int32_t Style = 0;         // 1 filled, 3 image, 5 video; others draw no background
+  int32_t Type = 0;          // 1: takes the focus and clicks
+  int32_t BackgroundId = 0;  // interface shader, texture or video texture; 0 none
+  int32_t TextFont = 0;      // index of a loaded font, -1 none
+  int32_t TextAlign = 0;     // 1 centres the text
+  int32_t TextAlignX = 0;
+  int32_t TextAlignY = 0;
+  int32_t FadeOutItem = -1;
+  int32_t CinematicId = -1;
+  std::array<float, 4> Rect{};  // x, y, w, h
+  TMenuColour ForeColor{};
+  TMenuColour BackColor{};
+  std::array<std::string, 4> Words;  // the first four words after the last keyword
+  std::string Show, Hide, Group, Open, Close;
+  std::string Exec;  // a console line ("uiscript ..." for uiScript)
+  std::string Cinematic;
+  std::string Sound;
+  bool SoundLooped = false;
+  bool BackgroundIsShader = false;
+  bool Fading = false;
+  bool AllowCutscene = false;
+  float TextScale = 0.0f;  // 0 or less draws at 1
+  TMenuColour SetBackColor{};
+  bool SetBack = false;
+  int32_t SetBackItem = -1;
+  std::string SetBackName;
+  TMenuColour SetForeColor{};
+  bool SetFore = false;
+  int32_t SetForeItem = -1;
+  std::string SetForeName;
+  TMenuColour FocusColor{};
+  std::string CvarTest;
+  std::string ShowCvar;
+  std::vector<std::string> Lines;  // of TextFile
+  int32_t LineCount = 0;
+};
+
+struct TRTCWMenuItems {
+  TRTCWMenuItem Action;  // what a click or Enter does
+  TRTCWMenuItem Item;    // what is drawn
+};
+
+struct TRTCWmenuDef {
+  TRTCWMenuItem Menu;
+  TRTCWMenuItem OnOpen;
+  TRTCWMenuItem OnEsc;
+  std::vector<TRTCWMenuItems> Items;
+  int32_t ItemCount = 0;
+  std::vector<int32_t> Focusable;  // items of Type 1, in order
+  int32_t FocusableCount = 0;
+  std::vector<int32_t> CvarItems;  // items whose CvarTest names a variable
+  int32_t CvarItemCount = 0;
+};
+
+struct TRTCWassetGlobalDef {
+  int32_t BigFont = -1;  // font sizes; -1 unset
+  int32_t SmallFont = -1;
+  int32_t Font = -1;
+  int32_t CursorId = 0;
+  bool CursorIsShader = false;
+  std::string Cursor;
+  float FadeClamp = 1.0f;
+  float FadeCycle = 1.0f;
+  float FadeAmount = 1.0f;
+};
+
+struct TRTCWMenus {
+  bool Open = false;
+  std::string Name;
+  TRTCWassetGlobalDef Assets;
+  TRTCWmenuDef Def;
+  int32_t Focus = -1;
+};
+
+struct TDefinition {
+  std::string Name;  // both lower case
+  std::string Value;
+};
+
+struct TRTCWMenuDefines {
+  std::vector<TDefinition> Items;
+  int32_t Count = 0;
+};
+
+// What the loader reads and asks for. Every member may be left empty: no
+// files, no fonts, no variables.
+struct TMenuSources {
+  // Game-relative name -> full path, "" when missing.
+  std::function<std::string(const std::string&)> findFile;
+  // Full path -> text; false when it cannot be read.
+  std::function<bool(const std::string&, std::string&)> readFile;
+  // Loaded fonts: their number and the index of the one nearest a size.
+  int32_t fontCount = 0;
+  std::function<int32_t(int32_t)> findFont;
+  std::function<bool(const std::string&)> cvarExists;
+  // A background or cursor shader to load into the interface shader set.
+  std::function<void(const std::string&)> requestShader;
+  std::string defaultCursor;  // the game description's cursor
+};
+
+// Everything loaded: the menus in list order and the defines.
+struct TMenuScripts {
+  std::vector<TRTCWMenus> Menus;
+  TRTCWMenuDefines Defines;
+  int32_t SkippedLines = 0;  // property lines no keyword took (Team Arena's extras)
+};
+
+// "#define" lines of a defines file, appended in file order. A line
+// `#include "file"` reads that file's defines in its place (through
+// `sources`, at most 8 files deep, each file once).
+void ReadMenuDefines(const std::string& text, const TMenuSources& sources, TRTCWMenuDefines& defines);
+
+// One menu file. `fileName` gives the menu's name when the file names none.
+TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
+                         const TRTCWMenuDefines& defines, const TMenuSources& sources,
+                         int32_t* skippedLines = nullptr);
+
+// The whole load: defines, the menu list, every listed file; logs
+// "--- Menu Scripts ---" and "Menus Loaded: " + count.
+TMenuScripts LoadMenuScripts(const TMenuSources& sources);
+
+// The first item whose name equals `name` (any case); -1 none or empty.
+int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name);
+
+// A script line cleaned as every game script line: trimmed, tabs to blanks,
+// cut before "//" (and before "#" when `cutHash`), trimmed.
+std::string CleanMenuLine(std::string_view line, bool cutHash);
+
+}  // namespace vx

@@ -1,0 +1,69 @@
+// libFuzzer target for menu files: every input is read as a menu file, the
+// menu is opened in a headless engine, one frame of its input (every key the
+// menus take, a click at the pointer) and drawing runs, then it closes.
+// Besides the sanitizers' checks, the open stack must match the open flags.
+//
+// Seeds: fuzz/corpus/menu_script (small menus in the engine's dialect and
+// Team Arena's).
+// Run: menu_script_fuzz -max_total_time=600 fuzz/corpus/menu_script
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bench/headless_engine.h"
+#include "engine/entities/menus.h"
+#include "engine/media/font_list.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/window_state.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Started once and never shut down: closing it would unload the GL driver,
+// whose allocations for the process would then show as leaks of an unknown
+// module. Only its folder is removed at exit.
+vx::bench::THeadlessEngine& Engine() {
+  static vx::bench::THeadlessEngine* const engine = [] {
+    auto* started = new vx::bench::THeadlessEngine(std::vector<std::filesystem::path>{}, 320, 240,
+                                                   "menu-fuzz");
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Engine().BaseFolder(), ignored);
+    });
+    return started;
+  }();
+  return *engine;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!Engine().Started()) return 0;
+  vx::ClearMenus();
+  vx::TMenuSources sources;
+  sources.fontCount = static_cast<int32_t>(vx::Fonts.size());
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  vx::MenuSystem.Menus.push_back(vx::ParseMenuFile(text, "ui/fuzz.menu", {}, sources));
+  vx::MenuSystem.Count = 1;
+  vx::MenuSystem.Loaded = true;
+  vx::OpenMenu(vx::MenuSystem.Menus[0].Name);
+  vx::platform::SetCursorPosition(160, 120);
+  for (int key : {13, 27, 37, 38, 39, 40}) vx::KeyState[key] = 1;
+  vx::MouseButtons[1] = 1;
+  vx::DrawMenus();
+  int32_t open = 0;
+  for (const vx::TRTCWMenus& menu : vx::MenuSystem.Menus) open += menu.Open ? 1 : 0;
+  Check(open == vx::MenuSystem.OpenCount);
+  Check(vx::MenuSystem.OpenCount == static_cast<int32_t>(vx::MenuSystem.OpenStack.size()));
+  vx::CloseAllMenus();
+  vx::ClearMenus();
+  for (uint8_t& key : vx::KeyState) key = 0;
+  vx::MouseButtons[1] = 0;
+  return 0;
+}

@@ -1,0 +1,269 @@
+// The menu runtime in a headless engine: the main-menu rule, opening and
+// closing and the stack, focus by keys and mouse, actions and the command
+// line they queue for the end of the frame, cvar tests, fading, what menus
+// draw, and OpenArena's main menu against a kept picture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/common/cvars.h"
+#include "engine/common/text.h"
+#include "engine/entities/menus.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/window_state.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/frame.h"
+#include "engine/shell/game_state.h"
+#include "tests/engine_fixture.h"
+#include "tests/golden_compare.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// Two fixture menus: "main" (full screen, a red filled box, three buttons
+// of which two take the focus) and "other" (one button that closes it).
+const char* const kMainMenu = R"(
+{
+  assetGlobalDef { fadeClamp 0.25 ; fadeCycle 1 }
+  menuDef {
+    name "main"
+    fullscreen 1
+    rect 0 0 640 480
+    visible 1
+    focuscolor 1 1 0 1
+    onOpen { hide secret }
+    onEsc { open other }
+    itemDef { name box ; style 1 ; rect 0 0 320 240 ; backcolor 1 0 0 1 ; visible 1 }
+    itemDef { name first ; type 1 ; rect 400 100 100 40 ; visible 1
+              action { exec "closemenu other" ; show secret } }
+    itemDef { name label ; rect 400 200 100 40 ; visible 1 }
+    itemDef { name second ; type 1 ; rect 400 300 100 40 ; visible 1 ; action { open other } }
+    itemDef { name secret ; group hidden ; rect 0 0 10 10 ; visible 1 }
+    itemDef { name fader ; style 1 ; rect 320 240 320 240 ; backcolor 0 0 1 1 ; visible 1 }
+    itemDef { name shown ; cvartest "cg_fps" ; showcvar { "1" } ; visible 0 }
+  }
+}
+)";
+
+const char* const kOtherMenu = R"(
+{ menuDef {
+  name "Other"
+  fullscreen 1
+  itemDef { name only ; type 1 ; rect 0 0 640 480 ; visible 1 ; action { close other } }
+  itemDef { name fadebutton ; type 1 ; rect 0 0 1 1 ; action { fadeout fader } }
+} }
+)";
+
+class MenuEngineTest : public vxtest::EngineTest {
+ protected:
+  void StartWithMenus(const std::string& extraMain = "") {
+    WriteSettings("0", kWidth, kHeight);
+    MakeGameFolder("Main");
+    WriteFile("Main/ui/menus.txt", "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n}\n");
+    WriteFile("Main/ui/main.menu", std::string(kMainMenu) + extraMain);
+    WriteFile("Main/ui/other.menu", kOtherMenu);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(vx::MenuSystem.Loaded) << Log();
+    // The first idle calls take the window's events (and centre the cursor
+    // once the window is in front).
+    Frames(5);
+  }
+  // One frame for sure (an idle call may take an event instead).
+  static void Frame() { vx::RenderFrame(); }
+
+  static vx::TRTCWMenus& Menu(int number) { return vx::MenuSystem.Menus[static_cast<size_t>(number)]; }
+  static std::vector<int32_t> Stack() { return vx::MenuSystem.OpenStack; }
+  static vx::TRTCWMenuItem& Item(int menu, const std::string& name) {
+    return Menu(menu).Def.Items[static_cast<size_t>(vx::FindMenuItem(Menu(menu), name))].Item;
+  }
+  // Window pixels (top-left origin) of a point in the 640 x 480 menu space.
+  static void PointAt(float x, float y) {
+    vx::platform::SetCursorPosition(static_cast<int>(x * vx::WindowWidth / 640.0f),
+                                    static_cast<int>(y * vx::WindowHeight / 480.0f));
+  }
+  void Press(int key) {
+    vx::KeyState[key] = 1;
+    Frame();
+  }
+};
+
+TEST_F(MenuEngineTest, MainMenuOpensWhenNothingRunsAndReopensWhenClosed) {
+  StartWithMenus();
+  EXPECT_TRUE(LogHas("   --- Menu Scripts ---"));
+  EXPECT_TRUE(LogHas("   Menus Loaded: 2"));
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+  EXPECT_TRUE(vx::WorldActive);
+  EXPECT_EQ(vx::MenuSystem.Current, 0);
+  // onOpen hid the group.
+  EXPECT_FALSE(Item(0, "secret").Visible);
+  Run("closemenu MAIN");
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+  EXPECT_TRUE(Menu(0).Open);
+  Run("openmenu");
+  EXPECT_TRUE(LogHas("   Usage: OpenMenu <Name>"));
+  Run("openmenu nosuchmenu");
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+}
+
+TEST_F(MenuEngineTest, StackKeysAndFocusOfTheTopMenuOnly) {
+  StartWithMenus();
+  Run("openmenu other");
+  EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(vx::MenuSystem.Current, 1);
+  // Down moves the focus in the top menu; the lower one keeps none.
+  Press(40);
+  EXPECT_EQ(Menu(1).Focus, 0);
+  EXPECT_EQ(Menu(0).Focus, -1);
+  EXPECT_EQ(vx::KeyState[40], 0);
+  Press(13);  // "close other"
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+  EXPECT_EQ(vx::MenuSystem.Current, 0);
+  // Down cycles over the type 1 items of main (1 and 3) and wraps; up goes back.
+  std::vector<int32_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    Press(40);
+    seen.push_back(Menu(0).Focus);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 3, 1}));
+  Press(38);
+  EXPECT_EQ(Menu(0).Focus, 3);
+  Press(37);
+  EXPECT_EQ(Menu(0).Focus, 1);
+  // Escape runs main's escape action.
+  Press(27);
+  EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(MenuEngineTest, ActionLineRunsAtTheEndOfTheFrame) {
+  StartWithMenus();
+  Run("openmenu other");
+  // The action of "first" queues "closemenu other" and shows the hidden group.
+  vx::RunMenuAction(Menu(0).Def.Items[1].Action, 0);
+  EXPECT_EQ(vx::QueuedCommandLine, "closemenu other");
+  EXPECT_TRUE(Menu(1).Open);
+  EXPECT_TRUE(Item(0, "secret").Visible);
+  Frame();
+  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+  EXPECT_FALSE(Menu(1).Open);
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+}
+
+TEST_F(MenuEngineTest, MouseFocusesAndClicksItemsOfTheTopMenu) {
+  StartWithMenus();
+  PointAt(450, 320);  // over "second"
+  Frame();
+  EXPECT_EQ(Menu(0).Focus, 3);
+  PointAt(450, 220);  // over "label", which takes no focus
+  Frame();
+  EXPECT_EQ(Menu(0).Focus, 3);
+  PointAt(400, 100);  // the corner of "first": bounds included
+  Frame();
+  EXPECT_EQ(Menu(0).Focus, 1);
+  PointAt(450, 320);
+  vx::MouseButtons[1] = 1;
+  Frame();
+  EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+  // The same click went to one item only, and the new top menu did not see it.
+  EXPECT_TRUE(Menu(1).Open);
+}
+
+TEST_F(MenuEngineTest, CvarTestsAreRedoneOnEveryOpening) {
+  StartWithMenus();
+  // Booleans are stored as "-1", which compares as "1".
+  vx::Cvars.SetVariable("Cg_FPS", "-1");
+  Run("closemenu main");  // the main menu reopens at once
+  EXPECT_TRUE(Item(0, "shown").Visible);
+  vx::Cvars.SetVariable("Cg_FPS", "0");
+  Run("closemenu main");
+  EXPECT_FALSE(Item(0, "shown").Visible);
+}
+
+TEST_F(MenuEngineTest, LoopsOfOpeningAndClosingEnd) {
+  // main's escape opens "loop", whose opening closes main and itself; with
+  // nothing left open the main menu reopens, once.
+  StartWithMenus();
+  WriteFile("Main/ui/menus.txt", "{ loadMenu { \"ui/main.menu\" } loadMenu { \"ui/loop.menu\" } }");
+  WriteFile("Main/ui/loop.menu", "{ menuDef { name loop ; onOpen { close main ; close loop } } }");
+  WriteFile("Main/ui/main.menu", "{ menuDef { name main ; onOpen { open loop ; close main } } }");
+  vx::CloseAllMenus();
+  ASSERT_TRUE(vx::LoadMenus());
+  vx::UpdateWorldActive();
+  Frame();
+  Frame();
+  EXPECT_LE(vx::MenuSystem.OpenCount, 2);
+  EXPECT_NE(Log().find("Menu actions open menus in a loop: "), std::string::npos) << Log();
+}
+
+TEST_F(MenuEngineTest, FilledItemsFocusColourAndFading) {
+  StartWithMenus();
+  PointAt(0, 0);
+  std::vector<uint8_t> pixels = DrawAndReadPixels();
+  // The red box covers the top-left quarter, the blue fader the bottom right.
+  const vxtest::Rgb red = PixelAt(pixels, kWidth, 100, kHeight - 100);
+  EXPECT_GT(red.r, 200);
+  EXPECT_LT(red.g + red.b, 40);
+  const vxtest::Rgb blue = PixelAt(pixels, kWidth, 500, 100);
+  EXPECT_GT(blue.b, 200);
+  // Fading lowers the alpha by at most the clamp each frame until it is gone.
+  vx::RunMenuAction(Menu(1).Def.Items[1].Action, 1);  // fadeout fader (of menu 1: no such item)
+  EXPECT_FALSE(Item(0, "fader").Fading);
+  Item(0, "fader").Fading = true;
+  float last = Item(0, "fader").BackColor[3];
+  for (int i = 0; i < 10 && Item(0, "fader").Fading; ++i) {
+    Frame();
+    const float now = Item(0, "fader").BackColor[3];
+    EXPECT_GE(now, last - 0.25f - 1e-6f);
+    last = now;
+  }
+  EXPECT_FALSE(Item(0, "fader").Fading);
+  EXPECT_LE(Item(0, "fader").BackColor[3], 0.0f);
+  pixels = DrawAndReadPixels();
+  EXPECT_LT(PixelAt(pixels, kWidth, 500, 100).b, 200);
+}
+
+TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
+  StartWithMenus();
+  WriteFile("Main/liblist.gam", "[Main]\nInGameMenu=other\n");
+  Run("game Main");
+  // Pretend a level runs: Escape with no menu open opens the in-game menu.
+  vx::MapLoaded = true;
+  vx::CloseAllMenus();
+  ASSERT_FALSE(vx::AnyMenuOpen());
+  Press(27);
+  EXPECT_TRUE(Menu(1).Open);
+  EXPECT_EQ(vx::KeyState[27], 0);
+  // It has no escape action: over a level Escape closes it, back to the game.
+  Press(27);
+  EXPECT_FALSE(vx::AnyMenuOpen());
+  vx::MapLoaded = false;
+}
+
+TEST_F(MenuEngineTest, NoMenuListKeepsTheConsoleScreen) {
+  WriteSettings("0", kWidth, kHeight);
+  MakeGameFolder("Main");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(vx::MenuSystem.Loaded);
+  EXPECT_TRUE(LogHas("   Menus Loaded: 0"));
+  EXPECT_FALSE(vx::WorldActive);
+}
+
+// ---- OpenArena's main menu ---------------------------------------------------------------
+
+TEST_F(MenuEngineTest, OpenArenaMainMenuMatchesTheKeptPicture) {
+  WriteSettings("0", kWidth, kHeight);
+  if (!UseOpenArenaWithFonts()) GTEST_SKIP() << "openarena-data is not installed";
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(vx::AnyMenuOpen()) << Log();
+  EXPECT_TRUE(vx::SameText(vx::MenuSystem.Menus[vx::MenuSystem.OpenStack.back()].Name, "main"));
+  // The pointer over "Join Server" lights it up.
+  Frames(5);
+  PointAt(150, 258);
+  vx::RenderFrame();
+  std::vector<uint8_t> pixels = DrawAndReadPixels();
+  vxtest::ExpectMatchesGolden(pixels, kWidth, kHeight, "openarena_main_menu");
+}
+
+}  // namespace
