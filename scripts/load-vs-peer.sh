@@ -11,10 +11,10 @@
 # of the whole run (a short timedemo for ioquake3, 30 frames for ours).
 #
 # usage (from the project root, after `make build` and one run of fps-vs-peer.sh, which installs
-# ioquake3 and xvfb):   scripts/load-vs-peer.sh [BUILD_DIR] [SIZE]
+# ioquake3 and xvfb):   scripts/load-vs-peer.sh [BUILD_DIR] [SIZE] [LEVELS]
 # PEER_BENCH names the folder of the demos when it is not ../shared/peer-bench.
 set -u
-BUILD=$(cd "${1:-build}" && pwd); SIZE=${2:-640x480}
+BUILD=$(cd "${1:-build}" && pwd); SIZE=${2:-640x480}; LEVELS=${3:-"q3dm6ish oa_koth1 ctf_compromise"}
 w=${SIZE%x*}; h=${SIZE#*x}
 PEERBENCH=$(cd "${PEER_BENCH:-$(dirname "$0")/../../shared/peer-bench}" 2>/dev/null && pwd)
 OA=/usr/share/games/openarena
@@ -48,7 +48,7 @@ peer() {
     awk '/CL_InitCGame:/{s=$2} /^rss /{r=$2} END{printf "%s %.0f", s, r/1024}'
 }
 printf '%-15s %-8s %9s %9s %9s\n' level engine cold_s warm_s peak_MiB
-for m in q3dm6ish oa_koth1 ctf_compromise; do
+for m in $LEVELS; do
   for e in ours peer; do
     evict; read -r cold _ <<<"$($e "$m")"
     read -r warm rss <<<"$($e "$m")"
