@@ -105,7 +105,7 @@ TEST_F(Textures, MipmappedUploadsKeepTheBaseAndScaleOddSizes) {
   ASSERT_TRUE(vx::LoadTexture(Write("img/square.tga", MakeTGA({2, 32, 4, 4}, Pattern)), texture, false, false));
   ExpectPicture(ReadBack(texture, 0), 4, 4, Pattern, true);
   EXPECT_EQ(ReadBack(texture, 2).width, 1u);
-  EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+  EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MIN_FILTER), vx::kMipmapMinFilter);
   EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
 
   ASSERT_TRUE(vx::LoadTexture(Write("img/odd.tga", MakeTGA({2, 24, 5, 3}, Pattern)), texture, true, false));

@@ -24,6 +24,13 @@
 
 namespace vx {
 
+// The minification filter of mipmapped textures and lightmaps: the nearer
+// mip level, sampled bilinearly. Blending two levels (trilinear) doubles the
+// texture reads of every minified pixel - on a software rasteriser the
+// largest part of a frame - for a difference seen only along the seams
+// between mip levels in the distance.
+constexpr GLint kMipmapMinFilter = GL_LINEAR_MIPMAP_NEAREST;
+
 // One entry of `TextureSizes`: the base level size of texture `Id`.
 struct TTextureSize {
   uint32_t Id = 0;

@@ -896,7 +896,7 @@ bool TLoader::LoadLightmaps() {
       glBindTexture(GL_TEXTURE_2D, id);
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMipmapMinFilter);
       gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, bsp::kLightmapSide, bsp::kLightmapSide, GL_RGB,
                         GL_UNSIGNED_BYTE, texels.data());
       level_.lightmaps[i] = id;
