@@ -90,6 +90,9 @@ enum class EventType {
   KeyDown,          // virtual key in a
   KeyUp,
   MouseButtonDown,  // a = 0 right, 1 left (the design's flag order)
+  TextInput,        // typed text (UTF-8) in text
+  FocusGained,      // the OpenGL window took the keyboard focus
+  FocusLost,        // ... or lost it
   Other,            // handled inside the platform layer (console window)
 };
 
@@ -97,6 +100,7 @@ struct Event {
   EventType type = EventType::None;
   int a = 0;
   int b = 0;
+  std::string text;
 };
 
 // Takes one waiting message, if any, and translates it. Messages of the

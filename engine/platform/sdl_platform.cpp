@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,42 @@ bool DriverIsHeadless() {
     driver = wanted ? wanted : "";
   }
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Puts the OpenGL window beside the console window when both fit on the
+// display, and keeps each on screen (title bar and buttons reachable).
+void PlaceWindows(SDL_Window* game) {
+  SDL_Window* console = static_cast<SDL_Window*>(ConsoleWindowSDLHandle());
+  const int display = std::max(SDL_GetWindowDisplayIndex(game), 0);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(game, &top, &left, &bottom, &right) != 0) {
+    top = 30;  // a typical title bar when the manager does not say
+    left = right = bottom = 4;
+  }
+  const int frameW = left + right, frameH = top + bottom;
+  int gameW = 0, gameH = 0;
+  SDL_GetWindowSize(game, &gameW, &gameH);
+  // A window larger than the display would hide its own title bar.
+  const int maxW = usable.w - frameW, maxH = usable.h - frameH;
+  if (gameW > maxW || gameH > maxH) {
+    gameW = std::min(gameW, maxW);
+    gameH = std::min(gameH, maxH);
+    SDL_SetWindowSize(game, gameW, gameH);
+  }
+  int consoleW = 0, consoleH = 0;
+  if (console) SDL_GetWindowSize(console, &consoleW, &consoleH);
+  const int x0 = usable.x + left, y0 = usable.y + top;
+  if (console && consoleW + frameW + gameW + frameW <= usable.w) {
+    SDL_SetWindowPosition(console, x0, y0);
+    SDL_SetWindowPosition(game, x0 + consoleW + frameW, y0);
+  } else {
+    SDL_SetWindowPosition(game, x0, y0);
+    // Overlapping: the console window sits at the right edge, in front.
+    if (console)
+      SDL_SetWindowPosition(console, std::max(x0, usable.x + usable.w - consoleW - right), y0);
+  }
 }
 
 }  // namespace
@@ -139,6 +176,7 @@ bool CreateGLWindowHandle(const GLWindowRequest& request, std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  if (!request.fullScreen && !DriverIsHeadless()) PlaceWindows(gGLWindow);
   return true;
 }
 
@@ -302,6 +340,10 @@ bool PollEvent(Event& event) {
       if (e.window.windowID != glId) break;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         event.type = EventType::GLWindowClose;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        event.type = EventType::FocusGained;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        event.type = EventType::FocusLost;
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         event.type = EventType::GLWindowResize;
         event.a = e.window.data1;
@@ -314,6 +356,11 @@ bool PollEvent(Event& event) {
       event.a = VirtualKeyFromSDL(e.key.keysym.sym, e.key.keysym.scancode);
       if (event.a > 0 && event.a < 256)
         event.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+      break;
+    case SDL_TEXTINPUT:
+      if (e.text.windowID != glId) break;
+      event.type = EventType::TextInput;
+      event.text = e.text.text;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.windowID != glId) break;
