@@ -380,4 +380,35 @@ TEST(Program, HelpAndQuitThroughStandardInput) {
   stdfs::remove_all(folder);
 }
 
+TEST(Program, AStartUpThatStopsSaysWhyAndEndsWithAnError) {
+  const stdfs::path folder =
+      stdfs::temp_directory_path() / ("vexlar-stopped-" + std::to_string(::getpid()));
+  stdfs::remove_all(folder);
+  stdfs::create_directories(folder);
+  stdfs::copy_file(VEXLAR_APP, folder / "vexlarapp");
+  struct Case {
+    const char* settings;
+    const char* input;  // quit, or input that simply ends
+    const char* said;
+  };
+  const Case cases[] = {
+      {"[Display]\nFullScreen=maybe\n", "map q3dm1\nquit\n", "Set FullScreen=yes or FullScreen=no"},
+      {"[Display]\nFullScreen=maybe\n", "", "Set FullScreen=yes or FullScreen=no"},
+      {"[Display]\nWidth=100000\nHeight=100000\nFullScreen=No\n", "quit\n",
+       "The OpenGL window could not be made (100000x100000"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder / "Settings.ini", std::ios::trunc) << c.settings;
+    std::string output;
+    const int code = vxtest::RunProgram(folder, c.input, {}, output, 60);
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+  }
+  std::string usage;
+  EXPECT_EQ(vxtest::RunProgram(folder, "", {"--help"}, usage), 0);
+  EXPECT_NE(usage.find("Usage: vexlarapp [-game <folder>] [-map <level>]"), std::string::npos)
+      << usage;
+  stdfs::remove_all(folder);
+}
+
 }  // namespace
