@@ -350,12 +350,18 @@ TEST_F(CommandsTest, ScreenshotsAreNumberedJpegsWrittenTopRowFirst) {
   EXPECT_NEAR(middle[2], 162, 3);
 }
 
-TEST(Program, HelpAndQuitThroughStandardInput) {
+// A fresh folder holding a copy of the program.
+stdfs::path ProgramFolder(const std::string& name) {
   const stdfs::path folder =
-      stdfs::temp_directory_path() / ("vexlar-program-" + std::to_string(::getpid()));
+      stdfs::temp_directory_path() / ("vexlar-" + name + "-" + std::to_string(::getpid()));
   stdfs::remove_all(folder);
   stdfs::create_directories(folder);
   stdfs::copy_file(VEXLAR_APP, folder / "vexlarapp");
+  return folder;
+}
+
+TEST(Program, HelpAndQuitThroughStandardInput) {
+  const stdfs::path folder = ProgramFolder("program");
   std::ofstream(folder / "Settings.ini") << "[Display]\nWidth=320\nHeight=240\nFullScreen=0\n";
   // The GL driver keeps allocations for the life of the process and the
   // program unloads it before exit, so a leak report could not name it; the
@@ -381,11 +387,7 @@ TEST(Program, HelpAndQuitThroughStandardInput) {
 }
 
 TEST(Program, AStartUpThatStopsSaysWhyAndEndsWithAnError) {
-  const stdfs::path folder =
-      stdfs::temp_directory_path() / ("vexlar-stopped-" + std::to_string(::getpid()));
-  stdfs::remove_all(folder);
-  stdfs::create_directories(folder);
-  stdfs::copy_file(VEXLAR_APP, folder / "vexlarapp");
+  const stdfs::path folder = ProgramFolder("stopped");
   struct Case {
     const char* settings;
     const char* input;  // quit, or input that simply ends
