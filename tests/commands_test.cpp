@@ -82,8 +82,14 @@ TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
       "   OPENMENU - Opens a menu",
       "   CLOSEMENU - Close`s a menu",
       "   UISCRIPT - Used by menus",
+      "   MAPS - Lists the levels of the game folders",
+      "   ",
+      "   Controls: W S A D move, mouse looks, Z jump, X crouch, Shift run,",
+      "     Space use, P pause, ` (the key left of 1) console, F12 screenshot.",
+      "     In the console: Up/Down history, PageUp/PageDown scroll, Escape closes.",
   };
-  EXPECT_EQ(vx::Commands.Count(), 32);
+  // The design's 32 commands in their order, then the level listing.
+  EXPECT_EQ(vx::Commands.Count(), 33);
   EXPECT_EQ(Output("HELP"), expected);
   EXPECT_EQ(Output("cmdlist"), expected);
   Run("clr");
@@ -144,7 +150,8 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
   };
   const Case cases[] = {
       {"map", One("      Current Map: None")},
-      {"spmap nowhere", One("   nowhere doesn`t exist")},
+      {"spmap nowhere",
+       {"   nowhere doesn`t exist", "   Type maps to list the levels of the game folders."}},
       {"pos", One("   No map open")},
       {"closemap", One("   No map open")},
       {"makeoverview 500", One("   No map open")},
