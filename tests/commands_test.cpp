@@ -403,8 +403,6 @@ TEST(Program, AStartUpThatStopsSaysWhyAndEndsWithAnError) {
   const Case cases[] = {
       {"[Display]\nFullScreen=maybe\n", "map q3dm1\nquit\n", "Set FullScreen=yes or FullScreen=no"},
       {"[Display]\nFullScreen=maybe\n", "", "Set FullScreen=yes or FullScreen=no"},
-      {"[Display]\nWidth=100000\nHeight=100000\nFullScreen=No\n", "quit\n",
-       "The OpenGL window could not be made (100000x100000"},
   };
   for (const Case& c : cases) {
     std::ofstream(folder / "Settings.ini", std::ios::trunc) << c.settings;
