@@ -62,6 +62,12 @@ bool GLWindowExists();
 void ShowGLWindow();
 void RaiseGLWindow();  // to the front with the keyboard focus
 void SwapGLWindow();
+// The OpenGL window was destroyed from outside the engine (the window
+// system, another client); drawing into it and swapping are skipped.
+bool GLWindowGone();
+// Called when the window system's connection is lost for good, just before
+// the process ends with exit code 0: the engine saves what it keeps.
+void SetConnectionLostHandler(void (*handler)());
 bool IsGLWindowInFront();
 // Tries to switch the display to width x height; false leaves it as it was.
 bool SwitchDisplayMode(int width, int height, int bits);

@@ -10,6 +10,7 @@
 
 #include "engine/platform/console_window.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/x11_window_watch.h"
 
 namespace vx::platform {
 
@@ -21,6 +22,8 @@ void* gGLULibrary = nullptr;
 bool gGLLibraryLoaded = false;
 bool gInitialised = false;
 bool gDisplayModeChanged = false;
+bool gGoneReported = false;
+bool gGLWindowLeft = false;  // a window destroyed from outside, not handed back to SDL  // the close of a window destroyed from outside was reported
 
 bool DriverIsHeadless() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -94,7 +97,7 @@ void Shutdown() {
     SDL_GL_UnloadLibrary();
     gGLLibraryLoaded = false;
   }
-  if (gInitialised) SDL_Quit();
+  if (gInitialised && !gGLWindowLeft) SDL_Quit();
   gInitialised = false;
 }
 
@@ -177,6 +180,8 @@ bool CreateGLWindowHandle(const GLWindowRequest& request, std::string& error) {
     return false;
   }
   if (!request.fullScreen && !DriverIsHeadless()) PlaceWindows(gGLWindow);
+  WatchGLWindowX11(gGLWindow);
+  gGoneReported = false;
   return true;
 }
 
@@ -205,7 +210,12 @@ void DestroyGLWindow() {
     gGLContext = nullptr;
   }
   if (gGLWindow) {
-    SDL_DestroyWindow(gGLWindow);
+    // SDL waits for the unmapping of a window it destroys, which never comes
+    // for one the window system already took away: such a window is left to
+    // the end of the process, and so is SDL's shut-down.
+    gGLWindowLeft = GLWindowGoneX11();
+    StopWatchingGLWindowX11();
+    if (!gGLWindowLeft) SDL_DestroyWindow(gGLWindow);
     gGLWindow = nullptr;
   }
 }
@@ -220,8 +230,10 @@ void RaiseGLWindow() {
   if (gGLWindow) SDL_RaiseWindow(gGLWindow);
 }
 
+bool GLWindowGone() { return gGLWindow && GLWindowGoneX11(); }
+
 void SwapGLWindow() {
-  if (gGLWindow) SDL_GL_SwapWindow(gGLWindow);
+  if (gGLWindow && !GLWindowGone()) SDL_GL_SwapWindow(gGLWindow);
 }
 
 bool IsGLWindowInFront() {
@@ -254,7 +266,7 @@ void RestoreDisplayMode() {
 void ShowCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 void SetCursorPosition(int x, int y) {
-  if (gGLWindow && !DriverIsHeadless()) SDL_WarpMouseInWindow(gGLWindow, x, y);
+  if (gGLWindow && !DriverIsHeadless() && !GLWindowGone()) SDL_WarpMouseInWindow(gGLWindow, x, y);
 }
 
 void GetCursorPosition(int& x, int& y) { SDL_GetMouseState(&x, &y); }
@@ -326,11 +338,23 @@ int VirtualKeyFromSDL(int key, int scancode) {
 }
 
 bool PollEvent(Event& event) {
+  event = Event{};
+  // A window destroyed from outside is closed as its close box would be,
+  // once, whether its end came as an event or as an error on a call.
+  if (GLWindowGone() && !gGoneReported) {
+    gGoneReported = true;
+    event.type = EventType::GLWindowClose;
+    return true;
+  }
   SDL_Event e;
   if (!SDL_PollEvent(&e)) return false;
-  event = Event{};
   event.type = EventType::Other;
   if (ConsoleWindowHandleEvent(&e)) return true;
+  if (IsGLWindowDestroyedEvent(e)) {
+    gGoneReported = true;
+    event.type = EventType::GLWindowClose;
+    return true;
+  }
   const Uint32 glId = gGLWindow ? SDL_GetWindowID(gGLWindow) : 0;
   switch (e.type) {
     case SDL_QUIT:

@@ -2,6 +2,7 @@
 #include "engine/shell/application.h"
 
 #include "engine/console/console.h"
+#include "engine/console/cvars_file.h"
 #include "engine/platform/console_window.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
@@ -73,6 +74,13 @@ void PollTerminal() {
   }
 }
 
+// The window system's connection is gone: nothing on screen can be used, but
+// the variables are saved as a quit would save them.
+void ConnectionLost() {
+  platform::TerminalWriteLine("   The window system closed the connection; the settings are saved.");
+  if (EngineInitialised) SaveVariables();
+}
+
 }  // namespace
 
 bool StartupDone() { return gStartupDone; }
@@ -100,6 +108,7 @@ void FormCreate(const ApplicationOptions& options) {
     if (!platform::CreateConsoleWindow(handlers, error))
       platform::TerminalWriteLine("   No console window: " + error);
   }
+  platform::SetConnectionLostHandler(ConnectionLost);
   // FormShow: the start-up runs a tenth of a second later.
   gInitTimerEnabled = true;
   gInitTimerDue = platform::TickCount() + kInitTimerMs;
