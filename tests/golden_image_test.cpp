@@ -24,25 +24,28 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
 struct View {
+  const char* name;        // of the kept picture
   const char* map;
   bool atStart;            // the level's player start, or the point below
   float x, y, z, yaw;      // in the level file's own coordinates
+  float pitch = 0.0f;      // degrees below the horizon
+  int width = 320;
+  int height = 240;
 };
 
 class GoldenImages : public vxtest::EngineTest, public ::testing::WithParamInterface<View> {};
 
-std::filesystem::path GoldenPath(const char* map) {
-  return std::filesystem::path(VEXLAR_SOURCE_DIR) / "tests" / "golden" / (std::string(map) + ".jpg");
+std::filesystem::path GoldenPath(const char* name) {
+  return std::filesystem::path(VEXLAR_SOURCE_DIR) / "tests" / "golden" / (std::string(name) + ".jpg");
 }
 
 TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   const View view = GetParam();
+  const int width = view.width;
+  const int height = view.height;
   if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
-  WriteSettings("0", kWidth, kHeight);
+  WriteSettings("0", width, height);
   ASSERT_TRUE(Start());
   Run(std::string("map ") + view.map);
   Frames(2);
@@ -53,22 +56,22 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
     camera.Position = {view.x, view.z, -view.y};
     camera.Yaw = vx::MapAngleToYaw(view.yaw);
   }
-  camera.Pitch = 0.0f;
+  camera.Pitch = view.pitch;
   camera.Velocity = {};
   vx::Timer->elapsed = 0.0;
   std::vector<uint8_t> pixels = DrawAndReadPixels();
 
   // Rows top first, as pictures are stored.
   std::vector<uint8_t> topFirst(pixels.size());
-  const size_t row = static_cast<size_t>(kWidth) * 3;
-  for (int y = 0; y < kHeight; ++y)
+  const size_t row = static_cast<size_t>(width) * 3;
+  for (int y = 0; y < height; ++y)
     std::copy_n(pixels.begin() + static_cast<long>(y * row), row,
-                topFirst.begin() + static_cast<long>((kHeight - 1 - y) * row));
+                topFirst.begin() + static_cast<long>((height - 1 - y) * row));
 
-  const std::filesystem::path golden = GoldenPath(view.map);
+  const std::filesystem::path golden = GoldenPath(view.name);
   if (std::getenv("VEXLAR_UPDATE_GOLDEN")) {
     std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(vx::EncodeJpeg(topFirst, kWidth, kHeight, 90, jpeg));
+    ASSERT_TRUE(vx::EncodeJpeg(topFirst, width, height, 90, jpeg));
     std::ofstream(golden, std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
     GTEST_SKIP() << "wrote " << golden;
@@ -81,13 +84,13 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   vx::DecodedImage expected;
   vx::ImageError error;
   ASSERT_TRUE(vx::ReadJPEG(bytes, golden.string(), expected, error)) << error.text;
-  ASSERT_EQ(expected.width, static_cast<uint32_t>(kWidth));
-  ASSERT_EQ(expected.height, static_cast<uint32_t>(kHeight));
+  ASSERT_EQ(expected.width, static_cast<uint32_t>(width));
+  ASSERT_EQ(expected.height, static_cast<uint32_t>(height));
 
   // The decoded picture is RGBA with its bottom row first, like ours.
   double total = 0.0;
   int far = 0;
-  for (int i = 0; i < kWidth * kHeight; ++i) {
+  for (int i = 0; i < width * height; ++i) {
     int worst = 0;
     for (int c = 0; c < 3; ++c) {
       const int d = std::abs(int(pixels[i * 3 + c]) - int(expected.pixels[i * 4 + c]));
@@ -96,16 +99,20 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
     }
     if (worst > 48) ++far;
   }
-  const double mean = total / (kWidth * kHeight * 3.0);
-  EXPECT_LT(mean, 4.0) << view.map;
-  EXPECT_LT(far, kWidth * kHeight / 50) << view.map;  // under 2% of the pixels
+  const double mean = total / (width * height * 3.0);
+  EXPECT_LT(mean, 4.0) << view.name;
+  EXPECT_LT(far, width * height / 50) << view.name;  // under 2% of the pixels
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OpenArena, GoldenImages,
-    ::testing::Values(View{"oa_dm1", true, 0, 0, 0, 0},
-                      View{"oa_koth1", false, -160, 256, -80, 0},
-                      View{"ctf_compromise", false, 304, -1712, 72, 0}),
-    [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.map); });
+    ::testing::Values(View{"oa_dm1", "oa_dm1", true, 0, 0, 0, 0},
+                      View{"oa_koth1", "oa_koth1", false, -160, 256, -80, 0},
+                      View{"ctf_compromise", "ctf_compromise", false, 304, -1712, 72, 0},
+                      // The floor by the wall at the start, seen steeply at
+                      // a large size: every row of the floor must be there
+                      // (the depth laid down before the colour must match it).
+                      View{"oa_dm1_floor", "oa_dm1", true, 0, 0, 0, 0, 60.0f, 1200, 800}),
+    [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
 
 }  // namespace
