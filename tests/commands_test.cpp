@@ -82,8 +82,14 @@ TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
       "   OPENMENU - Opens a menu",
       "   CLOSEMENU - Close`s a menu",
       "   UISCRIPT - Used by menus",
+      "   MAPS - Lists the levels of the game folders",
+      "   ",
+      "   Controls: W S A D move, mouse looks, Z jump, X crouch, Shift run,",
+      "     Space use, P pause, ` (the key left of 1) console, F12 screenshot.",
+      "     In the console: Up/Down history, PageUp/PageDown scroll, Escape closes.",
   };
-  EXPECT_EQ(vx::Commands.Count(), 32);
+  // The design's 32 commands in their order, then the level listing.
+  EXPECT_EQ(vx::Commands.Count(), 33);
   EXPECT_EQ(Output("HELP"), expected);
   EXPECT_EQ(Output("cmdlist"), expected);
   Run("clr");
@@ -144,7 +150,8 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
   };
   const Case cases[] = {
       {"map", One("      Current Map: None")},
-      {"spmap nowhere", One("   nowhere doesn`t exist")},
+      {"spmap nowhere",
+       {"   nowhere doesn`t exist", "   Type maps to list the levels of the game folders."}},
       {"pos", One("   No map open")},
       {"closemap", One("   No map open")},
       {"makeoverview 500", One("   No map open")},
@@ -351,12 +358,18 @@ TEST_F(CommandsTest, ScreenshotsAreNumberedJpegsWrittenTopRowFirst) {
   EXPECT_NEAR(middle[2], 162, 3);
 }
 
-TEST(Program, HelpAndQuitThroughStandardInput) {
+// A fresh folder holding a copy of the program.
+stdfs::path ProgramFolder(const std::string& name) {
   const stdfs::path folder =
-      stdfs::temp_directory_path() / ("vexlar-program-" + std::to_string(::getpid()));
+      stdfs::temp_directory_path() / ("vexlar-" + name + "-" + std::to_string(::getpid()));
   stdfs::remove_all(folder);
   stdfs::create_directories(folder);
   stdfs::copy_file(VEXLAR_APP, folder / "vexlarapp");
+  return folder;
+}
+
+TEST(Program, HelpAndQuitThroughStandardInput) {
+  const stdfs::path folder = ProgramFolder("program");
   std::ofstream(folder / "Settings.ini") << "[Display]\nWidth=320\nHeight=240\nFullScreen=0\n";
   // The GL driver keeps allocations for the life of the process and the
   // program unloads it before exit, so a leak report could not name it; the
@@ -378,6 +391,31 @@ TEST(Program, HelpAndQuitThroughStandardInput) {
     EXPECT_NE(output.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << output;
   EXPECT_TRUE(stdfs::exists(folder / "GLOutput.txt"));
   EXPECT_TRUE(stdfs::exists(folder / "Cvars.ini"));
+  stdfs::remove_all(folder);
+}
+
+TEST(Program, AStartUpThatStopsSaysWhyAndEndsWithAnError) {
+  const stdfs::path folder = ProgramFolder("stopped");
+  struct Case {
+    const char* settings;
+    const char* input;  // quit, or input that simply ends
+    const char* said;
+  };
+  const Case cases[] = {
+      {"[Display]\nFullScreen=maybe\n", "map q3dm1\nquit\n", "Set FullScreen=yes or FullScreen=no"},
+      {"[Display]\nFullScreen=maybe\n", "", "Set FullScreen=yes or FullScreen=no"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder / "Settings.ini", std::ios::trunc) << c.settings;
+    std::string output;
+    const int code = vxtest::RunProgram(folder, c.input, {}, output, 60);
+    EXPECT_EQ(code, 1) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+  }
+  std::string usage;
+  EXPECT_EQ(vxtest::RunProgram(folder, "", {"--help"}, usage), 0);
+  EXPECT_NE(usage.find("Usage: vexlarapp [-game <folder>] [-map <level>]"), std::string::npos)
+      << usage;
   stdfs::remove_all(folder);
 }
 

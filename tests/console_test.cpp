@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/platform/gl_api.h"
+#include "engine/world/world_state.h"
+#include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
@@ -27,10 +30,17 @@ using vxtest::Rgb;
 
 constexpr int kPageUp = 33, kEnter = 13, kShift = 16, kUp = 38, kDown = 40, kBackspace = 8;
 
-struct Keys {
-  std::array<uint8_t, 256> state{};
-  Keys& Down(int key) {
-    state[static_cast<size_t>(key)] = 1;
+// Key presses and typed characters as the window delivers them: a key code
+// for each entry, characters as their own entries ('A'..'Z', '0'..'9' and
+// punctuation typed as text).
+struct Typed {
+  std::vector<vx::TTypedInput> entries;
+  Typed& Key(int key) {
+    entries.push_back({key, 0});
+    return *this;
+  }
+  Typed& Text(const std::string& text) {
+    for (const char c : text) entries.push_back({0, c});
     return *this;
   }
 };
@@ -38,9 +48,12 @@ struct Keys {
 // Presses each key of `keys` in its own frame, as a typist would.
 void Type(vx::TConsole& console, const std::vector<int>& keys) {
   for (const int key : keys) {
-    Keys k;
-    k.Down(key);
-    console.HandleKeys(k.state.data());
+    std::array<uint8_t, 256> state{};
+    state[static_cast<size_t>(key)] = 1;
+    Typed typed;
+    if (key >= 'A' && key <= 'Z') typed.Text(std::string(1, static_cast<char>(key)));
+    else typed.Key(key);
+    console.HandleKeys(state.data(), typed.entries);
   }
 }
 
@@ -75,10 +88,11 @@ TEST(ConsoleScroll, LinesArrivingWhileScrolledBackKeepTheViewInPlace) {
   ASSERT_EQ(console.rows, 20);
   for (int i = 0; i < 30; ++i) console.Print("line " + std::to_string(i));
   EXPECT_EQ(console.scroll, 0);
-  Type(console, {kPageUp, kPageUp});
-  EXPECT_EQ(console.scroll, 2);
+  ASSERT_EQ(console.PageLines(), 18);
+  Type(console, {kPageUp});
+  EXPECT_EQ(console.scroll, 11);  // a page, held where the oldest line shows
   for (int i = 0; i < 3; ++i) console.Print("more");
-  EXPECT_EQ(console.scroll, 5);
+  EXPECT_EQ(console.scroll, 14);
 
   // End, Home and Page Down.
   Type(console, {35});
@@ -86,7 +100,16 @@ TEST(ConsoleScroll, LinesArrivingWhileScrolledBackKeepTheViewInPlace) {
   Type(console, {36});
   EXPECT_EQ(console.scroll, 33 - 20 - 1);
   Type(console, {34});
-  EXPECT_EQ(console.scroll, 11);
+  EXPECT_EQ(console.scroll, 0);
+}
+
+TEST(ConsoleScroll, ANewCommandJumpsBackToTheNewestLine) {
+  vx::TConsole console(320, 240, false);
+  for (int i = 0; i < 60; ++i) console.Print("line " + std::to_string(i));
+  Type(console, {kPageUp, kPageUp});
+  ASSERT_GT(console.scroll, 0);
+  Type(console, {'X', kEnter});
+  EXPECT_EQ(console.scroll, 0);
 }
 
 TEST(ConsoleScroll, AShortLogDoesNotScroll) {
@@ -98,32 +121,31 @@ TEST(ConsoleScroll, AShortLogDoesNotScroll) {
   EXPECT_EQ(console.scroll, 0);
 }
 
-TEST(ConsoleInput, KeysBecomeCharactersInKeyCodeOrder) {
+TEST(ConsoleInput, TypedTextAndKeysKeepTheirOrderWithinOneFrame) {
   struct Case {
-    std::vector<int> keys;  // all down in one frame
+    Typed typed;  // all within one frame
     std::string input;
+    std::vector<std::string> history;
   };
   const Case cases[] = {
-      {{'B', 'A'}, "AB"},                // ascending key codes, letters upper-case
-      {{kShift, 189, 190, 220}, "_>|"},  // Shift picks the second character
-      {{189, 190, 220, ' ', '1'}, " 1-.\\"},
-      {{kShift, 'A'}, "A"},  // Shift does not change letters
-      {{27, 9}, ""},         // Escape and Tab are ignored
+      {Typed().Text("help"), "help", {}},  // not "EHLP": no reordering by key code
+      {Typed().Text("time"), "time", {}},
+      {Typed().Text("Cg_Fov 90_|\\>"), "Cg_Fov 90_|\\>", {}},
+      {Typed().Text("ab").Key(kBackspace).Text("c"), "ac", {}},
+      {Typed().Text("clr").Key(kEnter).Text("x"), "x", {"clr"}},
+      {Typed().Key(27).Key(9), "", {}},  // Escape and Tab type nothing
   };
   for (const Case& c : cases) {
     vx::TConsole console(320, 240, false);
-    Keys k;
-    for (const int key : c.keys) k.Down(key);
-    const uint8_t shift = k.state[kShift];
-    console.HandleKeys(k.state.data());
+    std::array<uint8_t, 256> keys{};
+    keys['W'] = keys[kShift] = keys[kEnter] = 1;
+    console.HandleKeys(keys.data(), c.typed.entries);
     EXPECT_EQ(console.input, c.input);
-    // Every handled entry is cleared, except Shift's own.
+    EXPECT_EQ(console.History(), c.history);
+    // No key reaches the game while the console is open; Shift stays.
     for (int key = 0; key < 256; ++key)
-      EXPECT_EQ(k.state[static_cast<size_t>(key)], key == kShift ? shift : 0) << key;
+      EXPECT_EQ(keys[static_cast<size_t>(key)], key == kShift ? 1 : 0) << key;
   }
-  vx::TConsole console(320, 240, false);
-  Type(console, {'A', 'B', kBackspace});
-  EXPECT_EQ(console.input, "A");
 }
 
 TEST(ConsoleInput, HistoryWrapsBothWays) {
@@ -262,6 +284,50 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   EXPECT_TRUE(vx::Console->sliding);
   EXPECT_EQ(vx::KeyState[vx::kKeyConsole], 0);
   EXPECT_EQ(vx::Console->input, "");
+  vx::WorldActive = false;
+}
+
+TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  vx::WorldActive = true;
+  auto send = [](vx::platform::EventType type, int key, const std::string& text = "") {
+    vx::platform::Event event;
+    event.type = type;
+    event.a = key;
+    event.text = text;
+    vx::GLWindowProc(event);
+  };
+  using vx::platform::EventType;
+  // The console key's own character never reaches the line.
+  send(EventType::KeyDown, vx::kKeyConsole);
+  send(EventType::TextInput, 0, "`");
+  DrawAndReadPixels();
+  ASSERT_TRUE(vx::Console->open);
+  EXPECT_FALSE(vx::PointerWanted());  // the pointer is free over an open console
+  // A whole command typed within one frame, keys and text interleaved as
+  // the window system sends them.
+  for (const char c : std::string("time")) {
+    send(EventType::KeyDown, std::toupper(c));
+    send(EventType::TextInput, 0, std::string(1, c));
+  }
+  send(EventType::KeyDown, 13);
+  DrawAndReadPixels();
+  EXPECT_TRUE(LogHas("   time")) << Log();
+  EXPECT_FALSE(LogHas("   Unknown command: itme"));
+  EXPECT_EQ(vx::Console->input, "");
+
+  send(EventType::KeyDown, vx::kKeyEscape);
+  DrawAndReadPixels();
+  EXPECT_FALSE(vx::Console->open);
+  EXPECT_TRUE(vx::PointerWanted());
+  vx::Paused = true;
+  EXPECT_FALSE(vx::PointerWanted());
+  vx::Paused = false;
+  // Text typed with the console closed is not kept for later.
+  send(EventType::TextInput, 0, "w");
+  DrawAndReadPixels();
+  EXPECT_TRUE(vx::TypedInput.empty());
   vx::WorldActive = false;
 }
 

@@ -119,8 +119,8 @@ TEST_F(CvarsTest, ConsoleLinesSetAndShowVariables) {
     EXPECT_EQ(Value(c.variable), c.value) << c.line;
   }
   EXPECT_TRUE(LogHas("   Numerical Error: Cant convert abc"));
-  // The projection keeps its field of view until the next level load.
-  EXPECT_EQ(vx::FieldOfView, 45);
+  // The projection takes the new field of view at once.
+  EXPECT_EQ(vx::FieldOfView, 90);
 }
 
 TEST_F(CvarsTest, SectionNamesOfTheFileRenameVariables) {

@@ -21,21 +21,24 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
-
 struct View {
+  const char* name;        // of the kept picture
   const char* map;
   bool atStart;            // the level's player start, or the point below
   float x, y, z, yaw;      // in the level file's own coordinates
+  float pitch = 0.0f;      // degrees below the horizon
+  int width = 320;
+  int height = 240;
 };
 
 class GoldenImages : public vxtest::EngineTest, public ::testing::WithParamInterface<View> {};
 
 TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   const View view = GetParam();
+  const int width = view.width;
+  const int height = view.height;
   if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
-  WriteSettings("0", kWidth, kHeight);
+  WriteSettings("0", width, height);
   ASSERT_TRUE(Start());
   Run(std::string("map ") + view.map);
   Frames(2);
@@ -46,21 +49,25 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
     camera.Position = {view.x, view.z, -view.y};
     camera.Yaw = vx::MapAngleToYaw(view.yaw);
   }
-  camera.Pitch = 0.0f;
+  camera.Pitch = view.pitch;
   camera.Velocity = {};
   vx::Timer->elapsed = 0.0;
   vx::Timer->fixedStep = 0.02;
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
   vx::Timer->fixedStep = 0.0;
 
-  vxtest::ExpectMatchesGolden(pixels, kWidth, kHeight, view.map);
+  vxtest::ExpectMatchesGolden(pixels, width, height, view.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OpenArena, GoldenImages,
-    ::testing::Values(View{"oa_dm1", true, 0, 0, 0, 0},
-                      View{"oa_koth1", false, -160, 256, -80, 0},
-                      View{"ctf_compromise", false, 304, -1712, 72, 0}),
-    [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.map); });
+    ::testing::Values(View{"oa_dm1", "oa_dm1", true, 0, 0, 0, 0},
+                      View{"oa_koth1", "oa_koth1", false, -160, 256, -80, 0},
+                      View{"ctf_compromise", "ctf_compromise", false, 304, -1712, 72, 0},
+                      // The floor by the wall at the start, seen steeply at
+                      // a large size: every row of the floor must be there
+                      // (the depth laid down before the colour must match it).
+                      View{"oa_dm1_floor", "oa_dm1", true, 0, 0, 0, 0, 60.0f, 1200, 800}),
+    [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
 
 }  // namespace

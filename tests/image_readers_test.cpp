@@ -93,6 +93,25 @@ TEST(TGARunLength, PacketsAreCutAtTheImageAndAtTheEndOfTheData) {
   EXPECT_EQ(image.pixels, (Bytes{3, 2, 1, 3, 2, 1, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(TGARunLength, AClaimBeyondThePixelBudgetIsRefusedBeforeDecoding) {
+  // 8192 x 8192 (256 MB as RGBA) in run packets of 128 that truly cover it:
+  // 2 MB of data, refused on its size alone.
+  Bytes huge = MakeTGA({10, 32, 1, 1}, Pattern);
+  huge.resize(18);
+  huge[12] = 0x00, huge[13] = 0x20, huge[14] = 0x00, huge[15] = 0x20;
+  for (size_t i = 0; i < 8192u * 8192u / 128u; ++i) huge.insert(huge.end(), {0xFF, 1, 2, 3, 4});
+  vx::DecodedImage image;
+  vx::ImageError error;
+  EXPECT_FALSE(vx::ReadTGA(huge, "huge.tga", image, error));
+  EXPECT_TRUE(image.pixels.empty());
+  EXPECT_FALSE(error.text.empty());
+  // The budget, not the side limit, refuses it; the driver's side limit
+  // refuses a smaller image.
+  EXPECT_FALSE(vx::ImageSizeAllowed(8192, 8192, vx::kMaxImageSide));
+  EXPECT_TRUE(vx::ImageSizeAllowed(4096, 4096, vx::kMaxImageSide));
+  EXPECT_FALSE(vx::ImageSizeAllowed(4096, 1, 2048));
+}
+
 // ---- BMP -----------------------------------------------------------------------
 
 TEST(BMPReader, DecodesPaddedRowsBottomUpAndTopDown) {

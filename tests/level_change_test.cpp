@@ -367,3 +367,77 @@ TEST_F(LevelChange, TheShaderInFrontOfThePlayerMarksLaddersAndWater) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
+  // A floor 3000 wide: view distance 3 x 3000.
+  WriteBlockLevel("wide", {{{-1500, -64, -1500}, {1500, 0, 1500}}});
+  ASSERT_TRUE(Start());
+  Run("map wide");
+  ASSERT_TRUE(vx::MapLoaded);
+  EXPECT_GE(vx::ViewDistance, 9000.0f);
+  EXPECT_FLOAT_EQ(vx::FarPlane, vx::ViewDistance);
+  float projection[16] = {};
+  const auto farOfProjection = [&] {
+    vx::gl::glMatrixMode(GL_PROJECTION);
+    vx::gl::glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    vx::gl::glMatrixMode(GL_MODELVIEW);
+    // With near n and far f: m[10] = -(f + n) / (f - n), m[14] = -2fn / (f - n).
+    return projection[14] / (projection[10] + 1.0f);
+  };
+  EXPECT_NEAR(farOfProjection(), vx::ViewDistance, vx::ViewDistance * 1e-3f);
+
+  Run("cg_fov 90");
+  EXPECT_EQ(vx::FieldOfView, 90);
+  vx::gl::glMatrixMode(GL_PROJECTION);
+  vx::gl::glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  vx::gl::glMatrixMode(GL_MODELVIEW);
+  EXPECT_NEAR(projection[5], 1.0f, 1e-4f);  // cot(45 degrees)
+
+  Run("closemap");
+  EXPECT_FLOAT_EQ(vx::FarPlane, 4000.0f);
+  EXPECT_NEAR(farOfProjection(), 4000.0f, 5.0f);
+}
+
+TEST_F(LevelChange, NewcomersAreToldHowToFindAndLoadALevel) {
+  WriteBlockLevel("room", {Floor()});
+  // A second level whose name is in other letter case.
+  bsptest::WrittenLevel file = bsptest::WriteLevel(
+      bsptest::BlockLevel({Floor()}, {{"textures/test/solid", 0, 1}}, kStart),
+      bsptest::Variant::IBSP46);
+  WriteFile("Main/maps/Hall.BSP", std::string(file.bytes.begin(), file.bytes.end()));
+  ASSERT_TRUE(Start({"-map", "nowhere", "-game", "nogame"}));
+  EXPECT_TRUE(LogHas("   -map nowhere: no such level; type maps to list the levels.")) << Log();
+  EXPECT_NE(Log().find("   Game folder not found: nogame; -game ignored"), std::string::npos);
+  EXPECT_TRUE(LogHas("   No level loaded: type map <name> to load one; maps lists the levels."));
+  Run("maps");
+  EXPECT_TRUE(LogHas("   Levels (2), load one with map <name>:")) << Log();
+  EXPECT_TRUE(LogHas("     hall  room"));
+  Run("help");
+  EXPECT_NE(Log().find("Controls: W S A D move"), std::string::npos);
+}
+
+TEST_F(LevelChange, ATextMapThatCannotLoadLeavesTheLevelShown) {
+  WriteBlockLevel("room", {Floor()});
+  WriteFile("Main/maps/game/sketch.map", "{\n}\n");
+  ASSERT_TRUE(Start());
+  Run("map room");
+  ASSERT_TRUE(vx::MapLoaded);
+  Run("map sketch");
+  for (int i = 0; i < 3; ++i) Frames(1);
+  EXPECT_TRUE(vx::MapLoaded);
+  EXPECT_EQ(vx::CurrentMapName, "room");
+}
+
+class NoGameData : public vxtest::EngineTest {};
+
+TEST_F(NoGameData, StartUpSaysWhatToInstall) {
+  WriteSettings();
+  ASSERT_TRUE(Start());
+  EXPECT_NE(Log().find("   No Main folder beside the engine"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Install openarena-data, or point Main at a Quake III-format game folder"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -437,6 +437,30 @@ TEST(ShaderKeywords, MissingValuesSkipOnlyTheirLine) {
   EXPECT_TRUE(HasProblem(problems, "Shader test: missing value in \"tcmod transform 1 2 3\""));
 }
 
+TEST(ShaderKeywords, HostileListsAreCappedAndAbsurdNamesRefused) {
+  std::string body;
+  for (int i = 0; i < 1000; ++i) body += "{\nmap textures/a\ntcmod scroll 1 1\n}\n";
+  body += "{\nmap " + std::string(100000, 'x') + "\n";
+  for (int i = 0; i < 100; ++i) body += "rgbgen identity\n";
+  body += "}\n";
+  std::vector<std::string> problems;
+  const vx::TShader shader = Parse(body, &problems);
+  EXPECT_EQ(shader.Layers.size(), vx::kMaxShaderStages);
+  EXPECT_EQ(shader.LayerCount, static_cast<int32_t>(vx::kMaxShaderStages));
+  EXPECT_EQ(shader.Layers[0].Names, (std::vector<std::string>{"textures\\a"}));
+  // One report for the name, one for the trimming.
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[1].find("the rest are ignored"), std::string::npos);
+
+  std::vector<std::string> nameProblems;
+  const vx::TShader named = Parse("{\nmap " + std::string(100000, 'x') + "\n" +
+                                      std::string(40 * 20, ' ') + "\n}\n", &nameProblems);
+  ASSERT_EQ(named.Layers.size(), 1u);
+  EXPECT_EQ(named.Layers[0].Names, (std::vector<std::string>{""}));
+  ASSERT_EQ(nameProblems.size(), 1u);
+  EXPECT_NE(nameProblems[0].find("100000 characters is refused"), std::string::npos);
+}
+
 TEST(ShaderKeywords, NonNumbersCountAsZeroAndAreReported) {
   std::vector<std::string> problems;
   const vx::TShader shader = Parse("fogparms ( red 0.5 0.5 ) far\n{\n tcmod rotate fast\n}", &problems);

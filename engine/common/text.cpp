@@ -54,11 +54,11 @@ bool TextToBool(const std::string& text, bool& value) {
     return true;
   }
   const std::string lower = Lower(text);
-  if (lower == "true") {
+  if (lower == "true" || lower == "yes") {
     value = true;
     return true;
   }
-  if (lower == "false") {
+  if (lower == "false" || lower == "no") {
     value = false;
     return true;
   }

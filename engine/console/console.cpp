@@ -45,26 +45,14 @@ enum : int {
   kKeyBackspace = 8,
   kKeyEnter = 13,
   kKeyShift = 16,
-  kKeySpace = 32,
   kKeyPageUp = 33,
   kKeyPageDown = 34,
   kKeyEnd = 35,
   kKeyHome = 36,
   kKeyUp = 38,
   kKeyDown = 40,
-  kKeyMinus = 189,
-  kKeyPeriod = 190,
-  kKeyBackslash = 220,
 };
 
-
-// Trims blanks and control characters from both ends.
-std::string Trim(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
 
 // Only the blank separates words; quotes mean nothing.
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -219,19 +207,25 @@ void TConsole::Toggle() {
   }
 }
 
-void TConsole::HandleKeys(uint8_t keys[256]) {
-  const bool shift = keys[kKeyShift] != 0;
-  for (int key = 0; key < 256; ++key) {
-    if (!keys[key]) continue;
+int32_t TConsole::PageLines() const { return std::max(rows - 2, 1); }
+
+void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed) {
+  for (const TTypedInput& entry : typed) {
+    if (entry.key == 0) {
+      if (entry.ch >= ' ' && entry.ch < 127) input += entry.ch;
+      continue;
+    }
     const int32_t count = static_cast<int32_t>(log_.size());
     const int32_t historyCount = static_cast<int32_t>(history_.size());
-    switch (key) {
+    switch (entry.key) {
       case kKeyBackspace:
         if (!input.empty()) input.pop_back();
         break;
       case kKeyEnter:
         if (!input.empty()) {
           const std::string line = input;
+          // A new command shows its output: back to the newest line.
+          scroll = 0;
           Execute(line);
           history_.push_back(line);
           historyIndex = static_cast<int32_t>(history_.size());
@@ -239,11 +233,11 @@ void TConsole::HandleKeys(uint8_t keys[256]) {
         }
         break;
       case kKeyPageUp:
-        ++scroll;
+        scroll += PageLines();
         ClampScroll();
         break;
       case kKeyPageDown:
-        scroll = std::max(scroll - 1, 0);
+        scroll = std::max(scroll - PageLines(), 0);
         break;
       case kKeyEnd:
         scroll = 0;
@@ -263,22 +257,14 @@ void TConsole::HandleKeys(uint8_t keys[256]) {
           input = history_[static_cast<size_t>(historyIndex)];
         }
         break;
-      case kKeyMinus:
-        input += shift ? '_' : '-';
-        break;
-      case kKeyPeriod:
-        input += shift ? '>' : '.';
-        break;
-      case kKeyBackslash:
-        input += shift ? '|' : '\\';
-        break;
       default:
-        // Letters arrive as their upper-case codes; Shift does not change them.
-        if (key == kKeySpace || (key >= 48 && key <= 127)) input += static_cast<char>(key);
         break;
     }
-    if (key != kKeyShift) keys[key] = 0;
   }
+  // While the console is open no key reaches the game; Shift stays for the
+  // movement code.
+  for (int key = 0; key < 256; ++key)
+    if (key != kKeyShift) keys[key] = 0;
 }
 
 void TConsole::BuildFont() {

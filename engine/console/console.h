@@ -20,6 +20,7 @@
 #include "engine/common/commands.h"
 #include "engine/platform/system_font.h"
 #include "engine/common/vec_math.h"
+#include "engine/platform/window_state.h"
 
 namespace vx {
 
@@ -49,8 +50,11 @@ class TConsole {
   // ---- keyboard and display -----------------------------------------------------
   void Toggle();  // after the caller flipped `open`
   void UpdateLayout();
-  // Consumes the set entries of a virtual-key state table (Shift's stays).
-  void HandleKeys(uint8_t keys[256]);
+  // Edits the input line from the typed characters and key presses in the
+  // order they came, then clears the key-state table (Shift's entry stays).
+  // PageUp/PageDown move a page; a new command jumps back to the newest line.
+  void HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed);
+  int32_t PageLines() const;  // lines one PageUp moves
   void DrawBackground(int32_t smallHeight);
   void Draw();
   // Window height / 2 while the small console is on over an active world.

@@ -46,11 +46,20 @@ bool SwitchCommand(const TCommandArgs& args, bool& flag, const std::string& labe
 
 namespace {
 
+// The keys of the game, as "help" and the README list them.
+constexpr const char* kControls[] = {
+    "Controls: W S A D move, mouse looks, Z jump, X crouch, Shift run,",
+    "  Space use, P pause, ` (the key left of 1) console, F12 screenshot.",
+    "  In the console: Up/Down history, PageUp/PageDown scroll, Escape closes.",
+};
+
 void CmdHelp(const TCommandArgs& args) {
   for (int32_t i = 0; i < Commands.Count(); ++i) {
     const TConsoleCommand& command = Commands.At(i).command;
     EngineLog(Upper(command.name) + " - " + command.help);
   }
+  EngineLog("");
+  for (const char* line : kControls) EngineLog(line);
 }
 
 void CmdClear(const TCommandArgs&) {

@@ -154,7 +154,7 @@ bool DecodeJPEG(std::span<const uint8_t> data, uint32_t maxSide, DecodedImage& i
   info.progress = &progress;
   jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
-      info.image_height == 0 || info.image_width > maxSide || info.image_height > maxSide) {
+      !ImageSizeAllowed(info.image_width, info.image_height, maxSide)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -485,7 +485,7 @@ bool ReadTGA(std::span<const uint8_t> data, const std::string& fileName, Decoded
     return false;
   }
   const size_t bodyStart = kTGAHeaderSize + idLength;
-  if (width == 0 || height == 0 || width > maxSide || height > maxSide || bodyStart > data.size()) {
+  if (!ImageSizeAllowed(width, height, maxSide) || bodyStart > data.size()) {
     error = TGAReadError(fileName);
     return false;
   }
@@ -544,8 +544,8 @@ bool ReadBMP(std::span<const uint8_t> data, const std::string& fileName, Decoded
   // Only uncompressed 24-bit pixels are understood; a negative height means
   // the rows are stored top first.
   const int64_t height = storedHeight < 0 ? -static_cast<int64_t>(storedHeight) : storedHeight;
-  if (bitCount != 24 || compression != 0 || width <= 0 || height == 0 ||
-      static_cast<uint64_t>(width) > maxSide || static_cast<uint64_t>(height) > maxSide) {
+  if (bitCount != 24 || compression != 0 || width <= 0 ||
+      !ImageSizeAllowed(static_cast<uint64_t>(width), static_cast<uint64_t>(height), maxSide)) {
     error = dataError;
     return false;
   }
@@ -607,7 +607,7 @@ bool ReadDDS(std::span<const uint8_t> data, const std::string& fileName, Decoded
   pf.bits = ReadU32(data, 88);
   for (int i = 0; i < 4; ++i) pf.masks[i] = ReadU32(data, 92 + 4 * i);
   const DDSFormatInfo* row = MatchDDSFormat(pf);
-  if (row == nullptr || width == 0 || height == 0 || width > maxSide || height > maxSide) return false;
+  if (row == nullptr || !ImageSizeAllowed(width, height, maxSide)) return false;
 
   // Levels past a 1 x 1 level cannot be uploaded; a larger count is ignored.
   uint32_t levelCount = (flags & kDDSFlagMipmapCount) ? std::max<uint32_t>(mipmapCount, 1) : 1;

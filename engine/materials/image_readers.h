@@ -27,6 +27,15 @@ namespace vx {
 // Images wider or taller than this are refused (also keeps width x height x
 // 4 bytes far below any integer limit).
 inline constexpr uint32_t kMaxImageSide = 16384;
+// ... and so are images of more pixels than this (64 MB as RGBA), whatever
+// their shape: a small run-length file must not claim a gigabyte.
+inline constexpr uint64_t kMaxImagePixels = 4096ull * 4096ull;
+
+// A side of 1..maxSide each and no more than kMaxImagePixels in all.
+inline bool ImageSizeAllowed(uint64_t width, uint64_t height, uint32_t maxSide) {
+  return width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+         width * height <= kMaxImagePixels;
+}
 
 enum class ImageType { Unknown, BMP, JPEG, TGA, DDS };
 

@@ -21,14 +21,6 @@ namespace {
 
 bool IsBlank(const char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Trim(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
 std::string Backslashed(std::string name) {
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
@@ -205,7 +197,14 @@ class LineReader {
 
   int32_t Value(const size_t i) const { return LookupValue(Token(i)); }
 
-  std::string Path(const size_t i) const { return Backslashed(Token(i)); }
+  // A texture name; an absurdly long one is reported and becomes "".
+  std::string Path(const size_t i) const {
+    const std::string& token = Token(i);
+    if (token.size() <= kMaxTextureName) return Backslashed(token);
+    problems_.push_back("Shader " + shaderName_ + ": a texture name of " +
+                        std::to_string(token.size()) + " characters is refused");
+    return "";
+  }
 
  private:
   const std::string& shaderName_;  // outlives the reader
@@ -621,6 +620,22 @@ TShader ParseShader(const std::string& name, std::string_view body, std::vector<
       ParseStageKeyword(shader, shader.Layers.back(), shader.Layers.size() == 1, line);
     }
   }
+  bool trimmed = false;
+  const auto cap = [&trimmed](auto& list, size_t limit) {
+    if (list.size() <= limit) return;
+    list.resize(limit);
+    trimmed = true;
+  };
+  cap(shader.Layers, kMaxShaderStages);
+  cap(shader.Deforms, kMaxStageMods);
+  for (TLayer& layer : shader.Layers) {
+    cap(layer.TcMods, kMaxStageMods);
+    cap(layer.RgbGens, kMaxStageMods);
+  }
+  if (trimmed)
+    problems.push_back("Shader " + shader.Name + ": more than " + std::to_string(kMaxShaderStages) +
+                       " stages or " + std::to_string(kMaxStageMods) +
+                       " deforms, tcMods or rgbGens in a stage; the rest are ignored");
   for (TLayer& layer : shader.Layers) {
     layer.FrameCount = static_cast<uint8_t>(layer.Names.size());
     layer.TcModCount = static_cast<int32_t>(layer.TcMods.size());

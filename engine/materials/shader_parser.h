@@ -54,6 +54,13 @@ inline constexpr int32_t kGlBack = 0x405;
 // Frames of an animated stage that are kept; further "animmap" names are
 // dropped.
 inline constexpr size_t kMaxLayerFrames = 8;
+// Bounds on what one shader may hold, so that no script can make every frame
+// crawl: stages per shader, deforms per shader and tcMods or rgbGens per
+// stage beyond these are dropped (one report per shader), and a texture name
+// longer than kMaxTextureName is refused.
+inline constexpr size_t kMaxShaderStages = 32;
+inline constexpr size_t kMaxStageMods = 16;
+inline constexpr size_t kMaxTextureName = 256;
 
 // A periodic function of the engine clock (evaluated by the stage renderer).
 struct TWaveForm {

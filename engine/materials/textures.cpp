@@ -131,6 +131,14 @@ void ShowImageError(const ImageError& error) {
     platform::ShowMessageBox(error.caption, error.text);
 }
 
+// The largest side the driver takes (GL_MAX_TEXTURE_SIZE), never above the
+// readers' own limit: larger images are refused before they are decoded.
+uint32_t TextureSideLimit() {
+  GLint driverMax = 0;
+  if (glGetIntegerv) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &driverMax);
+  return driverMax > 0 ? std::min(kMaxImageSide, static_cast<uint32_t>(driverMax)) : kMaxImageSide;
+}
+
 }  // namespace
 
 // ---- upload ------------------------------------------------------------------
@@ -190,7 +198,8 @@ bool LoadTexture(const std::string& fileName, uint32_t& texture, bool nearestMag
   }
   DecodedImage image;
   ImageError error;
-  if (!ReadImage(type, bytes, fileName, image, error)) {
+  const uint32_t maxSide = TextureSideLimit();
+  if (!ReadImage(type, bytes, fileName, image, error, maxSide)) {
     ShowImageError(error);
     return false;
   }

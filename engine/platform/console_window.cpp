@@ -3,7 +3,8 @@
 // Layout in client pixels, as the engine's console form has always been:
 // client 595x448; log pane at 4,40 size 586x353 on RGB(86,117,100) with
 // white text; edit line at 4,399 size 586x19; "Quit" button (bold) at
-// 520,424 size 70x21. ImGui draws through the engine's run-time bound GL
+// 520,424 size 70x21. The window can be resized: the pane takes the new
+// size, the edit line and the button keep their margins. ImGui draws through the engine's run-time bound GL
 // entry points, in the window's own context, so the renderer state of the
 // game's context is never touched.
 #include "engine/platform/console_window.h"
@@ -12,6 +13,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -25,8 +27,11 @@ namespace vx::platform {
 
 namespace {
 
-constexpr int kClientWidth = 595;
+constexpr int kClientWidth = 595;  // first size; the user may resize
 constexpr int kClientHeight = 448;
+constexpr int kMinWidth = 300;
+constexpr int kMinHeight = 200;
+constexpr size_t kHistoryLimit = 256;
 constexpr uint32_t kMinRedrawMs = 50;
 constexpr const char* kCaption = " Project Vexlar: Console";
 
@@ -39,6 +44,8 @@ struct ConsoleWindowState {
   ConsoleWindowHandlers handlers;
   std::vector<std::string> lines;
   char edit[1024] = {};
+  std::vector<std::string> history;  // lines entered, oldest first
+  size_t historyPos = 0;             // == history.size(): the fresh line
   int pendingDraws = 0;       // frames still to draw; ImGui settles in two
   bool scrollToBottom = true;
   uint32_t lastDrawMs = 0;
@@ -64,9 +71,30 @@ class ContextSwitch {
   SDL_GLContext previousContext_;
 };
 
+// Up and Down in the edit line walk the lines entered before.
+int EditCallback(ImGuiInputTextCallbackData* data) {
+  auto& state = *static_cast<ConsoleWindowState*>(data->UserData);
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackHistory || state.history.empty()) return 0;
+  if (data->EventKey == ImGuiKey_UpArrow) {
+    if (state.historyPos > 0) --state.historyPos;
+  } else if (data->EventKey == ImGuiKey_DownArrow) {
+    if (state.historyPos < state.history.size()) ++state.historyPos;
+  }
+  const std::string text =
+      state.historyPos < state.history.size() ? state.history[state.historyPos] : std::string();
+  data->DeleteChars(0, data->BufTextLen);
+  data->InsertChars(0, text.c_str());
+  return 0;
+}
+
 void BuildFrame(ConsoleWindowState& state) {
+  // The form's layout keeps its margins at any size: the log pane takes
+  // what the edit line and the button leave.
+  const ImVec2 size = ImGui::GetIO().DisplaySize;
+  const float width = std::max(size.x, static_cast<float>(kMinWidth));
+  const float height = std::max(size.y, static_cast<float>(kMinHeight));
   ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(kClientWidth, kClientHeight));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
   const ImGuiWindowFlags formFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                      ImGuiWindowFlags_NoSavedSettings |
                                      ImGuiWindowFlags_NoBringToFrontOnFocus;
@@ -76,7 +104,8 @@ void BuildFrame(ConsoleWindowState& state) {
   ImGui::SetCursorPos(ImVec2(4, 40));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(86, 117, 100, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-  ImGui::BeginChild("RichEdit1", ImVec2(586, 353), false, ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::BeginChild("RichEdit1", ImVec2(width - 9, height - 95), false,
+                    ImGuiWindowFlags_HorizontalScrollbar);
   ImGuiListClipper clipper;
   clipper.Begin(static_cast<int>(state.lines.size()));
   while (clipper.Step()) {
@@ -90,13 +119,21 @@ void BuildFrame(ConsoleWindowState& state) {
   ImGui::EndChild();
   ImGui::PopStyleColor(2);
 
-  // Edit1: Enter hands the line over and keeps the text.
-  ImGui::SetCursorPos(ImVec2(4, 399));
-  ImGui::PushItemWidth(586);
+  // Edit1: Enter hands the line over and empties the edit line.
+  ImGui::SetCursorPos(ImVec2(4, height - 49));
+  ImGui::PushItemWidth(width - 9);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 2));
   if (ImGui::InputText("##Edit1", state.edit, sizeof(state.edit),
-                       ImGuiInputTextFlags_EnterReturnsTrue)) {
-    if (state.handlers.onEnter) state.handlers.onEnter(state.edit);
+                       ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory,
+                       EditCallback, &state)) {
+    const std::string line = state.edit;
+    state.edit[0] = '\0';
+    if (!line.empty() && (state.history.empty() || state.history.back() != line)) {
+      state.history.push_back(line);
+      if (state.history.size() > kHistoryLimit) state.history.erase(state.history.begin());
+    }
+    state.historyPos = state.history.size();
+    if (state.handlers.onEnter) state.handlers.onEnter(line);
     ImGui::SetKeyboardFocusHere(-1);
   }
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere(-1);
@@ -104,7 +141,7 @@ void BuildFrame(ConsoleWindowState& state) {
   ImGui::PopItemWidth();
 
   // Button1: "Quit".
-  ImGui::SetCursorPos(ImVec2(520, 424));
+  ImGui::SetCursorPos(ImVec2(width - 75, height - 24));
   if (state.boldFont) ImGui::PushFont(state.boldFont);
   const bool quit = ImGui::Button("Quit", ImVec2(70, 21));
   if (state.boldFont) ImGui::PopFont();
@@ -122,7 +159,8 @@ bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& err
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
   SDL_Window* window = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kClientWidth, kClientHeight, SDL_WINDOW_OPENGL);
+                                        kClientWidth, kClientHeight,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = SDL_GetError();
     return false;
@@ -141,6 +179,7 @@ bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& err
     return false;
   }
 
+  SDL_SetWindowMinimumSize(window, kMinWidth, kMinHeight);
   gState = new ConsoleWindowState;
   gState->window = window;
   gState->context = context;
@@ -184,6 +223,8 @@ void DestroyConsoleWindow() {
 }
 
 bool ConsoleWindowExists() { return gState != nullptr; }
+
+void* ConsoleWindowSDLHandle() { return gState ? gState->window : nullptr; }
 
 void ConsoleWindowAppend(const std::string& line) {
   if (!gState) return;

@@ -1,6 +1,6 @@
 // The console window: the engine's log on the desktop and a command line.
 //
-// A small fixed-size window beside the OpenGL window, drawn with Dear ImGui
+// A small resizable window beside the OpenGL window, drawn with Dear ImGui
 // in a GL context of its own: a read-only log pane, an edit line and a
 // "Quit" button. It redraws only when something changed (a new line, input
 // for it), and at most twenty times a second, so a busy log costs the game's
@@ -32,5 +32,8 @@ void ConsoleWindowRedraw(bool force = false);
 // Internal: the platform's event pump hands the window's SDL events here.
 // Returns true when the event belonged to the console window.
 bool ConsoleWindowHandleEvent(const void* sdlEvent);
+// Internal: the window's SDL_Window, for placing the two windows; null
+// without one.
+void* ConsoleWindowSDLHandle();
 
 }  // namespace vx::platform

@@ -1,6 +1,8 @@
 // Game-relative name to file: the candidate folders in their fixed order.
 #include "engine/platform/file_lookup.h"
 
+#include <set>
+
 #include "engine/common/text.h"
 #include "engine/platform/game_fs.h"
 
@@ -61,6 +63,24 @@ std::string GameFolderProblem(const std::string& name) {
 }
 
 bool GameFolderExists(const std::string& name) { return GameFolderProblem(name).empty(); }
+
+std::vector<std::string> ListGameLevels() {
+  std::vector<std::string> folders;
+  if (!GameFolder.empty()) folders.push_back(InFolder(BaseFolder, GameFolder));
+  folders.push_back(InFolder(BaseFolder, "Main"));
+  if (!BasedOnFolder.empty()) folders.push_back(InFolder(BaseFolder, BasedOnFolder));
+  folders.push_back(BaseFolder);
+  std::set<std::string> names;
+  for (const std::string& folder : folders) {
+    if (fs::ResolveFolder(folder).empty()) continue;
+    for (const std::string& relative : fs::ListFiles(folder, "maps", "bsp")) {
+      const size_t slash = relative.find_last_of("/\\");
+      names.insert(Lower(WithoutExtension(slash == std::string::npos ? relative
+                                                                      : relative.substr(slash + 1))));
+    }
+  }
+  return {names.begin(), names.end()};
+}
 
 bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out) { return fs::ReadFile(fullPath, out); }
 

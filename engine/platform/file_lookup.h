@@ -66,6 +66,11 @@ bool GameFolderExists(const std::string& name);
 // "" when `GameFolderExists(name)`.
 std::string GameFolderProblem(const std::string& name);
 
+// The levels ("maps/*.bsp", loose or in archives) of the folders
+// `FindGameFile` searches, as lower-case names without folder and
+// extension, each once, in name order.
+std::vector<std::string> ListGameLevels();
+
 // Reads a path returned by `FindGameFile` (loose file or archive entry).
 bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out);
 

@@ -62,6 +62,12 @@ bool GLWindowExists();
 void ShowGLWindow();
 void RaiseGLWindow();  // to the front with the keyboard focus
 void SwapGLWindow();
+// The OpenGL window was destroyed from outside the engine (the window
+// system, another client); drawing into it and swapping are skipped.
+bool GLWindowGone();
+// Called when the window system's connection is lost for good, just before
+// the process ends with exit code 0: the engine saves what it keeps.
+void SetConnectionLostHandler(void (*handler)());
 bool IsGLWindowInFront();
 // Tries to switch the display to width x height; false leaves it as it was.
 bool SwitchDisplayMode(int width, int height, int bits);
@@ -90,6 +96,9 @@ enum class EventType {
   KeyDown,          // virtual key in a
   KeyUp,
   MouseButtonDown,  // a = 0 right, 1 left (the design's flag order)
+  TextInput,        // typed text (UTF-8) in text
+  FocusGained,      // the OpenGL window took the keyboard focus
+  FocusLost,        // ... or lost it
   Other,            // handled inside the platform layer (console window)
 };
 
@@ -97,6 +106,7 @@ struct Event {
   EventType type = EventType::None;
   int a = 0;
   int b = 0;
+  std::string text;
 };
 
 // Takes one waiting message, if any, and translates it. Messages of the

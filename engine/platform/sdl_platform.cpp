@@ -4,11 +4,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/platform/console_window.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/x11_window_watch.h"
 
 namespace vx::platform {
 
@@ -20,6 +22,8 @@ void* gGLULibrary = nullptr;
 bool gGLLibraryLoaded = false;
 bool gInitialised = false;
 bool gDisplayModeChanged = false;
+bool gGoneReported = false;
+bool gGLWindowLeft = false;  // a window destroyed from outside, not handed back to SDL  // the close of a window destroyed from outside was reported
 
 bool DriverIsHeadless() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -28,6 +32,42 @@ bool DriverIsHeadless() {
     driver = wanted ? wanted : "";
   }
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Puts the OpenGL window beside the console window when both fit on the
+// display, and keeps each on screen (title bar and buttons reachable).
+void PlaceWindows(SDL_Window* game) {
+  SDL_Window* console = static_cast<SDL_Window*>(ConsoleWindowSDLHandle());
+  const int display = std::max(SDL_GetWindowDisplayIndex(game), 0);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(game, &top, &left, &bottom, &right) != 0) {
+    top = 30;  // a typical title bar when the manager does not say
+    left = right = bottom = 4;
+  }
+  const int frameW = left + right, frameH = top + bottom;
+  int gameW = 0, gameH = 0;
+  SDL_GetWindowSize(game, &gameW, &gameH);
+  // A window larger than the display would hide its own title bar.
+  const int maxW = usable.w - frameW, maxH = usable.h - frameH;
+  if (gameW > maxW || gameH > maxH) {
+    gameW = std::min(gameW, maxW);
+    gameH = std::min(gameH, maxH);
+    SDL_SetWindowSize(game, gameW, gameH);
+  }
+  int consoleW = 0, consoleH = 0;
+  if (console) SDL_GetWindowSize(console, &consoleW, &consoleH);
+  const int x0 = usable.x + left, y0 = usable.y + top;
+  if (console && consoleW + frameW + gameW + frameW <= usable.w) {
+    SDL_SetWindowPosition(console, x0, y0);
+    SDL_SetWindowPosition(game, x0 + consoleW + frameW, y0);
+  } else {
+    SDL_SetWindowPosition(game, x0, y0);
+    // Overlapping: the console window sits at the right edge, in front.
+    if (console)
+      SDL_SetWindowPosition(console, std::max(x0, usable.x + usable.w - consoleW - right), y0);
+  }
 }
 
 }  // namespace
@@ -57,7 +97,7 @@ void Shutdown() {
     SDL_GL_UnloadLibrary();
     gGLLibraryLoaded = false;
   }
-  if (gInitialised) SDL_Quit();
+  if (gInitialised && !gGLWindowLeft) SDL_Quit();
   gInitialised = false;
 }
 
@@ -139,6 +179,9 @@ bool CreateGLWindowHandle(const GLWindowRequest& request, std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  if (!request.fullScreen && !DriverIsHeadless()) PlaceWindows(gGLWindow);
+  WatchGLWindowX11(gGLWindow);
+  gGoneReported = false;
   return true;
 }
 
@@ -167,7 +210,12 @@ void DestroyGLWindow() {
     gGLContext = nullptr;
   }
   if (gGLWindow) {
-    SDL_DestroyWindow(gGLWindow);
+    // SDL waits for the unmapping of a window it destroys, which never comes
+    // for one the window system already took away: such a window is left to
+    // the end of the process, and so is SDL's shut-down.
+    gGLWindowLeft = GLWindowGoneX11();
+    StopWatchingGLWindowX11();
+    if (!gGLWindowLeft) SDL_DestroyWindow(gGLWindow);
     gGLWindow = nullptr;
   }
 }
@@ -182,8 +230,10 @@ void RaiseGLWindow() {
   if (gGLWindow) SDL_RaiseWindow(gGLWindow);
 }
 
+bool GLWindowGone() { return gGLWindow && GLWindowGoneX11(); }
+
 void SwapGLWindow() {
-  if (gGLWindow) SDL_GL_SwapWindow(gGLWindow);
+  if (gGLWindow && !GLWindowGone()) SDL_GL_SwapWindow(gGLWindow);
 }
 
 bool IsGLWindowInFront() {
@@ -222,7 +272,7 @@ int gHeadlessCursor[2] = {0, 0};
 }  // namespace
 
 void SetCursorPosition(int x, int y) {
-  if (gGLWindow && !DriverIsHeadless()) {
+  if (gGLWindow && !DriverIsHeadless() && !GLWindowGone()) {
     SDL_WarpMouseInWindow(gGLWindow, x, y);
     return;
   }
@@ -306,11 +356,23 @@ int VirtualKeyFromSDL(int key, int scancode) {
 }
 
 bool PollEvent(Event& event) {
+  event = Event{};
+  // A window destroyed from outside is closed as its close box would be,
+  // once, whether its end came as an event or as an error on a call.
+  if (GLWindowGone() && !gGoneReported) {
+    gGoneReported = true;
+    event.type = EventType::GLWindowClose;
+    return true;
+  }
   SDL_Event e;
   if (!SDL_PollEvent(&e)) return false;
-  event = Event{};
   event.type = EventType::Other;
   if (ConsoleWindowHandleEvent(&e)) return true;
+  if (IsGLWindowDestroyedEvent(e)) {
+    gGoneReported = true;
+    event.type = EventType::GLWindowClose;
+    return true;
+  }
   const Uint32 glId = gGLWindow ? SDL_GetWindowID(gGLWindow) : 0;
   switch (e.type) {
     case SDL_QUIT:
@@ -320,6 +382,10 @@ bool PollEvent(Event& event) {
       if (e.window.windowID != glId) break;
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
         event.type = EventType::GLWindowClose;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        event.type = EventType::FocusGained;
+      } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        event.type = EventType::FocusLost;
       } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         event.type = EventType::GLWindowResize;
         event.a = e.window.data1;
@@ -332,6 +398,11 @@ bool PollEvent(Event& event) {
       event.a = VirtualKeyFromSDL(e.key.keysym.sym, e.key.keysym.scancode);
       if (event.a > 0 && event.a < 256)
         event.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+      break;
+    case SDL_TEXTINPUT:
+      if (e.text.windowID != glId) break;
+      event.type = EventType::TextInput;
+      event.text = e.text.text;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.windowID != glId) break;

@@ -28,6 +28,8 @@ void TerminalWriteLine(const std::string& line) {
 
 void TerminalDisableInput() { gInputOpen = false; }
 
+bool TerminalInputEnded() { return !gInputOpen && gPending.empty(); }
+
 bool TerminalReadLine(std::string& line) {
   while (true) {
     const size_t newline = gPending.find('\n');

@@ -15,6 +15,9 @@ void TerminalWriteLine(const std::string& line);
 // Takes the next complete line from standard input, if one is waiting.
 bool TerminalReadLine(std::string& line);
 
+// True once standard input has ended (or was never read).
+bool TerminalInputEnded();
+
 // Stops reading standard input (tests that drive the engine themselves).
 void TerminalDisableInput();
 

@@ -9,8 +9,16 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vx {
+
+// One key press or typed character, in the order the window received them:
+// the console edits its line from these, so fast typing keeps its order.
+struct TTypedInput {
+  int key = 0;    // virtual key of a key press; 0 for a character
+  char ch = 0;    // a typed printable ASCII character
+};
 
 struct TWindowState {
   int width = 0;  // current client size
@@ -19,6 +27,7 @@ struct TWindowState {
   bool running = false;  // frames are driven by the idle loop
   uint8_t keyState[256] = {};
   uint8_t mouseButtons[2] = {};
+  std::vector<TTypedInput> typed;  // since the last frame that read it
   int fieldOfView = 45;  // degrees, from Cg_Fov
   float nearPlane = 4.0f;
   float farPlane = 4000.0f;
@@ -34,6 +43,7 @@ inline bool& WindowReady = Window.ready;
 inline bool& Running = Window.running;
 inline uint8_t (&KeyState)[256] = Window.keyState;
 inline uint8_t (&MouseButtons)[2] = Window.mouseButtons;
+inline std::vector<TTypedInput>& TypedInput = Window.typed;
 inline int& FieldOfView = Window.fieldOfView;
 inline float& NearPlane = Window.nearPlane;
 inline float& FarPlane = Window.farPlane;

@@ -2,6 +2,7 @@
 #include "engine/shell/application.h"
 
 #include "engine/console/console.h"
+#include "engine/console/cvars_file.h"
 #include "engine/platform/console_window.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
@@ -9,6 +10,7 @@
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_init.h"
 #include "engine/common/log.h"
+#include "engine/common/text.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/gl_window.h"
@@ -20,18 +22,41 @@ namespace {
 
 constexpr uint32_t kInitTimerMs = 100;
 
+constexpr const char* kUsage[] = {
+    "Usage: vexlarapp [-game <folder>] [-map <level>]",
+    "  -game <folder>  play the game folder <folder> beside the engine (default: Main)",
+    "  -map <level>    load maps/<level>.bsp once started",
+    "  --help          print this and exit",
+    "The game data sits in folders beside the engine: Main (a Quake III-format game folder,",
+    "e.g. OpenArena's .pk3 archives, with a liblist.gam) and any mod folders.",
+    "Settings.ini [Display]: Width, Height, PixelDepth, Gamma, FullScreen=yes|no.",
+    "Lines typed on standard input run as console commands; quit ends the program.",
+};
+
 ApplicationOptions gOptions;
 bool gInitTimerEnabled = false;
 uint32_t gInitTimerDue = 0;
 bool gStartupDone = false;
 bool gEnded = false;
-bool gCursorHidden = true;
+bool gStartFailed = false;  // start-up stopped before the engine ran
+
+// Start-up stopped: what went wrong and what the user can do, once.
+void StartupFailed(const std::string& what, const std::string& remedy) {
+  gStartFailed = true;
+  EngineLog(what);
+  EngineLog(remedy);
+  EngineLog("Type quit (or press Quit in the console window) to end the program.");
+}
 
 // A line from the console window or the terminal.
 void TakeLine(const std::string& text) {
   if (!EngineInitialised) {
     // The handlers need the engine's objects: before they exist a line is
-    // only logged.
+    // only logged, except quit, which always ends the program.
+    if (Lower(Trim(text)) == "quit") {
+      gEnded = true;
+      return;
+    }
     EngineLog("Engine not running, line ignored: " + text);
     return;
   }
@@ -41,13 +66,26 @@ void TakeLine(const std::string& text) {
 void PollTerminal() {
   if (!gStartupDone || !gOptions.terminalInput) return;
   std::string line;
-  if (platform::TerminalReadLine(line)) TakeLine(line);
+  if (platform::TerminalReadLine(line)) {
+    TakeLine(line);
+  } else if (gStartFailed && platform::TerminalInputEnded()) {
+    // Nobody can type quit any more.
+    gEnded = true;
+  }
+}
+
+// The window system's connection is gone: nothing on screen can be used, but
+// the variables are saved as a quit would save them.
+void ConnectionLost() {
+  platform::TerminalWriteLine("   The window system closed the connection; the settings are saved.");
+  if (EngineInitialised) SaveVariables();
 }
 
 }  // namespace
 
 bool StartupDone() { return gStartupDone; }
 bool ApplicationEnded() { return gEnded; }
+bool StartupFailed() { return gStartFailed; }
 
 void FormCreate(const ApplicationOptions& options) {
   gOptions = options;
@@ -55,7 +93,7 @@ void FormCreate(const ApplicationOptions& options) {
   if (!gOptions.terminalInput) platform::TerminalDisableInput();
   gEnded = false;
   gStartupDone = false;
-  gCursorHidden = true;
+  gStartFailed = false;
   LogSinks().mirror = [](const std::string& line) {
     platform::ConsoleWindowAppend(line);
     platform::TerminalWriteLine(line);
@@ -70,6 +108,7 @@ void FormCreate(const ApplicationOptions& options) {
     if (!platform::CreateConsoleWindow(handlers, error))
       platform::TerminalWriteLine("   No console window: " + error);
   }
+  platform::SetConnectionLostHandler(ConnectionLost);
   // FormShow: the start-up runs a tenth of a second later.
   gInitTimerEnabled = true;
   gInitTimerDue = platform::TickCount() + kInitTimerMs;
@@ -85,6 +124,9 @@ void InitTimerTimer() {
   std::string error;
   if (!ReadDisplaySettings(gOptions.baseFolder, error)) {
     platform::ShowMessageBox("Error", error);
+    StartupFailed("Settings.ini: FullScreen is " + error + ".",
+                  "Set FullScreen=yes or FullScreen=no in [Display] of Settings.ini, then start "
+                  "again.");
     return;
   }
   const TDisplaySettings& s = DisplaySettings;
@@ -97,7 +139,13 @@ void InitTimerTimer() {
   EngineLog("");
   platform::ConsoleWindowRedraw(true);
 
-  if (!CreateGLWindow()) return;
+  if (!CreateGLWindow()) {
+    StartupFailed("The OpenGL window could not be made (" + std::to_string(s.width) + "x" +
+                      std::to_string(s.height) + ", " + std::to_string(s.pixelDepth) + " bits).",
+                  "Choose a Width and Height your screen can show (e.g. 1280x720) in [Display] of "
+                  "Settings.ini and check that OpenGL works, then start again.");
+    return;
+  }
   platform::ConsoleWindowRedraw(true);
   EngineLog("Initiating Vexlar...");
   EngineLog("");
@@ -105,8 +153,6 @@ void InitTimerTimer() {
 
   EngineLog("");
   EngineLog("Launching Vexlar...");
-  platform::ShowCursor(false);
-  gCursorHidden = true;
   SwitchToFullScreen();
   platform::ShowGLWindow();
   glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
@@ -114,7 +160,7 @@ void InitTimerTimer() {
   platform::SwapGLWindow();
   platform::RaiseGLWindow();
   platform::SwapGLWindow();
-  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  ForgetPointerMotion();
   Running = true;
 }
 
@@ -146,18 +192,10 @@ bool Idle() {
       GLWindowProc(event);
   } else {
     if (platform::IsGLWindowInFront()) {
-      if (!gCursorHidden) {
-        platform::ShowCursor(false);
-        gCursorHidden = true;
-        platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
-      }
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       RenderFrame();
     } else {
-      if (gCursorHidden) {
-        platform::ShowCursor(true);
-        gCursorHidden = false;
-      }
+      UpdatePointer();
       if (Timer) Timer->Tick();
     }
     if (Running) platform::SwapGLWindow();
@@ -190,11 +228,17 @@ void ApplicationExit() {
 int RunApplication(int argc, char** argv) {
   ApplicationOptions options;
   for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  for (const std::string& argument : options.arguments) {
+    if (argument == "--help" || argument == "-help" || argument == "-h") {
+      for (const char* line : kUsage) platform::TerminalWriteLine(line);
+      return 0;
+    }
+  }
   FormCreate(options);
   while (Idle()) {
   }
   ApplicationExit();
-  return 0;
+  return gStartFailed ? 1 : 0;
 }
 
 }  // namespace vx

@@ -33,6 +33,7 @@ void ApplicationExit();
 
 bool StartupDone();       // the start-up sequence has run (successfully or not)
 bool ApplicationEnded();
+bool StartupFailed();     // the start-up stopped early; the program exits with 1
 
 int RunApplication(int argc, char** argv);
 

@@ -111,14 +111,18 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
         GameFolder = value;
         OnGameFolderChosen();
       } else {
-        EngineLog(problem + "; -game ignored");
+        EngineLog(problem + "; -game ignored, staying with " + GameFolderName() +
+                  " (a game folder is a folder beside the engine holding a liblist.gam)");
       }
     } else if (word == "-map" && hasValue) {
       std::string unquoted;
       for (char c : arguments[++i])
         if (c != '"') unquoted += c;
       const std::string name = WithoutExtension(unquoted);
-      if (!name.empty() && !FindGameFile("/maps/" + name + ".bsp").empty()) RequestMapChange(name);
+      if (!name.empty() && !FindGameFile("/maps/" + name + ".bsp").empty())
+        RequestMapChange(name);
+      else
+        EngineLog("-map " + unquoted + ": no such level; type maps to list the levels.");
     }
   }
 }
@@ -180,6 +184,14 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
   RunStartupHooks();
+
+  // A newcomer learns at once what is missing or what to type.
+  if (!GameFolderExists("Main"))
+    EngineLog("No Main folder beside the engine (" + BaseFolder + "/Main with a liblist.gam).");
+  if (ListGameLevels().empty())
+    LogNoGameData();
+  else if (!PendingMapChange.pending)
+    LogHowToLoadALevel();
 
   glEnable(GL_POLYGON_OFFSET_FILL);
   glEnable(GL_POLYGON_OFFSET_LINE);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/common/engine_hooks.h"
 #include "engine/console/console.h"
@@ -22,6 +23,7 @@
 #include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/display_settings.h"
+#include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/entity_host.h"
 #include "engine/shell/game_state.h"
@@ -42,6 +44,9 @@ int32_t CameraLeaf = -1;
 
 namespace {
 
+bool gPointerTaken = false;
+bool gDropMotion = true;
+
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 
 // Two decimals in their shortest form, as the HUD shows numbers.
@@ -61,6 +66,12 @@ void CopyFrameVariables() {
   FrameVars.renderLightmap = Cvars.GetBool(Cg_RenderLightmap);
   FrameVars.cameraCutscenes = Cvars.GetBool(Cg_CameraCutscenes);
   FrameVars.cutsceneTime = TruncToInt(Cvars.GetNumber(Cg_CutsceneTime));
+  // A new field of view applies at once, not at the next level load.
+  const int fov = TruncToInt(Cvars.GetNumber(Cg_Fov));
+  if (fov != FieldOfView && fov > 0 && fov < 180) {
+    FieldOfView = fov;
+    ResizeGLScene(WindowWidth, WindowHeight);
+  }
 }
 
 // Text of a text system whose type asks for the system font: the console's.
@@ -71,6 +82,27 @@ void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, fl
 }
 
 }  // namespace
+
+bool PointerWanted() {
+  const bool consoleOpen = Console && Console->open;
+  return platform::IsGLWindowInFront() && !consoleOpen && !Paused && !AnyMenuOpen();
+}
+
+void ForgetPointerMotion() { gDropMotion = true; }
+
+void UpdatePointer() {
+  const bool wanted = PointerWanted();
+  if (wanted != gPointerTaken) {
+    gPointerTaken = wanted;
+    platform::ShowCursor(!wanted);
+    gDropMotion = true;
+  }
+  if (!wanted || !gDropMotion) return;
+  int dx = 0, dy = 0;
+  platform::GetMouseMotion(dx, dy);
+  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  gDropMotion = false;
+}
 
 void HandleInput() {
   // While F12 is held a screenshot is requested every frame and no other key
@@ -102,15 +134,22 @@ void HandleInput() {
     }
   }
 
-  if (Console && (KeyState[kKeyConsole] || KeyState[kKeyConsoleAlt])) {
+  // What was typed since the last frame, in order; the console key's own
+  // character and whatever was typed with the console closed are dropped.
+  std::vector<TTypedInput> typed;
+  typed.swap(TypedInput);
+  const bool closeWithEscape = Console && Console->open && WorldActive && KeyState[kKeyEscape];
+  if (Console && (KeyState[kKeyConsole] || KeyState[kKeyConsoleAlt] || closeWithEscape)) {
     Console->open = !Console->open;
     Console->Toggle();
     Console->input.clear();
     KeyState[kKeyConsole] = 0;
     KeyState[kKeyConsoleAlt] = 0;
+    KeyState[kKeyEscape] = 0;
+    typed.clear();
   }
   if (Console && Console->open) {
-    Console->HandleKeys(KeyState);
+    Console->HandleKeys(KeyState, typed);
     return;
   }
   if (WorldActive && KeyState[kKeyPause]) {
@@ -233,9 +272,10 @@ void RenderFrame() {
   if (Timer) Timer->Tick();
   Vec3 previous = Camera ? Camera->Position : Vec3{};
   LastBoundTexture = -1;
+  UpdatePointer();
   if (Camera) {
     // A camera locked by a script keeps the cursor centred here.
-    if (MouseLookEnabled && !AnyMenuOpen()) Camera->MouseLook();
+    if (MouseLookEnabled && gPointerTaken) Camera->MouseLook();
     Camera->Move(Timer ? Timer->frameTime : 0.0);
   }
   if (LevelFog.On && FrameVars.fog) glEnable(GL_FOG);

@@ -25,6 +25,18 @@ void DrawHUD();
 // origin in the plane y = 0, drawn only in model-viewer mode.
 void DrawViewerGrid();
 
+// The pointer belongs to the game (hidden, held at the window's centre,
+// its motion turning the view) only while the OpenGL window has the focus
+// and no console, pause or menu is up; otherwise it is free to reach the
+// console window and other programs.
+bool PointerWanted();
+// Takes or frees the pointer as PointerWanted says; called every frame and
+// while the window is in the background.
+void UpdatePointer();
+// The next relative motion is dropped: after start-up, a resize or a focus
+// change it only says where the pointer happened to be.
+void ForgetPointerMotion();
+
 // Virtual-key codes of the frame's own keys.
 inline constexpr int kKeyScreenshot = 123;  // F12
 inline constexpr int kKeyConsole = 223;     // the key left of 1

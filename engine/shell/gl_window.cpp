@@ -9,6 +9,7 @@
 #include "engine/platform/display_settings.h"
 #include "engine/common/log.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/frame.h"
 
 namespace vx {
 
@@ -20,6 +21,14 @@ namespace {
 // the end of the next frame.
 uint8_t gDownSinceFrame[256] = {};
 uint8_t gReleasePending[256] = {};
+
+// Typed input kept for the console when no frame reads it (a stalled frame,
+// a start-up that stopped): beyond this it is dropped.
+constexpr size_t kTypedLimit = 4096;
+
+void QueueTyped(const TTypedInput& input) {
+  if (TypedInput.size() < kTypedLimit) TypedInput.push_back(input);
+}
 
 bool Fail(const std::string& line) {
   EngineLog(line);
@@ -124,11 +133,22 @@ void GLWindowProc(const platform::Event& event) {
   switch (event.type) {
     case platform::EventType::GLWindowResize:
       ResizeGLScene(event.a, event.b);
+      ForgetPointerMotion();
+      break;
+    case platform::EventType::FocusGained:
+    case platform::EventType::FocusLost:
+      ForgetPointerMotion();
       break;
     case platform::EventType::GLWindowClose:
       platform::PostQuit();
       break;
+    case platform::EventType::TextInput:
+      // Printable ASCII only: the console's font has nothing else.
+      for (const char c : event.text)
+        if (c >= ' ' && c < 127) QueueTyped({0, c});
+      break;
     case platform::EventType::KeyDown:
+      QueueTyped({event.a & 0xFF, 0});
       KeyState[event.a & 0xFF] = 1;
       gDownSinceFrame[event.a & 0xFF] = 1;
       gReleasePending[event.a & 0xFF] = 0;

@@ -243,6 +243,17 @@ void ResetLevelState() {
   LevelFog.On = false;
 }
 
+void LogHowToLoadALevel() {
+  EngineLog("No level loaded: type map <name> to load one; maps lists the levels.");
+}
+
+void LogNoGameData() {
+  EngineLog("No levels found in " + BaseFolder + "/" + GameFolderName() +
+            " nor in the folders it builds on.");
+  EngineLog("Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
+            "archives or a maps folder, with a liblist.gam).");
+}
+
 void CloseMap() {
   if (!MapLoaded) {
     if (Console) Console->Print("No map open");
@@ -250,8 +261,11 @@ void CloseMap() {
   }
   ResetLevelState();
   MapLoaded = false;
+  FarPlane = TWindowState{}.farPlane;
+  ResizeGLScene(WindowWidth, WindowHeight);
   UpdateWorldActive();
   if (Console) Console->Print("Closed " + CurrentMapName);
+  LogHowToLoadALevel();
 }
 
 // ---- the load -----------------------------------------------------------------------------------
@@ -321,6 +335,9 @@ void LoadMap() {
   LoadLevel(source);
   LoadingProgress.draw = nullptr;
 
+  // The level's view distance (three times its size) is the far plane while
+  // it is shown, so large levels keep their far walls.
+  FarPlane = MapLoaded ? ViewDistance : TWindowState{}.farPlane;
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
@@ -347,7 +364,7 @@ void LoadMap() {
 
   if (renderSky) Cvars.SetVariableByIndex(Cg_RenderSky, "-1");
   if (!multiTexture) Cvars.SetVariableByIndex(Cg_MultiTexture, "0");
-  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  ForgetPointerMotion();
   if (CanDraw()) {
     glEnable(GL_TEXTURE_2D);
     ResetSurfaceState();

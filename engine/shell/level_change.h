@@ -57,6 +57,11 @@ void DrawLoadingProgress(float percent);
 // recomputed; prints "Closed " + the map name, or "No map open".
 void CloseMap();
 
+// What a newcomer needs when there is nothing to show: how to load a level,
+// or that the game folders hold none and what to install.
+void LogHowToLoadALevel();
+void LogNoGameData();
+
 // The "pos" command: back to the level's player start, 40 units above its
 // origin, standing, and moved down out of any brush that would hold the
 // standing box. Nothing happens without a loaded map.

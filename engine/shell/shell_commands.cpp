@@ -59,6 +59,7 @@ void CmdMap(const TCommandArgs& args) {
   const std::string textMap = FindGameFile("/maps/game/" + name + ".map");
   if (textMap.empty()) {
     EngineLog(name + " doesn`t exist");
+    EngineLog("Type maps to list the levels of the game folders.");
     return;
   }
   RequestMapChange(name);
@@ -171,6 +172,25 @@ void CmdGame(const TCommandArgs& args) {
 
 void CmdCloseMap(const TCommandArgs& args) { CloseMap(); }
 
+// Every level the game folders hold, loose or in archives, several to a line.
+void CmdMaps(const TCommandArgs& args) {
+  constexpr size_t kPerLine = 6;
+  const std::vector<std::string> levels = ListGameLevels();
+  if (levels.empty()) {
+    LogNoGameData();
+    return;
+  }
+  EngineLog("Levels (" + std::to_string(levels.size()) + "), load one with map <name>:");
+  std::string line;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    line += (line.empty() ? "" : "  ") + levels[i];
+    if ((i + 1) % kPerLine == 0 || i + 1 == levels.size()) {
+      EngineLog("  " + line);
+      line.clear();
+    }
+  }
+}
+
 void CmdUIScript(const TCommandArgs& args) {
   if (!args.HasArgument()) return;
   if (args.Word1() == "quit") {
@@ -198,6 +218,7 @@ void RegisterShellCommands() {
   Commands.RegisterCommand("game", "Sets the mod folder", CmdGame);
   Commands.RegisterCommand("closemap", "Close current map", CmdCloseMap);
   Commands.RegisterCommand("uiscript", "Used by menus", CmdUIScript);
+  Commands.RegisterCommand("maps", "Lists the levels of the game folders", CmdMaps);
 }
 
 }  // namespace vx

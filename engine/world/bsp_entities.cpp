@@ -240,6 +240,31 @@ TBSPEntity ParseEntityBlock(const std::vector<std::string>& lines, size_t first,
   return entity;
 }
 
+namespace {
+
+// Calls `block(first, last)` for each block of `lines`: from a line with
+// "{" to the next line with "}"; a "}" before any "{" is skipped.
+template <typename Block>
+void ForEachBlock(const std::vector<std::string>& lines, Block&& block) {
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t start = kNone, end = kNone;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (start == kNone && line.find('{') != std::string::npos) start = i;
+    if (end == kNone && line.find('}') != std::string::npos) end = i;
+    if (end != kNone && (start == kNone || end < start)) {
+      start = end = kNone;
+      continue;
+    }
+    if (start != kNone && end != kNone) {
+      block(start, end);
+      start = end = kNone;
+    }
+  }
+}
+
+}  // namespace
+
 TEntityText ParseEntities(std::string_view lump) {
   const size_t zero = lump.find('\0');
   const std::string_view text = zero == std::string_view::npos ? lump : lump.substr(0, zero);
@@ -248,21 +273,14 @@ TEntityText ParseEntities(std::string_view lump) {
   CollectSpawnPoints(text, result);
   result.lines = SplitLines(text);
 
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  size_t start = kNone, end = kNone;
-  for (size_t i = 0; i < result.lines.size(); ++i) {
-    const std::string& line = result.lines[i];
-    if (start == kNone && line.find('{') != std::string::npos) start = i;
-    if (end == kNone && line.find('}') != std::string::npos) end = i;
-    if (end != kNone && (start == kNone || end < start)) {
-      start = end = kNone;
-      continue;
-    }
-    if (start != kNone && end != kNone) {
-      result.entities.push_back(ParseEntityBlock(result.lines, start, end));
-      start = end = kNone;
-    }
-  }
+  // The records are counted first: a lump of many small blocks then costs
+  // one array of the right size, not a doubled one.
+  size_t blocks = 0;
+  ForEachBlock(result.lines, [&](size_t, size_t) { ++blocks; });
+  result.entities.reserve(blocks);
+  ForEachBlock(result.lines, [&](size_t first, size_t last) {
+    result.entities.push_back(ParseEntityBlock(result.lines, first, last));
+  });
   return result;
 }
 

@@ -893,8 +893,16 @@ bool LaysOpaqueDepth(const TQuake3BSP& level, const TShader& shader, const TBSPF
 // Lays down the depth of every opaque face of the frame, nearest first,
 // before any colour is drawn: the textured passes then shade each pixel of
 // opaque geometry once, the hidden fragments failing the depth test before
-// they are textured. The passes draw the same triangles with the same
-// polygon offset, so they meet the depth laid down here exactly.
+// they are textured. The passes draw the same triangles, but a driver need
+// not give a depth-only draw the very depths of a textured one (the
+// programs differ): a few rows of a steep floor then failed GL_LEQUAL and
+// showed as stripes. So the depth laid down here sits one depth step per
+// pixel and a few units behind the colour pass's own offset: a face always
+// meets its own depth, while anything more than that behind it is still
+// hidden before it is textured.
+constexpr float kPrepassSlopeMargin = 1.0f;
+constexpr float kPrepassUnitMargin = 8.0f;
+
 void DrawDepthPrepass(const TQuake3BSP& level) {
   // Faces culled like plain faces (GL_FRONT), then shader faces that cull
   // their back.
@@ -950,7 +958,7 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
   SetUnitOneTexture(false);
   glDisable(GL_TEXTURE_2D);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glPolygonOffset(0.1f, 100.0f);
+  glPolygonOffset(0.1f + kPrepassSlopeMargin, 100.0f + kPrepassUnitMargin);
   glEnable(GL_CULL_FACE);
   for (const TBatch& batch : batches) {
     glCullFace(static_cast<GLenum>(batch.texture));
