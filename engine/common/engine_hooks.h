@@ -22,7 +22,8 @@ extern bool EngineInitialised;  // set by InitEngine; the shut-down needs it
 enum class FrameSlot : unsigned char {
   kAfterPlayerMove,  // the player has moved against the level (triggers, entity timers)
   kAfterWorld,  // the world is drawn; 3D layers (models, particles) go here
-  kOverlay,     // 2D layers in window pixels before the HUD (menus, text, cinematics)
+  kOverlay,     // 2D layers in window pixels before the HUD (text systems, menus)
+  kAfterOverlay,  // full-window layers over the 2D layers, before the HUD (cinematics)
   kEndOfFrame,  // after input is consumed (sound listener, queued work)
 };
 

@@ -41,10 +41,7 @@
 
 namespace vx {
 
-std::unique_ptr<TQuake3BSP> Level;
-TLevelHook SpawnEntitiesHook = nullptr;
-float WorldSize = 250.0f;
-float ViewDistance = 4000.0f;
+TLevelState LevelState;
 
 namespace {
 
