@@ -7,8 +7,7 @@
 //     ShutdownEngine in reverse order;
 //   - a per-frame step: run by the frame driver at the slot it names, in
 //     registration order within a slot.
-// Level begin and end are steps of the shell's level change (LoadMap,
-// ResetLevelState), which calls the subsystems that keep per-level state.
+// Level begin and end have listeners of their own (world/level_life.h).
 #pragma once
 
 #include <string>
