@@ -19,6 +19,7 @@
 #include "engine/console/console.h"
 #include "engine/common/cvars.h"
 #include "engine/materials/image_readers.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/application.h"

@@ -7,8 +7,7 @@
 //     ShutdownEngine in reverse order;
 //   - a per-frame step: run by the frame driver at the slot it names, in
 //     registration order within a slot.
-// Level begin and end are steps of the shell's level change (LoadMap,
-// ResetLevelState), which calls the subsystems that keep per-level state.
+// Level begin and end have listeners of their own (world/level_life.h).
 #pragma once
 
 #include <string>
@@ -24,7 +23,8 @@ enum class FrameSlot : unsigned char {
   kAfterPlayerMove,  // the player has moved against the level (triggers, entity timers)
   kAfterWorld,  // the world is drawn; 3D layers (models, particles) go here
   kScreenFade,  // full-window layers over the 3D view (fades, letterbox bars)
-  kOverlay,     // 2D layers in window pixels before the HUD (menus, text, cinematics)
+  kOverlay,     // 2D layers in window pixels before the HUD (text systems, menus)
+  kAfterOverlay,  // full-window layers over the 2D layers, before the HUD (cinematics)
   kEndOfFrame,  // after input is consumed (sound listener, queued work)
 };
 

@@ -26,8 +26,7 @@
 
 namespace vx {
 
-std::unique_ptr<TConsole> Console;
-uint32_t ConsoleTexture = 0;
+TConsoleState ConsoleState;
 
 namespace {
 
@@ -79,7 +78,6 @@ TConsole::TConsole(int width, int height, bool createFont) : rows(height / kLine
 // have destroyed it, so they are not deleted here.
 TConsole::~TConsole() = default;
 
-bool SmallConsole = true;
 
 void LoadConsoleTexture() {
   ConsoleTexture = 0;

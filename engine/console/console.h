@@ -101,11 +101,19 @@ class TConsole {
   TCommandArgs args_;
 };
 
-extern std::unique_ptr<TConsole> Console;
+// The console's state, one instance owned by console.cpp: the console
+// object (made by CreateConsole), the "smallconsole" switch (the console
+// covers half the window over an active world; on at start) and the
+// background texture (ConsoleTexture below).
+struct TConsoleState {
+  std::unique_ptr<TConsole> console;
+  bool small = true;
+  uint32_t texture = 0;
+};
+extern TConsoleState ConsoleState;
 
-// The console covers half the window over an active world ("smallconsole");
-// on at start.
-extern bool SmallConsole;
+inline std::unique_ptr<TConsole>& Console = ConsoleState.console;
+inline bool& SmallConsole = ConsoleState.small;
 
 // Creates `Console` (without its font) and attaches it to the log as the
 // store of every line; DestroyConsole detaches and frees it.
@@ -115,7 +123,7 @@ void DestroyConsole();
 // The console's background: the texture "gfx/console.tga" (0 = plain
 // colour) and the interface shaders `ConsoleShader` and `Console2Shader`
 // (shader_manager.h).
-extern uint32_t ConsoleTexture;
+inline uint32_t& ConsoleTexture = ConsoleState.texture;
 
 // Loads the background texture from the game folder; 0 when absent.
 void LoadConsoleTexture();

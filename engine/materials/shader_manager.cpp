@@ -17,9 +17,7 @@
 
 namespace vx {
 
-int32_t SkyShaderIndex = -1;
-std::unique_ptr<TShaderManager> LevelShaders;
-std::unique_ptr<TShaderManager> InterfaceShaders;
+TShaderManagerState ShaderManagerState;
 
 namespace {
 
@@ -220,8 +218,6 @@ void TShaderManager::LoadShaderTextures() {
 
 // ---- [globals] -----------------------------------------------------------------
 
-int32_t ConsoleShader = -1;
-int32_t Console2Shader = -1;
 
 void CreateShaderManagers() {
   const std::string folder = BaseFolder + '/' + GameFolderName();

@@ -120,17 +120,28 @@ class TShaderManager {
   std::unordered_map<std::string, int32_t> shaderIndex_;  // lower-case name -> shader
 };
 
-// The shader that last carried "skyparms" in either manager; -1 when none.
-// The level loader resets it before it requests a level's shaders.
-extern int32_t SkyShaderIndex;
+// The shader managers' state, one instance owned by shader_manager.cpp:
+//   level, interface    the two managers (CreateShaderManagers)
+//   skyShader           the shader that last carried "skyparms" in either
+//                       manager; -1 when none. The level loader resets it
+//                       before it requests a level's shaders.
+//   console, console2   the console background's interface shaders
+//                       "console" and "console2" (-1 = none); the console
+//                       draws with them.
+struct TShaderManagerState {
+  std::unique_ptr<TShaderManager> level;
+  std::unique_ptr<TShaderManager> interface;
+  int32_t skyShader = -1;
+  int32_t console = -1;
+  int32_t console2 = -1;
+};
+extern TShaderManagerState ShaderManagerState;
 
-extern std::unique_ptr<TShaderManager> LevelShaders;
-extern std::unique_ptr<TShaderManager> InterfaceShaders;
-
-// The console background's interface shaders "console" and "console2"
-// (−1 = none); the console draws with them.
-extern int32_t ConsoleShader;
-extern int32_t Console2Shader;
+inline int32_t& SkyShaderIndex = ShaderManagerState.skyShader;
+inline std::unique_ptr<TShaderManager>& LevelShaders = ShaderManagerState.level;
+inline std::unique_ptr<TShaderManager>& InterfaceShaders = ShaderManagerState.interface;
+inline int32_t& ConsoleShader = ShaderManagerState.console;
+inline int32_t& Console2Shader = ShaderManagerState.console2;
 
 // Creates both managers for the current game folder, then has the interface
 // manager load "console" and "console2" and sets `ConsoleShader` and

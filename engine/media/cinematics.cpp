@@ -2,6 +2,7 @@
 // See cinematics.h.
 //
 // Index: helpers / decoding / texture / the list / full-screen playback.
+#include "engine/common/engine_hooks.h"
 #include "engine/world/level_life.h"
 #include "engine/media/cinematics.h"
 
@@ -284,7 +285,11 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   return index;
 }
 
+TCinematicFrame CinematicFrame;
+
 void RegisterCinematicsHooks() {
+  RegisterEngineHook({"cinematics", nullptr, nullptr, [] { CinematicDrawn = DrawCinematics(); },
+                      FrameSlot::kAfterOverlay});
   RegisterLevelListener({"cinematics", nullptr, ClearCinematics});
 }
 

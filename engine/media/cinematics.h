@@ -78,7 +78,16 @@ void FreeCinematic(int32_t index);
 // Closes all and empties the list (level reset).
 void ClearCinematics();
 
-// Joins the level's life: every cinematic closes when a level ends.
+// Set by the frame step: a cinematic drew itself over the window this frame
+// (the HUD stays hidden).
+struct TCinematicFrame {
+  bool drawn = false;
+};
+extern TCinematicFrame CinematicFrame;
+inline bool& CinematicDrawn = CinematicFrame.drawn;
+
+// Joins the engine's and the level's life: the cinematics draw after the
+// 2D layers of every frame, and all close when a level ends.
 void RegisterCinematicsHooks();
 
 // Finds a video by the names a user gives ("intro", "video/intro.roq"): the

@@ -2,6 +2,9 @@
 //
 // Index: start-up | tables | samples | channels | per-frame step | music and
 // script sound.
+#include "engine/world/world_state.h"
+#include "engine/world/camera.h"
+#include "engine/common/engine_hooks.h"
 #include "engine/world/level_life.h"
 #include "engine/media/sound_engine.h"
 
@@ -387,6 +390,31 @@ void TSoundEngine::PlayScriptSound() {
 
 bool TSoundEngine::ScriptSoundPlaying() const { return PlayPosition(ScriptSoundChannel) != 0; }
 
-void RegisterSoundHooks() { RegisterLevelListener({"sound", nullptr, StopAllSounds}); }
+TSoundVolumes SoundVolumes;
+
+namespace {
+
+void UpdateSoundFrame() {
+  if (!SoundEngine || !Camera) return;
+  TSoundFrame sound;
+  sound.listener = Camera->GetEyePosition();
+  sound.forward = {-Camera->ViewAxis.x, -Camera->ViewAxis.y, -Camera->ViewAxis.z};
+  sound.paused = Paused;
+  sound.musicVolume = MusicVolume;
+  sound.fxVolume = FxVolume;
+  SoundEngine->UpdateSound(sound);
+}
+
+void StopSoundsAtShutdown() {
+  if (SoundEngine) SoundEngine->StopAll();
+}
+
+}  // namespace
+
+void RegisterSoundHooks() {
+  RegisterEngineHook(
+      {"sound", nullptr, StopSoundsAtShutdown, UpdateSoundFrame, FrameSlot::kEndOfFrame});
+  RegisterLevelListener({"sound", nullptr, StopAllSounds});
+}
 
 }  // namespace vx

@@ -159,12 +159,22 @@ class TSoundEngine {
 
 extern std::unique_ptr<TSoundEngine> SoundEngine;
 
+// The volumes the per-frame step applies ("musicvol", "fxvol").
+struct TSoundVolumes {
+  uint8_t music = 255;
+  uint8_t fx = 200;
+};
+extern TSoundVolumes SoundVolumes;
+inline uint8_t& MusicVolume = SoundVolumes.music;
+inline uint8_t& FxVolume = SoundVolumes.fx;
+
 // Stops every sound and empties the tables: level load, level close, game
 // change, quit. Nothing without a sound engine.
 void StopAllSounds();
 
-// Joins the engine's and the level's life: every sound stops when a level
-// ends.
+// Joins the engine's and the level's life: the listener follows the camera
+// at the end of every frame, and every sound stops when a level ends and at
+// shut-down.
 void RegisterSoundHooks();
 
 // Whole part of (255 − round(d / 4)) × fx / 255 for d ≤ 1024, halves of

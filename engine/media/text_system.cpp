@@ -3,6 +3,8 @@
 //   types and setup   LoadTextType, AddTextSystem, SetupTextSystem
 //   update            character steps, whole-text phases
 //   drawing           DrawTextSystems
+#include "engine/platform/hires_timer.h"
+#include "engine/common/engine_hooks.h"
 #include "engine/world/level_life.h"
 #include "engine/media/text_system.h"
 
@@ -259,7 +261,15 @@ void ClearTextSystems() {
   TextTypes.clear();
 }
 
+TTextSystemFrame TextSystemFrame;
+
 void RegisterTextSystemHooks() {
+  RegisterEngineHook({"text systems", nullptr, nullptr,
+                      [] {
+                        UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
+                        DrawTextSystems(TextSystemFrame.systemText);
+                      },
+                      FrameSlot::kOverlay});
   RegisterLevelListener({"text systems", nullptr, ClearTextSystems});
 }
 

@@ -96,7 +96,17 @@ void DrawTextSystems(const SystemTextDrawer& systemText);
 
 void ClearTextSystems();
 
-// Joins the level's life: the lists are emptied when a level ends.
+// The system font's drawer for the frame step; the shell sets it at start-up
+// (the console's font lives above this layer). None draws no system-font
+// text.
+struct TTextSystemFrame {
+  SystemTextDrawer systemText;
+};
+extern TTextSystemFrame TextSystemFrame;
+
+// Joins the engine's and the level's life: every frame the systems advance
+// by the frame time and draw, first of the 2D layers (kOverlay); the lists
+// are emptied when a level ends.
 void RegisterTextSystemHooks();
 
 }  // namespace vx

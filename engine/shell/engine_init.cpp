@@ -25,6 +25,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
+#include "engine/shell/frame.h"
 #include "engine/shell/level_change.h"
 #include "engine/shell/script_host.h"
 #include "engine/world/bsp_loader.h"
@@ -55,16 +56,18 @@ void LogSystemInfo() {
   if (Console) Console->PrintBlock(block);
 }
 
-// The subsystems that keep per-level state join the level's life. End
-// listeners run in reverse order: the entities let go first, the sound
-// stops last.
-void RegisterLevelListeners() {
+// The subsystems join the engine's and the level's life. Within a frame slot
+// hooks run in this order (the text systems draw first of the 2D layers);
+// level end listeners run in reverse order: the entities let go first, the
+// sound stops last.
+void RegisterSubsystemHooks() {
   RegisterWorldRenderListener();
   RegisterSkyListener();
   RegisterSoundHooks();
   RegisterCinematicsHooks();
   RegisterEffectsHooks();
   RegisterTextSystemHooks();
+  TextSystemFrame.systemText = DrawSystemFontText;
   RegisterEntityHooks();
 }
 
@@ -160,7 +163,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
   SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
-  RegisterLevelListeners();
+  RegisterSubsystemHooks();
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
   LoadFonts();
@@ -219,7 +222,6 @@ void ShutdownEngine() {
   // arrive (their shut-down hooks, in reverse order of registration); then
   // the objects in the order they were made.
   RunShutdownHooks();
-  if (SoundEngine) SoundEngine->StopAll();
   ResetLevelState();
   SoundEngine.reset();
   Camera.reset();

@@ -40,7 +40,6 @@
 
 namespace vx {
 
-int32_t CameraLeaf = -1;
 
 namespace {
 
@@ -74,14 +73,13 @@ void CopyFrameVariables() {
   }
 }
 
-// Text of a text system whose type asks for the system font: the console's.
+}  // namespace
+
 void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
                         float alpha) {
   if (Console && Console->fontReady)
     DrawTextTop(text, colour, Console->listBase, x, top, alpha, static_cast<float>(kFontLineHeight));
 }
-
-}  // namespace
 
 bool PointerWanted() {
   const bool consoleOpen = Console && Console->open;
@@ -317,30 +315,18 @@ void RenderFrame() {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   PushWindowProjection(false);
-  // The menus draw here; then the text systems advance and draw; then the
-  // cinematics.
+  // The text systems advance and draw, then the other 2D layers (menus);
+  // then the cinematics over them.
   glDisable(GL_TEXTURE_2D);
-  UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
-  DrawTextSystems(DrawSystemFontText);
-  CinematicDrawn = false;
   RunFrameHooks(FrameSlot::kOverlay);
-  CinematicDrawn = DrawCinematics();
+  RunFrameHooks(FrameSlot::kAfterOverlay);
   glDisable(GL_TEXTURE_2D);
   DrawHUD();
   PopWindowProjection();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);
 
-  // The sound listener follows the camera.
-  if (SoundEngine && Camera) {
-    TSoundFrame sound;
-    sound.listener = Camera->GetEyePosition();
-    sound.forward = {-Camera->ViewAxis.x, -Camera->ViewAxis.y, -Camera->ViewAxis.z};
-    sound.paused = Paused;
-    sound.musicVolume = MusicVolume;
-    sound.fxVolume = FxVolume;
-    SoundEngine->UpdateSound(sound);
-  }
+  // The sound listener follows the camera here (the sound's hook).
   RunFrameHooks(FrameSlot::kEndOfFrame);
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;

@@ -7,12 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "engine/common/vec_math.h"
 
 namespace vx {
 
-// The level leaf that holds the camera, found every frame before the level
-// is drawn; -1 without a level.
-extern int32_t CameraLeaf;
+// The level leaf that holds the camera: `CameraLeaf` (world/camera.h).
 
 void RenderFrame();
 // The keyboard step: screenshot key, console toggle and console input,
@@ -24,6 +25,10 @@ void DrawHUD();
 // The model viewer's floor: 17 × 17 grey squares of side 8 around the
 // origin in the plane y = 0, drawn only in model-viewer mode.
 void DrawViewerGrid();
+// Text of a text system whose type asks for the system font: the console's
+// (the text systems' drawer, set at start-up).
+void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
+                        float alpha);
 
 // The pointer belongs to the game (hidden, held at the window's centre,
 // its motion turning the view) only while the OpenGL window has the focus

@@ -1,4 +1,5 @@
 // The per-frame game state and the world-active rule.
+#include "engine/media/sound_engine.h"
 #include "engine/shell/game_state.h"
 
 #include "engine/console/console.h"
@@ -18,6 +19,8 @@ void ResetGameState() {
   RenderCounters = {};
   FrameVars = {};
   SmallConsole = true;
+  CinematicFrame = {};
+  SoundVolumes = {};
 }
 
 void UpdateWorldActive() {

@@ -22,21 +22,14 @@ namespace vx {
 struct TGameState {
   bool mouseLookEnabled = true;      // nothing changes it; the menus read it
   bool screenshotRequested = false;  // taken at the end of the current frame
-  bool cinematicDrawn = false;       // a cinematic drew itself this frame
   std::string queuedCommandLine;     // a console line queued by a menu
-  // Sound volumes, applied by the sound engine's per-frame update.
-  uint8_t musicVolume = 255;
-  uint8_t fxVolume = 200;
 };
 
 extern TGameState Game;
 
 inline bool& MouseLookEnabled = Game.mouseLookEnabled;
 inline bool& ScreenshotRequested = Game.screenshotRequested;
-inline bool& CinematicDrawn = Game.cinematicDrawn;
 inline std::string& QueuedCommandLine = Game.queuedCommandLine;
-inline uint8_t& MusicVolume = Game.musicVolume;
-inline uint8_t& FxVolume = Game.fxVolume;
 
 // Puts the game, world, render-counter, frame-variable and console-size
 // state back to its initial values.

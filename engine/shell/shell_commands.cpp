@@ -34,7 +34,6 @@ namespace {
 void CmdPos(const TCommandArgs& args) { ResetPlayerToStart(); }
 
 void CmdQuit(const TCommandArgs& args) {
-  if (SoundEngine) SoundEngine->StopAll();
   KillGLWindow(DisplaySettings.fullScreen);
   SaveVariables();
   platform::PostQuit();

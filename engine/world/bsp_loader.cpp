@@ -41,11 +41,8 @@
 
 namespace vx {
 
-std::unique_ptr<TQuake3BSP> Level;
-TLevelHook SpawnEntitiesHook = nullptr;
+TLevelState LevelState;
 TLevelScriptHooks LevelScriptHooks;
-float WorldSize = 250.0f;
-float ViewDistance = 4000.0f;
 
 namespace {
 

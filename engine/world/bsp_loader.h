@@ -238,14 +238,9 @@ class TQuake3BSP {
   std::vector<TBSPStageTime> stageTimes;  // one entry per stage text
 };
 
-// The one level object; replaced by a new, empty one before every load by
-// the one load path, LoadLevel (level_life.h).
-extern std::unique_ptr<TQuake3BSP> Level;
-
 // Brings a loaded level's entities to life at the end of a load ("Processing
 // Enities"); set by the owner of the entities, none leaves them as parsed.
 using TLevelHook = void (*)(TQuake3BSP& level);
-extern TLevelHook SpawnEntitiesHook;
 
 // The level scripts' two steps of a load; set by their owner, none loads no
 // scripts.
@@ -258,10 +253,23 @@ struct TLevelScriptHooks {
 };
 extern TLevelScriptHooks LevelScriptHooks;
 
-// Set from model 0 by every load that has models; read by the sky and the
-// projection. Start-up values 250 and 4000.
-extern float WorldSize;
-extern float ViewDistance;
+// The level's state, one instance owned by bsp_loader.cpp:
+//   level         the one level object; replaced by a new, empty one before
+//                 every load by the one load path, LoadLevel (level_life.h)
+//   worldSize,    set from model 0 by every load that has models; read by
+//   viewDistance  the sky and the projection (start-up values 250 and 4000)
+struct TLevelState {
+  std::unique_ptr<TQuake3BSP> level;
+  TLevelHook spawnEntities = nullptr;
+  float worldSize = 250.0f;
+  float viewDistance = 4000.0f;
+};
+extern TLevelState LevelState;
+
+inline std::unique_ptr<TQuake3BSP>& Level = LevelState.level;
+inline TLevelHook& SpawnEntitiesHook = LevelState.spawnEntities;
+inline float& WorldSize = LevelState.worldSize;
+inline float& ViewDistance = LevelState.viewDistance;
 
 // Brings a file box (x, y, z) to (x, z, -y), then swaps the y and z
 // components between mins and maxs wherever mins > maxs.

@@ -15,7 +15,7 @@
 
 namespace vx {
 
-std::unique_ptr<TCamera> Camera;
+TCameraState CameraState;
 
 namespace {
 

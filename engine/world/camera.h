@@ -19,6 +19,7 @@
 // InitEngine and released by ShutdownEngine.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/common/vec_math.h"
@@ -109,6 +110,16 @@ class TCamera {
   bool MoveBack = false;
 };
 
-extern std::unique_ptr<TCamera> Camera;
+// The camera's state, one instance owned by camera.cpp: the player's camera
+// (made at start-up) and the level leaf that holds it, found every frame
+// before the level is drawn (-1 without a level).
+struct TCameraState {
+  std::unique_ptr<TCamera> camera;
+  int32_t leaf = -1;
+};
+extern TCameraState CameraState;
+
+inline std::unique_ptr<TCamera>& Camera = CameraState.camera;
+inline int32_t& CameraLeaf = CameraState.leaf;
 
 }  // namespace vx
