@@ -380,6 +380,7 @@ void LoadMap() {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
     StartWorldspawnMusic(*Level);
+    if (LevelShaders) StartShaderVideos(*LevelShaders);
     TCamera* camera = Camera.get();
     CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
     ResizeGLScene(WindowWidth, WindowHeight);
