@@ -102,15 +102,10 @@ class VideoSurfaces : public EngineTest {
   static bool IsRed(const Rgb& c) { return c.r > 200 && c.g < 40 && c.b < 40; }
   static bool IsBlue(const Rgb& c) { return c.r < 40 && c.g < 40 && c.b > 200; }
 
-  // Draws frames, a few milliseconds apart, until `done` or two seconds.
+  // Draws frames (`done` draws one) until `done` or two seconds.
   template <typename Done>
   bool DrawUntil(Done done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
+    return StepUntil(done, [] {});
   }
 
   static int OpenVideos() {

@@ -42,6 +42,7 @@ void StopChannel(TRoQVideo& video) {
   SoundEngine->Stop(video.channel);
   SoundEngine->ClearStreamSample(video.sample);
   video.soundStopped = true;
+  video.soundPrimed = false;
 }
 
 // The video closes: its channel stops for good and its sample's data goes.
@@ -285,6 +286,7 @@ bool StartCinematicSound(TRoQVideo& video, bool positioned, const Vec3& at) {
   video.sample = sample;
   video.channel = channel;
   video.soundStopped = false;
+  video.soundPrimed = false;
   return true;
 }
 
@@ -308,6 +310,11 @@ void HandOverCinematicSound(TRoQVideo& video) {
     video.soundStopped = false;
   }
   if (!video.hasAudio || video.ringPos == 0) return;
+  if (!video.soundPrimed) {
+    const uint32_t lead = 2 * 2 * kRoQSampleRate / std::max<uint32_t>(video.decoder.FramesPerSecond(), 1);
+    if (video.ringPos < lead) return;
+    video.soundPrimed = true;
+  }
   // The ring has wrapped only when a single update decoded more than it
   // holds, which one picture's sound never does.
   SoundEngine->QueueStreamPiece(video.sample, std::span<const int16_t>(video.ring.data(), video.ringPos));

@@ -43,6 +43,7 @@ struct TRoQVideo {
   int32_t channel = -1;  // sound-engine channel of its stream, -1 none
   int32_t sample = -1;   // its stream sample in the sound engine, -1 none
   bool soundStopped = false;  // the channel was stopped; Play puts it back
+  bool soundPrimed = false;   // the stream has its lead and takes every piece
   std::string name;      // the path it was opened from
   // Decoded sound not yet handed to the sound stream: left/right pairs.
   std::vector<int16_t> ring = std::vector<int16_t>(kCinematicRingSize, 0);
@@ -101,7 +102,9 @@ bool StartCinematicSound(TRoQVideo& video, bool positioned, const Vec3& at = {})
 
 // Per update of a video: the sound decoded since the last call goes to its
 // stream sample as one piece, queued behind the pieces still playing, so the
-// sound runs on without gaps at the stream's 22050 Hz. A video that stops
+// sound runs on without gaps at the stream's 22050 Hz. The first piece
+// waits until it holds two pictures' sound: the stream then stays a picture
+// ahead of the mixer, which a frame that decodes no picture does not drain. A video that stops
 // playing stops its channel and drops what was queued; when it plays again
 // the channel starts again with the new pieces. Without a channel the
 // decoded sound is dropped.
