@@ -5,12 +5,15 @@
 // Starts the engine headless (SDL's offscreen driver) in a temporary base
 // folder whose "Main" links the archives of the game folder (default:
 // OpenArena's baseoa), opens the video (default "idlogo", found like
-// "playroq" finds it) as a looping, not full-screen cinematic, and advances
-// the cinematics `seconds` (default 10) of video time at the video's own
-// frame rate: every step decodes one picture and uploads it with its
-// mipmaps, and nothing is drawn. Prints the CPU time per picture and the
-// share of one core that playing at the video's frame rate takes, then
-// "frames N seconds S fps F" for the steps alone.
+// "playroq" finds it) as a looping, not full-screen cinematic with its
+// sound, and advances the cinematics `seconds` (default 10) of video time
+// at the video's own frame rate: every step decodes one picture and uploads
+// it with its mipmaps, hands the step's sound to the stream, runs the sound
+// engine's step and mixes the step's share of the sound on OpenAL Soft's
+// loopback device (in-process, where a sound card's mixer would run on its
+// own thread); nothing is drawn. Prints the CPU time per picture and the
+// share of one core that playing at the video's frame rate takes, with the
+// sound's part, then "frames N seconds S fps F" for the steps alone.
 #include <unistd.h>
 
 #include <chrono>
@@ -20,9 +23,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/headless_engine.h"
 #include "engine/media/cinematics.h"
+#include "engine/media/sound_engine.h"
+#include "engine/platform/audio_device.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
@@ -50,7 +56,11 @@ int main(int argc, char** argv) {
   int status = 0;
   const std::string path = vx::Running ? vx::FindCinematicFile(name) : "";
   vx::TRoQVideo* video = path.empty() ? nullptr : vx::CinematicAt(vx::OpenCinematic(path, false));
-  if (!vx::Running || !vx::Timer || !video) {
+  // The sound renders in-process, so that its cost is counted here (the
+  // engine's own device is closed first: there is one device at a time).
+  vx::SoundEngine.reset();
+  vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
+  if (!vx::Running || !vx::Timer || !video || !vx::StartCinematicSound(*video, false)) {
     std::fprintf(stderr, "%s: the engine did not start or the video did not open\n", name.c_str());
     status = 1;
   } else {
@@ -60,11 +70,19 @@ int main(int argc, char** argv) {
     const int steps = std::max(1, static_cast<int>(videoSeconds * fps));
     std::printf("%s: %ux%u at %.0f fps\n", path.c_str(), video->decoder.Width(),
                 video->decoder.Height(), fps);
+    const int mixFrames = static_cast<int>(vx::audio::kMixRate / fps);
+    std::vector<int16_t> mix;
+    vx::TSoundFrame frame;
+    double soundCpu = 0.0;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds();
     for (int i = 0; i < steps; ++i) {
       vx::Timer->frameTime = 1.0 / fps;
       vx::DrawCinematics();
+      const double soundStart = ProcessCpuSeconds();
+      vx::SoundEngine->UpdateSound(frame);
+      vx::audio::RenderLoopback(mix, mixFrames);
+      soundCpu += ProcessCpuSeconds() - soundStart;
     }
     vx::gl::glFinish();
     const double seconds =
@@ -72,6 +90,8 @@ int main(int argc, char** argv) {
     const double cpu = ProcessCpuSeconds() - cpuStart;
     std::printf("cpu %.3f s (%.2f ms per picture): %.1f%% of one core at %.0f fps\n", cpu,
                 1000.0 * cpu / steps, 100.0 * cpu / steps * fps, fps);
+    std::printf("  of which sound (stream step and mixing): %.2f ms per picture, %.1f%%\n",
+                1000.0 * soundCpu / steps, 100.0 * soundCpu / steps * fps);
     std::printf("frames %d seconds %.3f fps %.1f\n", steps, seconds, steps / seconds);
   }
   return status;

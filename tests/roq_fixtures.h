@@ -3,8 +3,10 @@
 // run ffmpeg and our own tools.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,19 @@ int RunTool(const std::vector<std::string>& argv, std::string& output);
 // stream's own channel count. False when ffmpeg fails.
 bool FfmpegDecode(const std::filesystem::path& file, std::vector<uint8_t>& rgb,
                   std::vector<int16_t>& sound);
+
+// Runs `step` a few milliseconds apart until `done` holds or two seconds
+// have passed (engine frames run in real time); whether it holds.
+template <typename Done, typename Step>
+bool StepUntil(Done done, Step step) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);

@@ -34,6 +34,9 @@ bool TouchesBox(const Vec3& p, const Vec3& mins, const Vec3& maxs, const Vec3& e
 std::string ExtraValue(const TBSPEntity& entity, const std::string& key);
 void ArmTimer(TBSPEntity& entity, TEntityTimer operation, float seconds);
 
+// The video surface (video_entities.cpp).
+void SpawnDynamicRoq(TBSPEntity& entity);
+
 // Spawn operations of the movers (movers.cpp).
 void SpawnDoor(TBSPEntity& entity);
 void SpawnRotatingDoor(TBSPEntity& entity);

@@ -404,7 +404,7 @@ const TBuiltInClass kBuiltInClasses[] = {
     {"ai_trigger", SpawnAITrigger, true},
     {"target_script_trigger", SpawnScriptTrigger, true},
     {"target_relay", SpawnTargetRelay, true},
-    {"dynamic_roq", SpawnPending, false},
+    {"dynamic_roq", SpawnDynamicRoq, true},
     // Quake III.
     {"trigger_push", SpawnTriggerPush, true},
     {"target_position", SpawnNothing, true},

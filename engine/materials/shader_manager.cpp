@@ -194,6 +194,11 @@ void TShaderManager::LoadShaderTextures() {
         shader.DiffuseTexture = LoadGameTexture(shader.DiffuseMap, false, true);
         continue;
       }
+      if (layer.VideoMap) {
+        // The video's texture is set when the level starts its videos.
+        ++loaded;
+        continue;
+      }
       const size_t frames =
           std::min({static_cast<size_t>(layer.FrameCount), layer.Names.size(), kMaxLayerFrames});
       for (size_t frame = 0; frame < frames; ++frame) {

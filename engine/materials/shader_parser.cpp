@@ -301,6 +301,7 @@ void SetSingleName(TLayer& layer, std::string name) {
   layer.Names = {std::move(name)};
   layer.FrameCount = 1;
   layer.AnimFrequency = 0.0f;
+  layer.VideoMap = false;
 }
 
 void ParseTcMod(TLayer& layer, LineReader& line) {
@@ -392,6 +393,7 @@ void ParseStageKeyword(TShader& shader, TLayer& layer, const bool firstStage, Li
   } else if (keyword == "animmap") {
     if (!line.Require(1)) return;
     layer.AnimFrequency = line.Number(1);
+    layer.VideoMap = false;
     layer.Names.clear();
     for (size_t i = 2; i < line.Count() && layer.Names.size() < kMaxLayerFrames; ++i)
       layer.Names.push_back(line.Path(i));
@@ -434,6 +436,7 @@ void ParseStageKeyword(TShader& shader, TLayer& layer, const bool firstStage, Li
     if (!line.Require(1)) return;
     layer.Dynamic = true;
     SetSingleName(layer, line.Path(1));
+    layer.VideoMap = true;
   } else if (keyword == "blendfunc" || keyword == "blend") {
     ParseBlend(shader, layer, firstStage, line);
   }

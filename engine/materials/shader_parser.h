@@ -111,6 +111,7 @@ struct TLayer {
   bool Clamp = false;          // GL_CLAMP instead of GL_REPEAT
   uint8_t TcGen = 0;           // 0 none, 1 environment, 2 base, 3 lightmap, 4 vector
   bool Dynamic = false;        // shows a video or a render target
+  bool VideoMap = false;       // "videomap": Names[0] is a RoQ video, Textures[0] its picture
   bool BumpStage = false;      // "blend bumpmap" (Doom 3 materials)
   bool DiffuseStage = false;   // "blend diffusemap" (Doom 3 materials)
 };

@@ -367,6 +367,12 @@ void DrawStageTriangles(const TShader& shader, int32_t stage, const TBSPVertex* 
   }
 }
 
+uint32_t FaceStageTexture(const TLayer& layer, int32_t faceVideoTexture) {
+  if (layer.Dynamic && faceVideoTexture > 0) return static_cast<uint32_t>(faceVideoTexture);
+  const size_t frame = static_cast<size_t>(layer.CurrentFrame);
+  return frame < layer.Textures.size() ? layer.Textures[frame] : 0;
+}
+
 void ApplyStageState(const TShader& shader, int32_t stage) {
   if (stage < 0 || stage >= static_cast<int32_t>(shader.Layers.size())) return;
   const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];

@@ -119,6 +119,12 @@ std::array<float, 16> StageTextureMatrix(const TLayer& layer, double T);
 bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba);
 
+// The texture a stage that is not a lightmap binds on a level face: a
+// dynamic stage shows the face's video texture when the face has one (a
+// dynamic_roq surface), otherwise every stage shows its own texture of the
+// current frame (for a videomap stage, the picture of its video).
+uint32_t FaceStageTexture(const TLayer& layer, int32_t faceVideoTexture);
+
 // ---- GL state ------------------------------------------------------------------------
 
 // Depth test and function, alpha test, culling, depth writes, blending,

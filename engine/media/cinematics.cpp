@@ -1,21 +1,27 @@
 // The cinematics list: opening, advancing, uploading and drawing RoQ videos.
 // See cinematics.h.
 //
-// Index: helpers / decoding / texture / the list / full-screen playback.
+// Index: helpers / decoding / texture / the list / sound / full-screen
+// playback / shader stages.
 #include "engine/common/engine_hooks.h"
 #include "engine/world/level_life.h"
 #include "engine/media/cinematics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_state.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/world/world_state.h"
 #include "engine/materials/overlay.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/media/sound_engine.h"
 
 namespace vx {
 
@@ -31,13 +37,29 @@ std::vector<uint8_t> UploadScratch;
 
 // ---- helpers ---------------------------------------------------------------------
 
+// Stops the video's sound and drops what was queued; the channel and the
+// stream sample stay the video's, for when it plays again.
 void StopChannel(TRoQVideo& video) {
-  // The sound engine stops the video's channel here once it exists.
+  if (video.channel < 0 || !SoundEngine) return;
+  SoundEngine->Stop(video.channel);
+  SoundEngine->ClearStreamSample(video.sample);
+  video.soundStopped = true;
+  video.soundPrimed = false;
+}
+
+// The video closes: its channel stops for good and its sample's data goes.
+void ReleaseSound(TRoQVideo& video) {
+  if (video.channel >= 0 && SoundEngine) {
+    SoundEngine->Stop(video.channel);
+    SoundEngine->FreeStreamSample(video.sample);
+  }
   video.channel = -1;
+  video.sample = -1;
 }
 
 void ReleaseTexture(TRoQVideo& video) {
-  if (video.texture != 0 && glDeleteTextures) glDeleteTextures(1, &video.texture);
+  if (video.texture != 0 && glDeleteTextures && platform::GLWindowExists())
+    glDeleteTextures(1, &video.texture);
   if (LastBoundTexture == static_cast<int32_t>(video.texture)) LastBoundTexture = -1;
   video.texture = 0;
 }
@@ -66,6 +88,7 @@ void KeepSound(TRoQVideo& video) {
 bool DecodeStep(TRoQVideo& video) {
   const TRoQStep step = video.decoder.DecodeNextFrame();
   KeepSound(video);
+  if (step == TRoQStep::kPicture) video.pictureUploaded = false;
   if (step == TRoQStep::kError) {
     EngineLog("Roq " + video.name + ": " + video.decoder.Error());
     video.broken = true;
@@ -106,8 +129,13 @@ void NextFrame(int32_t index) {
 
 // ---- texture ------------------------------------------------------------------------
 
+// The GL entry points outlive the window; textures need its context.
+bool CanMakeTextures() {
+  return glGenTextures && gluBuild2DMipmaps && platform::GLWindowExists();
+}
+
 void CreateTexture(TRoQVideo& video) {
-  if (!glGenTextures || !gluBuild2DMipmaps) return;
+  if (!CanMakeTextures()) return;
   const std::vector<uint8_t> black(video.decoder.Picture().size(), 0);
   glGenTextures(1, &video.texture);
   glBindTexture(GL_TEXTURE_2D, video.texture);
@@ -123,7 +151,7 @@ void CreateTexture(TRoQVideo& video) {
 // The latest picture goes up bottom row first, as OpenGL expects, each
 // colour byte halved so that 0..255 fills the positive range of GL_BYTE.
 void UploadPicture(TRoQVideo& video) {
-  if (video.texture == 0) return;
+  if (video.texture == 0 || !CanMakeTextures()) return;
   const std::span<const uint8_t> picture = video.decoder.Picture();
   const size_t stride = static_cast<size_t>(video.decoder.Width()) * 3;
   const uint32_t height = video.decoder.Height();
@@ -139,6 +167,7 @@ void UploadPicture(TRoQVideo& video) {
   LastBoundTexture = static_cast<int32_t>(video.texture);
   gluBuild2DMipmaps(GL_TEXTURE_2D, 4, static_cast<GLint>(video.decoder.Width()),
                     static_cast<GLint>(height), GL_RGB, GL_BYTE, flipped.data());
+  video.pictureUploaded = true;
 }
 
 void UpdateCinematic(int32_t index) {
@@ -150,6 +179,10 @@ void UpdateCinematic(int32_t index) {
   if (target >= 0.0 && static_cast<double>(video.decoder.FramesDecoded()) - 1.0 < target) {
     UploadPicture(video);
     if (video.playing == 1) NextFrame(index);
+  } else if (video.playing != 1 && !video.pictureUploaded) {
+    // A video that waits (a dynamic_roq not yet used, or sent back to its
+    // start) shows the picture it waits at, not black or where it stopped.
+    UploadPicture(video);
   }
 }
 
@@ -203,6 +236,7 @@ void RewindCinematic(int32_t index) {
   TRoQVideo* video = CinematicAt(index);
   if (!video) return;
   RewindVideo(*video);
+  video->ringPos = 0;  // what was decoded before the rewind is never heard
   NextFrame(index);
 }
 
@@ -215,7 +249,6 @@ bool FullScreenCinematicOpen() {
 void StopFullScreenCinematics() {
   for (size_t i = 0; i < Cinematics.size(); ++i) {
     if (!Cinematics[i] || !Cinematics[i]->fullScreen) continue;
-    StopChannel(*Cinematics[i]);
     FreeCinematic(static_cast<int32_t>(i));
   }
   if (OnCinematicsChanged) OnCinematicsChanged();
@@ -223,6 +256,8 @@ void StopFullScreenCinematics() {
 
 void FreeCinematic(int32_t index) {
   if (!CinematicAt(index)) return;
+  // A menu's video has no sound; any other's stops with it.
+  ReleaseSound(*Cinematics[static_cast<size_t>(index)]);
   ReleaseTexture(*Cinematics[static_cast<size_t>(index)]);
   Cinematics[static_cast<size_t>(index)].reset();
   if (static_cast<size_t>(index) + 1 == Cinematics.size()) Cinematics.pop_back();
@@ -231,19 +266,60 @@ void FreeCinematic(int32_t index) {
 void ClearCinematics() {
   for (auto& video : Cinematics) {
     if (!video) continue;
-    StopChannel(*video);
+    ReleaseSound(*video);
     ReleaseTexture(*video);
   }
   Cinematics.clear();
   LastAudioKind = 0;
 }
 
+// ---- sound ------------------------------------------------------------------------------
+
+bool StartCinematicSound(TRoQVideo& video, bool positioned, const Vec3& at) {
+  if (!SoundEngine || !SoundEngine->Initialised() || video.channel >= 0) return false;
+  const int32_t sample =
+      SoundEngine->AllocStreamSample(positioned ? TStreamMode::Stereo3D : TStreamMode::Stereo2D);
+  if (sample < 0) return false;
+  const int32_t channel = SoundEngine->Play(-1, sample, at, positioned);
+  if (channel < 0) {
+    SoundEngine->FreeStreamSample(sample);
+    return false;
+  }
+  video.sample = sample;
+  video.channel = channel;
+  video.soundStopped = false;
+  video.soundPrimed = false;
+  return true;
+}
+
 void HandOverCinematicSound(TRoQVideo& video) {
-  // With the sound engine, a video with a channel hands its ring to the
-  // stream sample as one block once the channel has played most of the
-  // previous block (lastBlock < 1.9 x the play position), restarts the
-  // channel and starts a new block. Without it the block is dropped.
-  if (video.channel >= 0 || !video.hasAudio) return;
+  if (video.channel < 0 || !SoundEngine) {
+    video.ringPos = 0;  // nobody listens
+    return;
+  }
+  if (video.playing != 1) {
+    if (!video.soundStopped) StopChannel(video);
+    return;
+  }
+  if (video.soundStopped) {
+    // Playing again (a dynamic_roq used after it stopped): the stream goes
+    // back on its channel, where it was placed.
+    const std::vector<TChannel>& channels = SoundEngine->Channels();
+    const size_t channel = static_cast<size_t>(video.channel);
+    const Vec3 at = channel < channels.size() ? channels[channel].position : Vec3{};
+    const bool positioned = channel < channels.size() && channels[channel].positioned;
+    if (SoundEngine->Play(video.channel, video.sample, at, positioned) < 0) return;
+    video.soundStopped = false;
+  }
+  if (!video.hasAudio || video.ringPos == 0) return;
+  if (!video.soundPrimed) {
+    const uint32_t lead = 2 * 2 * kRoQSampleRate / std::max<uint32_t>(video.decoder.FramesPerSecond(), 1);
+    if (video.ringPos < lead) return;
+    video.soundPrimed = true;
+  }
+  // The ring has wrapped only when a single update decoded more than it
+  // holds, which one picture's sound never does.
+  SoundEngine->QueueStreamPiece(video.sample, std::span<const int16_t>(video.ring.data(), video.ringPos));
   video.lastBlock = static_cast<int32_t>(video.ringPos);
   video.ringPos = 0;
 }
@@ -279,8 +355,7 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   video->playing = 1;
   video->keepOpen = false;
   video->loop = false;
-  // The sound engine's stream sample (2D, stereo, 16-bit) starts here and
-  // becomes the video's channel.
+  StartCinematicSound(*video, false);
   if (OnCinematicsChanged) OnCinematicsChanged();
   return index;
 }
@@ -291,6 +366,30 @@ void RegisterCinematicsHooks() {
   RegisterEngineHook({"cinematics", nullptr, nullptr, [] { CinematicDrawn = DrawCinematics(); },
                       FrameSlot::kAfterOverlay});
   RegisterLevelListener({"cinematics", nullptr, ClearCinematics});
+}
+
+// ---- shader stages ------------------------------------------------------------------------
+
+void StartShaderVideos(TShaderManager& shaders) {
+  for (int32_t index = 0; index < shaders.Count(); ++index) {
+    for (TLayer& layer : shaders.Items(index).Layers) {
+      if (!layer.VideoMap || layer.Names.empty()) continue;
+      layer.Textures[0] = 0;
+      std::string name = layer.Names[0];
+      std::replace(name.begin(), name.end(), '\\', '/');
+      const std::string path = FindCinematicFile(name);
+      if (path.empty()) {
+        EngineLog("Roq File Not Found: " + name + " (shader " + shaders.Items(index).Name + ")");
+        continue;
+      }
+      TRoQVideo* video = CinematicAt(OpenCinematic(path, false));
+      if (!video) continue;  // the open logged why
+      video->playing = 1;
+      video->keepOpen = true;
+      video->loop = true;
+      layer.Textures[0] = video->texture;
+    }
+  }
 }
 
 }  // namespace vx

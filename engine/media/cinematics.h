@@ -20,9 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/vec_math.h"
 #include "engine/media/roq_decoder.h"
 
 namespace vx {
+
+class TShaderManager;
 
 inline constexpr uint32_t kCinematicRingSize = 65536;
 
@@ -36,7 +39,11 @@ struct TRoQVideo {
   bool loop = false;     // starts again at its end
   bool fullScreen = false;
   bool broken = false;   // the data is bad; it is not decoded again
+  bool pictureUploaded = false;  // the texture holds the latest decoded picture
   int32_t channel = -1;  // sound-engine channel of its stream, -1 none
+  int32_t sample = -1;   // its stream sample in the sound engine, -1 none
+  bool soundStopped = false;  // the channel was stopped; Play puts it back
+  bool soundPrimed = false;   // the stream has its lead and takes every piece
   std::string name;      // the path it was opened from
   // Decoded sound not yet handed to the sound stream: left/right pairs.
   std::vector<int16_t> ring = std::vector<int16_t>(kCinematicRingSize, 0);
@@ -99,9 +106,27 @@ std::string FindCinematicFile(const std::string& name);
 // and "playroq". Returns the index, -1 when it could not be opened (logged).
 int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading);
 
-// The sound of a video goes to the sound engine's stream sample here, block
-// by block. Until the sound engine exists no video has a channel and each
-// block is dropped when it has been decoded.
+// Gives a video a stream sample of the sound engine and a channel playing
+// it, placed at `at` when `positioned` (a dynamic_roq surface), else heard
+// everywhere. False, with the video left silent, without a sound device,
+// when the tables are full, or when the video already has its channel.
+bool StartCinematicSound(TRoQVideo& video, bool positioned, const Vec3& at = {});
+
+// Per update of a video: the sound decoded since the last call goes to its
+// stream sample as one piece, queued behind the pieces still playing, so the
+// sound runs on without gaps at the stream's 22050 Hz. The first piece
+// waits until it holds two pictures' sound: the stream then stays a picture
+// ahead of the mixer, which a frame that decodes no picture does not drain. A video that stops
+// playing stops its channel and drops what was queued; when it plays again
+// the channel starts again with the new pieces. Without a channel the
+// decoded sound is dropped.
 void HandOverCinematicSound(TRoQVideo& video);
+
+// The level's "videomap" stages: each stage gets the texture of its video,
+// opened once per file (stages naming the same file share it), looping and
+// playing, without sound. A missing or broken file leaves the stage without
+// a texture and logs one line. Called after a level has loaded; the level
+// reset closes the videos.
+void StartShaderVideos(TShaderManager& shaders);
 
 }  // namespace vx

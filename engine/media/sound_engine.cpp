@@ -226,6 +226,10 @@ int32_t TSoundEngine::QueuedStreamPieces(int32_t sample) const {
   return ValidSample(sample) ? audio::QueuedPieces(samples_[sample].handle) : 0;
 }
 
+void TSoundEngine::ClearStreamSample(int32_t sample) {
+  if (ValidSample(sample)) audio::ClearPieces(samples_[sample].handle);
+}
+
 void TSoundEngine::FreeStreamSample(int32_t sample) {
   if (!ValidSample(sample) || samples_[sample].name != "NewSample") return;
   audio::FreeSample(samples_[sample].handle);

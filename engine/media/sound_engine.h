@@ -96,6 +96,9 @@ class TSoundEngine {
   bool QueueStreamPiece(int32_t sample, std::span<const int16_t> pcm);
   // Pieces queued on a stream sample and not yet played.
   int32_t QueuedStreamPieces(int32_t sample) const;
+  // Drops what a stream sample holds and stops the channel playing it;
+  // `Play` puts it on a channel again for new pieces.
+  void ClearStreamSample(int32_t sample);
   // Frees a stream sample's data; its table entry stays, silent.
   void FreeStreamSample(int32_t sample);
   int32_t SampleLength(int32_t sample) const;  // frames; 0 for an invalid index

@@ -528,6 +528,14 @@ int QueuedPieces(SampleId id) {
   return static_cast<int>(s->buffers.size());
 }
 
+void ClearPieces(SampleId id) {
+  Sample* s = FindSample(id);
+  if (!s || !s->stream || s->decoder) return;
+  DetachUsers(id);
+  DeleteBuffers(*s);
+  s->queued = true;
+}
+
 int SampleLength(SampleId id) {
   const Sample* s = FindSample(id);
   return s ? s->nominalFrames : 0;

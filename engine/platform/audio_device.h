@@ -101,6 +101,9 @@ bool UploadSample(SampleId sample, std::span<const int16_t> pcm);
 bool QueuePiece(SampleId sample, std::span<const int16_t> pcm);
 // Pieces of a stream sample queued and not yet played.
 int QueuedPieces(SampleId sample);
+// Drops every piece of a stream sample, played or not, and takes it off
+// the channel playing it; Play starts it again, empty, for new pieces.
+void ClearPieces(SampleId sample);
 int SampleLength(SampleId sample);  // frames
 void FreeSample(SampleId sample);   // channels playing it stop
 

@@ -341,6 +341,7 @@ void LoadMap() {
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
+    if (LevelShaders) StartShaderVideos(*LevelShaders);
     TCamera* camera = Camera.get();
     CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
     ResizeGLScene(WindowWidth, WindowHeight);

@@ -91,8 +91,7 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
       const int32_t dynamic = faceIndex < static_cast<int32_t>(level.faceDynamicTexture.size())
                                   ? level.faceDynamicTexture[static_cast<size_t>(faceIndex)]
                                   : 0;
-      texture = layer.Dynamic ? static_cast<uint32_t>(dynamic)
-                              : layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
+      texture = FaceStageTexture(layer, dynamic);
       glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
     } else if (lightmapsDrawn && face.lightmap >= 0 &&
                face.lightmap < static_cast<int32_t>(level.lightmaps.size())) {

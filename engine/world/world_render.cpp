@@ -522,8 +522,7 @@ bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& la
     texture = level.lightmaps[static_cast<size_t>(batch.lightmap)];
     return true;
   }
-  texture = layer.Dynamic ? static_cast<uint32_t>(batch.dynamic)
-                          : layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
+  texture = FaceStageTexture(layer, batch.dynamic);
   return true;
 }
 
