@@ -265,8 +265,10 @@ void BindTextureInfo(TQuake3BSP& level, TShaderManager* manager, TBSPTextureInfo
   sky = TSkyState{};
   sky.skyType = shader.skyType;
   if (shader.skyType != 2 || !upload) return;
-  for (int i = 0; i < 6; ++i)
-    sky.box[i] = LoadPlainTexture(manager, level.folder + shader.skyNames[i]);
+  // The box images are game-relative names: the game folders' lookup finds
+  // them loose or inside an archive (a level folder's absolute path would
+  // only find loose files).
+  for (int i = 0; i < 6; ++i) sky.box[i] = LoadPlainTexture(manager, shader.skyNames[i]);
   StoreSkyTextures(manager, shader.index, sky.box);
 }
 
