@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-include "engine/common/vec_math.h"
+#include "engine/common/vec_math.h"
 #include "engine/entities/screen_fade.h"
 
 namespace vx {
