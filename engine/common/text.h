@@ -16,13 +16,15 @@ inline std::string Lower(std::string_view text) {
   return out;
 }
 
-// Without the blanks and control characters at both ends.
-inline std::string Trim(std::string_view text) {
+// Without the blanks and control characters at both ends: a view into
+// `text`, and a copy.
+inline std::string_view TrimView(std::string_view text) {
   size_t begin = 0, end = text.size();
   while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
 }
+inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 inline std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -28,12 +28,6 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool Contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
 }
@@ -81,7 +75,7 @@ int32_t IntegerOr0(const std::string& text) {
 std::vector<std::string> CleanScriptLines(std::string_view text, bool cutHash) {
   std::vector<std::string> lines;
   for (std::string_view raw : SplitLineViews(text)) {
-    std::string line(Trim(raw));
+    std::string line(TrimView(raw));
     std::replace(line.begin(), line.end(), '\t', ' ');
     const size_t comment = line.find("//");
     if (comment != std::string::npos) line.resize(comment);
@@ -89,7 +83,7 @@ std::vector<std::string> CleanScriptLines(std::string_view text, bool cutHash) {
       const size_t hash = line.find('#');
       if (hash != std::string::npos) line.resize(hash);
     }
-    const std::string_view cleaned = Trim(line);
+    const std::string_view cleaned = TrimView(line);
     if (!cleaned.empty()) lines.emplace_back(cleaned);
   }
   return lines;

@@ -19,7 +19,7 @@ constexpr int kMaxIncludeDepth = 8;
 
 // ---- lines and words ----------------------------------------------------------------
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimSpaces(std::string_view text) {
   const size_t begin = text.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
   return text.substr(begin, text.find_last_not_of(' ') + 1 - begin);
@@ -35,7 +35,7 @@ std::string WithoutQuotes(std::string_view text) {
   out.reserve(text.size());
   for (char c : text)
     if (c != '"') out += c;
-  return std::string(Trim(out));
+  return std::string(TrimSpaces(out));
 }
 
 // Words split at blanks outside double quotes; the quotes stay.
@@ -343,7 +343,7 @@ std::string CleanMenuLine(std::string_view line, bool cutHash) {
   size_t cut = out.find("//");
   if (cutHash) cut = std::min(cut, out.find('#'));
   if (cut != std::string::npos) out.erase(cut);
-  return std::string(Trim(out));
+  return std::string(TrimSpaces(out));
 }
 
 void ReadMenuDefines(const std::string& text, const TMenuSources& sources,

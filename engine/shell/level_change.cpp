@@ -25,6 +25,7 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
+#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
