@@ -103,12 +103,6 @@ class EffectEntities : public vxtest::EngineTest {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
     return PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 2);
   }
-  // The engine's sound rendered in-process instead of on the start-up's device.
-  static void UseLoopbackSound() {
-    vx::SoundEngine.reset();
-    vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
-    ASSERT_TRUE(vx::SoundEngine->Initialised());
-  }
 };
 
 TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShaders) {

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/console/console.h"
+#include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/application.h"
 #include "engine/shell/frame.h"
@@ -112,6 +113,12 @@ void EngineTest::Stop() {
   stopped = true;
   vx::FormClose();
   vx::ApplicationExit();
+}
+
+void EngineTest::UseLoopbackSound() {
+  vx::SoundEngine.reset();
+  vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
+  ASSERT_TRUE(vx::SoundEngine->Initialised());
 }
 
 std::vector<uint8_t> EngineTest::DrawAndReadPixels() {

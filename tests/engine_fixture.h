@@ -42,6 +42,9 @@ class EngineTest : public ::testing::Test {
   void Run(const std::string& line);  // Enter in the console window
   void Frames(int count);              // idle calls, each drawing one frame
   void Stop();                         // the console window closes
+  // The engine's sound rendered in-process by OpenAL Soft's loopback device
+  // instead of the start-up's device (which a test machine may not have).
+  static void UseLoopbackSound();
 
   // Draws one frame (clear, RenderFrame) and reads the back buffer before
   // the swap. Pixels are RGB, bottom row first.

@@ -170,6 +170,7 @@ TEST_F(VideoSurfaces, DynamicRoqShowsItsVideoOnItsModelAndUseStartsAndRewindsIt)
                                    "\"targetname\" \"screen\"\n") +
              Entity("dynamic_roq", "\"model\" \"*2\"\n\"filename\" \"video/missing.roq\"\n"));
   ASSERT_TRUE(Start());
+  UseLoopbackSound();
   LoadLevel();
 
   const vx::TQuake3BSP& level = *vx::Level;
