@@ -58,17 +58,6 @@ namespace {
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp"};
 
-
-// ---- seams ----------------------------------------------------------------------------
-//
-// Steps of a level change that belong to later subsystems; each does nothing
-// until its subsystem exists.
-
-// Level scripts: the running mark is cleared. Camera scripts: a running one
-// stops, the fade goes off, the camera is unlocked, the letterbox cleared,
-// the field of view reset and the projection applied.
-void StopScriptsSeam() { StopLevelScripts(); }
-
 // ---- helpers -------------------------------------------------------------------------------
 
 // GL calls need the window and its context (the entry points outlive them).
@@ -84,7 +73,6 @@ void ApplyCameraView(TCamera& camera) {
   }
   camera.ApplyView();
 }
-
 
 // Two decimals, shortest form: 12.5 -> "12.5", 100 -> "100".
 std::string TwoDecimals(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
@@ -239,7 +227,7 @@ void ResetLevelState() {
   // Entities, text systems, effects, cinematics and sounds empty their
   // per-level lists through their end listeners (level_life.h).
   EndLevel();
-  StopScriptsSeam();
+  StopLevelScripts();
   CloseAllMenus();
   LevelFog.On = false;
 }
@@ -310,7 +298,7 @@ void LoadMap() {
     }
   }
 
-  StopScriptsSeam();
+  StopLevelScripts();
   FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
 
   ResetLevelState();

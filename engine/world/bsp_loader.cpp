@@ -208,14 +208,10 @@ std::string ShaderScriptOf(TShaderManager* manager, const std::string& name) {
   return manager->Sources()[static_cast<size_t>(source)].FileName;
 }
 
-// ---- level subsystem seams ----------------------------------------------------------
+// ---- steps owned by higher layers ----------------------------------------------------
 //
-// Steps of a load that belong to later subsystems. Each is called where the
-// load order needs it and does nothing until its subsystem exists.
-
-// Entity spawning builds the index of entities by target name with the
-// spawn (nothing reads it before: level scripts come later).
-void BuildEntityIndexSeam() {}
+// Steps of a load that the entities and scripts own. Each is called where the
+// load order needs it and does nothing while its owner has set no hook.
 
 // Level scripts: load `aiPath` (the level's path with ".ai" for ".bsp"); when
 // it loads, run the "spawn" event of its "player" block, mark the spawn
@@ -544,7 +540,6 @@ bool TLoader::LoadEntities() {
   }
   progress_.Advance(static_cast<int64_t>(lump.length));
 
-  BuildEntityIndexSeam();
   TickTimerTwice();
   const std::string aiPath =
       (path_.size() >= 4 ? path_.substr(0, path_.size() - 4) : path_) + ".ai";
