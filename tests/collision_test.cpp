@@ -403,6 +403,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
 
   void TearDown() override {
     for (uint8_t& key : vx::KeyState) key = 0;
+    if (vx::Timer) vx::Timer->fixedStep = 0.0;
     if (ownsShaders_) vx::LevelShaders.reset();
     EngineTest::TearDown();
     vx::fs::ResetCache();
@@ -411,7 +412,13 @@ class OpenArenaWalk : public vxtest::EngineTest {
   bool ownsShaders_ = false;
 };
 
-TEST_F(OpenArenaWalk, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
+// The walk runs on a pinned clock, so that a loaded machine does not change
+// it: once at 60 frames a second and once at 8, where each frame moves the
+// player seven or eight times as far.
+class OpenArenaWalkAtRate : public OpenArenaWalk, public testing::WithParamInterface<double> {};
+
+TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
+  vx::Timer->fixedStep = GetParam();
   vx::RequestMapChange("oa_dm1");
   vx::LoadMap();
   ASSERT_TRUE(vx::MapLoaded);
@@ -461,5 +468,10 @@ TEST_F(OpenArenaWalk, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
   EXPECT_GT(walked, 500.0f);
   std::printf("%d frames, %.0f units walked\n", frames, walked);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSteps, OpenArenaWalkAtRate, testing::Values(1.0 / 60, 1.0 / 8),
+                         [](const testing::TestParamInfo<double>& info) {
+                           return std::to_string(static_cast<int>(1.0 / info.param + 0.5)) + "fps";
+                         });
 
 }  // namespace

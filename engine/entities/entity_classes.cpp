@@ -355,9 +355,6 @@ void SpawnLadder(TBSPEntity& entity) {
 // and classes with no behaviour.
 void SpawnNothing(TBSPEntity& entity) {}
 
-// Video surfaces wait for the cinematics; until then they keep their keys.
-void SpawnPending(TBSPEntity& entity) {}
-
 // ---- registration ---------------------------------------------------------------------------
 
 struct TBuiltInClass {
