@@ -35,14 +35,29 @@
 
 namespace vx {
 
-bool PerFaceRendering = false;
-bool DepthPrepass = true;
-std::vector<TFaceListEntry> OpaqueFaces;
-int32_t OpaqueFaceCount = 0;
-std::vector<TFaceListEntry> ShaderFaces;
-int32_t ShaderFaceCount = 0;
+TWorldRenderState WorldRender;
 
 namespace {
+
+using TLevelBuffers = TWorldRenderState::TLevelBuffers;
+using TArrays = TWorldRenderState::TArrays;
+using TBatch = TWorldRenderState::TBatch;
+using TFold = TWorldRenderState::TFold;
+using TUnit = TWorldRenderState::TUnit;
+
+// Short names for the pass's state in WorldRender.
+TLevelBuffers& buffers = WorldRender.buffers;
+TArrays& arrays = WorldRender.arrays;
+TFrustum& frustum = WorldRender.frustum;
+std::vector<int32_t>& batchFaces = WorldRender.batchFaces;
+std::vector<uint32_t>& streamIndices = WorldRender.streamIndices;
+std::vector<uint32_t>& clientIndices = WorldRender.clientIndices;
+std::vector<TFaceListEntry>& simpleList = WorldRender.simpleList;
+std::vector<int32_t>& foggedFaces = WorldRender.foggedFaces;
+std::vector<TFaceListEntry>& orderedFaces = WorldRender.orderedFaces;
+std::vector<TBatch>& batches = WorldRender.batches;
+std::vector<TUnit>& foldUnits = WorldRender.foldUnits;
+std::vector<TMoverDraw>& moverDraws = WorldRender.moverDraws;
 
 constexpr uint32_t kNoDrawFlag = 2048;
 constexpr float kLateShaderBias = 1000.0f;
@@ -56,21 +71,6 @@ constexpr size_t kColourOffset = 40;
 constexpr GLsizei kVertexStride = sizeof(TBSPVertex);
 
 // ---- level buffers ------------------------------------------------------------------
-
-// What the world pass keeps per level: the vertices in a GL buffer, every
-// face's indices made absolute (first vertex + mesh vertex) and stored face
-// after face, and a stream buffer for the indices of one frame.
-struct TLevelBuffers {
-  bool ready = false;  // built for the current level; cleared by its begin and end
-  GLuint vertexBuffer = 0;
-  GLuint streamBuffer = 0;
-  size_t streamCapacity = 0;  // bytes the stream buffer's storage holds
-  bool gpu = false;  // the driver has buffer objects
-  std::vector<uint32_t> faceFirstIndex;
-  std::vector<uint32_t> faceIndexCount;
-  std::vector<uint32_t> indices;
-};
-TLevelBuffers buffers;
 
 bool BufferObjectsAvailable() {
   return glGenBuffers && glBindBuffer && glBufferData && glDeleteBuffers;
@@ -119,10 +119,6 @@ void PrepareLevel(const TQuake3BSP& level) {
 }
 
 // ---- array bindings -------------------------------------------------------------------
-
-// Where the vertex arrays currently point.
-enum class TArrays { kNone, kLevel, kClient };
-TArrays arrays = TArrays::kNone;
 
 // A pointer into the level's vertices: an offset into the vertex buffer, or
 // client memory without buffer objects.
@@ -207,29 +203,7 @@ void SetTextureMatrix(const float* matrix) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// ---- frame state --------------------------------------------------------------------------
-
-TFrustum frustum;
-std::vector<int32_t> batchFaces;      // faces of all batches, batch after batch
-std::vector<uint32_t> streamIndices;  // indices of all level-array batches of the pass
-std::vector<uint32_t> clientIndices;  // indices into the scratch for fog batches
-std::vector<TFaceListEntry> simpleList;
-std::vector<int32_t> foggedFaces;     // plain faces that get a fog pass
-std::vector<TFaceListEntry> orderedFaces;  // shader faces drawn in list order
-std::vector<int32_t> prepassFaces;         // faces whose depth is laid down first
-
-struct TBatch {
-  int32_t shader = -1;   // level shader, -1 for plain faces
-  int32_t texture = -1;  // texture info (plain faces)
-  int32_t lightmap = -1;
-  int32_t effect = -1;
-  int32_t dynamic = 0;   // the per-face video texture, for dynamic stages
-  bool mesh = false;
-  uint32_t firstFace = 0, faceCount = 0;    // in batchFaces
-  uint32_t firstIndex = 0, indexCount = 0;  // in streamIndices
-  uint32_t minVertex = 0, maxVertex = 0;
-};
-std::vector<TBatch> batches;
+// ---- frame helpers --------------------------------------------------------------------------
 
 const TBSPFace& FaceAt(const TQuake3BSP& level, int32_t f) {
   return level.faces[static_cast<size_t>(f)];
@@ -526,11 +500,6 @@ bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& la
   return true;
 }
 
-// How a stage combines with what is below it when folded onto a texture
-// unit of the pass below: "blendfunc filter" multiplies, GL_DST_COLOR
-// GL_SRC_COLOR multiplies twice.
-enum class TFold { kNone, kModulate, kModulateTwice };
-
 TFold FoldOf(const TLayer& layer) {
   if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
   if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
@@ -543,18 +512,6 @@ TFold FoldOf(const TLayer& layer) {
 }
 
 bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 255 && c[2] == 255; }
-
-// One texture unit's part of a static pass.
-struct TUnit {
-  uint32_t texture = 0;
-  bool lightmapCoords = false;
-  bool matrix = false;
-  std::array<float, 16> textureMatrix{};
-  bool clamp = false;
-  TFold fold = TFold::kNone;  // units above 0: how they combine with the unit below
-};
-
-std::vector<TUnit> foldUnits;
 
 TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
   TUnit unit;
@@ -569,7 +526,7 @@ TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
 
 // Texture units a folded pass may use.
 int32_t FoldUnits() {
-  static int32_t units = -1;
+  int32_t& units = WorldRender.maxFoldUnits;
   if (units < 0) {
     GLint count = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &count);
@@ -970,8 +927,6 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
 
 // ---- movers -----------------------------------------------------------------------------------
 
-std::vector<TMoverDraw> moverDraws;
-
 // The faces of the frame's movers, each through its model matrix: the plain
 // ones as world faces, then those with a shader stage by stage. Faces the
 // world pass would leave out (billboards, sky, nodraw) are left out here too.
@@ -1274,8 +1229,6 @@ void RenderWorld(int32_t cameraLeaf) {
   ResetWorldState();
   ReleaseArrays();
 }
-
-TMoverListHook MoverListHook = nullptr;
 
 // ---- per-face operations --------------------------------------------------------------------------
 

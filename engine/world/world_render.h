@@ -25,6 +25,7 @@
 // eye position (`RenderEye`) from them. Main thread, GL context current.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -32,15 +33,6 @@
 #include "engine/common/vec_math.h"
 
 namespace vx {
-
-// Draws every face on its own through RenderSurface and RenderSurfaceShader
-// in the order of the lists, as the per-face design does: the slow
-// reference that the batched drawing is compared with. Off by default.
-extern bool PerFaceRendering;
-// Lays down the depth of the frame's opaque faces before the textured
-// passes, so that hidden pixels are not textured (same picture). On by
-// default.
-extern bool DepthPrepass;
 
 // ---- face lists -----------------------------------------------------------------------
 
@@ -51,11 +43,6 @@ struct TFaceListEntry {
   int32_t texture = 0;  // texture info index
 };
 static_assert(sizeof(TFaceListEntry) == 12);
-
-extern std::vector<TFaceListEntry> OpaqueFaces;
-extern int32_t OpaqueFaceCount;
-extern std::vector<TFaceListEntry> ShaderFaces;
-extern int32_t ShaderFaceCount;
 
 // Sizes both lists for a level of `faceCount` faces (the level loader calls
 // it; the world pass also does when a level was loaded without it).
@@ -110,11 +97,98 @@ struct TMoverDraw {
 // the eye position; none draws no movers. The world pass draws their plain
 // faces after its own, then their shader faces.
 using TMoverListHook = void (*)(const Vec3& eye, std::vector<TMoverDraw>& out);
-extern TMoverListHook MoverListHook;
 
 // Registers the world pass's level listener: the face lists are sized when
 // a level begins, and the level's GL buffers are rebuilt on its first frame.
 void RegisterWorldRenderListener();
+
+// ---- the world pass's state -------------------------------------------------------------
+
+// Everything the world pass keeps, one instance owned by world_render.cpp:
+// the switches, the frame's face lists and the movers' hook (the names
+// below), and the pass's own working state - the level's GL buffers, where
+// the vertex arrays point, the frustum, the batches and their scratch
+// lists. `WorldRender = {}` forgets the level's buffers without deleting
+// them (the GL context may be gone); the next frame builds new ones.
+struct TWorldRenderState {
+  // Draws every face on its own through RenderSurface and
+  // RenderSurfaceShader in the order of the lists, as the per-face design
+  // does: the slow reference that the batched drawing is compared with.
+  bool perFaceRendering = false;
+  // Lays down the depth of the frame's opaque faces before the textured
+  // passes, so that hidden pixels are not textured (same picture).
+  bool depthPrepass = true;
+
+  std::vector<TFaceListEntry> opaqueFaces;
+  int32_t opaqueFaceCount = 0;
+  std::vector<TFaceListEntry> shaderFaces;
+  int32_t shaderFaceCount = 0;
+  TMoverListHook moverList = nullptr;
+
+  // The level's vertices in a GL buffer, every face's indices made absolute
+  // (first vertex + mesh vertex) and stored face after face, and a stream
+  // buffer for the indices of one frame.
+  struct TLevelBuffers {
+    bool ready = false;  // built for the current level; cleared by its begin and end
+    uint32_t vertexBuffer = 0;
+    uint32_t streamBuffer = 0;
+    size_t streamCapacity = 0;  // bytes the stream buffer's storage holds
+    bool gpu = false;           // the driver has buffer objects
+    std::vector<uint32_t> faceFirstIndex;
+    std::vector<uint32_t> faceIndexCount;
+    std::vector<uint32_t> indices;
+  };
+  // Where the vertex arrays currently point.
+  enum class TArrays { kNone, kLevel, kClient };
+  // Faces drawn with one call per pass.
+  struct TBatch {
+    int32_t shader = -1;   // level shader, -1 for plain faces
+    int32_t texture = -1;  // texture info (plain faces)
+    int32_t lightmap = -1;
+    int32_t effect = -1;
+    int32_t dynamic = 0;  // the per-face video texture, for dynamic stages
+    bool mesh = false;
+    uint32_t firstFace = 0, faceCount = 0;    // in batchFaces
+    uint32_t firstIndex = 0, indexCount = 0;  // in streamIndices
+    uint32_t minVertex = 0, maxVertex = 0;
+  };
+  // How a stage combines with what is below it when folded onto a texture
+  // unit of the pass below: "blendfunc filter" multiplies, GL_DST_COLOR
+  // GL_SRC_COLOR multiplies twice.
+  enum class TFold { kNone, kModulate, kModulateTwice };
+  // One texture unit's part of a static pass.
+  struct TUnit {
+    uint32_t texture = 0;
+    bool lightmapCoords = false;
+    bool matrix = false;
+    std::array<float, 16> textureMatrix{};
+    bool clamp = false;
+    TFold fold = TFold::kNone;  // units above 0: how they combine with the unit below
+  };
+
+  TLevelBuffers buffers;
+  TArrays arrays = TArrays::kNone;
+  TFrustum frustum;
+  std::vector<int32_t> batchFaces;      // faces of all batches, batch after batch
+  std::vector<uint32_t> streamIndices;  // indices of all level-array batches of the pass
+  std::vector<uint32_t> clientIndices;  // indices into the scratch for fog batches
+  std::vector<TFaceListEntry> simpleList;
+  std::vector<int32_t> foggedFaces;          // plain faces that get a fog pass
+  std::vector<TFaceListEntry> orderedFaces;  // shader faces drawn in list order
+  std::vector<TBatch> batches;
+  std::vector<TUnit> foldUnits;
+  int32_t maxFoldUnits = -1;  // texture units a folded pass may use; -1 until asked
+  std::vector<TMoverDraw> moverDraws;
+};
+extern TWorldRenderState WorldRender;
+
+inline bool& PerFaceRendering = WorldRender.perFaceRendering;
+inline bool& DepthPrepass = WorldRender.depthPrepass;
+inline std::vector<TFaceListEntry>& OpaqueFaces = WorldRender.opaqueFaces;
+inline int32_t& OpaqueFaceCount = WorldRender.opaqueFaceCount;
+inline std::vector<TFaceListEntry>& ShaderFaces = WorldRender.shaderFaces;
+inline int32_t& ShaderFaceCount = WorldRender.shaderFaceCount;
+inline TMoverListHook& MoverListHook = WorldRender.moverList;
 
 // ---- implementation of the template ------------------------------------------------------
 
