@@ -24,6 +24,7 @@
 #include "engine/platform/ini_file.h"
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"

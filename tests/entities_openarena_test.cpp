@@ -12,6 +12,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 #include "engine/shell/entity_host.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"

@@ -15,6 +15,7 @@
 #include "engine/entities/scripts.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/world_state.h"

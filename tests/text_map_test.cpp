@@ -10,6 +10,7 @@
 
 #include "engine/platform/game_fs.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/world/brush_geometry.h"

@@ -27,11 +27,7 @@ namespace vx {
 
 // ---- buffers -------------------------------------------------------------------------
 
-std::vector<TBSPVertex> FaceVertexScratch(kFaceScratchSize);
-std::vector<float> StageTexCoordBuffer(kFaceScratchSize * 2);
-std::vector<uint8_t> StageColourBuffer(kFaceScratchSize * 4);
-int32_t LastShaderId = -1;
-Vec3 RenderEye;
+TShaderRenderState ShaderRender;
 
 namespace {
 

@@ -37,16 +37,25 @@ namespace vx {
 // The most indices one face may unroll into the scratch.
 inline constexpr int32_t kFaceScratchSize = 16384;
 
-// The current face unrolled (one vertex per index), its stage texture
-// coordinates (s, t pairs) and stage colours (R, G, B, A).
-extern std::vector<TBSPVertex> FaceVertexScratch;
-extern std::vector<float> StageTexCoordBuffer;
-extern std::vector<uint8_t> StageColourBuffer;
-// The shader of the last face drawn without error (only for error texts).
-extern int32_t LastShaderId;
+// The stage drawing's state, one instance owned by shader_render.cpp.
+struct TShaderRenderState {
+  // The current face unrolled (one vertex per index), its stage texture
+  // coordinates (s, t pairs) and stage colours (R, G, B, A).
+  std::vector<TBSPVertex> faceVertexScratch = std::vector<TBSPVertex>(kFaceScratchSize);
+  std::vector<float> stageTexCoords = std::vector<float>(kFaceScratchSize * 2);
+  std::vector<uint8_t> stageColours = std::vector<uint8_t>(kFaceScratchSize * 4);
+  // The shader of the last face drawn without error (only for error texts).
+  int32_t lastShaderId = -1;
+  // The eye position of the current view (world coordinates, y up).
+  Vec3 renderEye;
+};
+extern TShaderRenderState ShaderRender;
 
-// The eye position of the current view (world coordinates, y up).
-extern Vec3 RenderEye;
+inline std::vector<TBSPVertex>& FaceVertexScratch = ShaderRender.faceVertexScratch;
+inline std::vector<float>& StageTexCoordBuffer = ShaderRender.stageTexCoords;
+inline std::vector<uint8_t>& StageColourBuffer = ShaderRender.stageColours;
+inline int32_t& LastShaderId = ShaderRender.lastShaderId;
+inline Vec3& RenderEye = ShaderRender.renderEye;
 
 // Grows the scratch and the two stage buffers to hold `count` vertices.
 // Levels keep faces far below the preallocated size; a larger one costs one

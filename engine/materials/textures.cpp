@@ -23,8 +23,7 @@
 
 namespace vx {
 
-std::vector<TTextureSize> TextureSizes;
-int32_t TextureLoadCount = 0;
+TTextureState TextureState;
 
 namespace {
 

@@ -38,12 +38,19 @@ struct TTextureSize {
   uint32_t Height = 0;
 };
 
-// Indexed by texture name; grown on demand so that the entry of every
-// texture created here exists. Entries of other names stay zero. Never
-// shrinks.
-extern std::vector<TTextureSize> TextureSizes;
-// Incremented on every registration in `TextureSizes`.
-extern int32_t TextureLoadCount;
+// What the texture functions keep, one instance owned by textures.cpp.
+struct TTextureState {
+  // Indexed by texture name; grown on demand so that the entry of every
+  // texture created here exists. Entries of other names stay zero. Never
+  // shrinks (but `TextureState = {}` forgets them all).
+  std::vector<TTextureSize> sizes;
+  // Incremented on every registration in `sizes`.
+  int32_t loadCount = 0;
+};
+extern TTextureState TextureState;
+
+inline std::vector<TTextureSize>& TextureSizes = TextureState.sizes;
+inline int32_t& TextureLoadCount = TextureState.loadCount;
 
 // The resolved-path-to-texture cache of a shader manager. Keys are file
 // paths without their image extension.

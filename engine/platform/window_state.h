@@ -32,6 +32,9 @@ struct TWindowState {
   float nearPlane = 4.0f;
   float farPlane = 4000.0f;
   bool compiledVertexArrays = false;  // GL_EXT_compiled_vertex_array present
+  // The engine's clear colour, RGB(40, 111, 162) / 255, alpha 1; the level's
+  // fog replaces it while it is on.
+  float clearColour[4] = {40.0f / 255.0f, 111.0f / 255.0f, 162.0f / 255.0f, 1.0f};
 };
 
 extern TWindowState Window;
@@ -48,5 +51,6 @@ inline int& FieldOfView = Window.fieldOfView;
 inline float& NearPlane = Window.nearPlane;
 inline float& FarPlane = Window.farPlane;
 inline bool& CompiledVertexArrays = Window.compiledVertexArrays;
+inline float (&ClearColour)[4] = Window.clearColour;
 
 }  // namespace vx

@@ -12,6 +12,7 @@
 #include "engine/common/log.h"
 #include "engine/common/text.h"
 #include "engine/shell/engine_state.h"
+#include "engine/platform/window_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"

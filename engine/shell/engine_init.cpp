@@ -36,9 +36,6 @@
 namespace vx {
 
 
-float ClearColour[4] = {40.0f / 255.0f, 111.0f / 255.0f, 162.0f / 255.0f, 1.0f};
-TMapChangeStuff PendingMapChange;
-
 namespace {
 
 
@@ -73,11 +70,6 @@ void RegisterSubsystemHooks() {
 
 }  // namespace
 
-void RequestMapChange(const std::string& name) {
-  PendingMapChange = TMapChangeStuff{};
-  PendingMapChange.mapName = name;
-  PendingMapChange.pending = true;
-}
 
 void ReadGameInfo() {
   const std::string keptIntro = GameInfo.introCinematic;

@@ -13,6 +13,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"

@@ -25,6 +25,7 @@
 #include "engine/platform/display_settings.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
+#include "engine/platform/window_state.h"
 #include "engine/shell/entity_host.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"

@@ -8,6 +8,7 @@
 #include "engine/entities/menus.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 
 namespace vx {
 

@@ -49,9 +49,7 @@
 
 namespace vx {
 
-TLevelFog LevelFog;
-uint32_t LevelShotTexture = 0;
-uint32_t LoadingBackgroundTexture = 0;
+TLevelChangeState LevelChange;
 
 namespace {
 
@@ -258,6 +256,12 @@ void CloseMap() {
 }
 
 // ---- the load -----------------------------------------------------------------------------------
+
+void RequestMapChange(const std::string& name) {
+  PendingMapChange = TMapChangeStuff{};
+  PendingMapChange.mapName = name;
+  PendingMapChange.pending = true;
+}
 
 void LoadMap() {
   TMapChangeStuff& change = PendingMapChange;

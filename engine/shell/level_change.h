@@ -1,7 +1,7 @@
 // Level changes: the per-level reset, the pending map change, the level
 // load with its loading screen, the level's fog and the player's placement.
 //
-// A map change is requested by filling `PendingMapChange` (engine_state.h)
+// A map change is requested by filling `PendingMapChange` (below)
 // and is carried out at the start of a frame by `CheckMapChange` once its
 // delay has run down. `LoadMap` finds the level file and its level shot,
 // empties every per-level list, replaces the level object, loads the level
@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vx {
 
@@ -28,11 +29,40 @@ struct TLevelFog {
   bool On = false;
   bool RestorePending = false;
 };
-extern TLevelFog LevelFog;
 
-// Pictures of the loading screen (GL textures, 0 when absent).
-extern uint32_t LevelShotTexture;
-extern uint32_t LoadingBackgroundTexture;
+// A requested level change, carried out at the start of a frame.
+struct TMapChangeStuff {
+  std::string mapName;      // as requested; may start with a subfolder
+  std::string spawnTarget;  // target name of the start entity; empty = player start
+  std::string mapFile;      // full path of a text map file; empty for a BSP level
+  float position[3] = {0, 0, 0};
+  bool usePosition = false;
+  bool pending = false;
+  float delay = 0.0f;       // seconds to wait
+  bool isMapFile = false;
+  bool openMainMenuAfter = false;
+};
+
+// The level change's state, one instance owned by level_change.cpp: the
+// pending change, the level's fog and the loading screen's pictures (GL
+// textures, 0 when absent; `LevelChange = {}` forgets them without deleting
+// them).
+struct TLevelChangeState {
+  TMapChangeStuff pending;
+  TLevelFog fog;
+  uint32_t levelShotTexture = 0;
+  uint32_t loadingBackgroundTexture = 0;
+};
+extern TLevelChangeState LevelChange;
+
+inline TMapChangeStuff& PendingMapChange = LevelChange.pending;
+inline TLevelFog& LevelFog = LevelChange.fog;
+inline uint32_t& LevelShotTexture = LevelChange.levelShotTexture;
+inline uint32_t& LoadingBackgroundTexture = LevelChange.loadingBackgroundTexture;
+
+// Asks for a change to level `name` (as typed: may start with a subfolder)
+// at the start of the next frame, replacing any earlier request.
+void RequestMapChange(const std::string& name);
 
 // Empties every per-level list; with a map loaded, the level object is
 // replaced by an empty one and the map counts as not loaded.

@@ -16,6 +16,7 @@
 #include "engine/platform/hires_timer.h"
 #include "engine/platform/window_state.h"
 #include "engine/shell/engine_state.h"
+#include "engine/shell/level_change.h"
 #include "engine/shell/entity_host.h"
 #include "engine/shell/gl_window.h"
 #include "engine/world/camera.h"

@@ -17,17 +17,14 @@
 
 namespace vx {
 
-std::unique_ptr<TSkyBox> SkyBox;
-std::unique_ptr<TSkyBox> LevelSky;
+TSkyState SkyState;
 
 namespace {
 
 constexpr float kDegree = 0.017453292f;
 constexpr int32_t kLevelSkyStep = 10;
 
-// `LevelSky` holds the current level's sky: set by the level's begin,
-// cleared by its end.
-bool skyReady = false;
+bool& skyReady = SkyState.levelSkyReady;
 
 int32_t LevelSkySize() {
   return static_cast<int32_t>(std::lround(WorldSize * 3.14159265358979 / 2.0));

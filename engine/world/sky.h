@@ -62,10 +62,20 @@ class TSkyBox {
   std::vector<TBSPVertex> WorkingVertices;
 };
 
-// The engine-wide sky box (created and freed by the start-up and shut-down).
-extern std::unique_ptr<TSkyBox> SkyBox;
-// The loaded level's sky box.
-extern std::unique_ptr<TSkyBox> LevelSky;
+// The sky's state, one instance owned by sky.cpp.
+struct TSkyState {
+  // The engine-wide sky box (created and freed by the start-up and shut-down).
+  std::unique_ptr<TSkyBox> skyBox;
+  // The loaded level's sky box.
+  std::unique_ptr<TSkyBox> levelSky;
+  // `levelSky` holds the current level's sky: set by the level's begin,
+  // cleared by its end.
+  bool levelSkyReady = false;
+};
+extern TSkyState SkyState;
+
+inline std::unique_ptr<TSkyBox>& SkyBox = SkyState.skyBox;
+inline std::unique_ptr<TSkyBox>& LevelSky = SkyState.levelSky;
 
 // Initialises `LevelSky` for `level`: its sky shader's type and box images,
 // step 10, then positions it at `eye`. Called when a level begins; the sky
