@@ -17,6 +17,7 @@
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/shell/engine_init.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -206,6 +207,7 @@ class RenderTest : public vxtest::EngineTest {
   void TearDown() override {
     vx::FrameVars = saved_;
     vx::PerFaceRendering = false;
+    vx::GLStateCache = {};
     vx::Level.reset();
     vx::MapLoaded = false;
     if (ownsShaders_) vx::LevelShaders.reset();
@@ -317,6 +319,8 @@ class RenderTest : public vxtest::EngineTest {
     EXPECT_NEAR(got.b, b, tolerance);
   }
 
+  void LoadStageMix();
+
   using Bytes = bsptest::Bytes;
   bool ownsShaders_ = false;
   vx::TFrameVariables saved_;
@@ -405,10 +409,57 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
   EXPECT_EQ(vx::SavedBindCalls, 1);  // the second face finds its texture bound
 }
 
-// The batched drawing gives the picture of the face-by-face drawing for
-// folded stages (lightmap x texture x detail), animated coordinates,
-// constant colours, environment mapping and fog.
+// The batched drawing gives the picture of the face-by-face drawing.
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
+  LoadStageMix();
+  const std::vector<uint8_t> batched = Draw();
+  const int32_t facesBatched = vx::FacesDrawn;
+  vx::PerFaceRendering = true;
+  const std::vector<uint8_t> perFace = Draw();
+  EXPECT_EQ(vx::FacesDrawn, facesBatched);
+  size_t differing = 0;
+  int largest = 0;
+  for (size_t i = 0; i < batched.size(); ++i) {
+    const int d = std::abs(int{batched[i]} - int{perFace[i]});
+    largest = std::max(largest, d);
+    differing += d > 3;
+  }
+  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+  EXPECT_EQ(facesBatched, 5);
+}
+
+// The state cache leaves out changes the driver already has; the picture
+// and the HUD counters are those of every change going to the driver, in
+// both the batched and the face-by-face drawing.
+TEST_F(RenderTest, StateCacheDropsRedundantChangesWithTheSamePicture) {
+  LoadStageMix();
+  for (const bool perFace : {false, true}) {
+    SCOPED_TRACE(perFace ? "face by face" : "batched");
+    vx::PerFaceRendering = perFace;
+    vx::GLStateCache = {};
+    vx::GLStateCache.enabled = false;
+    const std::vector<uint8_t> direct = Draw();
+    const int32_t faces = vx::FacesDrawn, savedBinds = vx::SavedBindCalls;
+    const int64_t directCalls = vx::GLStateCache.driverCalls;
+    EXPECT_EQ(vx::GLStateCache.skippedCalls, 0);
+
+    vx::GLStateCache = {};
+    const std::vector<uint8_t> cached = Draw();
+    EXPECT_EQ(vx::FacesDrawn, faces);
+    EXPECT_EQ(vx::SavedBindCalls, savedBinds);
+    EXPECT_GT(vx::GLStateCache.skippedCalls, 0);
+    EXPECT_EQ(vx::GLStateCache.driverCalls + vx::GLStateCache.skippedCalls, directCalls);
+    EXPECT_EQ(vx::GLStateCache.scopeDepth, 0);
+    EXPECT_EQ(vx::GLStateCache.known, 0u);  // nothing trusted after the pass
+    size_t differing = 0;
+    for (size_t i = 0; i < direct.size(); ++i) differing += direct[i] != cached[i];
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+// Folded stages (lightmap x texture x detail), animated coordinates,
+// constant colours, environment mapping, a two-sided blended face and fog.
+void RenderTest::LoadStageMix() {
   WriteTexture("textures/test/a", {200, 120, 60, 255}, {90, 160, 220, 255});
   WriteTexture("textures/test/b", {128, 200, 255, 255}, {255, 128, 64, 255});
   WriteTexture("textures/test/c", {255, 255, 255, 128}, {40, 80, 120, 255});
@@ -430,20 +481,6 @@ TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
        "tcgen environment\nblendfunc add\n}\n}\n"
        "textures/test/glow\n{\ncull none\n{\nmap textures/test/c.tga\nblendfunc blend\n}\n}\n"
        "textures/test/fog\n{\nfogparms ( 0.2 0.3 0.4 ) 400\n}\n");
-  const std::vector<uint8_t> batched = Draw();
-  const int32_t facesBatched = vx::FacesDrawn;
-  vx::PerFaceRendering = true;
-  const std::vector<uint8_t> perFace = Draw();
-  EXPECT_EQ(vx::FacesDrawn, facesBatched);
-  size_t differing = 0;
-  int largest = 0;
-  for (size_t i = 0; i < batched.size(); ++i) {
-    const int d = std::abs(int{batched[i]} - int{perFace[i]});
-    largest = std::max(largest, d);
-    differing += d > 3;
-  }
-  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
-  EXPECT_EQ(facesBatched, 5);
 }
 
 // ---- real data --------------------------------------------------------------------------------

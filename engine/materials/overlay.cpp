@@ -12,6 +12,7 @@
 #include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_state.h"
 #include "engine/platform/window_state.h"
@@ -27,8 +28,7 @@ namespace {
 // out rather than called.
 void DrawTextLine(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float y,
                   float alpha) {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  SetGLState(TGLState().Blend(true).BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
   glColor4f(colour.x, colour.y, colour.z, alpha);
   glRasterPos2f(x, y);
   std::vector<uint8_t> codes;
@@ -43,7 +43,7 @@ void DrawTextLine(const std::string& text, const Vec3& colour, uint32_t listBase
     glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
     glPopAttrib();
   }
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().Blend(false));
 }
 
 void ResetModelView() {
@@ -73,12 +73,10 @@ void PopWindowProjection() {
 void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, float width,
                       float height, float alpha) {
   ResetModelView();
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  SetGLState(TGLState().Cull(false).Blend(true).BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
 
   glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glDisable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthTest(false));
   PushWindowProjection(true);
 
   glColor4f(colour.x, colour.y, colour.z, alpha);
@@ -104,8 +102,7 @@ void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, fl
 
   PopWindowProjection();
   glPopAttrib();
-  glEnable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().Cull(true).Blend(false));
 }
 
 void DrawColouredQuad(const Vec3& colour, float x, float y, float width, float height,
@@ -130,7 +127,7 @@ void RenderSquareShader(int32_t shader, float t, float x, float y, float width, 
   }
   ResetSurfaceState();
   glEnable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthTest(false));
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   PushWindowProjection(true);
   DrawOverlayShaderStages(shader, quad);

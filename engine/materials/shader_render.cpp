@@ -20,6 +20,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/common/cvars.h"
 #include "engine/platform/gl_state.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/window_state.h"
 #include "engine/platform/hires_timer.h"
 
@@ -372,53 +373,38 @@ uint32_t FaceStageTexture(const TLayer& layer, int32_t faceVideoTexture) {
 void ApplyStageState(const TShader& shader, int32_t stage) {
   if (stage < 0 || stage >= static_cast<int32_t>(shader.Layers.size())) return;
   const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-  glEnable(GL_DEPTH_TEST);
+  TGLState state;
+  state.DepthTest(true);
   // Values the driver would refuse leave the state as it is, as a refused
   // call would, without raising a GL error.
-  if (IsDepthFunc(layer.DepthFunc)) glDepthFunc(layer.DepthFunc);
-  if (layer.AlphaTest && IsDepthFunc(layer.AlphaFunc)) {
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(layer.AlphaFunc, layer.AlphaRef);
-  } else if (layer.AlphaTest) {
-    glEnable(GL_ALPHA_TEST);
-  } else {
-    glDisable(GL_ALPHA_TEST);
-  }
-  if (shader.Cull != 0)
-    glEnable(GL_CULL_FACE);
-  else
-    glDisable(GL_CULL_FACE);
+  if (IsDepthFunc(layer.DepthFunc)) state.DepthFunc(layer.DepthFunc);
+  state.AlphaTest(layer.AlphaTest);
+  if (layer.AlphaTest && IsDepthFunc(layer.AlphaFunc)) state.AlphaFunc(layer.AlphaFunc, layer.AlphaRef);
+  state.Cull(shader.Cull != 0);
   const bool followStage = shader.Cull == 0 || shader.FirstStageBlends || layer.AlphaTest;
-  glDepthMask(followStage ? (layer.DepthWrite ? GL_TRUE : GL_FALSE) : GL_TRUE);
-  if (layer.Blend) {
-    glEnable(GL_BLEND);
-    if (IsBlendFactor(layer.BlendSrc) && IsBlendFactor(layer.BlendDst))
-      glBlendFunc(layer.BlendSrc, layer.BlendDst);
-  } else {
-    glDisable(GL_BLEND);
-  }
+  state.DepthMask(followStage ? layer.DepthWrite : true);
+  state.Blend(layer.Blend);
+  if (layer.Blend && IsBlendFactor(layer.BlendSrc) && IsBlendFactor(layer.BlendDst))
+    state.BlendFunc(layer.BlendSrc, layer.BlendDst);
+  state.PolygonOffset(shader.PolygonOffset ? 0.00001f : 0.1f, 100.0f);
+  SetGLState(state);
+  // Wrapping belongs to the texture object, not to the setter's state.
   const GLint wrap = layer.Clamp ? GL_CLAMP : GL_REPEAT;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  glPolygonOffset(shader.PolygonOffset ? 0.00001f : 0.1f, 100.0f);
 }
 
 void ResetSurfaceState() {
-  glDisable(GL_ALPHA_TEST);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().AlphaTest(false).DepthMask(true).Blend(false).CullFace(GL_FRONT));
   glDisableClientState(GL_COLOR_ARRAY);
   glColor4ub(255, 255, 255, 255);
-  glCullFace(GL_FRONT);
 }
 
 void ResetWorldState() {
   ResetSurfaceState();
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthFunc(GL_LEQUAL).DepthTest(true).Cull(true));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  glEnable(GL_CULL_FACE);
 }
 
 // ---- faces and fog -----------------------------------------------------------------------
@@ -444,6 +430,7 @@ bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& qua
   if (!InterfaceShaders || !InterfaceShaders->Valid(shaderIndex)) return false;
   TShader& shader = InterfaceShaders->Items(shaderIndex);
   const double t = ShaderClock();
+  const TGLStateScope glScope;
   UseClientArrays();
   DeformVertices(shader, quad.data(), 6, t);
   for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
@@ -467,7 +454,7 @@ bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& qua
     glBindTexture(GL_TEXTURE_2D, texture);
     LastBoundTexture = static_cast<int32_t>(texture);
     ApplyStageState(shader, stage);
-    glDisable(GL_CULL_FACE);
+    SetGLState(TGLState().Cull(false));
     glBegin(GL_TRIANGLES);
     for (size_t i = 0; i < 6; ++i) {
       glTexCoord2f(quad[i].texCoord[0], quad[i].texCoord[1]);

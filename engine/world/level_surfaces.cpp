@@ -9,6 +9,7 @@
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/window_state.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/world_render.h"
@@ -26,8 +27,7 @@ void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
   UseClientArrays();
   DisableUnitOneTexture();
   glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+  SetGLState(TGLState().Blend(true).BlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA));
   std::copy_n(level.vertices.begin() + face.firstVertex, count, FaceVertexScratch.begin());
   ComputeFogColours(LevelShaders->Items(fogShader), FaceVertexScratch.data(), face.vertexCount,
                     RenderEye, StageColourBuffer.data());
@@ -43,7 +43,7 @@ void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
   glDrawElements(GL_TRIANGLES, face.meshVertexCount, GL_UNSIGNED_INT,
                  &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]);
   glEnable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().Blend(false));
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
@@ -61,12 +61,10 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
   const double t = ShaderClock();
   const int32_t count = std::max(face.meshVertexCount, 0);
 
-  if (shader.Cull != 0) {
-    glEnable(GL_CULL_FACE);
-    glCullFace(static_cast<GLenum>(shader.Cull));
-  } else {
-    glDisable(GL_CULL_FACE);
-  }
+  if (shader.Cull != 0)
+    SetGLState(TGLState().Cull(true).CullFace(static_cast<uint32_t>(shader.Cull)));
+  else
+    SetGLState(TGLState().Cull(false));
   ReserveStageScratch(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
     FaceVertexScratch[static_cast<size_t>(i)] =

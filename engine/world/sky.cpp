@@ -10,6 +10,7 @@
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_state.h"
 #include "engine/world/level_life.h"
@@ -228,8 +229,9 @@ void RenderSky() {
   TSkyBox& sky = *LevelSky;
   TShader& shader = LevelShaders->Items(s);
   const Vec3 eye = RenderEye;
+  const TGLStateScope glScope;
 
-  glCullFace(GL_BACK);
+  SetGLState(TGLState().CullFace(GL_BACK));
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -244,8 +246,7 @@ void RenderSky() {
   }
 
   ResetSurfaceState();
-  glCullFace(GL_BACK);
-  glDisable(GL_CULL_FACE);
+  SetGLState(TGLState().CullFace(GL_BACK).Cull(false));
   const double t = ShaderClock();
   for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
     sky.PositionSky(eye);
@@ -270,7 +271,7 @@ void RenderSky() {
     ApplyStageState(shader, stage);
     sky.DrawSkyTriangles();
   }
-  glEnable(GL_CULL_FACE);
+  SetGLState(TGLState().Cull(true));
   ResetSurfaceState();
 
   const GLenum error = glGetError();

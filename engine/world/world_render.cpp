@@ -30,6 +30,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/common/cvars.h"
 #include "engine/platform/gl_state.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/world/world_state.h"
 #include "engine/platform/window_state.h"
 
@@ -311,15 +312,14 @@ void DrawFogBatch(const TQuake3BSP& level, int32_t fogShader, const int32_t* fac
                     static_cast<int32_t>(vertexTotal), RenderEye, StageColourBuffer.data());
   if (FrameVars.multiTexture) SetUnitOneTexture(false);
   glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+  SetGLState(TGLState().Blend(true).BlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA));
   UseClientArrays(FaceVertexScratch.data());
   glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
   glEnableClientState(GL_COLOR_ARRAY);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(clientIndices.size()), GL_UNSIGNED_INT,
                  clientIndices.data());
   glEnable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().Blend(false));
   if (FrameVars.multiTexture) SetUnitOneTexture(true);
   glDisableClientState(GL_COLOR_ARRAY);
 }
@@ -424,7 +424,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   for (TBatch& batch : batches) FillBatchIndices(level, batch);
   UseLevelArrays();
   UploadStream();
-  glPolygonOffset(0.1f, 100.0f);
+  SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
   for (const TBatch& batch : batches) {
     BindPlainTextures(level, batch.texture, batch.lightmap);
     if (batch.mesh) glEnableClientState(GL_COLOR_ARRAY);
@@ -637,12 +637,10 @@ void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint3
 // Every stage of one shader over the faces of a batch, then their fog.
 void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
   TShader& shader = LevelShaders->Items(batch.shader);
-  if (shader.Cull != 0) {
-    glEnable(GL_CULL_FACE);
-    glCullFace(static_cast<GLenum>(shader.Cull));
-  } else {
-    glDisable(GL_CULL_FACE);
-  }
+  if (shader.Cull != 0)
+    SetGLState(TGLState().Cull(true).CullFace(static_cast<uint32_t>(shader.Cull)));
+  else
+    SetGLState(TGLState().Cull(false));
   const bool perVertexGeometry = DeformsVertices(shader);
   const bool canFold = FrameVars.multiTexture && glActiveTexture && glClientActiveTexture;
   int32_t unrolled = -1;
@@ -913,15 +911,15 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
   UploadStream();
   SetUnitOneTexture(false);
   glDisable(GL_TEXTURE_2D);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glPolygonOffset(0.1f + kPrepassSlopeMargin, 100.0f + kPrepassUnitMargin);
-  glEnable(GL_CULL_FACE);
+  SetGLState(TGLState()
+                 .ColourMask(false)
+                 .PolygonOffset(0.1f + kPrepassSlopeMargin, 100.0f + kPrepassUnitMargin)
+                 .Cull(true));
   for (const TBatch& batch : batches) {
-    glCullFace(static_cast<GLenum>(batch.texture));
+    SetGLState(TGLState().CullFace(static_cast<uint32_t>(batch.texture)));
     DrawBatchElements(batch);
   }
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glCullFace(GL_FRONT);
+  SetGLState(TGLState().ColourMask(true).CullFace(GL_FRONT));
   glEnable(GL_TEXTURE_2D);
 }
 
@@ -1205,6 +1203,9 @@ void RenderWorld(int32_t cameraLeaf) {
   TQuake3BSP& level = *Level;
   PrepareLevel(level);
   if (level.faceCentres.size() != level.faces.size()) return;  // a level the loader did not finish
+  // Only the world pass (with the sky and the movers) draws from here to
+  // the end: the state cache may trust itself.
+  const TGLStateScope glScope;
   level.faceDrawn.assign(level.faces.size(), 0);
 
   float projection[16], modelview[16];
@@ -1261,7 +1262,7 @@ void RenderSurface(int32_t faceIndex) {
   const bool locked = CompiledVertexArrays;
   if (locked) glLockArraysEXT(0, face.vertexCount);
   BindSurfaceTextures(face.texture, face.lightmap);
-  glPolygonOffset(0.1f, 100.0f);
+  SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
   glDrawElements(GL_TRIANGLES, face.meshVertexCount, GL_UNSIGNED_INT,
                  &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]);
   if (mesh) {
