@@ -36,6 +36,7 @@
 #include "engine/platform/platform.h"
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -157,8 +158,11 @@ int main(int argc, char** argv) {
       }
       const Clock::time_point start = Clock::now();
       const double cpuStart = ProcessCpuSeconds();
+      int64_t facesDrawn = 0, savedBinds = 0;
       for (int i = 0; i < frames; ++i) {
         drawFrame(i);
+        facesDrawn += vx::FacesDrawn;
+        savedBinds += vx::SavedBindCalls;
         vx::platform::SwapGLWindow();
       }
       vx::gl::glFinish();
@@ -166,6 +170,11 @@ int main(int argc, char** argv) {
       const double cpu = ProcessCpuSeconds() - cpuStart;
       std::printf("cpu %.3f s (%.1f ms per frame)\n", cpu, 1000.0 * cpu / frames);
       std::printf("frames %d seconds %.3f fps %.2f\n", frames, seconds, frames / seconds);
+      // The HUD's counters summed over the frames.
+      std::printf("hud faces %lld saved binds %lld\n", static_cast<long long>(facesDrawn),
+                  static_cast<long long>(savedBinds));
+      std::printf("gl state %lld set %lld skipped\n", static_cast<long long>(vx::GLStateCache.driverCalls),
+                  static_cast<long long>(vx::GLStateCache.skippedCalls));
     }
   }
   return status;

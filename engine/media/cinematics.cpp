@@ -365,7 +365,13 @@ TCinematicFrame CinematicFrame;
 void RegisterCinematicsHooks() {
   RegisterEngineHook({"cinematics", nullptr, nullptr, [] { CinematicDrawn = DrawCinematics(); },
                       FrameSlot::kAfterOverlay});
-  RegisterLevelListener({"cinematics", nullptr, ClearCinematics});
+  // The level's entities have spawned (and opened their videos) during the
+  // load, before the begin.
+  RegisterLevelListener({"cinematics",
+                         [](TQuake3BSP&) {
+                           if (LevelShaders) StartShaderVideos(*LevelShaders);
+                         },
+                         ClearCinematics});
 }
 
 // ---- shader stages ------------------------------------------------------------------------

@@ -125,8 +125,8 @@ void HandOverCinematicSound(TRoQVideo& video);
 // The level's "videomap" stages: each stage gets the texture of its video,
 // opened once per file (stages naming the same file share it), looping and
 // playing, without sound. A missing or broken file leaves the stage without
-// a texture and logs one line. Called after a level has loaded; the level
-// reset closes the videos.
+// a texture and logs one line. Called when a level begins (the cinematics'
+// level listener); the level's end closes the videos.
 void StartShaderVideos(TShaderManager& shaders);
 
 }  // namespace vx

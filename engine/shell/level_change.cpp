@@ -25,7 +25,6 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
-#include "engine/media/cinematics.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
@@ -334,7 +333,6 @@ void LoadMap() {
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
-    if (LevelShaders) StartShaderVideos(*LevelShaders);
     TCamera* camera = Camera.get();
     CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
     ResizeGLScene(WindowWidth, WindowHeight);
