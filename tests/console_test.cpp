@@ -394,8 +394,7 @@ TEST_F(OverlayTest, QuadsAndAlignedTextLandWhereTheyShould) {
   // pixels from the right edge inside the top line.
   const vx::Vec3 white{1, 1, 1};
   pixels = DrawOverlay([&] {
-    vx::DrawTextAligned("MMMM", white, console.listBase, 190, 0, 1, console.font.get(), 12,
-                        vx::kAlignRight);
+    vx::DrawTextAligned("MMMM", white, console.font.get(), 190, 0, 1, 12, vx::kAlignRight);
   });
   int minX = 200, maxX = -1, minY = 100;
   for (int y = 0; y < 100; ++y)
@@ -411,7 +410,7 @@ TEST_F(OverlayTest, QuadsAndAlignedTextLandWhereTheyShould) {
   EXPECT_GE(minY, 100 - 12 - 3);  // the baseline is 12 pixels below the top
 
   // Codes above 126 have no glyph: nothing drawn, 7 pixels counted.
-  pixels = DrawOverlay([&] { vx::DrawTextAt("\xC8\xFF", white, console.listBase, 50, 50, 1); });
+  pixels = DrawOverlay([&] { vx::DrawTextAt("\xC8\xFF", white, console.font.get(), 50, 50, 1); });
   EXPECT_EQ(WhiteIn(pixels, 200, 0, 99), 0);
   EXPECT_EQ(vx::TextWidth("\xC8\xFF", console.font.get()), 14);
   EXPECT_EQ(vx::TextWidth("abc", nullptr), 21);
@@ -420,16 +419,15 @@ TEST_F(OverlayTest, QuadsAndAlignedTextLandWhereTheyShould) {
 TEST_F(OverlayTest, WithoutTheFontFileTheBuiltInFaceDraws) {
   WriteSettings("0", 200, 100);
   ASSERT_TRUE(Start());
-  const uint32_t listBase = vx::gl::glGenLists(128);
-  const auto font = vx::BuildSystemFont(listBase, (base / "missing.ttf").string());
+  const auto font = vx::BuildSystemFont((base / "missing.ttf").string());
   ASSERT_TRUE(font->builtIn);
   EXPECT_EQ(vx::TextWidth("Ab~\t", font.get()), 28);
   const auto pixels = DrawOverlay([&] {
-    vx::DrawTextAt("Hello", vx::Vec3{1, 1, 1}, listBase, 20, 50, 1);
+    vx::DrawTextAt("Hello", vx::Vec3{1, 1, 1}, font.get(), 20, 50, 1);
   });
   EXPECT_GT(WhiteIn(pixels, 200, 50, 57), 20);  // capitals stand 7 pixels on the baseline
   EXPECT_EQ(WhiteIn(pixels, 200, 58, 99), 0);
-  vx::gl::glDeleteLists(listBase, 128);
+  vx::DeleteSystemFontAtlas(*font);
 }
 
 }  // namespace

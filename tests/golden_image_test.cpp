@@ -15,6 +15,7 @@
 #include "engine/shell/level_change.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
+#include "engine/world/world_render.h"
 #include "engine/common/vec_math.h"
 #include "tests/engine_fixture.h"
 #include "tests/golden_compare.h"
@@ -69,5 +70,41 @@ INSTANTIATE_TEST_SUITE_P(
                       // (the depth laid down before the colour must match it).
                       View{"oa_dm1_floor", "oa_dm1", true, 0, 0, 0, 0, 60.0f, 1200, 800}),
     [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
+
+// Faces left out before they reach the driver (wholly outside the view, or
+// flat and seen from the side their shader culls) change no pixel, looking
+// all around and up and down from the start.
+class HiddenFaces : public vxtest::EngineTest {};
+
+TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
+  if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  Run("map oa_dm1");
+  Frames(2);
+  ASSERT_TRUE(vx::MapLoaded) << Log();
+  vx::CollisionOn = false;
+  vx::TCamera& camera = *vx::Camera;
+  camera.Velocity = {};
+  const auto draw = [&](bool cull) {
+    vx::CullHiddenFaces = cull;
+    vx::Timer->elapsed = 0.0;
+    vx::Timer->fixedStep = 0.02;
+    std::vector<uint8_t> pixels = DrawAndReadPixels();
+    vx::Timer->fixedStep = 0.0;
+    return pixels;
+  };
+  const float views[][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {45, 60}, {225, -60}};
+  for (const auto& view : views) {
+    camera.Yaw = vx::MapAngleToYaw(view[0]);
+    camera.Pitch = view[1];
+    const std::vector<uint8_t> culled = draw(true);
+    const std::vector<uint8_t> all = draw(false);
+    size_t differing = 0;
+    for (size_t i = 0; i < culled.size(); ++i) differing += culled[i] != all[i];
+    EXPECT_EQ(differing, 0u) << "yaw " << view[0] << " pitch " << view[1];
+  }
+  vx::CullHiddenFaces = true;
+}
 
 }  // namespace

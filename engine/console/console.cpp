@@ -266,10 +266,8 @@ void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typ
 }
 
 void TConsole::BuildFont() {
-  if (!glGenLists) return;  // no OpenGL context yet
-  listBase = glGenLists(128);
-  if (listBase == 0) return;
-  font = BuildSystemFont(listBase);
+  if (!glGenTextures) return;  // no OpenGL context yet
+  font = BuildSystemFont();
   fontReady = true;
 }
 
@@ -353,7 +351,7 @@ void TConsole::DrawLine(const std::string& text, float x, float top) const {
   // Every glyph is at least a pixel wide: what lies beyond the window's
   // width in characters cannot show.
   const size_t visible = static_cast<size_t>(std::max(WindowWidth, 1));
-  DrawTextTop(ControlBytesAs(text.substr(0, visible)), colour, listBase, x, top, 1.0f,
+  DrawTextTop(ControlBytesAs(text.substr(0, visible)), colour, font.get(), x, top, 1.0f,
               static_cast<float>(kLine));
 }
 
@@ -370,14 +368,14 @@ void TConsole::DrawRight(int32_t line, const std::string& text) const {
 
 void TConsole::DrawRightAt(float y, const std::string& text) const {
   if (!fontReady) return;
-  DrawTextAt(text, colour, listBase,
+  DrawTextAt(text, colour, font.get(),
              static_cast<float>(WindowWidth - TextWidth(text + " ", font.get())), y, 1.0f);
 }
 
 void TConsole::DrawCentred(float y, const std::string& text) const {
   if (!fontReady) return;
   const double x = WindowWidth / 2.0 - TextWidth(text + " ", font.get()) / 2.0;
-  DrawTextAt(text, colour, listBase, static_cast<float>(TruncToInt(x)), y, 1.0f);
+  DrawTextAt(text, colour, font.get(), static_cast<float>(TruncToInt(x)), y, 1.0f);
 }
 
 }  // namespace vx

@@ -72,8 +72,7 @@ class TConsole {
   const std::vector<std::string>& History() const { return history_; }
   const std::vector<std::string>& Arguments() const { return args_.words; }
 
-  uint32_t listBase = 0;              // first of the 128 lists of the font
-  std::unique_ptr<TSystemFont> font;  // its widths
+  std::unique_ptr<TSystemFont> font;  // glyph atlas and widths
   int32_t rows = 0;                   // 12-pixel text rows of the console area
   int32_t scroll = 0;                 // lines scrolled back from the newest; 0 = bottom
   int32_t historyIndex = 0;

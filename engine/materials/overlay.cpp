@@ -6,6 +6,7 @@
 #include "engine/materials/overlay.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,27 +23,98 @@ namespace vx {
 
 namespace {
 
-// The text body shared by the three text operations: colour, raster
-// position, then one list per character. Codes above 126 have no list of the
-// font (other subsystems may own the list names after it), so they are left
-// out rather than called.
-void DrawTextLine(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float y,
-                  float alpha) {
+// The text body shared by the three text operations: colour and raster
+// position as for a bitmap, then one textured quad per glyph from the font's
+// atlas, each on the whole pixels a bitmap at the pen would cover (alpha test
+// drops the empty texels, so they write nothing). A raster position outside
+// the view draws nothing, as a bitmap would. Codes above 126 have no glyph
+// and are left out. Blending is left off, as the callers expect.
+void DrawTextLine(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                  float y, float alpha) {
   SetGLState(TGLState().Blend(true).BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA));
   glColor4f(colour.x, colour.y, colour.z, alpha);
   glRasterPos2f(x, y);
-  std::vector<uint8_t> codes;
-  codes.reserve(text.size());
+  GLint valid = 0;
+  glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+  if (!font || font->atlas == 0 || !valid || text.empty()) {
+    SetGLState(TGLState().Blend(false));
+    return;
+  }
+  GLfloat raster[4] = {};
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+
+  // Only what this function changes is saved; pushing the texture bit would
+  // copy every unit's state for each line.
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT);
+  GLint activeUnit = GL_TEXTURE0;
+  if (glActiveTexture) {
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  GLint boundTexture = 0, envMode = GL_MODULATE;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, font->atlas);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+  // Window coordinates; the raster depth is kept (eye z of the window
+  // depth under an orthographic -1..1 range and depth range 0..1).
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  const float z = 1.0f - 2.0f * raster[2];
+  const float sScale = 1.0f / static_cast<float>(font->atlasWidth);
+  const float tScale = 1.0f / static_cast<float>(font->atlasHeight);
+  // Bitmaps round the pen down after this small lift.
+  constexpr float kEpsilon = 0.0001f;
+  float pen = raster[0];
+  glBegin(GL_QUADS);
   for (const char c : text) {
     const auto code = static_cast<uint8_t>(c);
-    if (code < kFontGlyphCount) codes.push_back(code);
+    if (code >= kFontGlyphCount) continue;
+    const TGlyphBox& g = font->glyphs[code];
+    if (g.width > 0) {
+      const float x0 = std::floor(pen + kEpsilon - g.xOrigin);
+      const float y0 = std::floor(raster[1] + kEpsilon - g.yOrigin);
+      const float x1 = x0 + static_cast<float>(g.width), y1 = y0 + static_cast<float>(g.height);
+      const float s0 = static_cast<float>(g.x) * sScale;
+      const float s1 = static_cast<float>(g.x + g.width) * sScale;
+      const float t0 = static_cast<float>(g.y) * tScale;
+      const float t1 = static_cast<float>(g.y + g.height) * tScale;
+      glTexCoord2f(s0, t0);
+      glVertex3f(x0, y0, z);
+      glTexCoord2f(s1, t0);
+      glVertex3f(x1, y0, z);
+      glTexCoord2f(s1, t1);
+      glVertex3f(x1, y1, z);
+      glTexCoord2f(s0, t1);
+      glVertex3f(x0, y1, z);
+    }
+    pen += g.advance;
   }
-  if (!codes.empty()) {
-    glPushAttrib(GL_LIST_BIT);
-    glListBase(listBase);
-    glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
-    glPopAttrib();
-  }
+  glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, envMode);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
+  if (glActiveTexture) glActiveTexture(static_cast<GLenum>(activeUnit));
+  glPopAttrib();
   SetGLState(TGLState().Blend(false));
 }
 
@@ -153,29 +225,27 @@ int32_t TextWidth(const std::string& text, const TSystemFont* font) {
   return width;
 }
 
-void DrawTextTop(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float top,
-                 float alpha, float lineHeight) {
+void DrawTextTop(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                 float top, float alpha, float lineHeight) {
   ResetModelView();
   glTranslatef(0, 0, -1);
-  DrawTextLine(text, colour, listBase, x, static_cast<float>(WindowHeight) - (lineHeight + top),
+  DrawTextLine(text, colour, font, x, static_cast<float>(WindowHeight) - (lineHeight + top),
                alpha);
 }
 
-void DrawTextAt(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float y,
-                float alpha) {
+void DrawTextAt(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                float y, float alpha) {
   ResetModelView();
-  DrawTextLine(text, colour, listBase, x, y, alpha);
+  DrawTextLine(text, colour, font, x, y, alpha);
 }
 
-void DrawTextAligned(const std::string& text, const Vec3& colour, uint32_t listBase, float x,
-                     float top, float alpha, const TSystemFont* font, float lineHeight,
-                     int32_t alignment) {
+void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemFont* font,
+                     float x, float top, float alpha, float lineHeight, int32_t alignment) {
   ResetModelView();
   const auto width = static_cast<float>(TextWidth(text, font));
   if (alignment == kAlignRight) x -= width;
   if (alignment == kAlignCentre) x -= width / 2;
-  DrawTextLine(text, colour, listBase, x, static_cast<float>(WindowHeight) - (lineHeight + top),
-               alpha);
+  DrawTextLine(text, colour, font, x, static_cast<float>(WindowHeight) - (lineHeight + top), alpha);
 }
 
 }  // namespace vx

@@ -4,9 +4,9 @@
 // Coordinates are window pixels with the origin at the bottom-left corner
 // (x right, y up) over the current window size, except where an operation
 // counts its vertical position `top` from the window's top edge. Text is
-// drawn through the display lists of the system font (system_font.h) at a
-// fractional raster position; the raster position is the pen on the
-// baseline. Colours are 0..1 with a separate alpha.
+// drawn from the system font's glyph atlas (system_font.h) at a fractional
+// raster position; the raster position is the pen on the baseline. A null
+// font draws nothing. Colours are 0..1 with a separate alpha.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +46,13 @@ void RenderSquareShader(int32_t shader, float t, float x, float y, float width, 
 int32_t TextWidth(const std::string& text, const TSystemFont* font);
 
 // One line whose box top lies `top` pixels below the window's top edge.
-void DrawTextTop(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float top,
-                 float alpha, float lineHeight);
+void DrawTextTop(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                 float top, float alpha, float lineHeight);
 // One line at raster position x, y.
-void DrawTextAt(const std::string& text, const Vec3& colour, uint32_t listBase, float x, float y,
-                float alpha);
+void DrawTextAt(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                float y, float alpha);
 // One line aligned on x, its box top `top` pixels below the window's top.
-void DrawTextAligned(const std::string& text, const Vec3& colour, uint32_t listBase, float x,
-                     float top, float alpha, const TSystemFont* font, float lineHeight,
-                     int32_t alignment);
+void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemFont* font,
+                     float x, float top, float alpha, float lineHeight, int32_t alignment);
 
 }  // namespace vx

@@ -24,7 +24,7 @@
   X(glDisableClientState) X(glDrawArrays) X(glDrawElements) X(glEnable) \
   X(glEnableClientState) X(glEnd) X(glEndList) X(glFinish) X(glFlush) X(glFogf) \
   X(glFogfv) X(glFogi) X(glFrontFace) X(glGenLists) X(glGenTextures) X(glGetError) \
-  X(glGetFloatv) X(glGetIntegerv) X(glGetString) X(glGetTexImage) X(glHint) \
+  X(glGetFloatv) X(glGetIntegerv) X(glGetString) X(glGetTexEnviv) X(glGetTexImage) X(glHint) \
   X(glIsTexture) X(glLineWidth) X(glListBase) X(glLoadIdentity) X(glLoadMatrixf) \
   X(glMatrixMode) X(glMultMatrixf) X(glNewList) X(glNormal3f) X(glNormalPointer) \
   X(glOrtho) X(glPixelStorei) X(glPolygonMode) X(glPolygonOffset) X(glPopAttrib) \

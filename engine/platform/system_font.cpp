@@ -1,10 +1,10 @@
-// The system bitmap font: FreeType rasterises the glyphs, glBitmap turns
-// them into display lists.
+// The system bitmap font: FreeType rasterises the glyphs at one bit per
+// pixel, and they are packed into one alpha texture.
 //
-// glBitmap wants rows bottom first, most significant bit leftmost, and its
-// origin at the glyph's pen position on the baseline; FreeType hands rows top
-// first with the bitmap's offset from the pen, so every glyph is flipped and
-// its origin moved. Unpack alignment is 1 while the lists are compiled.
+// The atlas keeps a glyph's rows bottom first and its origin at the pen
+// position on the baseline, the way bitmaps are drawn; FreeType hands rows
+// top first with the bitmap's offset from the pen, so every glyph is flipped
+// and its origin moved. Unpack alignment is 1 while the atlas is uploaded.
 #include "engine/platform/system_font.h"
 
 #include <ft2build.h>
@@ -126,52 +126,74 @@ constexpr uint8_t kBuiltInGlyphs[95][kBuiltInRows] = {
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00, 0x00, 0x00},  // '~'
 };
 
-// Compiles one list: the glyph (rows bottom first, tight) and the advance.
-void CompileGlyph(uint32_t list, int width, int height, float xOrigin, float yOrigin, float advance,
-                  const std::vector<uint8_t>& rows) {
-  // An empty glyph (the blank, control codes) still needs a bitmap to point
-  // at: Mesa fails to store a glBitmap of no bytes in a list (out of
-  // memory). One blank pixel draws nothing and moves the pen the same.
-  static const uint8_t kBlank[4] = {};
-  const bool empty = width <= 0 || height <= 0 || rows.empty();
-  glNewList(list, GL_COMPILE);
-  glBitmap(empty ? 1 : width, empty ? 1 : height, empty ? 0.0f : xOrigin, empty ? 0.0f : yOrigin,
-           advance, 0.0f, empty ? kBlank : rows.data());
-  glEndList();
+// One glyph's pixels while the font is built: rows bottom first, one byte
+// per pixel (0 or 255).
+struct TGlyphPixels {
+  std::vector<uint8_t> pixels;
+};
+
+// A glyph without pixels (the blank, control codes) only moves the pen.
+void SetEmptyGlyph(TSystemFont& font, int code, float advance) {
+  font.glyphs[code] = TGlyphBox{};
+  font.glyphs[code].advance = advance;
 }
 
-void BuildBuiltIn(uint32_t listBase, TSystemFont& font) {
+void SetGlyph(TSystemFont& font, std::vector<TGlyphPixels>& pixels, int code, int width,
+              int height, float xOrigin, float yOrigin, float advance,
+              std::vector<uint8_t> rowsBottomFirst) {
+  TGlyphBox& box = font.glyphs[code];
+  box = TGlyphBox{};
+  box.advance = advance;
+  if (width <= 0 || height <= 0) return;
+  box.width = width;
+  box.height = height;
+  box.xOrigin = xOrigin;
+  box.yOrigin = yOrigin;
+  pixels[code].pixels = std::move(rowsBottomFirst);
+}
+
+// Expands packed rows (most significant bit leftmost, `stride` bytes a row)
+// into one byte per pixel.
+std::vector<uint8_t> ExpandRows(const std::vector<uint8_t>& packed, int width, int height,
+                                int stride) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height, 0);
+  for (int r = 0; r < height; ++r)
+    for (int c = 0; c < width; ++c)
+      if (packed[static_cast<size_t>(r) * stride + c / 8] & (0x80 >> (c % 8)))
+        out[static_cast<size_t>(r) * width + c] = 255;
+  return out;
+}
+
+void BuildBuiltIn(TSystemFont& font, std::vector<TGlyphPixels>& pixels) {
   font.builtIn = true;
   font.widths.fill(-1);
-  const std::vector<uint8_t> none;
   for (int code = 0; code < kFontGlyphCount; ++code) {
     if (code < kBuiltInFirst) {
-      CompileGlyph(listBase + code, 0, 0, 0, 0, kFontFallbackWidth, none);
+      SetEmptyGlyph(font, code, kFontFallbackWidth);
       continue;
     }
     std::vector<uint8_t> rows(kBuiltInRows);
     for (int r = 0; r < kBuiltInRows; ++r)
       rows[r] =
           static_cast<uint8_t>(kBuiltInGlyphs[code - kBuiltInFirst][kBuiltInRows - 1 - r] << 3);
-    CompileGlyph(listBase + code, 5, kBuiltInRows, -1.0f, kBuiltInDescent, kFontFallbackWidth,
-                 rows);
+    SetGlyph(font, pixels, code, 5, kBuiltInRows, -1.0f, kBuiltInDescent, kFontFallbackWidth,
+             ExpandRows(rows, 5, kBuiltInRows, 1));
     font.widths[code] = kFontFallbackWidth;
   }
 }
 
 // Renders every code 0..126 of the face; false when the face cannot be
 // used at all (the caller then builds the built-in face).
-bool BuildFromFace(FT_Face face, uint32_t listBase, TSystemFont& font) {
+bool BuildFromFace(FT_Face face, TSystemFont& font, std::vector<TGlyphPixels>& pixels) {
   if (FT_Set_Pixel_Sizes(face, 0, kPixelSize) != 0) return false;
   font.widths.fill(-1);
-  const std::vector<uint8_t> none;
   for (int code = 0; code < kFontGlyphCount; ++code) {
     const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
     if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0 ||
         face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
       // No glyph (the control codes): the pen still moves by the width that
       // TextWidth counts, so measured and drawn text agree.
-      CompileGlyph(listBase + code, 0, 0, 0, 0, kFontFallbackWidth, none);
+      SetEmptyGlyph(font, code, kFontFallbackWidth);
       continue;
     }
     const FT_GlyphSlot slot = face->glyph;
@@ -188,38 +210,95 @@ bool BuildFromFace(FT_Face face, uint32_t listBase, TSystemFont& font) {
       std::copy(from, from + stride, rows.begin() + static_cast<size_t>(r) * stride);
     }
     const int advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    CompileGlyph(listBase + code, width, height, static_cast<float>(-slot->bitmap_left),
-                 static_cast<float>(height - slot->bitmap_top), static_cast<float>(advance), rows);
+    SetGlyph(font, pixels, code, width, height, static_cast<float>(-slot->bitmap_left),
+             static_cast<float>(height - slot->bitmap_top), static_cast<float>(advance),
+             ExpandRows(rows, width, height, stride));
     font.widths[code] = advance;
   }
   return true;
 }
 
+// Packs the glyphs in rows of a 256-texel wide atlas, one texel apart, and
+// uploads it.
+void BuildAtlas(TSystemFont& font, const std::vector<TGlyphPixels>& pixels) {
+  constexpr int kAtlasWidth = 256;
+  int x = 1, y = 1, rowHeight = 0;
+  for (TGlyphBox& box : font.glyphs) {
+    if (box.width == 0) continue;
+    box.width = std::min(box.width, kAtlasWidth - 2);
+    if (x + box.width + 1 > kAtlasWidth) {
+      x = 1;
+      y += rowHeight + 1;
+      rowHeight = 0;
+    }
+    box.x = x;
+    box.y = y;
+    x += box.width + 1;
+    rowHeight = std::max(rowHeight, box.height);
+  }
+  int height = 1;
+  while (height < y + rowHeight + 1) height *= 2;
+  std::vector<uint8_t> texels(static_cast<size_t>(kAtlasWidth) * height, 0);
+  for (int code = 0; code < kFontGlyphCount; ++code) {
+    const TGlyphBox& box = font.glyphs[code];
+    const std::vector<uint8_t>& from = pixels[code].pixels;
+    const int fromWidth = box.width == 0 ? 0 : static_cast<int>(from.size()) / box.height;
+    for (int r = 0; r < box.height; ++r)
+      for (int c = 0; c < box.width && c < fromWidth; ++c)
+        texels[static_cast<size_t>(box.y + r) * kAtlasWidth + box.x + c] =
+            from[static_cast<size_t>(r) * fromWidth + c];
+  }
+
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, kAtlasWidth, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+               texels.data());
+  font.atlas = texture;
+  font.atlasWidth = kAtlasWidth;
+  font.atlasHeight = height;
+}
+
 }  // namespace
 
-std::unique_ptr<TSystemFont> BuildSystemFont(uint32_t listBase, const std::string& fontFile) {
+std::unique_ptr<TSystemFont> BuildSystemFont(const std::string& fontFile) {
   auto font = std::make_unique<TSystemFont>();
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-
+  std::vector<TGlyphPixels> pixels(kFontGlyphCount);
   bool built = false;
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) == 0) {
     FT_Face face = nullptr;
     if (FT_New_Face(library, fontFile.c_str(), 0, &face) == 0) {
-      built = BuildFromFace(face, listBase, *font);
+      built = BuildFromFace(face, *font, pixels);
       FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
   }
-  if (!built) BuildBuiltIn(listBase, *font);
+  if (!built) {
+    for (TGlyphPixels& glyph : pixels) glyph.pixels.clear();
+    BuildBuiltIn(*font, pixels);
+  }
 
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  BuildAtlas(*font, pixels);
   glPopClientAttrib();
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
   return font;
+}
+
+void DeleteSystemFontAtlas(TSystemFont& font) {
+  if (font.atlas != 0 && glDeleteTextures) glDeleteTextures(1, &font.atlas);
+  font.atlas = 0;
 }
 
 }  // namespace vx

@@ -79,7 +79,8 @@ void CopyFrameVariables() {
 void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
                         float alpha) {
   if (Console && Console->fontReady)
-    DrawTextTop(text, colour, Console->listBase, x, top, alpha, static_cast<float>(kFontLineHeight));
+    DrawTextTop(text, colour, Console->font.get(), x, top, alpha,
+                static_cast<float>(kFontLineHeight));
 }
 
 bool PointerWanted() {
@@ -241,13 +242,13 @@ void DrawHUD() {
   if (!CinematicDrawn || console.open) {
     if ((FrameVars.fps || FrameVars.debug) && console.fontReady) {
       const int32_t fps = Timer ? Timer->FramesPerSecond() : 0;
-      DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.listBase,
-                      static_cast<float>(WindowWidth - 10), 0.0f, 1.0f, console.font.get(),
+      DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.font.get(),
+                      static_cast<float>(WindowWidth - 10), 0.0f, 1.0f,
                       static_cast<float>(kFontLineHeight), kAlignRight);
     }
     if (!console.open && console.fontReady) {
       // The baseline sits 4 pixels above the bottom edge.
-      DrawTextTop(" Project Vexlar v1.4 Alpha", kWhite, console.listBase, 1.0f,
+      DrawTextTop(" Project Vexlar v1.4 Alpha", kWhite, console.font.get(), 1.0f,
                   static_cast<float>(WindowHeight - 1), 1.0f, -3.0f);
     }
   }

@@ -205,10 +205,10 @@ void DrawLoadingProgress(float percent) {
   PushWindowProjection(true);
   if (Console && Console->fontReady) {
     const TConsole& console = *Console;
-    DrawTextAligned(LoadingMessage, kWhite, console.listBase, w / 2.0f, h - 53.0f, 1.0f,
-                    console.font.get(), 12.0f, kAlignCentre);
-    DrawTextAligned(TwoDecimals(percent) + "%", kWhite, console.listBase, w / 2.0f, h - 32.0f,
-                    1.0f, console.font.get(), 12.0f, kAlignCentre);
+    DrawTextAligned(LoadingMessage, kWhite, console.font.get(), w / 2.0f, h - 53.0f, 1.0f, 12.0f,
+                    kAlignCentre);
+    DrawTextAligned(TwoDecimals(percent) + "%", kWhite, console.font.get(), w / 2.0f, h - 32.0f,
+                    1.0f, 12.0f, kAlignCentre);
   }
   PopWindowProjection();
   glEnable(GL_DEPTH_TEST);

@@ -45,6 +45,7 @@ using TArrays = TWorldRenderState::TArrays;
 using TBatch = TWorldRenderState::TBatch;
 using TFold = TWorldRenderState::TFold;
 using TUnit = TWorldRenderState::TUnit;
+using TFaceShape = TWorldRenderState::TFaceShape;
 
 // Short names for the pass's state in WorldRender.
 TLevelBuffers& buffers = WorldRender.buffers;
@@ -77,6 +78,52 @@ bool BufferObjectsAvailable() {
   return glGenBuffers && glBindBuffer && glBufferData && glDeleteBuffers;
 }
 
+// Faces bent more than this are not tested for their side.
+constexpr float kFlatSpread = 1e-3f;
+
+TFaceShape ShapeOf(const TQuake3BSP& level, const uint32_t* indices, uint32_t count) {
+  TFaceShape shape;
+  if (count == 0) return shape;
+  const Vec3 first = level.vertices[indices[0]].position;
+  shape.mins = shape.maxs = first;
+  for (uint32_t i = 1; i < count; ++i) {
+    const Vec3& p = level.vertices[indices[i]].position;
+    shape.mins = {std::min(shape.mins.x, p.x), std::min(shape.mins.y, p.y),
+                  std::min(shape.mins.z, p.z)};
+    shape.maxs = {std::max(shape.maxs.x, p.x), std::max(shape.maxs.y, p.y),
+                  std::max(shape.maxs.z, p.z)};
+  }
+  shape.centre = (shape.mins + shape.maxs) * 0.5f;
+  shape.radius = Vec3Distance(shape.centre, shape.maxs);
+  // The plane from the area-weighted sum of the triangles' normals; the
+  // face is flat when every triangle faces the same way and every vertex
+  // lies on it, within the margins the side test adds.
+  const auto triangleNormal = [&](uint32_t t) {
+    const Vec3& a = level.vertices[indices[t]].position;
+    Vec3 n;
+    Vec3Cross(level.vertices[indices[t + 1]].position - a,
+              level.vertices[indices[t + 2]].position - a, n);
+    return n;
+  };
+  Vec3 sum;
+  for (uint32_t t = 0; t + 2 < count; t += 3) sum = sum + triangleNormal(t);
+  if (Vec3Length(sum) <= 1e-6f) return shape;
+  Vec3Normalized(sum, shape.normal);
+  shape.distance = Vec3Dot(shape.normal, first);
+  for (uint32_t t = 0; t + 2 < count; t += 3) {
+    Vec3 n = triangleNormal(t);
+    if (Vec3Length(n) <= 1e-6f) continue;  // no area: the driver draws nothing of it either way
+    Vec3Normalize(n);
+    shape.spread = std::max(shape.spread, Vec3Distance(n, shape.normal));
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    shape.thickness = std::max(
+        shape.thickness,
+        std::fabs(Vec3Dot(shape.normal, level.vertices[indices[i]].position) - shape.distance));
+  shape.flat = shape.spread <= kFlatSpread;
+  return shape;
+}
+
 void PrepareLevel(const TQuake3BSP& level) {
   if (buffers.ready && (buffers.vertexBuffer != 0 || !buffers.gpu)) return;
   buffers.ready = true;
@@ -106,11 +153,17 @@ void PrepareLevel(const TQuake3BSP& level) {
           face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)]));
     buffers.faceIndexCount[f] = static_cast<uint32_t>(face.meshVertexCount);
   }
+  buffers.faceShapes.assign(faceCount, TFaceShape{});
+  for (size_t f = 0; f < faceCount; ++f)
+    buffers.faceShapes[f] = ShapeOf(level, buffers.indices.data() + buffers.faceFirstIndex[f],
+                                    buffers.faceIndexCount[f]);
   buffers.gpu = BufferObjectsAvailable();
   if (buffers.gpu) {
     if (buffers.vertexBuffer == 0) glGenBuffers(1, &buffers.vertexBuffer);
-    if (buffers.streamBuffer == 0) glGenBuffers(1, &buffers.streamBuffer);
-    buffers.streamCapacity = 0;
+    if (buffers.streamBuffers[0] == 0)
+      glGenBuffers(TLevelBuffers::kStreamBuffers, buffers.streamBuffers.data());
+    buffers.streamCapacity.fill(0);
+    buffers.streamBuffer = buffers.streamBuffers[0];
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(TBSPVertex)),
                  level.vertices.data(), GL_STATIC_DRAW);
@@ -227,16 +280,34 @@ bool FogDrawnFor(const TQuake3BSP& level, int32_t effect) {
          !FrameVars.simpleRender && FrameVars.fog;
 }
 
+// Whether the driver would draw nothing of the face: it lies wholly outside
+// the view, or it is flat and the eye is clearly on the side that `cull`
+// (GL_FRONT, GL_BACK or 0 for none) takes away. Front faces are
+// counter-clockwise on the screen, which is the side the plane's normal
+// faces. The margin covers how far a triangle may stray from the plane.
+bool FaceHidden(int32_t f, GLenum cull) {
+  if (!CullHiddenFaces) return false;
+  const TFaceShape& shape = buffers.faceShapes[static_cast<size_t>(f)];
+  if (!BoxInFrustum(frustum, shape.mins.x, shape.mins.y, shape.mins.z, shape.maxs.x, shape.maxs.y,
+                    shape.maxs.z))
+    return true;
+  if (!shape.flat || (cull != GL_FRONT && cull != GL_BACK)) return false;
+  const float side = Vec3Dot(shape.normal, RenderEye) - shape.distance;
+  const float margin = 0.01f + shape.thickness +
+                       shape.spread * (Vec3Distance(RenderEye, shape.centre) + shape.radius);
+  return cull == GL_FRONT ? side > margin : side < -margin;
+}
+
 // Appends the indices of the batch's faces to the stream and records the
-// range.
-void FillBatchIndices(const TQuake3BSP& level, TBatch& batch) {
+// range, leaving out the faces that would draw nothing under `cull`.
+void FillBatchIndices(const TQuake3BSP& level, TBatch& batch, GLenum cull) {
   batch.firstIndex = static_cast<uint32_t>(streamIndices.size());
   batch.minVertex = UINT32_MAX;
   batch.maxVertex = 0;
   for (uint32_t k = 0; k < batch.faceCount; ++k) {
     const int32_t f = batchFaces[batch.firstFace + k];
     const uint32_t count = buffers.faceIndexCount[static_cast<size_t>(f)];
-    if (count == 0) continue;
+    if (count == 0 || FaceHidden(f, cull)) continue;
     const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
     streamIndices.insert(streamIndices.end(), buffers.indices.begin() + first,
                          buffers.indices.begin() + first + count);
@@ -250,6 +321,10 @@ void FillBatchIndices(const TQuake3BSP& level, TBatch& batch) {
 
 void UploadStream() {
   if (!buffers.gpu || streamIndices.empty()) return;
+  const int stream = buffers.nextStream;
+  buffers.nextStream = (stream + 1) % TLevelBuffers::kStreamBuffers;
+  buffers.streamBuffer = buffers.streamBuffers[static_cast<size_t>(stream)];
+  size_t& capacity = buffers.streamCapacity[static_cast<size_t>(stream)];
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.streamBuffer);
   // The storage only grows: a new glBufferData every pass makes the driver
   // allocate (and fault in) fresh memory several times a frame.
@@ -259,9 +334,9 @@ void UploadStream() {
                  GL_STREAM_DRAW);
     return;
   }
-  if (bytes > buffers.streamCapacity) {
-    buffers.streamCapacity = std::max(bytes, buffers.streamCapacity * 2);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffers.streamCapacity), nullptr,
+  if (bytes > capacity) {
+    capacity = std::max(bytes, capacity * 2);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr,
                  GL_STREAM_DRAW);
   }
   glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), streamIndices.data());
@@ -421,7 +496,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
     ++batches.back().faceCount;
     if (FogDrawnFor(level, face.effect)) fogged.push_back(f);
   }
-  for (TBatch& batch : batches) FillBatchIndices(level, batch);
+  for (TBatch& batch : batches) FillBatchIndices(level, batch, GL_FRONT);
   UseLevelArrays();
   UploadStream();
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
@@ -819,7 +894,10 @@ void DrawShaderFaces(const TQuake3BSP& level) {
                          (shader.PolygonOffset || !FogDrawnFor(level, FaceAt(level, entry.face).effect));
     AddToBatches(level, entry.face, s, onePass && batches.size() > freeBatches);
   }
-  for (TBatch& batch : batches) FillBatchIndices(level, batch);
+  for (TBatch& batch : batches) {
+    const TShader& shader = LevelShaders->Items(batch.shader);
+    FillBatchIndices(level, batch, DeformsVertices(shader) ? 0 : static_cast<GLenum>(shader.Cull));
+  }
   UseLevelArrays();
   UploadStream();
   const double t = ShaderClock();
@@ -906,7 +984,8 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
     batchFaces.push_back(entry.face);
     ++batches.back().faceCount;
   }
-  for (TBatch& batch : batches) FillBatchIndices(level, batch);
+  for (TBatch& batch : batches)
+    FillBatchIndices(level, batch, static_cast<GLenum>(batch.texture));
   UseLevelArrays();
   UploadStream();
   SetUnitOneTexture(false);
@@ -1223,6 +1302,7 @@ void RenderWorld(int32_t cameraLeaf) {
   glColor4ub(255, 255, 255, 255);
   ResetWorldState();
   arrays = TArrays::kNone;
+  buffers.nextStream = 0;
   if (FrameVars.simpleRender)
     RenderSimple(level, cameraCluster);
   else

@@ -118,6 +118,10 @@ struct TWorldRenderState {
   // Lays down the depth of the frame's opaque faces before the textured
   // passes, so that hidden pixels are not textured (same picture).
   bool depthPrepass = true;
+  // Leaves out of the batched passes the faces the driver would draw
+  // nothing of: wholly outside the view, or flat and seen from the side
+  // their shader culls (same picture, fewer triangles).
+  bool cullHiddenFaces = true;
 
   std::vector<TFaceListEntry> opaqueFaces;
   int32_t opaqueFaceCount = 0;
@@ -125,18 +129,39 @@ struct TWorldRenderState {
   int32_t shaderFaceCount = 0;
   TMoverListHook moverList = nullptr;
 
+  // A face's extent and, for a flat face, its plane, for leaving out faces
+  // that the driver would cull or clip away whole. The plane's normal
+  // follows the triangles' winding (counter-clockwise seen from its front
+  // side); `thickness` is how far a vertex strays from the plane and
+  // `spread` how far a triangle's unit normal strays from the plane's.
+  struct TFaceShape {
+    Vec3 mins, maxs;
+    Vec3 centre;
+    float radius = 0.0f;
+    bool flat = false;
+    Vec3 normal;
+    float distance = 0.0f;
+    float thickness = 0.0f;
+    float spread = 0.0f;
+  };
   // The level's vertices in a GL buffer, every face's indices made absolute
-  // (first vertex + mesh vertex) and stored face after face, and a stream
-  // buffer for the indices of one frame.
+  // (first vertex + mesh vertex) and stored face after face, each face's
+  // shape, and the stream buffers for the indices of one frame: one per
+  // pass, so that no pass rewrites a buffer an earlier pass of the frame
+  // still draws from (the driver would have to finish those draws first).
   struct TLevelBuffers {
+    static constexpr int kStreamBuffers = 4;
     bool ready = false;  // built for the current level; cleared by its begin and end
     uint32_t vertexBuffer = 0;
-    uint32_t streamBuffer = 0;
-    size_t streamCapacity = 0;  // bytes the stream buffer's storage holds
+    std::array<uint32_t, kStreamBuffers> streamBuffers{};
+    std::array<size_t, kStreamBuffers> streamCapacity{};  // bytes each one's storage holds
+    int nextStream = 0;         // the buffer the next upload goes to
+    uint32_t streamBuffer = 0;  // the one the current pass draws from
     bool gpu = false;           // the driver has buffer objects
     std::vector<uint32_t> faceFirstIndex;
     std::vector<uint32_t> faceIndexCount;
     std::vector<uint32_t> indices;
+    std::vector<TFaceShape> faceShapes;
   };
   // Where the vertex arrays currently point.
   enum class TArrays { kNone, kLevel, kClient };
@@ -184,6 +209,7 @@ extern TWorldRenderState WorldRender;
 
 inline bool& PerFaceRendering = WorldRender.perFaceRendering;
 inline bool& DepthPrepass = WorldRender.depthPrepass;
+inline bool& CullHiddenFaces = WorldRender.cullHiddenFaces;
 inline std::vector<TFaceListEntry>& OpaqueFaces = WorldRender.opaqueFaces;
 inline int32_t& OpaqueFaceCount = WorldRender.opaqueFaceCount;
 inline std::vector<TFaceListEntry>& ShaderFaces = WorldRender.shaderFaces;
