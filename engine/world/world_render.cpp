@@ -502,6 +502,8 @@ bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& la
 
 TFold FoldOf(const TLayer& layer) {
   if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
+  if (layer.BlendSrc == GL_SRC_ALPHA && layer.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
+    return TFold::kMixByAlpha;
   if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
       (layer.BlendSrc == GL_ZERO && layer.BlendDst == GL_SRC_COLOR))
     return TFold::kModulate;
@@ -512,6 +514,22 @@ TFold FoldOf(const TLayer& layer) {
 }
 
 bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 255 && c[2] == 255; }
+
+// A stage whose colour changes nothing: white and opaque.
+bool Untinted(TColourSource colours, const std::array<uint8_t, 4>& constant) {
+  return colours == TColourSource::kWhite ||
+         (colours == TColourSource::kConstant && IsWhite(constant) && constant[3] == 255);
+}
+
+// Texture environment of a unit that mixes the texture over what the units
+// below made, by the texture's alpha (alpha mixed the same way), and back.
+void SetMixByAlpha(bool on) {
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_COMBINE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, on ? GL_INTERPOLATE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, on ? GL_INTERPOLATE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, on ? GL_TEXTURE : GL_CONSTANT);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, on ? GL_TEXTURE : GL_CONSTANT);
+}
 
 TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
   TUnit unit;
@@ -567,6 +585,8 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
       glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
       glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+    } else if (unit.fold == TFold::kMixByAlpha) {
+      SetMixByAlpha(true);
     }
     if (unit.matrix) SetTextureMatrix(unit.textureMatrix.data());
     glClientActiveTexture(kUnits[u]);
@@ -583,6 +603,8 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
     if (units[u].fold == TFold::kModulateTwice) {
       glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else if (units[u].fold == TFold::kMixByAlpha) {
+      SetMixByAlpha(false);
     }
     glDisable(GL_TEXTURE_2D);
     glClientActiveTexture(kUnits[u]);
@@ -657,15 +679,19 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       DrawScratchStage(shader, i, batch, texture, unrolled, t);
       continue;
     }
-    // Filter stages after an opaque stage fold onto further texture units
-    // of the same pass, as long as at most one of them takes vertex colours
-    // and the others are white or constant.
+    // Filter and alpha-blended stages after an opaque stage fold onto
+    // further texture units of the same pass, as long as at most one of
+    // them takes vertex colours and the others are white or constant. The
+    // pass's colour is applied on the first unit, so once a unit has mixed
+    // by alpha every later stage must be untinted (the mix does not
+    // commute with a colour), the mixing one included.
     std::vector<TUnit>& units = foldUnits;
     units.assign(1, UnitOf(layer, texture, t));
     int32_t vertexSources = colours == TColourSource::kVertex ? 1 : 0;
     bool tinted = colours == TColourSource::kConstant && !IsWhite(constant);
     std::array<uint8_t, 4> product = constant;
     int32_t last = i;
+    bool mixed = false;
     if (canFold && !layer.Blend && !layer.AlphaTest) {
       for (int32_t j = i + 1; j < stages && static_cast<int32_t>(units.size()) < FoldUnits(); ++j) {
         TLayer& next = shader.Layers[static_cast<size_t>(j)];
@@ -679,6 +705,9 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
           last = j;  // a lightmap stage that is not drawn: nothing to fold
           continue;
         }
+        const bool mixes = FoldOf(next) == TFold::kMixByAlpha;
+        if ((mixes || mixed) && !Untinted(nextColours, nextConstant)) break;
+        mixed = mixed || mixes;
         const int32_t sources = vertexSources + (nextColours == TColourSource::kVertex ? 1 : 0);
         const bool nextTinted = nextColours == TColourSource::kConstant && !IsWhite(nextConstant);
         if (sources > 1 || (sources == 1 && (tinted || nextTinted))) break;

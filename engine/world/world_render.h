@@ -154,8 +154,9 @@ struct TWorldRenderState {
   };
   // How a stage combines with what is below it when folded onto a texture
   // unit of the pass below: "blendfunc filter" multiplies, GL_DST_COLOR
-  // GL_SRC_COLOR multiplies twice.
-  enum class TFold { kNone, kModulate, kModulateTwice };
+  // GL_SRC_COLOR multiplies twice, "blendfunc blend" mixes by the texture's
+  // alpha (the unit interpolates, as the blending would).
+  enum class TFold { kNone, kModulate, kModulateTwice, kMixByAlpha };
   // One texture unit's part of a static pass.
   struct TUnit {
     uint32_t texture = 0;
