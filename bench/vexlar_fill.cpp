@@ -7,9 +7,10 @@
 // draws `quads` full-window quads (each one depth-tested against a cleared
 // buffer, so every fragment is shaded) and prints the CPU time of all
 // threads per pixel in nanoseconds, the least of `rounds` rounds over all
-// cases: on a software driver that is the price of the state. The textures are 256 x 256 and cover the window about
-// once (near 1:1 sampling); the "lightmap" is 128 x 128 stretched over the
-// window (magnified, as lightmaps almost always are). Compare the lines of
+// cases: on a software driver that is the price of the state. The
+// textures are 256 x 256 and cover the window about once (near 1:1
+// sampling); the "lightmap" is 128 x 128 stretched over the window
+// (magnified, as lightmaps almost always are). Compare the lines of
 // one run with each other, not with another run: the machine is shared.
 #include <algorithm>
 #include <cstdio>

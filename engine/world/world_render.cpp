@@ -500,8 +500,16 @@ bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& la
   return true;
 }
 
+bool ModulateAddAvailable() {
+  if (WorldRender.modulateAdd < 0)
+    WorldRender.modulateAdd = gl::GLHas("GL_ATI_texture_env_combine3") ? 1 : 0;
+  return WorldRender.modulateAdd == 1;
+}
+
 TFold FoldOf(const TLayer& layer) {
   if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
+  if (layer.BlendSrc == GL_ONE && layer.BlendDst == GL_ONE)
+    return ModulateAddAvailable() ? TFold::kAdd : TFold::kNone;
   if (layer.BlendSrc == GL_SRC_ALPHA && layer.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
     return TFold::kMixByAlpha;
   if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
@@ -529,6 +537,19 @@ void SetMixByAlpha(bool on) {
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, on ? GL_INTERPOLATE : GL_MODULATE);
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, on ? GL_TEXTURE : GL_CONSTANT);
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, on ? GL_TEXTURE : GL_CONSTANT);
+}
+
+// A unit that adds texture times `colour` to what the units below made
+// (texture times the environment colour plus the previous result), and back.
+void SetAdd(bool on, const std::array<uint8_t, 4>& colour) {
+  const GLfloat rgba[4] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f,
+                           colour[3] / 255.0f};
+  const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, on ? rgba : none);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_COMBINE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, on ? GL_MODULATE_ADD_ATI : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, on ? GL_MODULATE_ADD_ATI : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, on ? GL_SRC_COLOR : GL_SRC_ALPHA);
 }
 
 TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
@@ -587,6 +608,8 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
       glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
     } else if (unit.fold == TFold::kMixByAlpha) {
       SetMixByAlpha(true);
+    } else if (unit.fold == TFold::kAdd) {
+      SetAdd(true, unit.addColour);
     }
     if (unit.matrix) SetTextureMatrix(unit.textureMatrix.data());
     glClientActiveTexture(kUnits[u]);
@@ -605,6 +628,8 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     } else if (units[u].fold == TFold::kMixByAlpha) {
       SetMixByAlpha(false);
+    } else if (units[u].fold == TFold::kAdd) {
+      SetAdd(false, units[u].addColour);
     }
     glDisable(GL_TEXTURE_2D);
     glClientActiveTexture(kUnits[u]);
@@ -665,6 +690,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     SetGLState(TGLState().Cull(false));
   const bool perVertexGeometry = DeformsVertices(shader);
   const bool canFold = FrameVars.multiTexture && glActiveTexture && glClientActiveTexture;
+  const bool levelFog = canFold && glIsEnabled(GL_FOG);
   int32_t unrolled = -1;
   const auto stages = static_cast<int32_t>(shader.Layers.size());
   for (int32_t i = 0; i < stages; ++i) {
@@ -679,12 +705,13 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       DrawScratchStage(shader, i, batch, texture, unrolled, t);
       continue;
     }
-    // Filter and alpha-blended stages after an opaque stage fold onto
-    // further texture units of the same pass, as long as at most one of
-    // them takes vertex colours and the others are white or constant. The
-    // pass's colour is applied on the first unit, so once a unit has mixed
-    // by alpha every later stage must be untinted (the mix does not
-    // commute with a colour), the mixing one included.
+    // Filter, alpha-blended and additive stages after an opaque stage fold
+    // onto further texture units of the same pass, as long as at most one
+    // of them takes vertex colours and the others are white or constant.
+    // The pass's colour is applied on the first unit, so once a unit has
+    // mixed or added every later stage must be untinted (neither commutes
+    // with a colour); a mixing stage must be untinted itself, an adding one
+    // brings its constant colour on its own unit.
     std::vector<TUnit>& units = foldUnits;
     units.assign(1, UnitOf(layer, texture, t));
     int32_t vertexSources = colours == TColourSource::kVertex ? 1 : 0;
@@ -705,7 +732,21 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
           last = j;  // a lightmap stage that is not drawn: nothing to fold
           continue;
         }
-        const bool mixes = FoldOf(next) == TFold::kMixByAlpha;
+        const TFold fold = FoldOf(next);
+        if (fold == TFold::kAdd) {
+          // The level's fog colours every fragment of a separate additive
+          // pass before it is added, so that pass adds fog too; folded, the
+          // sum is fogged once. Kept apart under fog for the same picture.
+          if (levelFog || nextColours == TColourSource::kVertex ||
+              (mixed && !Untinted(nextColours, nextConstant)))
+            break;
+          units.push_back(UnitOf(next, nextTexture, t));
+          units.back().addColour = nextConstant;
+          mixed = true;
+          last = j;
+          continue;
+        }
+        const bool mixes = fold == TFold::kMixByAlpha;
         if ((mixes || mixed) && !Untinted(nextColours, nextConstant)) break;
         mixed = mixed || mixes;
         const int32_t sources = vertexSources + (nextColours == TColourSource::kVertex ? 1 : 0);
