@@ -151,6 +151,13 @@ int RunFill(int argc, char** argv) {
     };
   };
   const auto none = [] {};
+  const auto blend = [](GLenum source, GLenum destination) {
+    return [source, destination] {
+      glEnable(GL_BLEND);
+      glBlendFunc(source, destination);
+    };
+  };
+  const auto noBlend = [] { glDisable(GL_BLEND); };
   const std::vector<TCase> cases = {
       {"untextured", [] { glDisable(GL_TEXTURE_2D); }, none},
       {"tex nearest", bind0(nearest), none},
@@ -169,26 +176,11 @@ int RunFill(int argc, char** argv) {
        [] { glDisableClientState(GL_COLOR_ARRAY); }},
       {"tex + constant colour", both(bind0(mipRepeat), [] { glColor4ub(200, 220, 255, 255); }),
        [] { glColor4ub(255, 255, 255, 255); }},
-      {"tex + blend one,zero", both(bind0(mipRepeat), [] {
-         glEnable(GL_BLEND);
-         glBlendFunc(GL_ONE, GL_ZERO);
-       }),
-       [] { glDisable(GL_BLEND); }},
-      {"tex + blend dst_color,zero", both(bind0(mipRepeat), [] {
-         glEnable(GL_BLEND);
-         glBlendFunc(GL_DST_COLOR, GL_ZERO);
-       }),
-       [] { glDisable(GL_BLEND); }},
-      {"tex + blend one,one", both(bind0(mipRepeat), [] {
-         glEnable(GL_BLEND);
-         glBlendFunc(GL_ONE, GL_ONE);
-       }),
-       [] { glDisable(GL_BLEND); }},
-      {"tex + blend src_alpha,1-src_alpha", both(bind0(mipRepeat), [] {
-         glEnable(GL_BLEND);
-         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-       }),
-       [] { glDisable(GL_BLEND); }},
+      {"tex + blend one,zero", both(bind0(mipRepeat), blend(GL_ONE, GL_ZERO)), noBlend},
+      {"tex + blend dst_color,zero", both(bind0(mipRepeat), blend(GL_DST_COLOR, GL_ZERO)), noBlend},
+      {"tex + blend one,one", both(bind0(mipRepeat), blend(GL_ONE, GL_ONE)), noBlend},
+      {"tex + blend src_alpha,1-src_alpha",
+       both(bind0(mipRepeat), blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), noBlend},
       {"tex + alpha test", both(bind0(mipRepeat), [] {
          glEnable(GL_ALPHA_TEST);
          glAlphaFunc(GL_GEQUAL, 0.5f);
