@@ -13,7 +13,9 @@
 // the view stays where it was put. Prints the load time, the CPU time of all
 // threads (a steadier measure on a shared machine) and one line
 // "frames N seconds S fps F". With a picture path (".jpg" or ".ppm") a frame
-// at the start yaw is written there first, outside the timing.
+// at the start yaw is written there first, outside the timing, with the
+// clock pinned as the golden pictures pin it (animated shaders in the same
+// phase on every run, so two builds' pictures can be compared).
 //
 // Environment: VEXLAR_FPS_LINES runs console lines after the load
 // (separated by ';', e.g. "Cg_Fog 0"); VEXLAR_FPS_PER_FACE=1 draws face by
@@ -33,6 +35,7 @@
 #include "engine/console/console.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
@@ -152,7 +155,10 @@ int main(int argc, char** argv) {
         vx::RenderFrame();
       };
       if (!screenshot.empty()) {
+        vx::Timer->elapsed = 0.0;
+        vx::Timer->fixedStep = 0.02;
         drawFrame(0);
+        vx::Timer->fixedStep = 0.0;
         WriteJpeg(screenshot);
         vx::platform::SwapGLWindow();
       }

@@ -409,7 +409,10 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
   EXPECT_EQ(vx::SavedBindCalls, 1);  // the second face finds its texture bound
 }
 
-// The batched drawing gives the picture of the face-by-face drawing.
+// The batched drawing gives the picture of the face-by-face drawing for
+// folded stages (lightmap x texture x detail; a texture mixed in by its
+// alpha, a lightmap and a tinted additive glow over an opaque stage),
+// animated coordinates, constant colours, environment mapping and fog.
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
   LoadStageMix();
   const std::vector<uint8_t> batched = Draw();
@@ -425,7 +428,7 @@ TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
     differing += d > 3;
   }
   EXPECT_EQ(differing, 0u) << "largest difference " << largest;
-  EXPECT_EQ(facesBatched, 5);
+  EXPECT_EQ(facesBatched, 6);
 }
 
 // The state cache leaves out changes the driver already has; the picture
@@ -468,9 +471,10 @@ void RenderTest::LoadStageMix() {
              {.x = 200, .y = 60, .z = 30, .half = 28, .texture = 1, .lightmap = 0},
              {.x = 200, .y = 0, .z = 30, .half = 28, .texture = 2, .lightmap = 0, .effect = 0},
              {.x = 200, .y = -60, .z = 30, .half = 28, .texture = 3, .lightmap = 0},
-             {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0}},
+             {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0},
+             {.x = 200, .y = 60, .z = -40, .half = 28, .texture = 5, .lightmap = 0}},
             {"textures/test/wall", "textures/test/lit", "textures/test/moving", "textures/test/shine",
-             "textures/test/glow", "textures/test/fog"});
+             "textures/test/glow", "textures/test/layered", "textures/test/fog"});
   level.effects = {{"textures/test/fog", 0, 0}};
   Load(level,
        "textures/test/lit\n{\n{\nmap $lightmap\n}\n{\nmap textures/test/a.tga\nblendfunc filter\n}\n"
@@ -480,6 +484,10 @@ void RenderTest::LoadStageMix() {
        "textures/test/shine\n{\n{\nmap textures/test/a.tga\n}\n{\nmap textures/test/c.tga\n"
        "tcgen environment\nblendfunc add\n}\n}\n"
        "textures/test/glow\n{\ncull none\n{\nmap textures/test/c.tga\nblendfunc blend\n}\n}\n"
+       "textures/test/layered\n{\n{\nmap textures/test/a.tga\nrgbgen identity\n}\n"
+       "{\nmap textures/test/c.tga\nblendfunc blend\ntcmod scale 2 1\n}\n{\nmap $lightmap\n"
+       "blendfunc filter\n}\n{\nmap textures/test/b.tga\nblendfunc add\n"
+       "rgbgen wave sin 0.5 0.25 0 1\n}\n}\n"
        "textures/test/fog\n{\nfogparms ( 0.2 0.3 0.4 ) 400\n}\n");
 }
 

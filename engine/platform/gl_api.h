@@ -31,7 +31,7 @@
   X(glPopClientAttrib) X(glPopMatrix) X(glPushAttrib) X(glPushClientAttrib) \
   X(glPushMatrix) X(glRasterPos2f) X(glRasterPos2i) X(glReadPixels) X(glRotatef) \
   X(glScalef) X(glScissor) X(glShadeModel) X(glTexCoord2f) X(glTexCoordPointer) \
-  X(glTexEnvf) X(glTexEnvi) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
+  X(glTexEnvf) X(glTexEnvfv) X(glTexEnvi) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
   X(glTranslatef) X(glVertex2f) X(glVertex2i) X(glVertex3f) X(glVertex3fv) \
   X(glVertexPointer) X(glViewport) X(glBitmap) X(glPixelZoom) X(glDrawPixels) \
   X(glRasterPos3f) X(glLineStipple) X(glPointSize) X(glTexCoord2fv) X(glColor3fv) \

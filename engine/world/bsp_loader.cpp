@@ -889,10 +889,15 @@ bool TLoader::LoadLightmaps() {
       glGenTextures(1, &id);
       glBindTexture(GL_TEXTURE_2D, id);
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      // One level, filtered linearly both ways: a lightmap is stretched over
+      // many pixels almost everywhere, and the rare minified one is smooth
+      // enough not to shimmer. Without mip levels the driver samples it
+      // without working out a level of detail per pixel, a good part of what
+      // a lightmapped pixel costs on a software rasteriser.
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kMipmapMinFilter);
-      gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGB, bsp::kLightmapSide, bsp::kLightmapSide, GL_RGB,
-                        GL_UNSIGNED_BYTE, texels.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, bsp::kLightmapSide, bsp::kLightmapSide, 0, GL_RGB,
+                   GL_UNSIGNED_BYTE, texels.data());
       level_.lightmaps[i] = id;
     }
     progress_.Advance(1);

@@ -575,8 +575,18 @@ bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& la
   return true;
 }
 
+bool ModulateAddAvailable() {
+  if (WorldRender.modulateAdd < 0)
+    WorldRender.modulateAdd = gl::GLHas("GL_ATI_texture_env_combine3") ? 1 : 0;
+  return WorldRender.modulateAdd == 1;
+}
+
 TFold FoldOf(const TLayer& layer) {
   if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
+  if (layer.BlendSrc == GL_ONE && layer.BlendDst == GL_ONE)
+    return ModulateAddAvailable() ? TFold::kAdd : TFold::kNone;
+  if (layer.BlendSrc == GL_SRC_ALPHA && layer.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
+    return TFold::kMixByAlpha;
   if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
       (layer.BlendSrc == GL_ZERO && layer.BlendDst == GL_SRC_COLOR))
     return TFold::kModulate;
@@ -587,6 +597,35 @@ TFold FoldOf(const TLayer& layer) {
 }
 
 bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 255 && c[2] == 255; }
+
+// A stage whose colour changes nothing: white and opaque.
+bool Untinted(TColourSource colours, const std::array<uint8_t, 4>& constant) {
+  return colours == TColourSource::kWhite ||
+         (colours == TColourSource::kConstant && IsWhite(constant) && constant[3] == 255);
+}
+
+// Texture environment of a unit that mixes the texture over what the units
+// below made, by the texture's alpha (alpha mixed the same way), and back.
+void SetMixByAlpha(bool on) {
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_COMBINE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, on ? GL_INTERPOLATE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, on ? GL_INTERPOLATE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, on ? GL_TEXTURE : GL_CONSTANT);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, on ? GL_TEXTURE : GL_CONSTANT);
+}
+
+// A unit that adds texture times `colour` to what the units below made
+// (texture times the environment colour plus the previous result), and back.
+void SetAdd(bool on, const std::array<uint8_t, 4>& colour) {
+  const GLfloat rgba[4] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f,
+                           colour[3] / 255.0f};
+  const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, on ? rgba : none);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_COMBINE : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, on ? GL_MODULATE_ADD_ATI : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, on ? GL_MODULATE_ADD_ATI : GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, on ? GL_SRC_COLOR : GL_SRC_ALPHA);
+}
 
 TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
   TUnit unit;
@@ -642,6 +681,10 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
       glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
       glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+    } else if (unit.fold == TFold::kMixByAlpha) {
+      SetMixByAlpha(true);
+    } else if (unit.fold == TFold::kAdd) {
+      SetAdd(true, unit.addColour);
     }
     if (unit.matrix) SetTextureMatrix(unit.textureMatrix.data());
     glClientActiveTexture(kUnits[u]);
@@ -658,6 +701,10 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
     if (units[u].fold == TFold::kModulateTwice) {
       glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
       glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    } else if (units[u].fold == TFold::kMixByAlpha) {
+      SetMixByAlpha(false);
+    } else if (units[u].fold == TFold::kAdd) {
+      SetAdd(false, units[u].addColour);
     }
     glDisable(GL_TEXTURE_2D);
     glClientActiveTexture(kUnits[u]);
@@ -718,6 +765,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     SetGLState(TGLState().Cull(false));
   const bool perVertexGeometry = DeformsVertices(shader);
   const bool canFold = FrameVars.multiTexture && glActiveTexture && glClientActiveTexture;
+  const bool levelFog = canFold && glIsEnabled(GL_FOG);
   int32_t unrolled = -1;
   const auto stages = static_cast<int32_t>(shader.Layers.size());
   for (int32_t i = 0; i < stages; ++i) {
@@ -732,15 +780,20 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       DrawScratchStage(shader, i, batch, texture, unrolled, t);
       continue;
     }
-    // Filter stages after an opaque stage fold onto further texture units
-    // of the same pass, as long as at most one of them takes vertex colours
-    // and the others are white or constant.
+    // Filter, alpha-blended and additive stages after an opaque stage fold
+    // onto further texture units of the same pass, as long as at most one
+    // of them takes vertex colours and the others are white or constant.
+    // The pass's colour is applied on the first unit, so once a unit has
+    // mixed or added every later stage must be untinted (neither commutes
+    // with a colour); a mixing stage must be untinted itself, an adding one
+    // brings its constant colour on its own unit.
     std::vector<TUnit>& units = foldUnits;
     units.assign(1, UnitOf(layer, texture, t));
     int32_t vertexSources = colours == TColourSource::kVertex ? 1 : 0;
     bool tinted = colours == TColourSource::kConstant && !IsWhite(constant);
     std::array<uint8_t, 4> product = constant;
     int32_t last = i;
+    bool mixed = false;
     if (canFold && !layer.Blend && !layer.AlphaTest) {
       for (int32_t j = i + 1; j < stages && static_cast<int32_t>(units.size()) < FoldUnits(); ++j) {
         TLayer& next = shader.Layers[static_cast<size_t>(j)];
@@ -754,6 +807,23 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
           last = j;  // a lightmap stage that is not drawn: nothing to fold
           continue;
         }
+        const TFold fold = FoldOf(next);
+        if (fold == TFold::kAdd) {
+          // The level's fog colours every fragment of a separate additive
+          // pass before it is added, so that pass adds fog too; folded, the
+          // sum is fogged once. Kept apart under fog for the same picture.
+          if (levelFog || nextColours == TColourSource::kVertex ||
+              (mixed && !Untinted(nextColours, nextConstant)))
+            break;
+          units.push_back(UnitOf(next, nextTexture, t));
+          units.back().addColour = nextConstant;
+          mixed = true;
+          last = j;
+          continue;
+        }
+        const bool mixes = fold == TFold::kMixByAlpha;
+        if ((mixes || mixed) && !Untinted(nextColours, nextConstant)) break;
+        mixed = mixed || mixes;
         const int32_t sources = vertexSources + (nextColours == TColourSource::kVertex ? 1 : 0);
         const bool nextTinted = nextColours == TColourSource::kConstant && !IsWhite(nextConstant);
         if (sources > 1 || (sources == 1 && (tinted || nextTinted))) break;

@@ -179,8 +179,11 @@ struct TWorldRenderState {
   };
   // How a stage combines with what is below it when folded onto a texture
   // unit of the pass below: "blendfunc filter" multiplies, GL_DST_COLOR
-  // GL_SRC_COLOR multiplies twice.
-  enum class TFold { kNone, kModulate, kModulateTwice };
+  // GL_SRC_COLOR multiplies twice, "blendfunc blend" mixes by the texture's
+  // alpha (the unit interpolates, as the blending would), "blendfunc add"
+  // adds the texture times the stage's constant colour (with
+  // GL_ATI_texture_env_combine3's modulate-add).
+  enum class TFold { kNone, kModulate, kModulateTwice, kMixByAlpha, kAdd };
   // One texture unit's part of a static pass.
   struct TUnit {
     uint32_t texture = 0;
@@ -189,6 +192,7 @@ struct TWorldRenderState {
     std::array<float, 16> textureMatrix{};
     bool clamp = false;
     TFold fold = TFold::kNone;  // units above 0: how they combine with the unit below
+    std::array<uint8_t, 4> addColour{};  // kAdd: the stage's constant colour
   };
 
   TLevelBuffers buffers;
@@ -203,6 +207,7 @@ struct TWorldRenderState {
   std::vector<TBatch> batches;
   std::vector<TUnit> foldUnits;
   int32_t maxFoldUnits = -1;  // texture units a folded pass may use; -1 until asked
+  int32_t modulateAdd = -1;   // the driver has GL_ATI_texture_env_combine3; -1 until asked
   std::vector<TMoverDraw> moverDraws;
 };
 extern TWorldRenderState WorldRender;
