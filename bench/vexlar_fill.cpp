@@ -44,13 +44,7 @@ GLuint MakeTexture(int side, bool mipmaps, GLint minFilter, GLint magFilter, GLi
       p[2] = static_cast<uint8_t>((x ^ y) * 3);
       p[3] = 255;
     }
-  GLuint id = 0;
-  glGenTextures(1, &id);
-  glBindTexture(GL_TEXTURE_2D, id);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  const GLuint id = vx::NewBoundTexture(minFilter, magFilter, wrap);
   if (mipmaps)
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   else

@@ -99,4 +99,15 @@ std::string GLErrorText(GLenum error) {
   return text ? reinterpret_cast<const char*>(text) : "unknown error " + std::to_string(error);
 }
 
+GLuint NewBoundTexture(GLint minFilter, GLint magFilter, GLint wrap) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  return id;
+}
+
 }  // namespace vx

@@ -105,4 +105,9 @@ VX_GLU_FUNCTIONS(VX_USING_CORE)
 
 // gluErrorString's text, or "unknown error " + the number without GLU.
 std::string GLErrorText(GLenum error);
+
+// A new texture name, bound to GL_TEXTURE_2D on the active unit, with its
+// filters and its wrap mode (both directions) set; the caller uploads the
+// pixels.
+GLuint NewBoundTexture(GLint minFilter, GLint magFilter, GLint wrap);
 }  // namespace vx

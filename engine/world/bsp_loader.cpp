@@ -885,17 +885,13 @@ bool TLoader::LoadLightmaps() {
     std::memcpy(texels.data(), lump.data + i * bsp::kLightmapSize, bsp::kLightmapSize);
     for (size_t t = 0; t < texels.size(); t += 3) brighten_.Apply(&texels[t]);
     if (options_.uploadTextures) {
-      GLuint id = 0;
-      glGenTextures(1, &id);
-      glBindTexture(GL_TEXTURE_2D, id);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       // One level, filtered linearly both ways: a lightmap is stretched over
       // many pixels almost everywhere, and the rare minified one is smooth
       // enough not to shimmer. Without mip levels the driver samples it
       // without working out a level of detail per pixel, a good part of what
       // a lightmapped pixel costs on a software rasteriser.
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      const GLuint id = NewBoundTexture(GL_LINEAR, GL_LINEAR, GL_REPEAT);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, bsp::kLightmapSide, bsp::kLightmapSide, 0, GL_RGB,
                    GL_UNSIGNED_BYTE, texels.data());
       level_.lightmaps[i] = id;
