@@ -34,14 +34,6 @@ TMenuHooks& MenuHooks() {
 
 namespace {
 
-// Virtual-key codes the top menu takes.
-constexpr int kKeyReturn = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyUp = 38;
-constexpr int kKeyRight = 39;
-constexpr int kKeyDown = 40;
-
 // Actions that open menus whose own actions open menus again (a menu that
 // closes itself on opening, with the main-menu rule reopening it) stop here.
 constexpr int32_t kMaxMenuNesting = 8;
@@ -203,20 +195,20 @@ int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
 void HandleMenuKeys(int32_t number) {
   if (MenuHooks().keysTaken && MenuHooks().keysTaken()) return;
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
-  if (TakeKey(kKeyEscape)) {
+  if (TakeKey(kVirtualKeyEscape)) {
     MenuEscape();
     return;
   }
-  const bool back = KeyState[kKeyLeft] || KeyState[kKeyUp];
-  const bool forward = KeyState[kKeyRight] || KeyState[kKeyDown];
+  const bool back = KeyState[kVirtualKeyLeft] || KeyState[kVirtualKeyUp];
+  const bool forward = KeyState[kVirtualKeyRight] || KeyState[kVirtualKeyDown];
   if (back && !menu.Def.Focusable.empty()) {
     menu.Focus = NextFocus(menu, -1);
-    KeyState[kKeyLeft] = KeyState[kKeyUp] = 0;
+    KeyState[kVirtualKeyLeft] = KeyState[kVirtualKeyUp] = 0;
   } else if (forward) {
     menu.Focus = NextFocus(menu, 1);
-    KeyState[kKeyRight] = KeyState[kKeyDown] = 0;
+    KeyState[kVirtualKeyRight] = KeyState[kVirtualKeyDown] = 0;
   }
-  if (TakeKey(kKeyReturn) && !menu.Def.Focusable.empty() && ValidItem(menu, menu.Focus))
+  if (TakeKey(kVirtualKeyReturn) && !menu.Def.Focusable.empty() && ValidItem(menu, menu.Focus))
     RunMenuAction(menu.Def.Items[static_cast<size_t>(menu.Focus)].Action, number);
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/platform/console_window.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/window_state.h"
 #include "engine/platform/x11_window_watch.h"
 
 namespace vx::platform {
@@ -307,7 +308,7 @@ int VirtualKeyFromSDL(int key, int scancode) {
     case SDLK_BACKSPACE: return 8;
     case SDLK_TAB: return 9;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
+    case SDLK_KP_ENTER: return kVirtualKeyReturn;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return 16;
     case SDLK_LCTRL:
@@ -316,16 +317,16 @@ int VirtualKeyFromSDL(int key, int scancode) {
     case SDLK_RALT: return 18;
     case SDLK_PAUSE: return 19;
     case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return 27;
+    case SDLK_ESCAPE: return kVirtualKeyEscape;
     case SDLK_SPACE: return 32;
     case SDLK_PAGEUP: return 33;
     case SDLK_PAGEDOWN: return 34;
     case SDLK_END: return 35;
     case SDLK_HOME: return 36;
-    case SDLK_LEFT: return 37;
-    case SDLK_UP: return 38;
-    case SDLK_RIGHT: return 39;
-    case SDLK_DOWN: return 40;
+    case SDLK_LEFT: return kVirtualKeyLeft;
+    case SDLK_UP: return kVirtualKeyUp;
+    case SDLK_RIGHT: return kVirtualKeyRight;
+    case SDLK_DOWN: return kVirtualKeyDown;
     case SDLK_INSERT: return 45;
     case SDLK_DELETE: return 46;
     case SDLK_KP_0: return 96;

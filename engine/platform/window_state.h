@@ -45,6 +45,15 @@ inline int& WindowHeight = Window.height;
 inline bool& WindowReady = Window.ready;
 inline bool& Running = Window.running;
 inline uint8_t (&KeyState)[256] = Window.keyState;
+
+// Virtual-key codes (the index into KeyState) of the keys named outside the
+// platform layer; letters and digits are their upper-case characters.
+inline constexpr int kVirtualKeyReturn = 13;
+inline constexpr int kVirtualKeyEscape = 27;
+inline constexpr int kVirtualKeyLeft = 37;
+inline constexpr int kVirtualKeyUp = 38;
+inline constexpr int kVirtualKeyRight = 39;
+inline constexpr int kVirtualKeyDown = 40;
 inline uint8_t (&MouseButtons)[2] = Window.mouseButtons;
 inline std::vector<TTypedInput>& TypedInput = Window.typed;
 inline int& FieldOfView = Window.fieldOfView;
