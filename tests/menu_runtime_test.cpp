@@ -10,6 +10,7 @@
 #include "engine/common/cvars.h"
 #include "engine/common/text.h"
 #include "engine/entities/menus.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
 #include "engine/shell/engine_state.h"
@@ -212,12 +213,16 @@ TEST_F(MenuEngineTest, FilledItemsFocusColourAndFading) {
   EXPECT_FALSE(Item(0, "fader").Fading);
   Item(0, "fader").Fading = true;
   float last = Item(0, "fader").BackColor[3];
+  // A pinned clock: a warm process draws frames faster than the fade's
+  // millisecond cycle could tell apart.
+  vx::Timer->fixedStep = 0.02;
   for (int i = 0; i < 10 && Item(0, "fader").Fading; ++i) {
     Frame();
     const float now = Item(0, "fader").BackColor[3];
     EXPECT_GE(now, last - 0.25f - 1e-6f);
     last = now;
   }
+  vx::Timer->fixedStep = 0.0;
   EXPECT_FALSE(Item(0, "fader").Fading);
   EXPECT_LE(Item(0, "fader").BackColor[3], 0.0f);
   pixels = DrawAndReadPixels();
