@@ -20,7 +20,9 @@
 // Environment: VEXLAR_FPS_LINES runs console lines after the load
 // (separated by ';', e.g. "Cg_Fog 0"); VEXLAR_FPS_PER_FACE=1 draws face by
 // face (the reference drawing); VEXLAR_FPS_NO_PREPASS=1 leaves out the depth
-// pre-pass.
+// pre-pass; VEXLAR_FPS_WARMUP=N turns once around in N untimed frames first
+// (and, under callgrind, zeroes the counts after them: instructions per frame
+// are a measure this shared machine cannot blur).
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -30,6 +32,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VEXLAR_ZERO_COUNTS() CALLGRIND_ZERO_STATS
+#else
+#define VEXLAR_ZERO_COUNTS() ((void)0)
+#endif
 
 #include "bench/headless_engine.h"
 #include "engine/console/console.h"
@@ -148,8 +157,8 @@ int main(int argc, char** argv) {
       camera.Velocity = {};
       camera.Pitch = 0.0f;
       const float startYaw = vx::MapAngleToYaw(yaw);
-      const auto drawFrame = [&](int i) {
-        camera.Yaw = startYaw + 360.0f * static_cast<float>(i) / static_cast<float>(frames);
+      const auto drawFrame = [&](int i, int n) {
+        camera.Yaw = startYaw + 360.0f * static_cast<float>(i) / static_cast<float>(n);
         camera.Position = {x, z, -y};
         vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         vx::RenderFrame();
@@ -157,16 +166,28 @@ int main(int argc, char** argv) {
       if (!screenshot.empty()) {
         vx::Timer->elapsed = 0.0;
         vx::Timer->fixedStep = 0.02;
-        drawFrame(0);
+        drawFrame(0, frames);
         vx::Timer->fixedStep = 0.0;
         WriteJpeg(screenshot);
         vx::platform::SwapGLWindow();
+      }
+      // VEXLAR_FPS_WARMUP=N turns the view once around in N frames first, so
+      // the driver has built every program the timed frames need; under
+      // callgrind the counts start after it.
+      if (const char* warm = std::getenv("VEXLAR_FPS_WARMUP")) {
+        const int n = std::max(1, std::atoi(warm));
+        for (int i = 0; i < n; ++i) {
+          drawFrame(i, n);
+          vx::platform::SwapGLWindow();
+        }
+        vx::gl::glFinish();
+        VEXLAR_ZERO_COUNTS();
       }
       const Clock::time_point start = Clock::now();
       const double cpuStart = ProcessCpuSeconds();
       int64_t facesDrawn = 0, savedBinds = 0;
       for (int i = 0; i < frames; ++i) {
-        drawFrame(i);
+        drawFrame(i, frames);
         facesDrawn += vx::FacesDrawn;
         savedBinds += vx::SavedBindCalls;
         vx::platform::SwapGLWindow();
