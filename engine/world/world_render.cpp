@@ -496,12 +496,24 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
     ++batches.back().faceCount;
     if (FogDrawnFor(level, face.effect)) fogged.push_back(f);
   }
+  // Batches nearest first (a batch's first face is its nearest): the plain
+  // faces lay their own depth, and a pixel a nearer batch has covered fails
+  // the depth test before it is textured.
+  const auto nearest = [&](const TBatch& b) {
+    return Vec3Distance(RenderEye, level.faceCentres[static_cast<size_t>(batchFaces[b.firstFace])]);
+  };
+  std::stable_sort(batches.begin(), batches.end(),
+                   [&](const TBatch& a, const TBatch& b) { return nearest(a) < nearest(b); });
   for (TBatch& batch : batches) FillBatchIndices(level, batch, GL_FRONT);
   UseLevelArrays();
   UploadStream();
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
   for (const TBatch& batch : batches) {
     BindPlainTextures(level, batch.texture, batch.lightmap);
+    // Plain faces are drawn in white: the texture replaces the colour, so
+    // the driver's program neither interpolates nor multiplies it. Meshes
+    // keep their vertex colours.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, batch.mesh ? GL_MODULATE : GL_REPLACE);
     if (batch.mesh) glEnableClientState(GL_COLOR_ARRAY);
     DrawBatchElements(batch);
     if (batch.mesh) {
@@ -513,6 +525,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
       PrintOnce("world", "RenderSurface " + GLErrorText(error) + " " +
                          std::to_string(batchFaces[batch.firstFace]));
   }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   if (fogged.empty()) return;
   // Fog volume by volume; the order of faces does not matter for the fog
   // of opaque faces, each blends over its own depth.
@@ -669,6 +682,8 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, first.texture);
   ApplyStageState(shader, stage);
+  // A white stage takes its texture as it is (see DrawPlainFaces).
+  if (colours == TColourSource::kWhite) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   for (size_t u = 1; u < units.size(); ++u) {
     const TUnit& unit = units[u];
     glActiveTexture(kUnits[u]);
@@ -717,6 +732,8 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
   if (colours != TColourSource::kWhite) {
     glDisableClientState(GL_COLOR_ARRAY);
     glColor4ub(255, 255, 255, 255);
+  } else {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   }
 }
 
@@ -992,13 +1009,15 @@ bool LaysOpaqueDepth(const TQuake3BSP& level, const TShader& shader, const TBSPF
   return true;
 }
 
-// Lays down the depth of every opaque face of the frame, nearest first,
-// before any colour is drawn: the textured passes then shade each pixel of
-// opaque geometry once, the hidden fragments failing the depth test before
-// they are textured. The passes draw the same triangles, but a driver need
-// not give a depth-only draw the very depths of a textured one (the
-// programs differ): a few rows of a steep floor then failed GL_LEQUAL and
-// showed as stripes. So the depth laid down here sits one depth step per
+// Lays down the depth of the frame's opaque shader faces, nearest first,
+// after the plain faces and before any stage is drawn: the stages then
+// shade each pixel of them once, the hidden fragments failing the depth
+// test before they are textured. Plain faces need no such pass: they are
+// one pass each, drawn nearest batch first, and laying their depth twice
+// cost more than the overdraw it saved.
+// The passes draw the same triangles, but a driver need not give a
+// depth-only draw the very depths of a textured one (the programs differ):
+// a few rows of a steep floor then failed GL_LEQUAL and showed as stripes. So the depth laid down here sits one depth step per
 // pixel and a few units behind the colour pass's own offset: a face always
 // meets its own depth, while anything more than that behind it is still
 // hidden before it is textured.
@@ -1006,18 +1025,9 @@ constexpr float kPrepassSlopeMargin = 1.0f;
 constexpr float kPrepassUnitMargin = 8.0f;
 
 void DrawDepthPrepass(const TQuake3BSP& level) {
-  // Faces culled like plain faces (GL_FRONT), then shader faces that cull
-  // their back.
+  // Batched by the face each culls.
   std::vector<TFaceListEntry>& list = orderedFaces;
   list.clear();
-  for (int32_t i = 0; i < OpaqueFaceCount; ++i) {
-    const TFaceListEntry& entry = OpaqueFaces[static_cast<size_t>(i)];
-    const int32_t f = entry.face;
-    if (FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
-        level.faceEntityObject[static_cast<size_t>(f)] >= 0)
-      continue;
-    list.push_back({f, entry.key, GL_FRONT});
-  }
   for (int32_t i = 0; i < ShaderFaceCount; ++i) {
     const TFaceListEntry& entry = ShaderFaces[static_cast<size_t>(i)];
     const int32_t f = entry.face;
@@ -1241,7 +1251,6 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     return;
   }
 
-  if (DepthPrepass && !Wireframe) DrawDepthPrepass(level);
   SetUnitOneCoordArray(true);
   if (OpaqueFaceCount > 0) {
     TFaceListEntry* entries = OpaqueFaces.data();
@@ -1255,6 +1264,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   // Movers after the opaque world, before anything that blends over them.
   SetUnitOneCoordArray(false);
   DrawMovers(level, true, true);
+  if (DepthPrepass && !Wireframe) DrawDepthPrepass(level);
   SetUnitOneCoordArray(true);
   if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
   if (FrameVars.multiTexture) {
