@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       const auto drawFrame = [&](int i, int n) {
         camera.Yaw = startYaw + 360.0f * static_cast<float>(i) / static_cast<float>(n);
         camera.Position = {x, z, -y};
-        vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        vx::ClearFrameBuffers();
         vx::RenderFrame();
       };
       if (!screenshot.empty()) {

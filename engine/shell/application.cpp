@@ -193,7 +193,7 @@ bool Idle() {
       GLWindowProc(event);
   } else {
     if (platform::IsGLWindowInFront()) {
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      ClearFrameBuffers();
       RenderFrame();
     } else {
       UpdatePointer();

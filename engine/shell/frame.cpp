@@ -258,6 +258,8 @@ void DrawHUD() {
   }
 }
 
+void ClearFrameBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
+
 void RenderFrame() {
   CopyFrameVariables();
   FacesDrawn = 0;

@@ -16,6 +16,12 @@ namespace vx {
 // The level leaf that holds the camera: `CameraLeaf` (world/camera.h).
 
 void RenderFrame();
+// Clears the buffers for the next frame: colour and depth. The stencil,
+// which nothing draws into, is cleared with them: on the packed
+// depth-stencil buffer a depth-only clear must keep every stencil byte,
+// and the software driver then rewrites the buffer word by word instead
+// of filling it (about 4% of a frame at 1280x720).
+void ClearFrameBuffers();
 // The keyboard step: screenshot key, console toggle and console input,
 // pause, then the movement keys.
 void HandleInput();

@@ -139,7 +139,7 @@ void CmdMakeOverview(const TCommandArgs& args) {
     Console->sliding = false;
   }
   ResizeGLScene(WindowWidth, WindowHeight);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearFrameBuffers();
   RenderFrame();
   TakeScreenshot();
 
