@@ -20,7 +20,10 @@
 // Environment: VEXLAR_FPS_LINES runs console lines after the load
 // (separated by ';', e.g. "Cg_Fog 0"); VEXLAR_FPS_PER_FACE=1 draws face by
 // face (the reference drawing); VEXLAR_FPS_NO_PREPASS=1 leaves out the depth
-// pre-pass; VEXLAR_FPS_WARMUP=N turns once around in N untimed frames first
+// pre-pass; VEXLAR_FPS_SKY_WHOLE=1 draws the sky over the whole view, not
+// only where sky faces are; VEXLAR_FPS_SKY_UNFOLDED=1 draws the sky's stages
+// pass by pass; VEXLAR_FPS_PITCH=D looks D degrees below the horizon
+// (negative: above); VEXLAR_FPS_WARMUP=N turns once around in N untimed frames first
 // (and, under callgrind, zeroes the counts after them: instructions per frame
 // are a measure this shared machine cannot blur).
 #include <algorithm>
@@ -55,6 +58,7 @@
 #include "engine/shell/level_change.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
+#include "engine/world/sky.h"
 #include "engine/world/world_render.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
       vx::PerFaceRendering = std::getenv("VEXLAR_FPS_PER_FACE") != nullptr;
       // VEXLAR_FPS_NO_PREPASS=1 leaves out the depth pre-pass.
       vx::DepthPrepass = std::getenv("VEXLAR_FPS_NO_PREPASS") == nullptr;
+      vx::SkyState.clipToArea = std::getenv("VEXLAR_FPS_SKY_WHOLE") == nullptr;
+      vx::SkyState.foldStages = std::getenv("VEXLAR_FPS_SKY_UNFOLDED") == nullptr;
       vx::TCamera& camera = *vx::Camera;
       vx::CollisionOn = false;
       if (vx::Console) vx::Console->open = false;
@@ -155,7 +161,8 @@ int main(int argc, char** argv) {
       }
       camera.Position = {x, z, -y};
       camera.Velocity = {};
-      camera.Pitch = 0.0f;
+      const char* pitch = std::getenv("VEXLAR_FPS_PITCH");
+      camera.Pitch = pitch ? static_cast<float>(std::atof(pitch)) : 0.0f;
       const float startYaw = vx::MapAngleToYaw(yaw);
       const auto drawFrame = [&](int i, int n) {
         camera.Yaw = startYaw + 360.0f * static_cast<float>(i) / static_cast<float>(n);

@@ -3,6 +3,7 @@
 // so animated shaders show the same phase however slowly the machine runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "engine/shell/level_change.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
+#include "engine/world/sky.h"
 #include "engine/world/world_render.h"
 #include "engine/common/vec_math.h"
 #include "tests/engine_fixture.h"
@@ -105,6 +107,61 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
     EXPECT_EQ(differing, 0u) << "yaw " << view[0] << " pitch " << view[1];
   }
   vx::CullHiddenFaces = true;
+}
+
+// The sky drawn only inside the rectangle of the sky faces in view changes
+// no pixel, and a dome's stages drawn in one pass on texture units change
+// none beyond rounding: looking around and up on a level with a box sky
+// (q3dm6ish), a dome with an opaque and a filter stage (oa_koth1) and one
+// with an opaque and an added stage (oa_dm7).
+class SkyPasses : public vxtest::EngineTest {};
+
+TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
+  if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  const auto draw = [&](bool clip, bool fold) {
+    vx::SkyState.clipToArea = clip;
+    vx::SkyState.foldStages = fold;
+    vx::Timer->elapsed = 0.0;
+    vx::Timer->fixedStep = 0.02;
+    std::vector<uint8_t> pixels = DrawAndReadPixels();
+    vx::Timer->fixedStep = 0.0;
+    return pixels;
+  };
+  struct Largest {
+    size_t differing = 0;
+    int difference = 0;
+  };
+  const auto compare = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    Largest largest;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      const int d = std::abs(a[i] - b[i]);
+      largest.differing += d != 0;
+      largest.difference = std::max(largest.difference, d);
+    }
+    return largest;
+  };
+  for (const char* map : {"q3dm6ish", "oa_koth1", "oa_dm7"}) {
+    Run(std::string("map ") + map);
+    Frames(2);
+    ASSERT_TRUE(vx::MapLoaded) << map << "\n" << Log();
+    vx::CollisionOn = false;
+    vx::TCamera& camera = *vx::Camera;
+    camera.Velocity = {};
+    const float views[][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {45, -50}, {225, -30}};
+    for (const auto& view : views) {
+      camera.Yaw = vx::MapAngleToYaw(view[0]);
+      camera.Pitch = view[1];
+      const std::vector<uint8_t> reference = draw(false, false);
+      const Largest clipped = compare(draw(true, false), reference);
+      EXPECT_EQ(clipped.differing, 0u) << map << " yaw " << view[0] << " pitch " << view[1];
+      const Largest folded = compare(draw(true, true), reference);
+      EXPECT_LE(folded.difference, 2) << map << " yaw " << view[0] << " pitch " << view[1];
+    }
+  }
+  vx::SkyState.clipToArea = true;
+  vx::SkyState.foldStages = true;
 }
 
 }  // namespace

@@ -381,8 +381,7 @@ void ApplyStageState(const TShader& shader, int32_t stage) {
   state.AlphaTest(layer.AlphaTest);
   if (layer.AlphaTest && IsDepthFunc(layer.AlphaFunc)) state.AlphaFunc(layer.AlphaFunc, layer.AlphaRef);
   state.Cull(shader.Cull != 0);
-  const bool followStage = shader.Cull == 0 || shader.FirstStageBlends || layer.AlphaTest;
-  state.DepthMask(followStage ? layer.DepthWrite : true);
+  state.DepthMask(StageWritesDepth(shader, stage));
   state.Blend(layer.Blend);
   if (layer.Blend && IsBlendFactor(layer.BlendSrc) && IsBlendFactor(layer.BlendDst))
     state.BlendFunc(layer.BlendSrc, layer.BlendDst);
@@ -392,6 +391,13 @@ void ApplyStageState(const TShader& shader, int32_t stage) {
   const GLint wrap = layer.Clamp ? GL_CLAMP : GL_REPEAT;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+bool StageWritesDepth(const TShader& shader, int32_t stage) {
+  if (stage < 0 || stage >= static_cast<int32_t>(shader.Layers.size())) return false;
+  const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+  const bool followStage = shader.Cull == 0 || shader.FirstStageBlends || layer.AlphaTest;
+  return followStage ? layer.DepthWrite : true;
 }
 
 void ResetSurfaceState() {

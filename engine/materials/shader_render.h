@@ -139,6 +139,8 @@ uint32_t FaceStageTexture(const TLayer& layer, int32_t faceVideoTexture);
 // Depth test and function, alpha test, culling, depth writes, blending,
 // wrap of the bound texture and polygon offset of one stage.
 void ApplyStageState(const TShader& shader, int32_t stage);
+// Whether ApplyStageState turns depth writes on for the stage.
+bool StageWritesDepth(const TShader& shader, int32_t stage);
 // Draws `count` level-face vertices as triangles with one stage: vertex
 // colours when `colours` is set, the texture, the stage's GL state. The
 // vertex and texture-coordinate arrays must already point at the data.

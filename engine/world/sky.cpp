@@ -2,6 +2,7 @@
 #include "engine/world/sky.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -195,12 +196,19 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
   glPopMatrix();
 }
 
+int32_t TSkyBox::DrawnVertexCount() const {
+  if (!Initialised) return 0;
+  // The allocation's unwritten tail lies at the eye: triangles without area.
+  return std::min(TriangleCount * 3, VertexCount - VertexCount % 3);
+}
+
 void TSkyBox::DrawSkyTriangles() const {
-  if (!Initialised || TriangleCount <= 0) return;
+  const int32_t count = DrawnVertexCount();
+  if (count <= 0) return;
   // One begin/end pair for all triangles: the same picture as one per
   // triangle, at a fraction of the calls.
   glBegin(GL_TRIANGLES);
-  for (int32_t i = 0; i < TriangleCount * 3; ++i) {
+  for (int32_t i = 0; i < count; ++i) {
     const TBSPVertex& v = WorkingVertices[static_cast<size_t>(i)];
     glTexCoord2f(v.texCoord[0], v.texCoord[1]);
     glVertex3f(v.position.x, v.position.y, v.position.z);
@@ -220,34 +228,126 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
 
 void RegisterSkyListener() { RegisterLevelListener({"sky", BeginSkyLevel, EndSkyLevel}); }
 
-void RenderSky() {
-  if (!Level || !LevelShaders) return;
-  const int32_t s = Level->skyShader;
-  if (s < 0 || !LevelShaders->Valid(s)) return;
-  // A level put in place without the begin signal still gets its sky.
-  if (!LevelSky || !skyReady) InitLevelSky(*Level, LevelSkySize(), RenderEye);
-  TSkyBox& sky = *LevelSky;
-  TShader& shader = LevelShaders->Items(s);
-  const Vec3 eye = RenderEye;
-  const TGLStateScope glScope;
+namespace {
 
-  SetGLState(TGLState().CullFace(GL_BACK));
-  if (FrameVars.multiTexture && glActiveTexture) {
-    glActiveTexture(GL_TEXTURE1);
-    glDisable(GL_TEXTURE_2D);
-    glActiveTexture(GL_TEXTURE0);
+const GLenum kSkyUnits[4] = {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3};
+
+// The texture a sky stage shows at its current frame.
+uint32_t SkyStageTexture(const TShader& shader, const TLayer& layer) {
+  const auto frame = static_cast<size_t>(layer.CurrentFrame);
+  const uint32_t texture = frame < layer.Textures.size() ? layer.Textures[frame] : 0;
+  return texture != 0 ? texture : shader.EditorTexture;
+}
+
+// The colour of a dome or plane stage: the sky takes one colour per stage,
+// the one its first vertex gets.
+std::array<uint8_t, 4> SkyStageColour(const TShader& shader, int32_t stage, const TSkyBox& sky,
+                                      double t) {
+  std::array<uint8_t, 4> colour{255, 255, 255, 255};
+  if (sky.WorkingCount > 0)
+    ComputeStageColours(shader, stage, sky.WorkingVertices.data(), 1, TStageVariant::kSky, t,
+                        colour.data(), 4);
+  return colour;
+}
+
+bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 255 && c[2] == 255; }
+
+// Draws every stage of a dome or plane sky in one pass on texture units when
+// that leaves the colours the separate passes would: the first stage opaque,
+// or added to the frame where it is still the cleared black (the sky is
+// the first colour on its pixels, where nothing wrote depth before it), and
+// every later stage a filter, a double filter or an addition (folded as the
+// world's stages are, world_render.h). A stage's tint goes to the pass's
+// colour while nothing was added yet; after an addition only white stages
+// follow. Fog is left to the separate passes: it colours each of them.
+// False when the stages do not fold; nothing is drawn then.
+bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
+  const auto stages = static_cast<int32_t>(shader.Layers.size());
+  if (!SkyState.foldStages || !FrameVars.multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
+      stages < 2 || stages > FoldUnits() || glIsEnabled(GL_FOG))
+    return false;
+  const TLayer& first = shader.Layers.front();
+  if (first.AlphaTest) return false;
+  if (first.Blend) {
+    if (first.BlendSrc != GL_ONE || first.BlendDst != GL_ONE) return false;
+    GLfloat clear[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    if (clear[0] != 0.0f || clear[1] != 0.0f || clear[2] != 0.0f) return false;
   }
-  glDisable(GL_TEXTURE_2D);
-  if (shader.SkyType == TSkyBox::kCube) {
+  sky.PositionSky(eye);
+  TBSPVertex* vertices = sky.WorkingVertices.data();
+  const int32_t count = sky.WorkingCount;
+  DeformVertices(shader, vertices, count, t);
+
+  using TFold = TWorldRenderState::TFold;
+  std::array<TFold, 4> folds{};
+  std::array<std::array<uint8_t, 4>, 4> addColours{};
+  std::array<uint8_t, 4> colour = SkyStageColour(shader, 0, sky, t);
+  bool added = false;
+  bool writesDepth = StageWritesDepth(shader, 0);
+  for (int32_t stage = 1; stage < stages; ++stage) {
+    const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+    const TFold fold = FoldOf(layer);
+    if (fold != TFold::kModulate && fold != TFold::kModulateTwice && fold != TFold::kAdd) return false;
+    if (layer.DepthFunc != first.DepthFunc) return false;
+    const std::array<uint8_t, 4> own = SkyStageColour(shader, stage, sky, t);
+    folds[static_cast<size_t>(stage)] = fold;
+    writesDepth = writesDepth || StageWritesDepth(shader, stage);
+    if (fold == TFold::kAdd) {
+      addColours[static_cast<size_t>(stage)] = own;
+      added = true;
+      continue;
+    }
+    if (added && !IsWhite(own)) return false;
+    for (size_t c = 0; c < 4; ++c) colour[c] = static_cast<uint8_t>((colour[c] * own[c] + 127) / 255);
+  }
+
+  std::vector<float>& coords = SkyState.foldCoords;
+  const auto perUnit = static_cast<size_t>(std::max(count, 0)) * 2;
+  coords.resize(perUnit * static_cast<size_t>(stages));
+  for (int32_t stage = 0; stage < stages; ++stage)
+    ComputeStageTexCoords(shader, stage, vertices, count, TStageVariant::kSky, t, eye,
+                          coords.data() + perUnit * static_cast<size_t>(stage), 2 * sizeof(float));
+
+  glColor4ub(colour[0], colour[1], colour[2], colour[3]);
+  for (int32_t stage = stages; stage-- > 0;) {
+    const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
+    glActiveTexture(kSkyUnits[stage]);
     glEnable(GL_TEXTURE_2D);
-    sky.DrawSkyCube(eye);
-    ResetSurfaceState();
-    return;
+    glBindTexture(GL_TEXTURE_2D, SkyStageTexture(shader, layer));
+    if (stage == 0) break;  // the first stage's state comes with it below
+    const GLint wrap = layer.Clamp ? GL_CLAMP : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)], true);
   }
+  LastBoundTexture = static_cast<int32_t>(SkyStageTexture(shader, first));
+  ApplyStageState(shader, 0);
+  // Over black an addition is the texture itself; depth as the passes leave it.
+  SetGLState(TGLState().Blend(false).DepthMask(writesDepth));
+  if (const int32_t drawn = sky.DrawnVertexCount(); drawn > 0) {
+    glBegin(GL_TRIANGLES);
+    for (int32_t i = 0; i < drawn; ++i) {
+      for (int32_t stage = 0; stage < stages; ++stage) {
+        const float* st = coords.data() + perUnit * static_cast<size_t>(stage) + 2 * static_cast<size_t>(i);
+        glMultiTexCoord2f(kSkyUnits[stage], st[0], st[1]);
+      }
+      const Vec3& p = vertices[i].position;
+      glVertex3f(p.x, p.y, p.z);
+    }
+    glEnd();
+  }
+  for (int32_t stage = 1; stage < stages; ++stage) {
+    glActiveTexture(kSkyUnits[stage]);
+    SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)], false);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  return true;
+}
 
-  ResetSurfaceState();
-  SetGLState(TGLState().CullFace(GL_BACK).Cull(false));
-  const double t = ShaderClock();
+// The dome or plane, stage after stage.
+void DrawSkyStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
   for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
     sky.PositionSky(eye);
     TBSPVertex* vertices = sky.WorkingVertices.data();
@@ -263,16 +363,57 @@ void RenderSky() {
       glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     }
     const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-    uint32_t texture = layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
-    if (texture == 0) texture = shader.EditorTexture;
+    const uint32_t texture = SkyStageTexture(shader, layer);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     LastBoundTexture = static_cast<int32_t>(texture);
     ApplyStageState(shader, stage);
     sky.DrawSkyTriangles();
   }
-  SetGLState(TGLState().Cull(true));
-  ResetSurfaceState();
+}
+
+}  // namespace
+
+void RenderSky(const TSkyArea& area) {
+  if (!Level || !LevelShaders) return;
+  const int32_t s = Level->skyShader;
+  if (s < 0 || !LevelShaders->Valid(s)) return;
+  const bool clip = SkyState.clipToArea && !area.whole;
+  if (clip && (area.width <= 0 || area.height <= 0)) return;  // no sky face in view
+  // A scissor box someone else set stays as it is.
+  const bool scissor = clip && !glIsEnabled(GL_SCISSOR_TEST);
+  // A level put in place without the begin signal still gets its sky.
+  if (!LevelSky || !skyReady) InitLevelSky(*Level, LevelSkySize(), RenderEye);
+  TSkyBox& sky = *LevelSky;
+  TShader& shader = LevelShaders->Items(s);
+  const Vec3 eye = RenderEye;
+  const TGLStateScope glScope;
+  if (scissor) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x, area.y, area.width, area.height);
+  }
+
+  SetGLState(TGLState().CullFace(GL_BACK));
+  if (FrameVars.multiTexture && glActiveTexture) {
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glDisable(GL_TEXTURE_2D);
+  if (shader.SkyType == TSkyBox::kCube) {
+    glEnable(GL_TEXTURE_2D);
+    sky.DrawSkyCube(eye);
+    ResetSurfaceState();
+  } else {
+    ResetSurfaceState();
+    SetGLState(TGLState().CullFace(GL_BACK).Cull(false));
+    const double t = ShaderClock();
+    if (!DrawFoldedStages(sky, shader, t, eye)) DrawSkyStages(sky, shader, t, eye);
+    SetGLState(TGLState().Cull(true));
+    ResetSurfaceState();
+  }
+  if (scissor) glDisable(GL_SCISSOR_TEST);
+  if (shader.SkyType == TSkyBox::kCube) return;
 
   const GLenum error = glGetError();
   if (error == GL_NO_ERROR) return;

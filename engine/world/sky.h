@@ -6,7 +6,10 @@
 // dome around the eye or, in games of type 1 (liblist.gam), a flat square
 // above the level that follows the eye in x and z only. Dome and square are
 // drawn stage by stage with the sky shader's stages (the sky variant of the
-// stage operations, shader_render.h), with one colour per stage.
+// stage operations, shader_render.h), with one colour per stage; stages that
+// give the same colours on texture units are drawn in one pass. The world
+// pass tells where the sky may show this frame (`TSkyArea`): the sky is
+// drawn only there, and not at all when no sky face is in view.
 //
 // Two sky boxes exist: `LevelSky`, the loaded level's, initialised by
 // `InitLevelSky` and drawn by `RenderSky`; and the engine-wide `SkyBox`,
@@ -47,6 +50,8 @@ class TSkyBox {
   void PositionSky(const Vec3& eye);
   void DrawSkyCube(const Vec3& eye);
   void DrawSkyTriangles() const;
+  // The working vertices that make triangles with an area: the written ones.
+  int32_t DrawnVertexCount() const;
 
   float Radius = 5000.0f;
   int32_t Step = 18;
@@ -62,8 +67,25 @@ class TSkyBox {
   std::vector<TBSPVertex> WorkingVertices;
 };
 
+// Where the frame's sky may show, from the world pass: the window rectangle
+// (pixels, origin bottom left, as glScissor takes it) holding the sky faces
+// in view, since the sky shows only through them.
+struct TSkyArea {
+  bool whole = true;  // no bound known: the whole view
+  int32_t x = 0, y = 0, width = 0, height = 0;  // when not whole; empty: no sky face in view
+};
+
 // The sky's state, one instance owned by sky.cpp.
 struct TSkyState {
+  // Draws the sky only inside the area the world pass gives, nothing when
+  // no sky face is in view (same picture).
+  bool clipToArea = true;
+  // Draws a dome or plane sky whose stages give the same colours on texture
+  // units in one pass (multitexture on, no fog): an opaque first stage, or an
+  // additive one over the cleared black frame, then filter stages.
+  bool foldStages = true;
+  // The folded pass's texture coordinates, two floats per vertex and unit.
+  std::vector<float> foldCoords;
   // The engine-wide sky box (created and freed by the start-up and shut-down).
   std::unique_ptr<TSkyBox> skyBox;
   // The loaded level's sky box.
@@ -87,8 +109,9 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye);
 // and dropped when it ends.
 void RegisterSkyListener();
 
-// Draws the current level's sky with its sky shader; nothing when the level
-// has no sky shader.
-void RenderSky();
+// Draws the current level's sky with its sky shader inside `area`;
+// nothing when the level has no sky shader. Expects the frame cleared before
+// the world pass: where the sky passes the depth test nothing was drawn yet.
+void RenderSky(const TSkyArea& area = {});
 
 }  // namespace vx

@@ -594,21 +594,6 @@ bool ModulateAddAvailable() {
   return WorldRender.modulateAdd == 1;
 }
 
-TFold FoldOf(const TLayer& layer) {
-  if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
-  if (layer.BlendSrc == GL_ONE && layer.BlendDst == GL_ONE)
-    return ModulateAddAvailable() ? TFold::kAdd : TFold::kNone;
-  if (layer.BlendSrc == GL_SRC_ALPHA && layer.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
-    return TFold::kMixByAlpha;
-  if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
-      (layer.BlendSrc == GL_ZERO && layer.BlendDst == GL_SRC_COLOR))
-    return TFold::kModulate;
-  if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_SRC_COLOR) ||
-      (layer.BlendSrc == GL_SRC_COLOR && layer.BlendDst == GL_DST_COLOR))
-    return TFold::kModulateTwice;
-  return TFold::kNone;
-}
-
 bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 255 && c[2] == 255; }
 
 // A stage whose colour changes nothing: white and opaque.
@@ -640,6 +625,47 @@ void SetAdd(bool on, const std::array<uint8_t, 4>& colour) {
   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, on ? GL_SRC_COLOR : GL_SRC_ALPHA);
 }
 
+}  // namespace
+
+TFold FoldOf(const TLayer& layer) {
+  if (!layer.Blend || layer.AlphaTest) return TFold::kNone;
+  if (layer.BlendSrc == GL_ONE && layer.BlendDst == GL_ONE)
+    return ModulateAddAvailable() ? TFold::kAdd : TFold::kNone;
+  if (layer.BlendSrc == GL_SRC_ALPHA && layer.BlendDst == GL_ONE_MINUS_SRC_ALPHA)
+    return TFold::kMixByAlpha;
+  if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_ZERO) ||
+      (layer.BlendSrc == GL_ZERO && layer.BlendDst == GL_SRC_COLOR))
+    return TFold::kModulate;
+  if ((layer.BlendSrc == GL_DST_COLOR && layer.BlendDst == GL_SRC_COLOR) ||
+      (layer.BlendSrc == GL_SRC_COLOR && layer.BlendDst == GL_DST_COLOR))
+    return TFold::kModulateTwice;
+  return TFold::kNone;
+}
+
+int32_t FoldUnits() {
+  int32_t& units = WorldRender.maxFoldUnits;
+  if (units < 0) {
+    GLint count = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &count);
+    units = std::clamp<int32_t>(count, 1, 4);
+  }
+  return units;
+}
+
+void SetFoldEnvironment(TFold fold, const std::array<uint8_t, 4>& addColour, bool on) {
+  if (fold == TFold::kModulateTwice) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, on ? GL_COMBINE : GL_MODULATE);
+    if (on) glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, on ? 2.0f : 1.0f);
+  } else if (fold == TFold::kMixByAlpha) {
+    SetMixByAlpha(on);
+  } else if (fold == TFold::kAdd) {
+    SetAdd(on, addColour);
+  }
+}
+
+namespace {
+
 TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
   TUnit unit;
   unit.texture = texture;
@@ -649,17 +675,6 @@ TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
   unit.clamp = layer.Clamp;
   unit.fold = FoldOf(layer);
   return unit;
-}
-
-// Texture units a folded pass may use.
-int32_t FoldUnits() {
-  int32_t& units = WorldRender.maxFoldUnits;
-  if (units < 0) {
-    GLint count = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &count);
-    units = std::clamp<int32_t>(count, 1, 4);
-  }
-  return units;
 }
 
 const GLenum kUnits[4] = {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3};
@@ -692,15 +707,7 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
     const GLint wrap = unit.clamp ? GL_CLAMP : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (unit.fold == TFold::kModulateTwice) {
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
-    } else if (unit.fold == TFold::kMixByAlpha) {
-      SetMixByAlpha(true);
-    } else if (unit.fold == TFold::kAdd) {
-      SetAdd(true, unit.addColour);
-    }
+    SetFoldEnvironment(unit.fold, unit.addColour, true);
     if (unit.matrix) SetTextureMatrix(unit.textureMatrix.data());
     glClientActiveTexture(kUnits[u]);
     glTexCoordPointer(2, GL_FLOAT, kVertexStride,
@@ -713,14 +720,7 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
   for (size_t u = 1; u < units.size(); ++u) {
     glActiveTexture(kUnits[u]);
     if (units[u].matrix) SetTextureMatrix(nullptr);
-    if (units[u].fold == TFold::kModulateTwice) {
-      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    } else if (units[u].fold == TFold::kMixByAlpha) {
-      SetMixByAlpha(false);
-    } else if (units[u].fold == TFold::kAdd) {
-      SetAdd(false, units[u].addColour);
-    }
+    SetFoldEnvironment(units[u].fold, units[u].addColour, false);
     glDisable(GL_TEXTURE_2D);
     glClientActiveTexture(kUnits[u]);
     if (u == 1) glTexCoordPointer(2, GL_FLOAT, kVertexStride, LevelField(kLightmapOffset));
@@ -1144,8 +1144,12 @@ void CollectFace(TQuake3BSP& level, int32_t f, bool withoutLeafs) {
     return;
   }
   const TShader& shader = LevelShaders->Items(s);
+  if (shader.Sky) {
+    WorldRender.skyFaces.push_back(f);
+    level.faceDrawn[index] = 1;
+    return;
+  }
   if (shader.SurfaceFlags & kNoDrawFlag) return;
-  if (shader.Sky) return;
   float shaderKey = key;
   if (shader.Fog || shader.FirstStageBlends || shader.Cull == 0) shaderKey += kLateShaderBias;
   if (shader.PolygonOffset && !shader.Fog) shaderKey += kDecalBias;
@@ -1233,9 +1237,76 @@ void RenderListsPerFace(TQuake3BSP& level) {
   arrays = TArrays::kNone;
 }
 
+// The window rectangle that holds the frame's sky faces: the sky shows
+// only through them (they are never drawn, so nothing else leaves those
+// pixels at the cleared depth). Each face's box is cut at the eye's plane
+// and projected; a face whose shape is unknown gives the whole view.
+TSkyArea SkyAreaOfFaces() {
+  TSkyArea area;
+  if (Wireframe) return area;  // the sky shows between the lines everywhere
+  const float* m = WorldRender.viewProjection.data();
+  float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
+  const auto include = [&](const std::array<float, 4>& c) {
+    minX = std::min(minX, c[0] / c[3]);
+    maxX = std::max(maxX, c[0] / c[3]);
+    minY = std::min(minY, c[1] / c[3]);
+    maxY = std::max(maxY, c[1] / c[3]);
+  };
+  // Points nearer to the eye's plane than this are clipped by the near
+  // plane anyway; keeping them only widens the rectangle.
+  constexpr float kInFront = 1e-3f;
+  for (const int32_t f : WorldRender.skyFaces) {
+    const auto index = static_cast<size_t>(f);
+    if (index >= buffers.faceShapes.size() || buffers.faceIndexCount[index] == 0) return area;
+    const TFaceShape& shape = buffers.faceShapes[index];
+    std::array<std::array<float, 4>, 8> clip;
+    for (size_t k = 0; k < 8; ++k) {
+      const float x = k & 1 ? shape.maxs.x : shape.mins.x;
+      const float y = k & 2 ? shape.maxs.y : shape.mins.y;
+      const float z = k & 4 ? shape.maxs.z : shape.mins.z;
+      for (size_t r = 0; r < 4; ++r) clip[k][r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+      if (clip[k][3] >= kInFront) include(clip[k]);
+    }
+    for (size_t k = 0; k < 8; ++k) {
+      for (const size_t bit : {1u, 2u, 4u}) {
+        if (k & bit) continue;
+        const std::array<float, 4>& a = clip[k];
+        const std::array<float, 4>& b = clip[k | bit];
+        if ((a[3] >= kInFront) == (b[3] >= kInFront)) continue;
+        const float u = (kInFront - a[3]) / (b[3] - a[3]);
+        std::array<float, 4> cut;
+        for (size_t r = 0; r < 4; ++r) cut[r] = a[r] + u * (b[r] - a[r]);
+        cut[3] = kInFront;
+        include(cut);
+      }
+    }
+  }
+  area.whole = false;
+  if (minX >= maxX || minY >= maxY) return area;  // no sky face in front of the eye
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // A few pixels more than the projected bounds: rasterisation rounds.
+  constexpr float kMargin = 2.0f;
+  const auto window = [](float ndc, GLint origin, GLint size) {
+    return static_cast<float>(origin) + (std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(size);
+  };
+  const float x0 = std::max(std::floor(window(minX, viewport[0], viewport[2]) - kMargin), static_cast<float>(viewport[0]));
+  const float y0 = std::max(std::floor(window(minY, viewport[1], viewport[3]) - kMargin), static_cast<float>(viewport[1]));
+  const float x1 = std::min(std::ceil(window(maxX, viewport[0], viewport[2]) + kMargin),
+                            static_cast<float>(viewport[0] + viewport[2]));
+  const float y1 = std::min(std::ceil(window(maxY, viewport[1], viewport[3]) + kMargin),
+                            static_cast<float>(viewport[1] + viewport[3]));
+  area.x = static_cast<int32_t>(x0);
+  area.y = static_cast<int32_t>(y0);
+  area.width = std::max(0, static_cast<int32_t>(x1) - area.x);
+  area.height = std::max(0, static_cast<int32_t>(y1) - area.y);
+  return area;
+}
+
 void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   OpaqueFaceCount = 0;
   ShaderFaceCount = 0;
+  WorldRender.skyFaces.clear();
   if (!level.leafs.empty()) {
     for (size_t l = level.leafs.size(); l-- > 0;) {
       if (!LeafVisible(level, l, cameraCluster)) continue;
@@ -1266,7 +1337,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   DrawMovers(level, true, true);
   if (DepthPrepass && !Wireframe) DrawDepthPrepass(level);
   SetUnitOneCoordArray(true);
-  if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
+  if (level.skyShader != -1 && FrameVars.renderSky) RenderSky(SkyAreaOfFaces());
   if (FrameVars.multiTexture) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
@@ -1371,6 +1442,12 @@ void RenderWorld(int32_t cameraLeaf) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
+  for (size_t c = 0; c < 4; ++c)
+    for (size_t r = 0; r < 4; ++r) {
+      float sum = 0.0f;
+      for (size_t k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
+      WorldRender.viewProjection[c * 4 + r] = sum;
+    }
   RenderEye = ViewEyePosition();
 
   const int32_t cameraCluster =

@@ -4,7 +4,9 @@
 // loaded level (cluster visibility, then the view frustum), gathers them into
 // two engine-wide lists - faces without a shader (drawn with texture x
 // lightmap) and faces with one (drawn stage by stage, shader_render.h) - and
-// draws them: the first list, the sky (sky.h), then the second list. In
+// draws them: the first list, the sky (sky.h) inside the window rectangle of
+// the sky faces in view (the sky shows only through them), then the second
+// list. In
 // simple mode (Cg_SimpleRender) every face is drawn with its plain texture
 // and lightmap and shaders, sky and sorting are not used.
 //
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/materials/shader_parser.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/common/vec_math.h"
 
@@ -209,6 +212,10 @@ struct TWorldRenderState {
   int32_t maxFoldUnits = -1;  // texture units a folded pass may use; -1 until asked
   int32_t modulateAdd = -1;   // the driver has GL_ATI_texture_env_combine3; -1 until asked
   std::vector<TMoverDraw> moverDraws;
+  // The frame's sky faces in view (never drawn: the sky shows through them)
+  // and the view's projection x modelview, which bound where the sky is drawn.
+  std::vector<int32_t> skyFaces;
+  std::array<float, 16> viewProjection{};
 };
 extern TWorldRenderState WorldRender;
 
@@ -220,6 +227,18 @@ inline int32_t& OpaqueFaceCount = WorldRender.opaqueFaceCount;
 inline std::vector<TFaceListEntry>& ShaderFaces = WorldRender.shaderFaces;
 inline int32_t& ShaderFaceCount = WorldRender.shaderFaceCount;
 inline TMoverListHook& MoverListHook = WorldRender.moverList;
+
+// ---- stages folded onto texture units ------------------------------------------------
+
+// How `layer` combines with the stages below it when folded onto a further
+// texture unit; kNone when it must be drawn as a pass of its own.
+TWorldRenderState::TFold FoldOf(const TLayer& layer);
+// Texture units a folded pass may use (1..4).
+int32_t FoldUnits();
+// Sets the active unit's texture environment for `fold` (kAdd adds the
+// texture times `addColour`), or back to GL_MODULATE when `on` is false.
+void SetFoldEnvironment(TWorldRenderState::TFold fold, const std::array<uint8_t, 4>& addColour,
+                        bool on);
 
 // ---- implementation of the template ------------------------------------------------------
 
