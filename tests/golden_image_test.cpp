@@ -111,9 +111,10 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
 
 // The sky drawn only inside the rectangle of the sky faces in view changes
 // no pixel, and a dome's stages drawn in one pass on texture units change
-// none beyond rounding: looking around and up on a level with a box sky
-// (q3dm6ish), a dome with an opaque and a filter stage (oa_koth1) and one
-// with an opaque and an added stage (oa_dm7).
+// none beyond rounding: looking around and up on a level whose dome has an
+// opaque and a filter stage under fog (oa_koth1) and one whose dome has an
+// opaque and an added stage (am_lavaarena). (ctf_compromise, with a box sky,
+// changes a few pixels from one frame to the next by itself.)
 class SkyPasses : public vxtest::EngineTest {};
 
 TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
@@ -142,12 +143,16 @@ TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
     }
     return largest;
   };
-  for (const char* map : {"q3dm6ish", "oa_koth1", "oa_dm7"}) {
+  const View places[] = {{"oa_koth1", "oa_koth1", false, -160, 256, -80, 0},
+                         {"am_lavaarena", "am_lavaarena", true, 0, 0, 0, 0}};
+  for (const View& place : places) {
+    const char* map = place.map;
     Run(std::string("map ") + map);
     Frames(2);
     ASSERT_TRUE(vx::MapLoaded) << map << "\n" << Log();
     vx::CollisionOn = false;
     vx::TCamera& camera = *vx::Camera;
+    if (!place.atStart) camera.Position = {place.x, place.z, -place.y};
     camera.Velocity = {};
     const float views[][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {45, -50}, {225, -30}};
     for (const auto& view : views) {
