@@ -326,13 +326,22 @@ class RenderTest : public vxtest::EngineTest {
   vx::TFrameVariables saved_;
 };
 
+// Through the lightmap program (built, since llvmpipe has GLSL) and through
+// the fixed-function units alike.
 TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   Load(MakeLevel({{.texture = 0, .lightmap = 0}}, {"textures/test/plain"}));
-  ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
-  vx::FrameVars.renderLightmap = false;
-  ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
-  EXPECT_EQ(vx::FacesDrawn, 1);
+  for (const bool program : {true, false}) {
+    SCOPED_TRACE(program ? "program" : "texture units");
+    vx::LightmapProgram = program;
+    vx::FrameVars.renderLightmap = true;
+    ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
+    EXPECT_GT(vx::WorldRender.lightmapProgramId, 0);
+    vx::FrameVars.renderLightmap = false;
+    ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
+    EXPECT_EQ(vx::FacesDrawn, 1);
+  }
+  vx::LightmapProgram = true;
 }
 
 TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {

@@ -354,6 +354,97 @@ void DrawBatchElements(const TBatch& batch) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT, indices);
 }
 
+// ---- the texture x lightmap program ----------------------------------------------------------
+
+// Unit 0's texture times unit 1's lightmap, the texture's alpha kept: what
+// the two fixed-function units give with a white colour. ftransform() places
+// the vertices exactly where the fixed-function depth pre-pass put them.
+constexpr const char* kLightmapVertexProgram =
+    "varying vec2 texCoord;\n"
+    "varying vec2 lightmapCoord;\n"
+    "void main() {\n"
+    "  texCoord = gl_MultiTexCoord0.st;\n"
+    "  lightmapCoord = gl_MultiTexCoord1.st;\n"
+    "  gl_Position = ftransform();\n"
+    "}\n";
+constexpr const char* kLightmapFragmentProgram =
+    "uniform sampler2D texture0;\n"
+    "uniform sampler2D lightmap;\n"
+    "varying vec2 texCoord;\n"
+    "varying vec2 lightmapCoord;\n"
+    "void main() {\n"
+    "  vec4 colour = texture2D(texture0, texCoord);\n"
+    "  gl_FragColor = vec4(colour.rgb * texture2D(lightmap, lightmapCoord).rgb, colour.a);\n"
+    "}\n";
+
+bool ProgramsAvailable() {
+  return glCreateShader && glShaderSource && glCompileShader && glGetShaderiv &&
+         glGetShaderInfoLog && glDeleteShader && glCreateProgram && glAttachShader &&
+         glLinkProgram && glGetProgramiv && glGetProgramInfoLog && glDeleteProgram &&
+         glUseProgram && glGetUniformLocation && glUniform1i;
+}
+
+// A compiled shader, or 0 with the driver's message logged.
+GLuint CompileShader(GLenum type, const char* text) {
+  const GLuint shader = glCreateShader(type);
+  if (shader == 0) return 0;
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  if (compiled == GL_TRUE) return shader;
+  std::array<char, 512> message{};
+  glGetShaderInfoLog(shader, static_cast<GLsizei>(message.size()), nullptr, message.data());
+  Log(LogLevel::kWarning, "world",
+      std::string("the lightmap program does not compile: ") + message.data());
+  glDeleteShader(shader);
+  return 0;
+}
+
+// The program, built on first use; 0 when the driver cannot have it.
+GLuint LightmapProgramId() {
+  int64_t& id = WorldRender.lightmapProgramId;
+  if (id != 0) return id > 0 ? static_cast<GLuint>(id) : 0;
+  id = -1;
+  if (!ProgramsAvailable()) return 0;
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kLightmapVertexProgram);
+  const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, kLightmapFragmentProgram) : 0;
+  const GLuint program = fragment ? glCreateProgram() : 0;
+  GLint linked = GL_FALSE;
+  if (program != 0) {
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  }
+  if (vertex) glDeleteShader(vertex);
+  if (fragment) glDeleteShader(fragment);
+  if (program != 0 && linked != GL_TRUE) {
+    std::array<char, 512> message{};
+    glGetProgramInfoLog(program, static_cast<GLsizei>(message.size()), nullptr, message.data());
+    Log(LogLevel::kWarning, "world",
+        std::string("the lightmap program does not link: ") + message.data());
+    glDeleteProgram(program);
+    return 0;
+  }
+  if (program == 0) return 0;
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+  glUniform1i(glGetUniformLocation(program, "lightmap"), 1);
+  glUseProgram(0);
+  id = program;
+  return program;
+}
+
+// The program when this pass may shade plain faces with it, else 0. The
+// level's GL fog is left to the fixed-function units.
+GLuint PlainFaceProgram() {
+  if (!LightmapProgram || Wireframe || !FrameVars.multiTexture || !FrameVars.renderLightmap ||
+      !glActiveTexture || glIsEnabled(GL_FOG))
+    return 0;
+  return LightmapProgramId();
+}
+
 // ---- fog batches ---------------------------------------------------------------------------
 
 // The fog pass over several faces of one fog volume at once: their vertices
@@ -508,12 +599,22 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   UseLevelArrays();
   UploadStream();
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
+  const GLuint program = PlainFaceProgram();
+  GLuint programInUse = 0;
   for (const TBatch& batch : batches) {
     BindPlainTextures(level, batch.texture, batch.lightmap);
     // Plain faces are drawn in white: the texture replaces the colour, so
     // the driver's program neither interpolates nor multiplies it. Meshes
     // keep their vertex colours.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, batch.mesh ? GL_MODULATE : GL_REPLACE);
+    // Vertex colours and faces without a lightmap stay with the units.
+    const bool lit =
+        batch.lightmap >= 0 && static_cast<size_t>(batch.lightmap) < level.lightmaps.size();
+    const GLuint wanted = lit && !batch.mesh ? program : 0;
+    if (wanted != programInUse) {
+      glUseProgram(wanted);
+      programInUse = wanted;
+    }
     if (batch.mesh) glEnableClientState(GL_COLOR_ARRAY);
     DrawBatchElements(batch);
     if (batch.mesh) {
@@ -526,6 +627,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
                          std::to_string(batchFaces[batch.firstFace]));
   }
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  if (programInUse != 0) glUseProgram(0);
   if (fogged.empty()) return;
   // Fog volume by volume; the order of faces does not matter for the fog
   // of opaque faces, each blends over its own depth.
