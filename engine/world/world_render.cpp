@@ -381,7 +381,7 @@ bool ProgramsAvailable() {
   return glCreateShader && glShaderSource && glCompileShader && glGetShaderiv &&
          glGetShaderInfoLog && glDeleteShader && glCreateProgram && glAttachShader &&
          glLinkProgram && glGetProgramiv && glGetProgramInfoLog && glDeleteProgram &&
-         glUseProgram && glGetUniformLocation && glUniform1i;
+         glIsProgram && glUseProgram && glGetUniformLocation && glUniform1i;
 }
 
 // A compiled shader, or 0 with the driver's message logged.
@@ -401,10 +401,13 @@ GLuint CompileShader(GLenum type, const char* text) {
   return 0;
 }
 
-// The program, built on first use; 0 when the driver cannot have it.
+// The program, built on first use; 0 when the driver cannot have it. A
+// name the current context does not know (the window and its context were
+// made anew) is built again.
 GLuint LightmapProgramId() {
   int64_t& id = WorldRender.lightmapProgramId;
-  if (id != 0) return id > 0 ? static_cast<GLuint>(id) : 0;
+  if (id > 0 && glIsProgram(static_cast<GLuint>(id))) return static_cast<GLuint>(id);
+  if (id < 0) return 0;
   id = -1;
   if (!ProgramsAvailable()) return 0;
   const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kLightmapVertexProgram);
