@@ -384,6 +384,15 @@ bool ProgramsAvailable() {
          glIsProgram && glUseProgram && glGetUniformLocation && glUniform1i;
 }
 
+// One log line with the driver's message on a shader or program that failed.
+template <typename InfoLog>
+void LogProgramFailure(const char* step, InfoLog infoLog, GLuint object) {
+  std::array<char, 512> message{};
+  infoLog(object, static_cast<GLsizei>(message.size()), nullptr, message.data());
+  Log(LogLevel::kWarning, "world",
+      std::string("the lightmap program does not ") + step + ": " + message.data());
+}
+
 // A compiled shader, or 0 with the driver's message logged.
 GLuint CompileShader(GLenum type, const char* text) {
   const GLuint shader = glCreateShader(type);
@@ -393,10 +402,7 @@ GLuint CompileShader(GLenum type, const char* text) {
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
   if (compiled == GL_TRUE) return shader;
-  std::array<char, 512> message{};
-  glGetShaderInfoLog(shader, static_cast<GLsizei>(message.size()), nullptr, message.data());
-  Log(LogLevel::kWarning, "world",
-      std::string("the lightmap program does not compile: ") + message.data());
+  LogProgramFailure("compile", glGetShaderInfoLog, shader);
   glDeleteShader(shader);
   return 0;
 }
@@ -423,10 +429,7 @@ GLuint LightmapProgramId() {
   if (vertex) glDeleteShader(vertex);
   if (fragment) glDeleteShader(fragment);
   if (program != 0 && linked != GL_TRUE) {
-    std::array<char, 512> message{};
-    glGetProgramInfoLog(program, static_cast<GLsizei>(message.size()), nullptr, message.data());
-    Log(LogLevel::kWarning, "world",
-        std::string("the lightmap program does not link: ") + message.data());
+    LogProgramFailure("link", glGetProgramInfoLog, program);
     glDeleteProgram(program);
     return 0;
   }
