@@ -336,7 +336,7 @@ TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
     vx::LightmapProgram = program;
     vx::FrameVars.renderLightmap = true;
     ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
-    if (program) EXPECT_GT(vx::WorldRender.lightmapProgramId, 0);
+    if (program) EXPECT_GT(vx::WorldRender.lightmapProgramIds[0], 0);
     vx::FrameVars.renderLightmap = false;
     ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
     EXPECT_EQ(vx::FacesDrawn, 1);

@@ -359,6 +359,9 @@ void DrawBatchElements(const TBatch& batch) {
 // Unit 0's texture times unit 1's lightmap, the texture's alpha kept: what
 // the two fixed-function units give with a white colour. ftransform() places
 // the vertices exactly where the fixed-function depth pre-pass put them.
+// With FOG defined, the level's linear GL fog follows, as the fixed-function
+// fog does it: the eye distance along the view axis, per vertex, and the
+// colour mixed towards the fog colour by (end - distance) / (end - start).
 constexpr const char* kLightmapVertexProgram =
     "varying vec2 texCoord;\n"
     "varying vec2 lightmapCoord;\n"
@@ -366,6 +369,9 @@ constexpr const char* kLightmapVertexProgram =
     "  texCoord = gl_MultiTexCoord0.st;\n"
     "  lightmapCoord = gl_MultiTexCoord1.st;\n"
     "  gl_Position = ftransform();\n"
+    "#ifdef FOG\n"
+    "  gl_FogFragCoord = abs((gl_ModelViewMatrix * gl_Vertex).z);\n"
+    "#endif\n"
     "}\n";
 constexpr const char* kLightmapFragmentProgram =
     "uniform sampler2D texture0;\n"
@@ -374,7 +380,12 @@ constexpr const char* kLightmapFragmentProgram =
     "varying vec2 lightmapCoord;\n"
     "void main() {\n"
     "  vec4 colour = texture2D(texture0, texCoord);\n"
-    "  gl_FragColor = vec4(colour.rgb * texture2D(lightmap, lightmapCoord).rgb, colour.a);\n"
+    "  vec3 lit = colour.rgb * texture2D(lightmap, lightmapCoord).rgb;\n"
+    "#ifdef FOG\n"
+    "  float f = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);\n"
+    "  lit = mix(gl_Fog.color.rgb, lit, f);\n"
+    "#endif\n"
+    "  gl_FragColor = vec4(lit, colour.a);\n"
     "}\n";
 
 bool ProgramsAvailable() {
@@ -394,10 +405,11 @@ void LogProgramFailure(const char* step, InfoLog infoLog, GLuint object) {
 }
 
 // A compiled shader, or 0 with the driver's message logged.
-GLuint CompileShader(GLenum type, const char* text) {
+GLuint CompileShader(GLenum type, const char* text, bool fog) {
   const GLuint shader = glCreateShader(type);
   if (shader == 0) return 0;
-  glShaderSource(shader, 1, &text, nullptr);
+  const char* texts[] = {fog ? "#define FOG\n" : "", text};
+  glShaderSource(shader, 2, texts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -407,17 +419,18 @@ GLuint CompileShader(GLenum type, const char* text) {
   return 0;
 }
 
-// The program, built on first use; 0 when the driver cannot have it. A
-// name the current context does not know (the window and its context were
-// made anew) is built again.
-GLuint LightmapProgramId() {
-  int64_t& id = WorldRender.lightmapProgramId;
+// The program (with or without the level's fog), built on first use; 0 when
+// the driver cannot have it. A name the current context does not know (the
+// window and its context were made anew) is built again.
+GLuint LightmapProgramId(bool fog) {
+  int64_t& id = WorldRender.lightmapProgramIds[fog ? 1 : 0];
   if (id > 0 && glIsProgram(static_cast<GLuint>(id))) return static_cast<GLuint>(id);
   if (id < 0) return 0;
   id = -1;
   if (!ProgramsAvailable()) return 0;
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kLightmapVertexProgram);
-  const GLuint fragment = vertex ? CompileShader(GL_FRAGMENT_SHADER, kLightmapFragmentProgram) : 0;
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kLightmapVertexProgram, fog);
+  const GLuint fragment =
+      vertex ? CompileShader(GL_FRAGMENT_SHADER, kLightmapFragmentProgram, fog) : 0;
   const GLuint program = fragment ? glCreateProgram() : 0;
   GLint linked = GL_FALSE;
   if (program != 0) {
@@ -442,13 +455,20 @@ GLuint LightmapProgramId() {
   return program;
 }
 
-// The program when this pass may shade plain faces with it, else 0. The
-// level's GL fog is left to the fixed-function units.
+// The program when this pass may shade plain faces with it, else 0. Only
+// the level's linear fog is in the program; any other fog mode stays with
+// the fixed-function units.
 GLuint PlainFaceProgram() {
   if (!LightmapProgram || Wireframe || !FrameVars.multiTexture || !FrameVars.renderLightmap ||
-      !glActiveTexture || glIsEnabled(GL_FOG))
+      !glActiveTexture)
     return 0;
-  return LightmapProgramId();
+  const bool fog = glIsEnabled(GL_FOG);
+  if (fog) {
+    GLint mode = 0;
+    glGetIntegerv(GL_FOG_MODE, &mode);
+    if (mode != GL_LINEAR) return 0;
+  }
+  return LightmapProgramId(fog);
 }
 
 // ---- fog batches ---------------------------------------------------------------------------

@@ -214,9 +214,10 @@ struct TWorldRenderState {
   std::vector<TUnit> foldUnits;
   int32_t maxFoldUnits = -1;  // texture units a folded pass may use; -1 until asked
   int32_t modulateAdd = -1;   // the driver has GL_ATI_texture_env_combine3; -1 until asked
-  // The texture x lightmap program: 0 until built; -1 once building failed
-  // or the driver has no GLSL (then never tried again for this context).
-  int64_t lightmapProgramId = 0;
+  // The texture x lightmap programs, without and with the level's fog: 0
+  // until built; -1 once building failed or the driver has no GLSL (then
+  // never tried again).
+  std::array<int64_t, 2> lightmapProgramIds{};
   std::vector<TMoverDraw> moverDraws;
 };
 extern TWorldRenderState WorldRender;
