@@ -237,29 +237,30 @@ int RunFill(int argc, char** argv) {
   // The world's pass: texture (mip-nearest, unit 0) x lightmap (linear, unit
   // 1), white constant colour, and variations of how they are stored and
   // combined.
-  const GLuint lmRGB8 = MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_RGB8, GL_RGB);
-  const GLuint lmRGBA8 = MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_RGBA8, GL_RGBA);
-  const GLuint lmBGRA = MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_RGBA8, GL_BGRA);
-  const GLuint lmEdge =
-      MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_RGB8, GL_RGB);
-  const GLuint lmClamp = MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_CLAMP, GL_RGB8, GL_RGB);
-  const GLuint lmRGB5 = MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_RGB5, GL_RGB);
-  const GLuint lmRGB565 =
-      MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_RGB565, GL_RGB);
-  const GLuint texRGB8 =
-      MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_RGB8, GL_RGB);
-  const GLuint texBGRA =
-      MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_RGBA8, GL_BGRA);
-  const GLuint texRGB5 =
-      MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_RGB5, GL_RGB);
-  const GLuint texRGB565 =
-      MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_RGB565, GL_RGB);
-  const GLuint texRGBA4 =
-      MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT, GL_RGBA4, GL_RGBA);
+  // Lightmaps: 128 x 128, linear, no mip levels; textures: 256 x 256 with
+  // mip levels, as the world's.
+  const auto lightmapAs = [](GLint wrap, GLint internalFormat, GLenum uploadFormat) {
+    return MakeTexture(128, false, GL_LINEAR, GL_LINEAR, wrap, internalFormat, uploadFormat);
+  };
+  const auto textureAs = [](GLint wrap, GLint internalFormat, GLenum uploadFormat) {
+    return MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, wrap, internalFormat,
+                       uploadFormat);
+  };
+  const GLuint lmRGB8 = lightmapAs(GL_REPEAT, GL_RGB8, GL_RGB);
+  const GLuint lmRGBA8 = lightmapAs(GL_REPEAT, GL_RGBA8, GL_RGBA);
+  const GLuint lmBGRA = lightmapAs(GL_REPEAT, GL_RGBA8, GL_BGRA);
+  const GLuint lmEdge = lightmapAs(GL_CLAMP_TO_EDGE, GL_RGB8, GL_RGB);
+  const GLuint lmClamp = lightmapAs(GL_CLAMP, GL_RGB8, GL_RGB);
+  const GLuint lmRGB5 = lightmapAs(GL_REPEAT, GL_RGB5, GL_RGB);
+  const GLuint lmRGB565 = lightmapAs(GL_REPEAT, GL_RGB565, GL_RGB);
+  const GLuint texRGB8 = textureAs(GL_REPEAT, GL_RGB8, GL_RGB);
+  const GLuint texBGRA = textureAs(GL_REPEAT, GL_RGBA8, GL_BGRA);
+  const GLuint texRGB5 = textureAs(GL_REPEAT, GL_RGB5, GL_RGB);
+  const GLuint texRGB565 = textureAs(GL_REPEAT, GL_RGB565, GL_RGB);
+  const GLuint texRGBA4 = textureAs(GL_REPEAT, GL_RGBA4, GL_RGBA);
+  const GLuint texEdge = textureAs(GL_CLAMP_TO_EDGE, GL_RGBA8, GL_RGBA);
   const GLuint texLinearNoMip =
       MakeTexture(256, false, GL_LINEAR, GL_LINEAR, GL_REPEAT, GL_RGBA8, GL_RGBA);
-  const GLuint texEdge = MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR,
-                                     GL_CLAMP_TO_EDGE, GL_RGBA8, GL_RGBA);
   const GLuint programPlain = CompileProgram(
       "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_TexCoord[1] = gl_MultiTexCoord1;"
       " gl_Position = ftransform(); }",
