@@ -341,7 +341,7 @@ TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
     ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
     EXPECT_EQ(vx::FacesDrawn, 1);
   }
-  vx::LightmapProgram = true;
+  vx::LightmapProgram = false;
 }
 
 TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {

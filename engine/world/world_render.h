@@ -122,12 +122,14 @@ struct TWorldRenderState {
   // nothing of: wholly outside the view, or flat and seen from the side
   // their shader culls (same picture, fewer triangles).
   bool cullHiddenFaces = true;
-  // Shades plain faces (texture x lightmap) with a small GLSL program where
-  // the driver has one, instead of two fixed-function texture units: the
-  // same picture, and a cheaper pixel on a software rasteriser. Faces with
-  // vertex colours or without a lightmap, fogged levels, wireframe and
-  // multitexture off keep the fixed-function drawing.
-  bool lightmapProgram = true;
+  // Shades plain faces (texture x lightmap, with the level's linear fog)
+  // with a small GLSL program where the driver has one, instead of two
+  // fixed-function texture units: a slightly cheaper pixel on a software
+  // rasteriser. Faces with vertex colours or without a lightmap, wireframe
+  // and multitexture off keep the fixed-function drawing. Off: among the
+  // folded shader stages of the batched-drawing test the program's picture
+  // still differs from the face-by-face drawing's.
+  bool lightmapProgram = false;
 
   std::vector<TFaceListEntry> opaqueFaces;
   int32_t opaqueFaceCount = 0;
