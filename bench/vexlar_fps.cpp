@@ -20,11 +20,9 @@
 // Environment: VEXLAR_FPS_LINES runs console lines after the load
 // (separated by ';', e.g. "Cg_Fog 0"); VEXLAR_FPS_PER_FACE=1 draws face by
 // face (the reference drawing); VEXLAR_FPS_NO_PREPASS=1 leaves out the depth
-// pre-pass; VEXLAR_FPS_PROGRAM=1 shades plain faces with the lightmap
-// program instead of the fixed-function units;
-// VEXLAR_FPS_WARMUP=N turns once around in N untimed frames first (and,
-// under callgrind, zeroes the counts after them: instructions per frame are
-// a measure this shared machine cannot blur).
+// pre-pass; VEXLAR_FPS_WARMUP=N turns once around in N untimed frames first
+// (and, under callgrind, zeroes the counts after them: instructions per frame
+// are a measure this shared machine cannot blur).
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -147,7 +145,6 @@ int main(int argc, char** argv) {
       vx::PerFaceRendering = std::getenv("VEXLAR_FPS_PER_FACE") != nullptr;
       // VEXLAR_FPS_NO_PREPASS=1 leaves out the depth pre-pass.
       vx::DepthPrepass = std::getenv("VEXLAR_FPS_NO_PREPASS") == nullptr;
-      vx::LightmapProgram = std::getenv("VEXLAR_FPS_PROGRAM") != nullptr;
       vx::TCamera& camera = *vx::Camera;
       vx::CollisionOn = false;
       if (vx::Console) vx::Console->open = false;

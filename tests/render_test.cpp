@@ -326,22 +326,13 @@ class RenderTest : public vxtest::EngineTest {
   vx::TFrameVariables saved_;
 };
 
-// Through the lightmap program (built, since llvmpipe has GLSL) and through
-// the fixed-function units alike.
 TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   Load(MakeLevel({{.texture = 0, .lightmap = 0}}, {"textures/test/plain"}));
-  for (const bool program : {true, false}) {
-    SCOPED_TRACE(program ? "program" : "texture units");
-    vx::LightmapProgram = program;
-    vx::FrameVars.renderLightmap = true;
-    ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
-    if (program) EXPECT_GT(vx::WorldRender.lightmapProgramIds[0], 0);
-    vx::FrameVars.renderLightmap = false;
-    ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
-    EXPECT_EQ(vx::FacesDrawn, 1);
-  }
-  vx::LightmapProgram = false;
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
+  vx::FrameVars.renderLightmap = false;
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
+  EXPECT_EQ(vx::FacesDrawn, 1);
 }
 
 TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {

@@ -354,123 +354,6 @@ void DrawBatchElements(const TBatch& batch) {
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT, indices);
 }
 
-// ---- the texture x lightmap program ----------------------------------------------------------
-
-// Unit 0's texture times unit 1's lightmap, the texture's alpha kept: what
-// the two fixed-function units give with a white colour. ftransform() places
-// the vertices exactly where the fixed-function depth pre-pass put them.
-// With FOG defined, the level's linear GL fog follows, as the fixed-function
-// fog does it: the eye distance along the view axis, per vertex, and the
-// colour mixed towards the fog colour by (end - distance) / (end - start).
-constexpr const char* kLightmapVertexProgram =
-    "varying vec2 texCoord;\n"
-    "varying vec2 lightmapCoord;\n"
-    "void main() {\n"
-    "  texCoord = gl_MultiTexCoord0.st;\n"
-    "  lightmapCoord = gl_MultiTexCoord1.st;\n"
-    "  gl_Position = ftransform();\n"
-    "#ifdef FOG\n"
-    "  gl_FogFragCoord = abs((gl_ModelViewMatrix * gl_Vertex).z);\n"
-    "#endif\n"
-    "}\n";
-constexpr const char* kLightmapFragmentProgram =
-    "uniform sampler2D texture0;\n"
-    "uniform sampler2D lightmap;\n"
-    "varying vec2 texCoord;\n"
-    "varying vec2 lightmapCoord;\n"
-    "void main() {\n"
-    "  vec4 colour = texture2D(texture0, texCoord);\n"
-    "  vec3 lit = colour.rgb * texture2D(lightmap, lightmapCoord).rgb;\n"
-    "#ifdef FOG\n"
-    "  float f = clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0);\n"
-    "  lit = mix(gl_Fog.color.rgb, lit, f);\n"
-    "#endif\n"
-    "  gl_FragColor = vec4(lit, colour.a);\n"
-    "}\n";
-
-bool ProgramsAvailable() {
-  return glCreateShader && glShaderSource && glCompileShader && glGetShaderiv &&
-         glGetShaderInfoLog && glDeleteShader && glCreateProgram && glAttachShader &&
-         glLinkProgram && glGetProgramiv && glGetProgramInfoLog && glDeleteProgram &&
-         glIsProgram && glUseProgram && glGetUniformLocation && glUniform1i;
-}
-
-// One log line with the driver's message on a shader or program that failed.
-template <typename InfoLog>
-void LogProgramFailure(const char* step, InfoLog infoLog, GLuint object) {
-  std::array<char, 512> message{};
-  infoLog(object, static_cast<GLsizei>(message.size()), nullptr, message.data());
-  Log(LogLevel::kWarning, "world",
-      std::string("the lightmap program does not ") + step + ": " + message.data());
-}
-
-// A compiled shader, or 0 with the driver's message logged.
-GLuint CompileShader(GLenum type, const char* text, bool fog) {
-  const GLuint shader = glCreateShader(type);
-  if (shader == 0) return 0;
-  const char* texts[] = {fog ? "#define FOG\n" : "", text};
-  glShaderSource(shader, 2, texts, nullptr);
-  glCompileShader(shader);
-  GLint compiled = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (compiled == GL_TRUE) return shader;
-  LogProgramFailure("compile", glGetShaderInfoLog, shader);
-  glDeleteShader(shader);
-  return 0;
-}
-
-// The program (with or without the level's fog), built on first use; 0 when
-// the driver cannot have it. A name the current context does not know (the
-// window and its context were made anew) is built again.
-GLuint LightmapProgramId(bool fog) {
-  int64_t& id = WorldRender.lightmapProgramIds[fog ? 1 : 0];
-  if (id > 0 && glIsProgram(static_cast<GLuint>(id))) return static_cast<GLuint>(id);
-  if (id < 0) return 0;
-  id = -1;
-  if (!ProgramsAvailable()) return 0;
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kLightmapVertexProgram, fog);
-  const GLuint fragment =
-      vertex ? CompileShader(GL_FRAGMENT_SHADER, kLightmapFragmentProgram, fog) : 0;
-  const GLuint program = fragment ? glCreateProgram() : 0;
-  GLint linked = GL_FALSE;
-  if (program != 0) {
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  }
-  if (vertex) glDeleteShader(vertex);
-  if (fragment) glDeleteShader(fragment);
-  if (program != 0 && linked != GL_TRUE) {
-    LogProgramFailure("link", glGetProgramInfoLog, program);
-    glDeleteProgram(program);
-    return 0;
-  }
-  if (program == 0) return 0;
-  glUseProgram(program);
-  glUniform1i(glGetUniformLocation(program, "texture0"), 0);
-  glUniform1i(glGetUniformLocation(program, "lightmap"), 1);
-  glUseProgram(0);
-  id = program;
-  return program;
-}
-
-// The program when this pass may shade plain faces with it, else 0. Only
-// the level's linear fog is in the program; any other fog mode stays with
-// the fixed-function units.
-GLuint PlainFaceProgram() {
-  if (!LightmapProgram || Wireframe || !FrameVars.multiTexture || !FrameVars.renderLightmap ||
-      !glActiveTexture)
-    return 0;
-  const bool fog = glIsEnabled(GL_FOG);
-  if (fog) {
-    GLint mode = 0;
-    glGetIntegerv(GL_FOG_MODE, &mode);
-    if (mode != GL_LINEAR) return 0;
-  }
-  return LightmapProgramId(fog);
-}
-
 // ---- fog batches ---------------------------------------------------------------------------
 
 // The fog pass over several faces of one fog volume at once: their vertices
@@ -625,22 +508,12 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   UseLevelArrays();
   UploadStream();
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
-  const GLuint program = PlainFaceProgram();
-  GLuint programInUse = 0;
   for (const TBatch& batch : batches) {
     BindPlainTextures(level, batch.texture, batch.lightmap);
     // Plain faces are drawn in white: the texture replaces the colour, so
     // the driver's program neither interpolates nor multiplies it. Meshes
     // keep their vertex colours.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, batch.mesh ? GL_MODULATE : GL_REPLACE);
-    // Vertex colours and faces without a lightmap stay with the units.
-    const bool lit =
-        batch.lightmap >= 0 && static_cast<size_t>(batch.lightmap) < level.lightmaps.size();
-    const GLuint wanted = lit && !batch.mesh ? program : 0;
-    if (wanted != programInUse) {
-      glUseProgram(wanted);
-      programInUse = wanted;
-    }
     if (batch.mesh) glEnableClientState(GL_COLOR_ARRAY);
     DrawBatchElements(batch);
     if (batch.mesh) {
@@ -653,7 +526,6 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
                          std::to_string(batchFaces[batch.firstFace]));
   }
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  if (programInUse != 0) glUseProgram(0);
   if (fogged.empty()) return;
   // Fog volume by volume; the order of faces does not matter for the fog
   // of opaque faces, each blends over its own depth.

@@ -122,14 +122,6 @@ struct TWorldRenderState {
   // nothing of: wholly outside the view, or flat and seen from the side
   // their shader culls (same picture, fewer triangles).
   bool cullHiddenFaces = true;
-  // Shades plain faces (texture x lightmap, with the level's linear fog)
-  // with a small GLSL program where the driver has one, instead of two
-  // fixed-function texture units: a slightly cheaper pixel on a software
-  // rasteriser. Faces with vertex colours or without a lightmap, wireframe
-  // and multitexture off keep the fixed-function drawing. Off: among the
-  // folded shader stages of the batched-drawing test the program's picture
-  // still differs from the face-by-face drawing's.
-  bool lightmapProgram = false;
 
   std::vector<TFaceListEntry> opaqueFaces;
   int32_t opaqueFaceCount = 0;
@@ -216,10 +208,6 @@ struct TWorldRenderState {
   std::vector<TUnit> foldUnits;
   int32_t maxFoldUnits = -1;  // texture units a folded pass may use; -1 until asked
   int32_t modulateAdd = -1;   // the driver has GL_ATI_texture_env_combine3; -1 until asked
-  // The texture x lightmap programs, without and with the level's fog: 0
-  // until built; -1 once building failed or the driver has no GLSL (then
-  // never tried again).
-  std::array<int64_t, 2> lightmapProgramIds{};
   std::vector<TMoverDraw> moverDraws;
 };
 extern TWorldRenderState WorldRender;
@@ -227,7 +215,6 @@ extern TWorldRenderState WorldRender;
 inline bool& PerFaceRendering = WorldRender.perFaceRendering;
 inline bool& DepthPrepass = WorldRender.depthPrepass;
 inline bool& CullHiddenFaces = WorldRender.cullHiddenFaces;
-inline bool& LightmapProgram = WorldRender.lightmapProgram;
 inline std::vector<TFaceListEntry>& OpaqueFaces = WorldRender.opaqueFaces;
 inline int32_t& OpaqueFaceCount = WorldRender.opaqueFaceCount;
 inline std::vector<TFaceListEntry>& ShaderFaces = WorldRender.shaderFaces;
