@@ -167,7 +167,7 @@ void CalculateFrustumFromMatrices(TFrustum& frustum, const float projection[16],
                                   const float modelview[16]) {
   // Combined world-to-clip matrix; column i of `clip` (elements i, 4+i, 8+i,
   // 12+i) is the clip-space row that yields x, y, z or w.
-  float clip[16];
+  float* clip = frustum.clip;
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
       float sum = 0.0f;

@@ -48,6 +48,9 @@ class TFrustum {
  public:
   enum Plane { kRight = 0, kLeft, kBottom, kTop, kFar, kNear, kPlaneCount };
   float planes[kPlaneCount][4] = {};
+  // The world-to-clip matrix the planes come from (projection x modelview,
+  // column-major as GL keeps it: element c * 4 + r is row r of column c).
+  float clip[16] = {};
 };
 
 // ---- angles ----------------------------------------------------------------

@@ -230,8 +230,6 @@ void RegisterSkyListener() { RegisterLevelListener({"sky", BeginSkyLevel, EndSky
 
 namespace {
 
-const GLenum kSkyUnits[4] = {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3};
-
 // The texture a sky stage shows at its current frame.
 uint32_t SkyStageTexture(const TShader& shader, const TLayer& layer) {
   const auto frame = static_cast<size_t>(layer.CurrentFrame);
@@ -312,7 +310,7 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
   glColor4ub(colour[0], colour[1], colour[2], colour[3]);
   for (int32_t stage = stages; stage-- > 0;) {
     const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-    glActiveTexture(kSkyUnits[stage]);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, SkyStageTexture(shader, layer));
     if (stage == 0) break;  // the first stage's state comes with it below
@@ -330,7 +328,7 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
     for (int32_t i = 0; i < drawn; ++i) {
       for (int32_t stage = 0; stage < stages; ++stage) {
         const float* st = coords.data() + perUnit * static_cast<size_t>(stage) + 2 * static_cast<size_t>(i);
-        glMultiTexCoord2f(kSkyUnits[stage], st[0], st[1]);
+        glMultiTexCoord2f(static_cast<GLenum>(GL_TEXTURE0 + stage), st[0], st[1]);
       }
       const Vec3& p = vertices[i].position;
       glVertex3f(p.x, p.y, p.z);
@@ -338,7 +336,7 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
     glEnd();
   }
   for (int32_t stage = 1; stage < stages; ++stage) {
-    glActiveTexture(kSkyUnits[stage]);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
     SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)], false);
     glDisable(GL_TEXTURE_2D);
   }

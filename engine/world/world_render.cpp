@@ -677,8 +677,6 @@ TUnit UnitOf(const TLayer& layer, uint32_t texture, double t) {
   return unit;
 }
 
-const GLenum kUnits[4] = {GL_TEXTURE0, GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3};
-
 // Draws a static pass from the level's buffers: unit 0 is the stage
 // `stage`, further units are the filter stages folded onto it (the product
 // of the textures is what the separate passes leave in the frame buffer).
@@ -701,7 +699,7 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
   if (colours == TColourSource::kWhite) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   for (size_t u = 1; u < units.size(); ++u) {
     const TUnit& unit = units[u];
-    glActiveTexture(kUnits[u]);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, unit.texture);
     const GLint wrap = unit.clamp ? GL_CLAMP : GL_REPEAT;
@@ -709,7 +707,7 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     SetFoldEnvironment(unit.fold, unit.addColour, true);
     if (unit.matrix) SetTextureMatrix(unit.textureMatrix.data());
-    glClientActiveTexture(kUnits[u]);
+    glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     glTexCoordPointer(2, GL_FLOAT, kVertexStride,
                       LevelField(unit.lightmapCoords ? kLightmapOffset : kTexCoordOffset));
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -718,11 +716,11 @@ void DrawStaticPass(const TShader& shader, int32_t stage, const TBatch& batch,
   glClientActiveTexture(GL_TEXTURE0);
   DrawBatchElements(batch);
   for (size_t u = 1; u < units.size(); ++u) {
-    glActiveTexture(kUnits[u]);
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     if (units[u].matrix) SetTextureMatrix(nullptr);
     SetFoldEnvironment(units[u].fold, units[u].addColour, false);
     glDisable(GL_TEXTURE_2D);
-    glClientActiveTexture(kUnits[u]);
+    glClientActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + u));
     if (u == 1) glTexCoordPointer(2, GL_FLOAT, kVertexStride, LevelField(kLightmapOffset));
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
@@ -1017,10 +1015,11 @@ bool LaysOpaqueDepth(const TQuake3BSP& level, const TShader& shader, const TBSPF
 // cost more than the overdraw it saved.
 // The passes draw the same triangles, but a driver need not give a
 // depth-only draw the very depths of a textured one (the programs differ):
-// a few rows of a steep floor then failed GL_LEQUAL and showed as stripes. So the depth laid down here sits one depth step per
-// pixel and a few units behind the colour pass's own offset: a face always
-// meets its own depth, while anything more than that behind it is still
-// hidden before it is textured.
+// a few rows of a steep floor then failed GL_LEQUAL and showed as stripes.
+// So the depth laid down here sits one depth step per pixel and a few units
+// behind the colour pass's own offset: a face always meets its own depth,
+// while anything more than that behind it is still hidden before it is
+// textured.
 constexpr float kPrepassSlopeMargin = 1.0f;
 constexpr float kPrepassUnitMargin = 8.0f;
 
@@ -1244,7 +1243,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
 TSkyArea SkyAreaOfFaces() {
   TSkyArea area;
   if (Wireframe) return area;  // the sky shows between the lines everywhere
-  const float* m = WorldRender.viewProjection.data();
+  const float* m = frustum.clip;
   float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
   const auto include = [&](const std::array<float, 4>& c) {
     minX = std::min(minX, c[0] / c[3]);
@@ -1442,12 +1441,6 @@ void RenderWorld(int32_t cameraLeaf) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
-  for (size_t c = 0; c < 4; ++c)
-    for (size_t r = 0; r < 4; ++r) {
-      float sum = 0.0f;
-      for (size_t k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelview[c * 4 + k];
-      WorldRender.viewProjection[c * 4 + r] = sum;
-    }
   RenderEye = ViewEyePosition();
 
   const int32_t cameraCluster =

@@ -212,10 +212,9 @@ struct TWorldRenderState {
   int32_t maxFoldUnits = -1;  // texture units a folded pass may use; -1 until asked
   int32_t modulateAdd = -1;   // the driver has GL_ATI_texture_env_combine3; -1 until asked
   std::vector<TMoverDraw> moverDraws;
-  // The frame's sky faces in view (never drawn: the sky shows through them)
-  // and the view's projection x modelview, which bound where the sky is drawn.
+  // The frame's sky faces in view (never drawn: the sky shows through them),
+  // which bound where the sky is drawn.
   std::vector<int32_t> skyFaces;
-  std::array<float, 16> viewProjection{};
 };
 extern TWorldRenderState WorldRender;
 
