@@ -32,6 +32,7 @@
 #include "engine/world/bsp_entities.h"
 #include "engine/common/vec_math.h"
 #include "engine/world/world_render.h"
+#include "engine/world/collision.h"
 
 namespace vx {
 
@@ -192,6 +193,10 @@ struct TLevelEntities {
   TEntityIndex EntityIndex;
   std::vector<TEntityObject> EntityObjects;
   std::vector<TDoorTrigger> DoorTriggers;
+  // Per entity number: 1 for a brush entity in the trigger list whose brushes
+  // are none of them solid (a nodraw or clip-less func_static, say), which
+  // therefore never blocks.
+  std::vector<uint8_t> Passable;
   TPlayerFlight Flight;
   double FrameTime = 0.0;  // seconds of the frame being updated
   double Clock = 0.0;      // seconds of unpaused updates since the spawn
@@ -224,8 +229,12 @@ void UseAction();
 void UpdateEntityTimers(double frameSeconds, bool paused);
 
 // Whether position `p` lies in a solid brush entity's box; that entity's
-// touch runs.
+// touch runs. In Quake III levels the player's whole box must overlap the
+// mover's (the design widens only by half the extents and asks whether the
+// mover's centre can be seen, which a platform lowered into its pit fails).
 bool SolidEntityAt(const Vec3& p);
+// The boxes of the solid movers as they are now (collision's hook).
+void CollectSolidBoxes(std::vector<TSolidBox>& out);
 // The movers to draw this frame from `eye` (the world renderer's hook).
 void CollectMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out);
 

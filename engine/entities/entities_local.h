@@ -22,7 +22,12 @@ TBSPEntity* EntityAt(int32_t number);
 // of the level.
 int32_t ReadModelBox(TBSPEntity& entity);
 // Appends the entity to the trigger list; a trigger is a non-solid volume.
+// A solid entry none of whose brushes is solid is marked passable.
 void AddToTriggerList(TBSPEntity& entity, bool asTrigger);
+// Whether entity `number` is a solid entry that never blocks.
+bool IsPassable(int32_t number);
+// Quake III levels (IBSP 46): Quake III's defaults, sounds and mover rules.
+inline bool Quake3Rules() { return LevelOf().version == 46; }
 // The entity's box in level coordinates for touches and blocking: its
 // object's when it has one, else Mins/Maxs. False for a hidden object when
 // `skipHidden`.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
@@ -87,8 +88,40 @@ int32_t ReadModelBox(TBSPEntity& entity) {
 }
 
 void AddToTriggerList(TBSPEntity& entity, bool asTrigger) {
-  LevelOf().TriggerList.push_back(EntityNumber(entity));
-  if (asTrigger) entity.IsTrigger = true;
+  TQuake3BSP& level = LevelOf();
+  const int32_t number = EntityNumber(entity);
+  level.TriggerList.push_back(number);
+  if (asTrigger) {
+    entity.IsTrigger = true;
+    return;
+  }
+  // A solid entry whose brushes are all non-solid by their contents (nodraw
+  // or detail without clip) is drawn but passed through. `Model` holds the
+  // model number once ReadModelBox has read it.
+  char* end = nullptr;
+  const long model = std::strtol(entity.Model.c_str(), &end, 10);
+  if (end == entity.Model.c_str() || model < 0 || static_cast<size_t>(model) >= level.models.size())
+    return;
+  const TBSPModel& m = level.models[static_cast<size_t>(model)];
+  bool solid = false;
+  for (int32_t b = m.firstBrush; b < m.firstBrush + m.brushCount && !solid; ++b) {
+    if (b < 0 || static_cast<size_t>(b) >= level.brushes.size()) break;
+    const int32_t texture = level.brushes[static_cast<size_t>(b)].texture;
+    solid = texture >= 0 && static_cast<size_t>(texture) < level.textures.size() &&
+            (level.textures[static_cast<size_t>(texture)].contentFlags & kPlayerSolidMask) != 0;
+  }
+  // Text maps and generated levels may give a model no brushes: it blocks
+  // as the design has it.
+  if (solid || m.brushCount <= 0) return;
+  std::vector<uint8_t>& passable = State().Passable;
+  if (passable.size() <= static_cast<size_t>(number)) passable.resize(static_cast<size_t>(number) + 1, 0);
+  passable[static_cast<size_t>(number)] = 1;
+}
+
+bool IsPassable(int32_t number) {
+  const std::vector<uint8_t>& passable = State().Passable;
+  return number >= 0 && static_cast<size_t>(number) < passable.size() &&
+         passable[static_cast<size_t>(number)] != 0;
 }
 
 bool EntityBox(const TBSPEntity& entity, bool skipHidden, Vec3& mins, Vec3& maxs) {

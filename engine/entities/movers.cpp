@@ -41,6 +41,13 @@ TEntityObject* ObjectOf(const TBSPEntity& entity) {
   return &objects[static_cast<size_t>(entity.EoId)];
 }
 
+// Whether the player's box (centre p, half-extents e) overlaps the box
+// mins..maxs; touching faces do not count.
+bool PlayerOverlaps(const Vec3& p, const Vec3& e, const Vec3& mins, const Vec3& maxs) {
+  return p.x + e.x > mins.x && p.x - e.x < maxs.x && p.y + e.y > mins.y && p.y - e.y < maxs.y &&
+         p.z + e.z > mins.z && p.z - e.z < maxs.z;
+}
+
 // Whether some integer point of the interval [lo, hi] (both cut to their
 // whole parts) lies strictly between a and b.
 bool IntegerStrictlyInside(float lo, float hi, float a, float b) {
@@ -222,14 +229,19 @@ void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldM
   const Vec3 e = host.PlayerExtents();
   Vec3 mins, maxs;
   EntityObjectBox(object, mins, maxs);
-  const bool inside = IntegerStrictlyInside(p.x - e.x, p.x + e.x, mins.x, maxs.x) &&
-                      IntegerStrictlyInside(p.z - e.z, p.z + e.z, mins.z, maxs.z) &&
-                      IntegerStrictlyInside(p.y - e.y, p.y, mins.y, maxs.y);
+  // Quake III levels: the player's box overlaps the mover's new box; the
+  // design: an integer point of the box below the eye lies inside it.
+  const bool quake3 = Quake3Rules();
+  const bool inside = quake3 ? PlayerOverlaps(p, e, mins, maxs)
+                             : IntegerStrictlyInside(p.x - e.x, p.x + e.x, mins.x, maxs.x) &&
+                                   IntegerStrictlyInside(p.z - e.z, p.z + e.z, mins.z, maxs.z) &&
+                                   IntegerStrictlyInside(p.y - e.y, p.y, mins.y, maxs.y);
   // A player standing on the mover's top rides along, also when it moves
   // down or sideways; one it lifts is put on its top instead of inside it.
   const float feet = p.y - e.y;
-  const bool over = oldMins.x - e.x / 2 <= p.x && p.x <= oldMaxs.x + e.x / 2 &&
-                    oldMins.z - e.z / 2 <= p.z && p.z <= oldMaxs.z + e.z / 2;
+  const float wx = quake3 ? e.x : e.x / 2, wz = quake3 ? e.z : e.z / 2;
+  const bool over = oldMins.x - wx <= p.x && p.x <= oldMaxs.x + wx && oldMins.z - wz <= p.z &&
+                    p.z <= oldMaxs.z + wz;
   const bool riding = over && std::fabs(feet - oldMaxs.y) <= kRideReach;
   const bool lifted = over && delta.y > 0.0f && feet > oldMaxs.y - delta.y - kRideReach &&
                       feet < maxs.y;
@@ -244,19 +256,34 @@ void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldM
 bool SolidEntityAt(const Vec3& p) {
   if (!CurrentEntities() || !State().Level) return false;
   const Vec3 extents = Host().PlayerExtents();
+  const bool quake3 = Quake3Rules();
   for (const int32_t number : LevelOf().TriggerList) {
     TBSPEntity* entity = EntityAt(number);
-    if (!entity || entity->IsTrigger) continue;
+    if (!entity || entity->IsTrigger || IsPassable(number)) continue;
     Vec3 mins, maxs;
     if (!EntityBox(*entity, true, mins, maxs)) continue;
-    if (!TouchesBox(p, mins, maxs, extents)) continue;
-    Vec3 centre;
-    Vec3Midpoint(mins, maxs, centre);
-    if (!IsPointVisible(p, centre)) continue;
+    if (quake3) {
+      if (!PlayerOverlaps(p, extents, mins, maxs)) continue;
+    } else {
+      if (!TouchesBox(p, mins, maxs, extents)) continue;
+      Vec3 centre;
+      Vec3Midpoint(mins, maxs, centre);
+      if (!IsPointVisible(p, centre)) continue;
+    }
     if (entity->Touchable && entity->OnTouch) entity->OnTouch(*entity, nullptr);
     return true;
   }
   return false;
+}
+
+void CollectSolidBoxes(std::vector<TSolidBox>& out) {
+  if (!CurrentEntities() || !State().Level) return;
+  for (const int32_t number : LevelOf().TriggerList) {
+    const TBSPEntity* entity = EntityAt(number);
+    if (!entity || entity->IsTrigger || IsPassable(number)) continue;
+    TSolidBox box;
+    if (EntityBox(*entity, true, box.mins, box.maxs)) out.push_back(box);
+  }
 }
 
 // ---- move geometry and the move step ------------------------------------------------------
@@ -278,22 +305,113 @@ void StartMove(TBSPEntity& entity, float sign, TEntityTimer step) {
   ArmTimer(entity, step, 0.0f);
 }
 
+// Quake III levels: whether moving the object by `delta` would shove the
+// player into the level (or another mover): the player is in the way of the
+// mover's new box and cannot be carried along. A rider lifted into a
+// ceiling blocks too.
+bool PlayerBlocksMove(const TEntityObject& object, const Vec3& delta) {
+  if (!Quake3Rules()) return false;
+  TEntityHost& host = Host();
+  if (host.PlayerMovesFreely()) return false;
+  const Vec3 p = host.PlayerPosition();
+  const Vec3 e = host.PlayerExtents();
+  Vec3 mins, maxs;
+  EntityObjectBox(object, mins, maxs);
+  const Vec3 newMins = mins + delta, newMaxs = maxs + delta;
+  if (!PlayerOverlaps(p, e, newMins, newMaxs)) return false;
+  Vec3 target = p + delta;
+  const bool over = mins.x - e.x <= p.x && p.x <= maxs.x + e.x && mins.z - e.z <= p.z &&
+                    p.z <= maxs.z + e.z;
+  if (over && p.y - e.y >= maxs.y - kRideReach) target.y = newMaxs.y + kRideClearance + e.y;
+  return TraceBox(p, target, e).Fraction < 1.0f;
+}
+
 // One frame of a move at `speed`; true when it arrived (the object then
-// sits exactly on MoveEnd).
-bool MoveStep(TBSPEntity& entity, float speed) {
+// sits exactly on MoveEnd). A move the player blocks (Quake III levels)
+// does not happen this frame: `onBlocked` runs, or without one the mover
+// tries again next frame.
+bool MoveStep(TBSPEntity& entity, float speed, TEntityTimer onBlocked = nullptr) {
   TEntityObject* object = ObjectOf(entity);
   if (!object) return true;
   const float total = Vec3Distance(entity.MoveStart, entity.MoveEnd);
   const float left = Vec3Distance(object->Position, entity.MoveEnd);
   const Vec3 v = entity.MoveDir * (speed * static_cast<float>(State().FrameTime));
   const float after = Vec3Distance(entity.MoveStart, object->Position + v);
-  if (after <= total && left != 0.0f) {
-    MoveEntityObject(entity.EoId, v);
+  const bool arrives = !(after <= total && left != 0.0f);
+  const Vec3 delta = arrives ? entity.MoveEnd - object->Position : v;
+  if (PlayerBlocksMove(*object, delta)) {
+    const TEntityTimer step = entity.OnTimer;
+    ArmTimer(entity, step, 0.0f);
+    if (onBlocked) onBlocked(entity);
+    return false;
+  }
+  MoveEntityObject(entity.EoId, delta);
+  if (!arrives) {
     ArmTimer(entity, entity.OnTimer, 0.0f);
     return false;
   }
-  MoveEntityObject(entity.EoId, entity.MoveEnd - object->Position);
   return true;
+}
+
+// ---- Quake III mover sounds ----------------------------------------------------------
+
+// Quake III movers name no sound files: each class has its start and end
+// sounds (a "sounds" key above 0 picks another numbered set where the data
+// has one), and a "noise" key is the loop played while it moves. Each is
+// loaded with the entity sounds under these names.
+constexpr const char* kStartSound = "Q3START";
+constexpr const char* kEndSound = "Q3END";
+constexpr const char* kLoopSound = "Q3LOOP";
+
+// Loads `folder`/`prefix`N`suffix` for the entity's "sounds" set N, else
+// set `fallback`.
+void LoadNumberedSound(TBSPEntity& entity, const std::string& base, const std::string& suffix,
+                       int32_t fallback, const char* name) {
+  const int32_t set = std::atoi(ExtraValue(entity, "sounds").c_str());
+  if (set > 0 && !Host().FindFile(base + std::to_string(set) + suffix).empty()) {
+    LoadEntitySound(base + std::to_string(set) + suffix, name, false, entity);
+    return;
+  }
+  LoadEntitySound(base + std::to_string(fallback) + suffix, name, false, entity);
+}
+
+void LoadLoopNoise(TBSPEntity& entity) {
+  if (!entity.Noise.empty()) LoadEntitySound(entity.Noise, kLoopSound, true, entity);
+}
+
+// Plays a sound of the entity where its object is now.
+void PlayAtMover(const char* name, TBSPEntity& entity) {
+  if (entity.Sounds.Items.empty()) return;
+  if (TEntityObject* object = ObjectOf(entity)) {
+    Vec3 mins, maxs, centre;
+    EntityObjectBox(*object, mins, maxs);
+    Vec3Midpoint(mins, maxs, centre);
+    for (const TEntitySound& sound : entity.Sounds.Items)
+      if (sound.Channel >= 0 && sound.Name == name) Host().SetSoundPosition(sound.Channel, centre);
+  }
+  PlayEntitySound(name, entity);
+}
+
+// A Quake III mover starts (start sound, the loop) or arrives (end sound).
+void MoverStarts(TBSPEntity& entity) {
+  PlayAtMover(kStartSound, entity);
+  PlayAtMover(kLoopSound, entity);
+}
+void MoverArrives(TBSPEntity& entity) {
+  StopEntitySound(kLoopSound, entity);
+  PlayAtMover(kEndSound, entity);
+}
+// The loop follows a moving mover.
+void MoverSoundsFollow(TBSPEntity& entity) {
+  for (const TEntitySound& sound : entity.Sounds.Items)
+    if (sound.Playing && sound.Channel >= 0) {
+      TEntityObject* object = ObjectOf(entity);
+      if (!object) return;
+      Vec3 mins, maxs, centre;
+      EntityObjectBox(*object, mins, maxs);
+      Vec3Midpoint(mins, maxs, centre);
+      Host().SetSoundPosition(sound.Channel, centre);
+    }
 }
 
 // ---- doors -------------------------------------------------------------------------------
@@ -310,15 +428,43 @@ constexpr TDoorSound kDoorSounds[] = {
     {"LOOP", "_loop.wav", true},      {"LOCKED", "_locked.wav", false}};
 
 void DoorClose(TBSPEntity& door);
+void DoorOpen(TBSPEntity& door, TBSPEntity* other);
+
+// Quake III's START_OPEN door: it spawns open, closes when activated and
+// opens again after its wait.
+bool ReversedDoor(const TBSPEntity& door) { return Quake3Rules() && (door.SpawnFlags & 1); }
+// Quake III's CRUSHER door waits for a player in its way instead of going back.
+bool CrusherDoor(const TBSPEntity& door) { return Quake3Rules() && (door.SpawnFlags & 4); }
+
+void DoorOpeningStep(TBSPEntity& door);
+
+// A closing Quake III door the player is in the way of opens again.
+void DoorBlocked(TBSPEntity& door) {
+  TEntityObject* object = ObjectOf(door);
+  if (!object || CrusherDoor(door) || object->State != 0) return;
+  object->State = 1;
+  const Vec3 open = door.MoveStart;
+  door.MoveStart = object->Position;
+  door.MoveEnd = open;
+  door.MoveDir = door.MoveDir * -1.0f;
+  ArmTimer(door, DoorOpeningStep, 0.0f);
+  MoverStarts(door);
+}
+
+void DoorReopen(TBSPEntity& door) { DoorOpen(door, nullptr); }
 
 void DoorOpeningStep(TBSPEntity& door) {
   if (EntitySoundNeedsStart("OPENLOOP", door)) PlayEntitySound("OPENLOOP", door);
-  if (!MoveStep(door, door.Speed)) return;
+  if (!MoveStep(door, door.Speed)) {
+    MoverSoundsFollow(door);
+    return;
+  }
   StopEntitySound("OPENLOOP", door);
   StopEntitySound("OPEN", door);
   PlayEntitySound("OPENEND", door);
+  MoverArrives(door);
   door.TimerArmed = false;
-  if (door.StayOpen) {
+  if (door.StayOpen || ReversedDoor(door)) {
     door.Busy = false;
   } else if (door.Wait > -1.0f) {
     ArmTimer(door, DoorClose, EntityDelay(door));
@@ -331,12 +477,20 @@ void DoorOpeningStep(TBSPEntity& door) {
 
 void DoorClosingStep(TBSPEntity& door) {
   if (EntitySoundNeedsStart("CLOSELOOP", door)) PlayEntitySound("CLOSELOOP", door);
-  if (!MoveStep(door, door.CloseSpeed > 0.0f ? door.CloseSpeed : door.Speed)) return;
+  if (!MoveStep(door, door.CloseSpeed > 0.0f ? door.CloseSpeed : door.Speed, DoorBlocked)) {
+    MoverSoundsFollow(door);
+    return;
+  }
   door.TimerArmed = false;
   door.Busy = false;
   StopEntitySound("CLOSELOOP", door);
   StopEntitySound("CLOSE", door);
   PlayEntitySound("CLOSEEND", door);
+  MoverArrives(door);
+  if (ReversedDoor(door) && door.Wait > -1.0f) {
+    door.Busy = true;
+    ArmTimer(door, DoorReopen, EntityDelay(door));
+  }
 }
 
 void DoorOpen(TBSPEntity& door, TBSPEntity* other) {
@@ -348,6 +502,7 @@ void DoorOpen(TBSPEntity& door, TBSPEntity* other) {
   if (!other) TeamActivate(door, door.Team);
   StopEntitySound("CLOSEEND", door);
   PlayEntitySound("OPEN", door);
+  MoverStarts(door);
 }
 
 void DoorClose(TBSPEntity& door) {
@@ -357,6 +512,7 @@ void DoorClose(TBSPEntity& door) {
   StartMove(door, -1.0f, DoorClosingStep);
   StopEntitySound("OPENEND", door);
   PlayEntitySound("CLOSE", door);
+  MoverStarts(door);
 }
 
 void DoorActivate(TBSPEntity& door, TBSPEntity* other) {
@@ -389,8 +545,11 @@ bool SpawnDoorCommon(TBSPEntity& door, bool rotating) {
   door.Usable = true;
   door.OnUse = DoorUse;
   door.UseReach = true;
-  if (door.Speed < 1.0f) door.Speed = 50.0f;
-  if (door.Wait == 0.0f) door.Wait = 1.0f;
+  const bool quake3 = Quake3Rules();
+  // Quake III's defaults: 400 units a second, 2 seconds open, 8 units lip.
+  if (door.Speed < 1.0f) door.Speed = quake3 ? 400.0f : 50.0f;
+  if (door.Wait == 0.0f) door.Wait = quake3 ? 2.0f : 1.0f;
+  if (quake3 && door.Lip == 0.0f) door.Lip = 8.0f;
   // "angle" -1 and -2 are the level editors' up and down.
   if (door.Angle == -1.0f) door.Angles.x = -90.0f;
   if (door.Angle == -2.0f) door.Angles.x = 90.0f;
@@ -403,6 +562,11 @@ bool SpawnDoorCommon(TBSPEntity& door, bool rotating) {
     for (const TDoorSound& sound : kDoorSounds)
       LoadEntitySound("sound/movers/doors/door" + door.DoorType + sound.suffix, sound.name,
                       sound.looped, door);
+  if (quake3) {
+    LoadNumberedSound(door, "sound/movers/doors/dr", "_strt.wav", 1, kStartSound);
+    LoadNumberedSound(door, "sound/movers/doors/dr", "_end.wav", 1, kEndSound);
+    LoadLoopNoise(door);
+  }
   door.EoId = CreateEntityObject(model, true, door.HasOrigin, door.Origin);
   TEntityObject& object = *ObjectOf(door);
   object.UseOrigin = true;
@@ -411,19 +575,22 @@ bool SpawnDoorCommon(TBSPEntity& door, bool rotating) {
     object.Rotated = true;
     object.Angles = {door.Angle, 0.0f, 0.0f};
   }
+  // Quake III's flag 1 opens the door at the start and reverses it (it
+  // closes when activated and opens again); its flag 2 means nothing.
   if (door.SpawnFlags & 1) {
     EO_Door_StartOpen(door);
-    door.StayOpen = true;
+    door.StayOpen = !quake3;
   }
-  if (door.SpawnFlags & 2) door.StayOpen = true;
+  if ((door.SpawnFlags & 2) && !quake3) door.StayOpen = true;
   // Quake III levels (46) open every door that is walked into; Wolfenstein
   // levels only those with flag 8.
-  const bool quake3 = LevelOf().version == 46;
   const bool touchOpens = quake3 || (door.SpawnFlags & 8) != 0;
   if (!touchOpens) door.Touchable = false;
   // As in Quake III, a door that nothing fires opens when the player comes
-  // near it, not only when walked into.
-  if (quake3 && door.Touchable && door.TargetName.empty()) {
+  // near it, not only when walked into; one with health was meant to be
+  // shot open, and here opens when walked into or used.
+  const bool shootable = std::atof(ExtraValue(door, "health").c_str()) > 0.0;
+  if (quake3 && door.Touchable && door.TargetName.empty() && !shootable) {
     TDoorTrigger trigger;
     trigger.Entity = EntityNumber(door);
     EntityObjectBox(object, trigger.Mins, trigger.Maxs);
@@ -465,11 +632,12 @@ void ButtonPressStep(TBSPEntity& button) {
 void ButtonPress(TBSPEntity& button, TBSPEntity* other) {
   if (button.Busy) return;
   button.Busy = true;
-  if (button.SpawnFlags & 1) {
+  if ((button.SpawnFlags & 1) && !Quake3Rules()) {
     FireTargets(button.TargetRow);
     return;
   }
   StartMove(button, 1.0f, ButtonPressStep);
+  PlayAtMover(kStartSound, button);
   if (!other) TeamActivate(button, button.Team);
 }
 
@@ -490,6 +658,7 @@ void TrainLeg(TBSPEntity& train, const TBSPEntity& corner) {
   train.Target = corner.Target;
   ArmTimer(train, TrainStep, 0.0f);
   train.Usable = false;
+  PlayAtMover(kLoopSound, train);
 }
 
 void TrainStart(TBSPEntity& train) {
@@ -500,8 +669,12 @@ void TrainStart(TBSPEntity& train) {
 }
 
 void TrainStep(TBSPEntity& train) {
-  if (!MoveStep(train, train.Speed)) return;
+  if (!MoveStep(train, train.Speed)) {
+    MoverSoundsFollow(train);
+    return;
+  }
   train.Usable = true;
+  StopEntitySound(kLoopSound, train);
   const TBSPEntity* reached = FindEntityByName(train.AIName);
   if (!reached || (reached->SpawnFlags & 1) || train.Target.empty()) return;
   const TBSPEntity* next = FindEntityByName(train.Target);
@@ -524,20 +697,39 @@ float ExtraNumber(const TBSPEntity& entity, const std::string& key, float fallba
 }
 
 // A platform: rests lowered by its height, rises when stepped on or fired,
-// waits on top and goes down again. Mover state: MoveStart is the bottom,
-// MoveEnd the top position of the object; State 0 down, 1 going up or up, 2
-// going down.
+// waits on top while the player stays on it, and goes down again. Mover
+// state: MoveStart is the bottom, MoveEnd the top position of the object;
+// State 0 down, 1 going up or up, 2 going down.
 void PlatGo(TBSPEntity& plat, int32_t state, TEntityTimer step) {
   TEntityObject* object = ObjectOf(plat);
   if (!object) return;
   object->State = state;
   plat.Busy = true;
   ArmTimer(plat, step, 0.0f);
+  MoverStarts(plat);
 }
 
 void PlatStep(TBSPEntity& plat);
 
-void PlatLower(TBSPEntity& plat) { PlatGo(plat, 2, PlatStep); }
+// Whether the player stands on the platform's top.
+bool PlayerOnTop(const TBSPEntity& plat) {
+  const TEntityObject* object = ObjectOf(plat);
+  if (!object) return false;
+  Vec3 mins, maxs;
+  EntityObjectBox(*object, mins, maxs);
+  const Vec3 p = Host().PlayerPosition();
+  const Vec3 e = Host().PlayerExtents();
+  return p.x + e.x > mins.x && p.x - e.x < maxs.x && p.z + e.z > mins.z && p.z - e.z < maxs.z &&
+         std::fabs(p.y - e.y - maxs.y) <= kRideReach;
+}
+
+void PlatLower(TBSPEntity& plat) {
+  if (PlayerOnTop(plat)) {
+    ArmTimer(plat, PlatLower, plat.Wait);
+    return;
+  }
+  PlatGo(plat, 2, PlatStep);
+}
 
 void PlatStep(TBSPEntity& plat) {
   TEntityObject* object = ObjectOf(plat);
@@ -546,12 +738,21 @@ void PlatStep(TBSPEntity& plat) {
   const Vec3 way = target - object->Position;
   const float distance = Vec3Length(way);
   const float step = plat.Speed * static_cast<float>(State().FrameTime);
-  if (distance > step && distance > 0.0f) {
-    MoveEntityObject(plat.EoId, way * (step / distance));
+  const bool arrives = distance <= step || distance == 0.0f;
+  const Vec3 delta = arrives ? way : way * (step / distance);
+  if (PlayerBlocksMove(*object, delta)) {
+    // In the player's way (there is no health to crush): back where it came from.
+    object->State = object->State == 1 ? 2 : 1;
     ArmTimer(plat, PlatStep, 0.0f);
     return;
   }
-  MoveEntityObject(plat.EoId, way);
+  MoveEntityObject(plat.EoId, delta);
+  if (!arrives) {
+    MoverSoundsFollow(plat);
+    ArmTimer(plat, PlatStep, 0.0f);
+    return;
+  }
+  MoverArrives(plat);
   if (object->State == 1) {
     ArmTimer(plat, PlatLower, plat.Wait);
   } else {
@@ -562,10 +763,16 @@ void PlatStep(TBSPEntity& plat) {
 
 void PlatTouch(TBSPEntity& plat, TBSPEntity* other) {
   if (plat.Busy) return;
+  // Quake III's platform rises for a player on it, not for one bumping
+  // into its side.
+  if (Quake3Rules() && !PlayerOnTop(plat)) return;
   PlatGo(plat, 1, PlatStep);
 }
 
-void PlatUse(TBSPEntity& plat) { PlatTouch(plat, nullptr); }
+void PlatUse(TBSPEntity& plat) {
+  if (plat.Busy) return;
+  PlatGo(plat, 1, PlatStep);
+}
 
 // Continuous movers keep their start position and phase in MoveStart and
 // MoveDir and are stepped every frame from the level clock.
@@ -651,14 +858,28 @@ void SpawnButton(TBSPEntity& button) {
   button.Usable = true;
   button.OnUse = ButtonUse;
   button.UseReach = true;
-  if (button.Speed < 1.0f) button.Speed = 50.0f;
-  if (button.Wait == 0.0f) button.Wait = 1.0f;
-  const int32_t type = Host().GameType();
-  if ((type == 0 && (button.SpawnFlags & 256)) || (type == 1 && (button.SpawnFlags & 8))) {
-    button.Touchable = true;
-    button.OnTouch = ButtonPress;
+  if (Quake3Rules()) {
+    // Quake III: 40 units a second, back after 1 second, 4 units lip; pressed
+    // by touch (walked into or stepped on) unless it was meant to be shot,
+    // and then by the use key only.
+    if (button.Speed < 1.0f) button.Speed = 40.0f;
+    if (button.Wait == 0.0f) button.Wait = 1.0f;
+    if (button.Lip == 0.0f) button.Lip = 4.0f;
+    if (std::atof(ExtraValue(button, "health").c_str()) <= 0.0) {
+      button.Touchable = true;
+      button.OnTouch = ButtonPress;
+    }
+    LoadEntitySound("sound/movers/switches/butn2.wav", kStartSound, false, button);
+  } else {
+    if (button.Speed < 1.0f) button.Speed = 50.0f;
+    if (button.Wait == 0.0f) button.Wait = 1.0f;
+    const int32_t type = Host().GameType();
+    if ((type == 0 && (button.SpawnFlags & 256)) || (type == 1 && (button.SpawnFlags & 8))) {
+      button.Touchable = true;
+      button.OnTouch = ButtonPress;
+    }
+    if (type == 1 && (button.SpawnFlags & 64)) button.Wait = -1.0f;
   }
-  if (type == 1 && (button.SpawnFlags & 64)) button.Wait = -1.0f;
   button.Angle = MapAngleToYaw(button.Angle);
   button.EoId = CreateEntityObject(model, true, button.HasOrigin, button.Origin);
 }
@@ -671,6 +892,10 @@ void SpawnTrain(TBSPEntity& train) {
   train.EoId = CreateEntityObject(model, true, train.HasOrigin, train.Origin);
   train.Usable = true;
   train.OnUse = TrainUse;
+  if (Quake3Rules()) {
+    if (train.Speed <= 0.0f) train.Speed = 100.0f;  // Quake III's default
+    LoadLoopNoise(train);
+  }
 }
 
 void TrainSetup(TBSPEntity& train) {
@@ -683,6 +908,9 @@ void TrainSetup(TBSPEntity& train) {
   train.MoveEnd = corner->Origin;
   train.Target = corner->Target;
   MoveEntityObject(train.EoId, train.MoveEnd - train.MoveStart);
+  // Quake III trains run from the start, from their first corner on; a
+  // named one waits to be fired.
+  if (Quake3Rules() && train.TargetName.empty()) TrainStart(train);
 }
 
 void SpawnPlat(TBSPEntity& plat) {
@@ -690,9 +918,14 @@ void SpawnPlat(TBSPEntity& plat) {
   const int32_t model = ReadModelBox(plat);
   if (model < 0) return;
   AddToTriggerList(plat, false);
+  // Quake III's defaults; "dmg" would crush, but without health a blocked
+  // platform goes back instead.
   if (plat.Speed <= 0.0f) plat.Speed = 200.0f;
   if (plat.Wait <= 0.0f) plat.Wait = 1.0f;
   if (plat.Lip == 0.0f) plat.Lip = 8.0f;
+  LoadNumberedSound(plat, "sound/movers/plats/pt", "_strt.wav", 1, kStartSound);
+  LoadNumberedSound(plat, "sound/movers/plats/pt", "_end.wav", 1, kEndSound);
+  LoadLoopNoise(plat);
   float height = ExtraNumber(plat, "height", 0.0f);
   if (height <= 0.0f) height = (plat.Maxs[1] - plat.Mins[1]) - plat.Lip;
   if (height < 0.0f) height = 0.0f;
@@ -725,6 +958,8 @@ void SpawnBobbing(TBSPEntity& entity) {
     entity.MoveEnd = {0.0f, height, 0.0f};
   entity.MoveDir = {0.0f, ExtraNumber(entity, "phase", 0.0f), 0.0f};
   ArmTimer(entity, BobbingStep, 0.0f);
+  LoadLoopNoise(entity);
+  PlayAtMover(kLoopSound, entity);
 }
 
 void SpawnRotating(TBSPEntity& entity) {
@@ -733,6 +968,8 @@ void SpawnRotating(TBSPEntity& entity) {
   if (entity.Speed == 0.0f) entity.Speed = 100.0f;  // degrees per second
   entity.MoveEnd = axis;
   ArmTimer(entity, RotatingStep, 0.0f);
+  LoadLoopNoise(entity);
+  PlayAtMover(kLoopSound, entity);
 }
 
 void SpawnPendulum(TBSPEntity& entity) {
@@ -749,6 +986,8 @@ void SpawnPendulum(TBSPEntity& entity) {
   const double frequency = 1.0 / (2.0 * kPi * std::sqrt(length / (3.0 * 800.0)));
   entity.MoveDir = {static_cast<float>(frequency), ExtraNumber(entity, "phase", 0.0f), 0.0f};
   ArmTimer(entity, PendulumStep, 0.0f);
+  LoadLoopNoise(entity);
+  PlayAtMover(kLoopSound, entity);
 }
 
 }  // namespace entities

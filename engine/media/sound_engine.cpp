@@ -346,7 +346,11 @@ void TSoundEngine::StartLevelMusic(const std::string& key) {
   const size_t blank = music.find(' ');
   if (blank == std::string::npos) {
     const std::string path = FindMusicFile(music);
-    if (path.empty() || !PlayMusicPath(path, true)) return;
+    if (path.empty()) {
+      EngineLog("MUSIC NOT FOUND: " + music);
+      return;
+    }
+    if (!PlayMusicPath(path, true)) return;
     EngineLog("MUSIC: " + music);
     return;
   }

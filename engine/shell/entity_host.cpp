@@ -148,6 +148,10 @@ bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get
 
 bool SolidEntityAtHook(const Vec3& p) { return Live() && SolidEntityAt(p); }
 
+void SolidBoxesHookFn(std::vector<TSolidBox>& out) {
+  if (Live()) CollectSolidBoxes(out);
+}
+
 void MoverListAtHook(const Vec3& eye, std::vector<TMoverDraw>& out) {
   if (Live()) CollectMoverDraws(eye, out);
 }
@@ -159,6 +163,7 @@ void InitEntities() {
   RegisterEntityClasses();
   SpawnEntitiesHook = SpawnLevel;
   SolidEntityHook = SolidEntityAtHook;
+  SolidBoxesHook = SolidBoxesHookFn;
   MoverListHook = MoverListAtHook;
 }
 
@@ -167,6 +172,7 @@ void ShutdownEntities() {
   ClearEntityTypes();
   SpawnEntitiesHook = nullptr;
   SolidEntityHook = nullptr;
+  SolidBoxesHook = nullptr;
   MoverListHook = nullptr;
 }
 

@@ -126,7 +126,7 @@ void HandleInput() {
     }
     const bool consoleOpen = Console && Console->open;
     if (Camera && !Paused && !consoleOpen && !KeyState[kKeyCrouch] &&
-        PlayerSize.y != kStandingSize.y)
+        PlayerSize.y != StandingSize().y)
       StandUpIfRoom(*Camera);
     if (Camera && Camera->ViewerMode) {
       if (KeyState[kKeyForward]) Camera->ViewerDistance += 0.5f;
@@ -173,7 +173,7 @@ void HandleInput() {
   if (KeyState[kKeyRight]) camera.MoveRight = true;
   if (!MapLoaded) return;
   if (KeyState[kKeyCrouch]) {
-    PlayerSize = kCrouchingSize;
+    PlayerSize = CrouchingSize();
     camera.MaxSpeed = kCrouchSpeed;
   } else if (KeyState[kKeyRun] && !OnLadder) {
     camera.MaxSpeed = kRunSpeed;
@@ -312,6 +312,7 @@ void RenderFrame() {
   DrawEffects();
   if (LevelFog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
+  DrawLiquidTint();
   // The screen fade and the letterbox bars.
   RunFrameHooks(FrameSlot::kScreenFade);
 

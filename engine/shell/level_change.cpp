@@ -142,7 +142,7 @@ void SetUpFog(const TQuake3BSP& level) {
 
 // Crouched at the camera position, standing when there is room.
 void CrouchThenStand(TCamera& camera) {
-  PlayerSize = kCrouchingSize;
+  PlayerSize = CrouchingSize();
   camera.MaxSpeed = kCrouchSpeed;
   ApplyCameraView(camera);
   if (StandUpIfRoom(camera)) ApplyCameraView(camera);
@@ -391,7 +391,7 @@ void ResetPlayerToStart() {
   PlaceAtPlayerStart(camera, *Level);
   camera.Position.y += 40.0f;
   ApplyCameraView(camera);
-  PlayerSize = kStandingSize;
+  PlayerSize = StandingSize();
   camera.Position = FitPlayerBox(camera.Position, Extents(PlayerSize));
   CameraLeaf = FindLeaf(camera.Position);
 }

@@ -26,6 +26,8 @@
 #include "engine/shell/level_change.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
+#include "engine/world/collision.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
@@ -39,7 +41,24 @@ void CmdQuit(const TCommandArgs& args) {
   platform::PostQuit();
 }
 
+// How far from a player inside a solid "noclip" looks for room.
+constexpr float kNoclipFreeReach = 128.0f;
+
 void CmdNoclip(const TCommandArgs& args) {
+  // Collision back on inside a brush would hold the player there for good:
+  // the player goes to the nearest free spot, or flying stays on.
+  if (!CollisionOn && MapLoaded && Camera) {
+    const Vec3 extents{PlayerSize.x, PlayerSize.y, PlayerSize.z};
+    Vec3 free;
+    if (!FindFreeSpot(Camera->Position, extents, kNoclipFreeReach, free)) {
+      EngineLog("Noclip stays ON: no room for the player within " +
+                std::to_string(static_cast<int>(kNoclipFreeReach)) + " units");
+      return;
+    }
+    Camera->Position = free;
+    Camera->Velocity = {};
+    FallSpeed = 0.0L;
+  }
   CollisionOn = !CollisionOn;
   EngineLog(CollisionOn ? "Noclip OFF" : "Noclip ON");
 }

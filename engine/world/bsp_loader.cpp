@@ -988,7 +988,6 @@ bool TQuake3BSP::GetSpawnPoint(Vec3& origin, float& angle) {
   if (spawnPoints.empty()) return false;
   if (currentSpawnPoint < 0 || currentSpawnPoint >= static_cast<int32_t>(spawnPoints.size()))
     currentSpawnPoint = 0;
-  version = 0;
   origin = spawnPoints[currentSpawnPoint].origin;
   angle = spawnPoints[currentSpawnPoint].angle;
   currentSpawnPoint = (currentSpawnPoint + 1) % static_cast<int32_t>(spawnPoints.size());

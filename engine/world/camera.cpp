@@ -165,7 +165,9 @@ bool TCamera::Move(double frameSeconds) {
   if (SignsDiffer(Velocity.x, unit.x)) Velocity.x = 0.0f;
   if (SignsDiffer(Velocity.y, unit.y)) Velocity.y = 0.0f;
   if (SignsDiffer(Velocity.z, unit.z)) Velocity.z = 0.0f;
-  if (speed > MaxSpeed) Velocity = Velocity * (MaxSpeed / speed);
+  // Slime and lava hold the player back to half speed.
+  const float limit = PlayerLiquid == kSlime || PlayerLiquid == kLava ? MaxSpeed * 0.5f : MaxSpeed;
+  if (speed > limit) Velocity = Velocity * (limit / speed);
 
   Vec3 step = Velocity * dt;
   if (!free) step.y = 0.0f;
@@ -224,7 +226,7 @@ Vec3 TCamera::GetEyePosition() const {
     return {m[12], m[13], m[14]};
   }
   if (Scripted) return ScriptPosition;
-  return {Position.x, Position.y + PlayerSize.y / 2.0f, Position.z};
+  return {Position.x, Position.y + PlayerSize.w, Position.z};
 }
 
 void TCamera::GetViewAngles(float& first, float& second) const {

@@ -65,8 +65,9 @@ class TCamera {
   void ViewMatrix(float out[16]) const;
 
   // Where the viewer is: the orbit's translation in model-viewer mode, the
-  // script position when scripted, else Position raised by half the current
-  // half-height (22.5 standing, 8 crouching).
+  // script position when scripted, else Position raised by the eye offset
+  // of the current player size, as the view transform has it (22.5
+  // standing, 8 crouching; 22 and 16 in Quake III levels).
   Vec3 GetEyePosition() const;
   // (pitch, yaw) of the mode in charge: scripted first, then model viewer,
   // then normal.

@@ -17,7 +17,9 @@
 #include <string>
 
 #include "engine/common/log.h"
+#include "engine/materials/overlay.h"
 #include "engine/materials/shader_manager.h"
+#include "engine/platform/window_state.h"
 #include "engine/common/cvars.h"
 #include "engine/world/world_state.h"
 #include "engine/platform/hires_timer.h"
@@ -30,6 +32,9 @@ namespace vx {
 namespace {
 
 bool SolidEntityAt(const Vec3& p) { return SolidEntityHook && SolidEntityHook(p); }
+
+// The movers' boxes of one trace; kept to spare an allocation per trace.
+std::vector<TSolidBox> gMoverBoxes;
 
 // ---- the trace --------------------------------------------------------------------------
 
@@ -95,6 +100,47 @@ class TBoxTrace {
     Node(nearChild, f0, f0 + (f1 - f0) * q1, p0, Lerp(p0, p1, q1));
     q2 = std::clamp(q2, 0.0, 1.0);
     Node(farChild, f0 + (f1 - f0) * q2, f1, Lerp(p0, p1, q2), p1);
+  }
+
+  // Clips the sweep against an axis-aligned box as against a brush of six
+  // sides. A box the sweep starts inside is passed through: a player caught
+  // in a mover can always walk out of it.
+  void SolidBox(const TSolidBox& box) {
+    const Vec3& E = result.Extents;
+    const Vec3 lo = box.mins - E, hi = box.maxs + E;
+    const Vec3& a = result.Start;
+    if (a.x > lo.x && a.x < hi.x && a.y > lo.y && a.y < hi.y && a.z > lo.z && a.z < hi.z) return;
+    const Vec3& b = result.End;
+    double enter = -1.0, leave = 1.0;
+    Vec3 enterNormal{};
+    const float starts[6] = {a.x - hi.x, lo.x - a.x, a.y - hi.y, lo.y - a.y, a.z - hi.z, lo.z - a.z};
+    const float ends[6] = {b.x - hi.x, lo.x - b.x, b.y - hi.y, lo.y - b.y, b.z - hi.z, lo.z - b.z};
+    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int i = 0; i < 6; ++i) {
+      const double s = starts[i], e = ends[i];
+      if (s > 0.0 && e >= s) return;
+      const bool sinksInSkin = s >= -kSurfaceEpsilon && e < s;
+      if (s <= 0.0 && e <= 0.0 && !sinksInSkin) continue;
+      if (s > e) {
+        const double f = std::max(0.0, (s - kSurfaceEpsilon) / (s - e));
+        if (f > enter) {
+          enter = f;
+          enterNormal = normals[i];
+        }
+      } else {
+        const double f = (s + kSurfaceEpsilon) / (s - e);
+        if (f < leave) leave = f;
+      }
+    }
+    if (enter < leave && enter > -1.0 && enter < result.Fraction) {
+      result.Fraction = static_cast<float>(std::max(enter, 0.0));
+      result.Normal = enterNormal;
+      result.Leaf = -1;
+      result.Brush = -1;
+      result.Contents = 1;
+      result.Flags = 0;
+      result.Texture = -1;
+    }
   }
 
   TTraceResult result;
@@ -212,6 +258,12 @@ bool InVolumeList(const std::vector<int32_t>& list, const Vec3& p) {
 }  // namespace
 
 TSolidEntityHook SolidEntityHook = nullptr;
+TSolidBoxesHook SolidBoxesHook = nullptr;
+
+bool Quake3Level() { return Level && Level->version == 46; }
+
+const Vec4& StandingSize() { return Quake3Level() ? kQuake3StandingSize : kStandingSize; }
+const Vec4& CrouchingSize() { return Quake3Level() ? kQuake3CrouchingSize : kCrouchingSize; }
 
 // ---- the trace ------------------------------------------------------------------------------
 
@@ -225,6 +277,11 @@ TTraceResult TraceBox(const Vec3& start, const Vec3& end, const Vec3& extents) {
   }
   TBoxTrace trace(*Level, start, end, extents);
   trace.Node(0, 0.0, 1.0, start, end);
+  if (SolidBoxesHook && trace.result.Fraction > 0.0f && Quake3Level()) {
+    gMoverBoxes.clear();
+    SolidBoxesHook(gMoverBoxes);
+    for (const TSolidBox& box : gMoverBoxes) trace.SolidBox(box);
+  }
   if (trace.result.Fraction != 1.0f) trace.result.End = Lerp(start, end, trace.result.Fraction);
   return trace.result;
 }
@@ -252,7 +309,9 @@ TMoveResult TraceMove(const Vec3& start, const Vec3& end, const Vec3& extents) {
 Vec3 SlideMove(const Vec3& from, const Vec3& to, const Vec3& extents) {
   if (IsBlocked(from, from, extents)) return from;
   const TMoveResult r = TraceMove(from, to, extents);
-  if (SolidEntityAt(to)) return from;
+  // Bumping into a mover runs its touch. In Quake III levels the trace has
+  // met the mover already, so the move steps onto it or slides along it.
+  if (SolidEntityAt(to) && !Quake3Level()) return from;
   if (!r.Hit) return to;
 
   if (!Jumping) {
@@ -264,11 +323,16 @@ Vec3 SlideMove(const Vec3& from, const Vec3& to, const Vec3& extents) {
     }
   }
 
+  // Quake III levels slide on from the point the move reached, so the
+  // player comes up to a wall or a step's edge instead of stopping up to a
+  // frame's move short of it (and, within the surface epsilon of an edge,
+  // for good).
+  const Vec3 base = Quake3Level() ? r.Position : from;
   const Vec3 rest = (to - from) * (1.0f - r.Trace.Fraction);
   const Vec3 slide = AlongPlane(rest, r.Trace.Normal);
-  const TTraceResult t = TraceBox(from, from + slide, extents);
+  const TTraceResult t = TraceBox(base, base + slide, extents);
   if (t.Fraction != 0.0f && !IsBlocked(t.End, t.End, extents)) return t.End;
-  return from;
+  return base;
 }
 
 Vec3 ApplyGravity(const Vec3& position, const Vec3& extents, long double& fallSpeed) {
@@ -314,22 +378,24 @@ void GroundCheck(const Vec3& position, const Vec3& extents) {
 }
 
 bool CanStand(const Vec3& position, const Vec3& standingExtents) {
-  return !IsBlocked(position, position + Vec3{0.0f, kStandingSize.y, 0.0f}, standingExtents);
+  return !IsBlocked(position, position + Vec3{0.0f, standingExtents.y, 0.0f}, standingExtents);
 }
 
 bool StandUpIfRoom(TCamera& camera) {
-  if (!CanStand(camera.Position, Extents(kStandingSize))) return false;
-  camera.Position.y += kStandingSize.y - PlayerSize.y;
-  PlayerSize = kStandingSize;
+  const Vec4& standing = StandingSize();
+  if (!CanStand(camera.Position, Extents(standing))) return false;
+  camera.Position.y += standing.y - PlayerSize.y;
+  PlayerSize = standing;
   camera.MaxSpeed = kWalkSpeed;
   return true;
 }
 
 Vec3 FitPlayerBox(const Vec3& position, const Vec3& extents) {
   if (!IsBlocked(position, position, extents)) return position;
-  const Vec3 crouched{extents.x, kCrouchingSize.y, extents.z};
+  const float crouchedHeight = CrouchingSize().y;
+  const Vec3 crouched{extents.x, crouchedHeight, extents.z};
   if (IsBlocked(position, position, crouched)) return position;
-  const Vec3 raised{position.x, position.y + extents.y - kCrouchingSize.y, position.z};
+  const Vec3 raised{position.x, position.y + extents.y - crouchedHeight, position.z};
   const TMoveResult r = TraceMove(raised, position, extents);
   // A raised box that is itself stuck (a ceiling too) has no better place.
   if (r.Trace.Fraction == 1.0f || IsBlocked(r.Trace.End, r.Trace.End, extents)) return position;
@@ -361,6 +427,71 @@ void ProbeSurfaceContents(const TCamera& camera) {
   }
 }
 
+// ---- liquids ----------------------------------------------------------------------------------
+
+int32_t LiquidAt(const Vec3& p) {
+  if (!Level || Level->nodes.empty() || Level->leafs.empty()) return kNoLiquid;
+  const int32_t leafIndex = FindLeaf(p);
+  if (leafIndex < 0 || static_cast<size_t>(leafIndex) >= Level->leafs.size()) return kNoLiquid;
+  const TBSPLeaf& leaf = Level->leafs[static_cast<size_t>(leafIndex)];
+  int32_t liquid = kNoLiquid;
+  for (int32_t k = 0; k < leaf.leafBrushCount; ++k) {
+    const int32_t brushIndex = Level->leafBrushes[static_cast<size_t>(leaf.firstLeafBrush + k)];
+    const TBSPBrush& brush = Level->brushes[static_cast<size_t>(brushIndex)];
+    const int32_t contents = Level->textures[static_cast<size_t>(brush.texture)].contentFlags;
+    const int32_t kind = (contents & kContentsLava)    ? kLava
+                         : (contents & kContentsSlime) ? kSlime
+                         : (contents & kContentsWater) ? kWater
+                                                       : kNoLiquid;
+    if (kind <= liquid || brush.sideCount == 0) continue;
+    bool inside = true;
+    for (int32_t i = 0; i < brush.sideCount && inside; ++i) {
+      const TBSPBrushSide& side = Level->brushSides[static_cast<size_t>(brush.firstSide + i)];
+      const TBSPPlane& plane = Level->planes[static_cast<size_t>(side.plane)];
+      inside = Dot(p, plane.normal) - plane.distance < 0.0;
+    }
+    if (inside) liquid = kind;
+  }
+  return liquid;
+}
+
+void DrawLiquidTint() {
+  struct TTint {
+    Vec3 colour;
+    float alpha;
+  };
+  static constexpr TTint kTints[] = {
+      {{0.0f, 0.0f, 0.0f}, 0.0f}, {{0.1f, 0.3f, 0.5f}, 0.3f}, {{0.2f, 0.5f, 0.05f}, 0.45f},
+      {{0.9f, 0.25f, 0.0f}, 0.6f}};
+  if (EyeLiquid <= kNoLiquid || EyeLiquid > kLava || !MapLoaded) return;
+  const TTint& tint = kTints[EyeLiquid];
+  DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(WindowWidth),
+                   static_cast<float>(WindowHeight), tint.alpha);
+}
+
+bool FindFreeSpot(const Vec3& position, const Vec3& extents, float reach, Vec3& free) {
+  if (!IsBlocked(position, position, extents)) {
+    free = position;
+    return true;
+  }
+  // Rings of growing size around the position, up first (a player in a
+  // floor belongs on top of it), then the sides and down.
+  constexpr float kStep = 4.0f;
+  for (float r = kStep; r <= reach; r += kStep) {
+    const Vec3 offsets[] = {{0, r, 0},  {r, 0, 0},  {-r, 0, 0}, {0, 0, r},  {0, 0, -r},
+                            {r, r, 0},  {-r, r, 0}, {0, r, r},  {0, r, -r}, {r, 0, r},
+                            {-r, 0, r}, {r, 0, -r}, {-r, 0, -r}, {0, -r, 0}};
+    for (const Vec3& offset : offsets) {
+      const Vec3 p = position + offset;
+      if (!IsBlocked(p, p, extents)) {
+        free = p;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // ---- the frame ----------------------------------------------------------------------------------
 
 void ResolvePlayerMove(TCamera& camera, Vec3& previous) {
@@ -377,6 +508,16 @@ void UpdateWaterAndLadder(const TCamera& camera) {
   InWater = InWaterVolume(camera.Position);
   OnLadder = OnLadderVolume(camera.Position);
   ProbeSurfaceContents(camera);
+  const int32_t wasIn = PlayerLiquid;
+  PlayerLiquid = LiquidAt(camera.Position);
+  EyeLiquid = LiquidAt(camera.GetEyePosition());
+  if (PlayerLiquid != kNoLiquid) {
+    InWater = true;
+  } else if (wasIn != kNoLiquid && CollisionOn && (camera.Velocity.y > 0.0f || FallSpeed > 0.0L)) {
+    // Out at the surface while swimming up: a hop, as from the ground.
+    FallSpeed = kJumpValue;
+    Jumping = true;
+  }
 }
 
 }  // namespace vx

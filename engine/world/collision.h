@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/common/vec_math.h"
 
@@ -28,6 +29,10 @@ class TCamera;
 // Brushes whose content flags share a bit with this mask stop the player.
 inline constexpr int32_t kPlayerSolidMask = 0x02010003;
 inline constexpr float kSurfaceEpsilon = 0.03125f;
+// Liquid content flags of a level's brushes.
+inline constexpr int32_t kContentsLava = 8;
+inline constexpr int32_t kContentsSlime = 16;
+inline constexpr int32_t kContentsWater = 32;
 inline constexpr float kStepHeight = 16.0f;
 inline constexpr long double kAirFallLimit = -35.0L;
 inline constexpr long double kWaterFallLimit = -10.0L;
@@ -56,6 +61,30 @@ struct TMoveResult {
 // entity's touch runs. Set by the owner of the movers; none blocks nothing.
 using TSolidEntityHook = bool (*)(const Vec3& p);
 extern TSolidEntityHook SolidEntityHook;
+
+// The boxes of the solid movers where they are now (level coordinates). In
+// Quake III levels the trace stops at them as at the level's brushes, so
+// the player lands on, steps onto and slides along movers. Set by the owner
+// of the movers; none adds nothing.
+struct TSolidBox {
+  Vec3 mins;
+  Vec3 maxs;
+};
+using TSolidBoxesHook = void (*)(std::vector<TSolidBox>& out);
+extern TSolidBoxesHook SolidBoxesHook;
+
+// Quake III levels (IBSP 46) play as Quake III's data expects: its player
+// box, movers in the trace, liquids from brush contents. Other levels keep
+// the original design's rules.
+bool Quake3Level();
+// The current level's player box presets (kStandingSize and kCrouchingSize,
+// or Quake III's in Quake III levels).
+const Vec4& StandingSize();
+const Vec4& CrouchingSize();
+
+// The liquid of the level's brushes at `p` (water, slime or lava contents
+// of the brush; the strongest when several overlap), kNoLiquid outside any.
+int32_t LiquidAt(const Vec3& p);
 
 // Sweeps the box from `start` to `end` through the level's solid brushes.
 TTraceResult TraceBox(const Vec3& start, const Vec3& end, const Vec3& extents);
@@ -104,7 +133,17 @@ void ProbeSurfaceContents(const TCamera& camera);
 // ground test; again back to `previous` when inside a solid. Uses the
 // current player size.
 void ResolvePlayerMove(TCamera& camera, Vec3& previous);
-// The frame's water and ladder tests at the camera, then the surface probe.
+// The frame's water and ladder tests at the camera, then the surface probe;
+// then the liquids of the level's brushes: the player swims while the
+// centre of the box is in one (PlayerLiquid), and the eye's liquid
+// (EyeLiquid) tints the view. Swimming up out of a liquid ends in a hop, so
+// that the player can climb onto the bank.
 void UpdateWaterAndLadder(const TCamera& camera);
+// Over the 3D view: the colour of the liquid the eye is in, if any.
+void DrawLiquidTint();
+// Turning collision back on with the player inside a solid: the nearest
+// free spot within `reach` units (searched outwards), or false when there is
+// none and the player stays where it is.
+bool FindFreeSpot(const Vec3& position, const Vec3& extents, float reach, Vec3& free);
 
 }  // namespace vx
