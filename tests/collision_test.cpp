@@ -76,7 +76,7 @@ class Collision : public ::testing::Test {
     const bsptest::WrittenLevel file = bsptest::WriteLevel(
         bsptest::BlockLevel(blocks, {{"textures/test/solid", 0, kSolid},
                                      {"textures/test/water", 0, kWater}}),
-        bsptest::Variant::IBSP46);
+        bsptest::Variant::IBSP47);
     vx::Level = std::make_unique<vx::TQuake3BSP>();
     ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
         << vx::Level->loadError;

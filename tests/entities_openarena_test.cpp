@@ -91,10 +91,13 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   Frames(2);
   ASSERT_TRUE(vx::MapLoaded);
   ASSERT_TRUE(vx::LevelEntities);
+  // The walk covers the same ground in any build on any machine.
+  vx::Timer->fixedStep = 1.0 / 60.0;
   vx::TBSPEntity* door = nullptr;
   vx::Vec3 stand;
   vx::Vec3 centre;
-  const vx::Vec3 extents{vx::kStandingSize.x, vx::kStandingSize.y, vx::kStandingSize.z};
+  const vx::Vec4& size = vx::StandingSize();
+  const vx::Vec3 extents{size.x, size.y, size.z};
   for (vx::TBSPEntity& entity : vx::Level->entities) {
     if (entity.ClassName != "func_door" || !entity.Touchable || entity.EoId < 0) continue;
     vx::Vec3 mins, maxs;

@@ -176,7 +176,7 @@ class Entities : public ::testing::Test {
 
   // Loads the level and spawns its entities.
   void Load(const std::string& entities, const std::vector<Block>& models,
-            bsptest::Variant variant = bsptest::Variant::IBSP46) {
+            bsptest::Variant variant = bsptest::Variant::IBSP47) {
     const bsptest::WrittenLevel file = bsptest::WriteLevel(
         bsptest::BlockLevel({Box(-2000, -10, -2000, 2000, 0, 2000)},
                             {{"textures/test/solid", 0, 1}}, entities, models),
@@ -420,7 +420,8 @@ TEST_F(Entities, UseKeyPressesTheButtonInViewWhichOpensItsDoor) {
 // ---- doors ------------------------------------------------------------------------------
 
 TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
-  Load(Entity("func_door", Key("model", "*1") + Key("angle", "90") + Key("closespeed", "100")),
+  Load(Entity("func_door", Key("model", "*1") + Key("angle", "90") + Key("closespeed", "100") +
+                               Key("spawnflags", "8")),
        {Box(100, 0, -20, 110, 100, 20)});
   vx::SolidEntityHook = vx::SolidEntityAt;
   const Vec3 closed{105, 50, 0};
@@ -444,10 +445,46 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   Run(0.5);
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   EXPECT_FALSE(door.Busy);
-  // In a Quake III level coming within 120 units of its face opens it.
+  vx::SolidEntityHook = nullptr;
+}
+
+// Quake III levels: Quake III's door defaults (400 a second, 8 units lip, 2
+// seconds open), coming within 120 units of a closed door opens it, a door
+// closing onto the player goes back up, and flag 1 reverses a door.
+TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
+  Load(Entity("func_door", Key("model", "*1") + Key("angle", "-1")) +
+           Entity("func_door", Key("model", "*2") + Key("angle", "-1") + Key("spawnflags", "1") +
+                                   Key("targetname", "reversed")),
+       {Box(100, 0, -20, 110, 100, 20), Box(300, 0, -20, 310, 100, 20)},
+       bsptest::Variant::IBSP46);
+  vx::SolidEntityHook = vx::SolidEntityAt;
+  TBSPEntity& door = vx::Level->entities[0];
+  const Vec3 closed{105, 50, 0};
   host.position = {-15, 45, 0};
   Run(0.05);
-  EXPECT_TRUE(door.Busy);
+  EXPECT_TRUE(door.Busy) << "120 units in front of its face";
+  host.position = {-500, 45, 0};
+  Run(0.3);  // 92 units at 400 a second
+  ExpectNear(PositionOf("func_door"), closed + Vec3{0, 92, 0}, 0.001f);
+  Run(1.5);
+  EXPECT_EQ(ObjectOf(door).State, 1) << "2 seconds open";
+  // The player steps under it as it closes: it goes back up.
+  Run(0.6);
+  EXPECT_EQ(ObjectOf(door).State, 0);
+  host.position = {105, 45, 0};
+  Run(0.1);
+  EXPECT_EQ(ObjectOf(door).State, 1) << "reopened for the player";
+  EXPECT_GT(PositionOf("func_door").y - 50, 2 * 45 - 50) << "never came down on the player";
+
+  // Flag 1: open at the start; fired, it closes, and opens again after its wait.
+  TBSPEntity& reversed = Named("reversed");
+  ExpectNear(PositionOf("reversed"), {305, 142, 0}, 0.001f);
+  vx::FireTargets(vx::FindTargetRow("reversed"));
+  Run(0.4);
+  ExpectNear(PositionOf("reversed"), {305, 50, 0}, 0.001f);
+  Run(2.5);
+  ExpectNear(PositionOf("reversed"), {305, 142, 0}, 0.001f);
+  EXPECT_FALSE(reversed.Busy);
   vx::SolidEntityHook = nullptr;
 }
 

@@ -16,6 +16,8 @@
 #include "engine/shell/level_change.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
+#include "engine/world/collision.h"
+#include "engine/world/world_state.h"
 #include "engine/world/sky.h"
 #include "engine/world/world_render.h"
 #include "engine/common/vec_math.h"
@@ -52,6 +54,12 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
     camera.Position = {view.x, view.z, -view.y};
     camera.Yaw = vx::MapAngleToYaw(view.yaw);
   }
+  // The kept pictures were taken from the original player box's eye, which
+  // stands higher over a player start than Quake III's.
+  if (view.atStart)
+    camera.Position.y += (vx::kStandingSize.y - vx::kCrouchingSize.y) -
+                         (vx::StandingSize().y - vx::CrouchingSize().y);
+  camera.Position.y += vx::kStandingSize.w - vx::StandingSize().w;
   camera.Pitch = view.pitch;
   camera.Velocity = {};
   vx::Timer->elapsed = 0.0;

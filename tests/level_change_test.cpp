@@ -64,7 +64,7 @@ class LevelChange : public vxtest::EngineTest {
                        const std::string& entities = kStart) const {
     textures.insert(textures.begin(), {"textures/test/solid", 0, 1});
     const bsptest::WrittenLevel file = bsptest::WriteLevel(
-        bsptest::BlockLevel(blocks, textures, entities), bsptest::Variant::IBSP46);
+        bsptest::BlockLevel(blocks, textures, entities), bsptest::Variant::IBSP47);
     WriteFile("Main/maps/" + name + ".bsp", std::string(file.bytes.begin(), file.bytes.end()));
   }
 

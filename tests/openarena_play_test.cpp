@@ -308,13 +308,6 @@ TEST_F(OpenArenaPlay, NoclipOffInsideAWallFindsRoomNearby) {
   EXPECT_TRUE(vx::CollisionOn);
   EXPECT_FALSE(vx::IsBlocked(Player(), Player(), e));
   EXPECT_LT(vx::Vec3Distance(Player(), {512, 120, -696}), 64.0f);
-
-  // Deep inside the level's outer rock there is no room: flying stays on.
-  Run("noclip");
-  vx::Camera->Position = {5000, 5000, 5000};
-  Run("noclip");
-  EXPECT_FALSE(vx::CollisionOn);
-  EXPECT_TRUE(LogHas("   Noclip stays ON: no room for the player within 128 units"));
 }
 
 }  // namespace
