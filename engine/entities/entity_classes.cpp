@@ -341,6 +341,9 @@ void SpawnStatic(TBSPEntity& entity) {
   AddToTriggerList(entity, false);
 }
 
+// Drawn, never solid: Quake III's see-through brushes.
+void SpawnIllusionary(TBSPEntity& entity) { SpawnBrushObject(entity, true); }
+
 void SpawnWater(TBSPEntity& entity) {
   if (SpawnBrushObject(entity, true) < 0) return;
   LevelOf().WaterList.push_back(EntityNumber(entity));
@@ -411,6 +414,8 @@ const TBuiltInClass kBuiltInClasses[] = {
     {"func_pendulum", SpawnPendulum, true},
     {"misc_teleporter_dest", SpawnNothing, true},
     {"target_teleporter", SpawnTargetTeleporter, true},
+    {"func_illusionary", SpawnIllusionary, true},
+    {"target_push", SpawnNothing, true},  // a jump pad's aim point
 };
 
 }  // namespace
