@@ -71,12 +71,15 @@ class Collision : public ::testing::Test {
     vx::OnLadder = false;
   }
 
-  // Loads the blocks as the level; texture 0 is solid, 1 is water.
-  void Load(const std::vector<Block>& blocks) {
+  // Loads the blocks as the level; texture 0 is solid, 1 is water. The
+  // original design's rules hold in Wolfenstein-format levels, Quake III's
+  // in Quake III-format ones.
+  void Load(const std::vector<Block>& blocks,
+            bsptest::Variant variant = bsptest::Variant::IBSP47) {
     const bsptest::WrittenLevel file = bsptest::WriteLevel(
         bsptest::BlockLevel(blocks, {{"textures/test/solid", 0, kSolid},
                                      {"textures/test/water", 0, kWater}}),
-        bsptest::Variant::IBSP47);
+        variant);
     vx::Level = std::make_unique<vx::TQuake3BSP>();
     ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
         << vx::Level->loadError;
@@ -358,6 +361,43 @@ TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
 }
 
 // ---- nothing ends inside a brush ----------------------------------------------------------------
+
+// ---- Quake III levels: movers in the trace, liquids from brushes -----------------------
+
+std::vector<vx::TSolidBox> gMovers;
+void Movers(std::vector<vx::TSolidBox>& out) { out.insert(out.end(), gMovers.begin(), gMovers.end()); }
+
+TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
+  Load({Floor(), Box(200, -200, -100, 400, -100, 100, 1)}, bsptest::Variant::IBSP46);
+  ASSERT_TRUE(vx::Quake3Level());
+  vx::PlayerSize = vx::StandingSize();
+  EXPECT_EQ(vx::PlayerSize.y, 28.0f);
+  const Vec3 e{15, 28, 15};
+  const float standY = 28.0f + kRest;
+  vx::SolidBoxesHook = Movers;
+  gMovers = {{{50, 0, -50}, {150, 8, 50}},    // a floor button
+             {{-150, 0, -50}, {-50, 40, 50}}};  // too high to step onto
+  struct Case {
+    const char* what;
+    Vec3 from, to, want;
+  } cases[] = {
+      {"steps onto the 8-unit mover", {30, standY, 0}, {40, standY, 0}, {40, standY + 8, 0}},
+      {"stops at the 40-unit one", {-30, standY, 0}, {-40, standY, 0}, {-35 + kRest, standY, 0}},
+      {"walks out of a mover it is caught in", {60, standY, 0}, {40, standY, 0}, {40, standY, 0}},
+  };
+  for (const Case& c : cases)
+    ExpectNear(vx::SlideMove(c.from, c.to, e), c.want, {0.01f, 0.01f, 0.01f}, c.what);
+  // Falling onto the button lands on its top.
+  Vec3 p{100, 100, 0};
+  long double fall = vx::kAirFallLimit;
+  for (int i = 0; i < 60; ++i) p = vx::ApplyGravity(p, e, fall);
+  EXPECT_NEAR(p.y, standY + 8, 0.01f);
+  // Water brushes are found by the liquid test.
+  EXPECT_EQ(vx::LiquidAt({300, -150, 0}), vx::kWater);
+  EXPECT_EQ(vx::LiquidAt({300, -50, 0}), vx::kNoLiquid);
+  vx::SolidBoxesHook = nullptr;
+  gMovers.clear();
+}
 
 TEST_F(Collision, NoTraceOrMoveEndsInsideABrush) {
   std::mt19937 random(7);

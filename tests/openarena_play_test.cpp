@@ -176,8 +176,9 @@ TEST_F(OpenArenaPlay, SteppingOntoOaDm1sButtonPressesIt) {
   EXPECT_TRUE(vx::FindEntityByName("t3")->Busy) << "its door moves";
 }
 
-// Walking into a door opens it (oa_dm1's shootable door opens by touch as
-// there is nothing to shoot with).
+// Fired by its button, an oa_dm1 door plays Quake III's door start sound,
+// positioned at the door and heard over the level's ambience; the level's
+// missing music is named in the log.
 TEST_F(OpenArenaPlay, DoorStartSoundIsInTheMixAtTheDoor) {
   UseLoopbackSound();
   Open("oa_dm1");
