@@ -399,6 +399,19 @@ TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   gMovers.clear();
 }
 
+// "noclip" off inside a solid moves the player to the nearest room, and
+// finds none inside a block wider than its reach.
+TEST_F(Collision, AFreeSpotIsTheNearestRoomWithinReach) {
+  Load({Floor(), Box(-100, 0, -100, 100, 40, 100), Box(1000, 0, 1000, 1400, 400, 1400)});
+  Vec3 free;
+  ASSERT_TRUE(vx::FindFreeSpot({0, 20, 0}, kStanding, 128, free));
+  EXPECT_FALSE(vx::IsBlocked(free, free, kStanding));
+  EXPECT_NEAR(free.y, 40 + 45 + 4, 4.01f) << "on top of the block it was in";
+  EXPECT_FALSE(vx::FindFreeSpot({1200, 200, 1200}, kStanding, 128, free));
+  ASSERT_TRUE(vx::FindFreeSpot({500, kStandY, 500}, kStanding, 128, free));
+  ExpectNear(free, {500, kStandY, 500}, {0, 0, 0}, "a free spot is its own");
+}
+
 TEST_F(Collision, NoTraceOrMoveEndsInsideABrush) {
   std::mt19937 random(7);
   std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f);

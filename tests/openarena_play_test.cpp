@@ -256,6 +256,17 @@ TEST_F(OpenArenaPlay, OaDm1sLavaIsALiquidThatSlows) {
   Hold(vx::kKeyForward, 60);
   EXPECT_LT(z0 - Player().z, 0.5f * vx::kWalkSpeed * 1.0f + 1.0f) << "half speed at most";
   EXPECT_GT(z0 - Player().z, 10.0f);
+  // With the eye under the lava the view is tinted orange-red.
+  vx::Camera->Position.y = -200;
+  Frames(1);
+  ASSERT_EQ(vx::EyeLiquid, vx::kLava);
+  const std::vector<uint8_t> pixels = DrawAndReadPixels();
+  double red = 0, blue = 0;
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    red += pixels[i];
+    blue += pixels[i + 2];
+  }
+  EXPECT_GT(red, 2.0 * blue);
 }
 
 // ---- other movers ----------------------------------------------------------------------
