@@ -6,7 +6,8 @@
 // Index of this file:
 //   entity objects       create, move, parents, boxes, the draw matrix
 //   pushing and blocking
-//   move geometry and the move step
+//   move geometry and the move step (a player in the way, Quake III levels)
+//   Quake III mover sounds
 //   doors, buttons, trains
 //   Quake III movers     func_plat, func_bobbing, func_rotating, func_pendulum
 //
