@@ -120,6 +120,12 @@ struct RecordingHost final : vx::TEntityHost {
   std::string FindFile(const std::string& name) const override {
     return files.count(name) ? "/game/" + name : "";
   }
+  // Mover sounds: the files loaded, with their loop flags.
+  std::vector<std::pair<std::string, bool>> moverSounds;
+  int32_t LoadSound(const std::string& path, bool looped, const Vec3&) override {
+    moverSounds.push_back({path, looped});
+    return -1;
+  }
   int32_t LoadSample(const std::string& path, bool looped, bool positioned) override {
     if (loadsFail) return -1;
     samples.push_back({path, looped, positioned});
@@ -572,6 +578,35 @@ TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
   ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
   EXPECT_FALSE(Named("func_plat").Busy);
   vx::SolidEntityHook = nullptr;
+}
+
+// Quake III movers name no sound files: a lift plays its class's start and
+// end sounds ("sounds" 2 picks set 2 where it exists, else set 1) and its
+// "noise" as the loop while it moves.
+TEST_F(Entities, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
+  host.files = {"sound/movers/plats/pt1_strt.wav", "sound/movers/plats/pt1_end.wav",
+                "sound/movers/plats/pt2_strt.wav", "sound/world/hum.wav"};
+  Load(Entity("func_plat", Key("model", "*1") + Key("sounds", "2") + Key("noise", "sound/world/hum.wav")),
+       {Box(0, 0, 0, 64, 108, 64)}, bsptest::Variant::IBSP46);
+  using Loaded = std::vector<std::pair<std::string, bool>>;
+  EXPECT_EQ(host.moverSounds, (Loaded{{"/game/sound/movers/plats/pt2_strt.wav", false},
+                                      {"/game/sound/movers/plats/pt1_end.wav", false},
+                                      {"/game/sound/world/hum.wav", true}}));
+  TBSPEntity& plat = Named("func_plat");
+  auto playing = [&](const std::string& name) {
+    for (const vx::TEntitySound& sound : plat.Sounds.Items)
+      if (sound.Name == name) return sound.Playing;
+    ADD_FAILURE() << "no sound " << name;
+    return false;
+  };
+  EXPECT_FALSE(playing("Q3START"));
+  plat.OnUse(plat);
+  EXPECT_TRUE(playing("Q3START"));
+  EXPECT_TRUE(playing("Q3LOOP"));
+  EXPECT_FALSE(playing("Q3END"));
+  Run(1.2);  // 100 units at 200 a second
+  EXPECT_FALSE(playing("Q3LOOP"));
+  EXPECT_TRUE(playing("Q3END"));
 }
 
 TEST_F(Entities, PushedOnlyWhenInsideAndNotSwimming) {
