@@ -5,8 +5,8 @@
 // (the sound, model and effect classes live in effect_entities.cpp). The
 // Quake III classes that OpenArena's levels use follow (jump pads,
 // platforms, bobbing, rotating and pendulum movers, teleporter
-// destinations, see-through brushes, jump pad aim points), so that a name the design knows always spawns as the
-// design says.
+// destinations, see-through brushes, jump pad aim points), so that a name
+// the design knows always spawns as the design says.
 //
 // Index of this file:
 //   triggers, relays and timers
