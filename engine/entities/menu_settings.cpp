@@ -1,0 +1,169 @@
+// The menu files' settings mapped to the engine's (see menu_settings.h).
+#include "engine/entities/menu_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "engine/common/commands.h"
+#include "engine/common/cvars.h"
+#include "engine/common/log.h"
+#include "engine/common/text.h"
+#include "engine/entities/menus.h"
+#include "engine/media/sound_engine.h"
+#include "engine/platform/display_settings.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/platform/ini_file.h"
+
+namespace vx {
+
+namespace {
+
+enum class TSettingKind { kVariable, kMusicVolume, kFxVolume, kDisplayMode, kFullScreen };
+
+struct TMenuSetting {
+  const char* menuName;  // lower case, as Quake III's menus name it
+  TSettingKind kind;
+  const char* engineName;  // the engine variable (kVariable)
+};
+
+// The one table. Engine variables are looked up by name on every use.
+constexpr TMenuSetting kMenuSettings[] = {
+    {"s_musicvolume", TSettingKind::kMusicVolume, ""},
+    {"s_volume", TSettingKind::kFxVolume, ""},
+    {"r_mode", TSettingKind::kDisplayMode, ""},
+    {"r_fullscreen", TSettingKind::kFullScreen, ""},
+    {"cg_fov", TSettingKind::kVariable, "Cg_Fov"},
+    {"sensitivity", TSettingKind::kVariable, "Cg_Sensitivity"},
+    {"ui_mousepitch", TSettingKind::kVariable, "Cg_InvertMouse"},
+    {"cl_mouseinvert", TSettingKind::kVariable, "Cg_InvertMouse"},
+    {"r_swapinterval", TSettingKind::kVariable, "Cg_VSync"},
+    {"r_gamma", TSettingKind::kVariable, "Cg_Brightness"},
+    {"cg_drawcrosshair", TSettingKind::kVariable, "Cg_Crosshair"},
+    {"cg_drawfps", TSettingKind::kVariable, "Cg_FPS"},
+};
+
+struct TDisplayMode {
+  int width, height;
+};
+constexpr TDisplayMode kDisplayModes[] = {{320, 240},  {400, 300},   {512, 384},  {640, 480},
+                                          {800, 600},  {960, 720},   {1024, 768}, {1152, 864},
+                                          {1280, 1024}, {1600, 1200}, {2048, 1536}, {856, 480}};
+
+const TMenuSetting* FindSetting(const std::string& menuName) {
+  const std::string lower = Lower(menuName);
+  for (const TMenuSetting& setting : kMenuSettings)
+    if (lower == setting.menuName) return &setting;
+  return nullptr;
+}
+
+bool CommandExists(const std::string& name) {
+  for (int32_t i = 0; i < Commands.Count(); ++i)
+    if (SameText(Commands.At(i).command.name, name)) return true;
+  return false;
+}
+
+std::string VolumeText(uint8_t volume) { return FloatToText(std::round(volume / 2.55) / 100.0); }
+
+uint8_t VolumeOf(const std::string& text) {
+  const float value = std::clamp(TextToNumber(text), 0.0f, 1.0f);
+  return static_cast<uint8_t>(std::lround(value * 255.0f));
+}
+
+// Writes the display keys this page changes and applies them.
+void SaveDisplaySettings() {
+  IniFile ini;
+  const std::string path = BaseFolder + "/Settings.ini";
+  ini.Load(path);
+  ini.WriteString("Display", "Width", std::to_string(DisplaySettings.width));
+  ini.WriteString("Display", "Height", std::to_string(DisplaySettings.height));
+  ini.WriteString("Display", "FullScreen", DisplaySettings.fullScreen ? "-1" : "0");
+  std::string error;
+  if (!ini.Save(path, &error)) {
+    EngineLog("Settings.ini could not be written: " + error);
+    return;
+  }
+  const std::string mode = std::to_string(DisplaySettings.width) + "x" +
+                           std::to_string(DisplaySettings.height) +
+                           (DisplaySettings.fullScreen ? " full screen" : " windowed");
+  if (CommandExists("vid_restart")) {
+    EngineLog("Settings.ini: " + mode);
+    // At the end of the frame: the window is not remade under the menus' drawing.
+    if (MenuHooks().queueCommandLine) MenuHooks().queueCommandLine("vid_restart");
+  } else {
+    EngineLog("Settings.ini: " + mode + "; takes effect when the engine starts again");
+  }
+}
+
+}  // namespace
+
+int MenuDisplayMode(int width, int height) {
+  for (size_t i = 0; i < std::size(kDisplayModes); ++i)
+    if (kDisplayModes[i].width == width && kDisplayModes[i].height == height)
+      return static_cast<int>(i);
+  return -1;
+}
+
+bool MenuSettingAvailable(const std::string& menuName) {
+  const TMenuSetting* setting = FindSetting(menuName);
+  if (!setting) return false;
+  if (setting->kind == TSettingKind::kVariable) return Cvars.FindVariable(setting->engineName) >= 0;
+  return true;
+}
+
+std::string MenuSettingValue(const std::string& menuName) {
+  const TMenuSetting* setting = FindSetting(menuName);
+  if (!setting) return {};
+  switch (setting->kind) {
+    case TSettingKind::kVariable: {
+      const int32_t index = Cvars.FindVariable(setting->engineName);
+      if (index < 0) return {};
+      const TCVAR& variable = Cvars.At(index);
+      if (variable.kind == kCVarBool) return Cvars.GetBool(index) ? "1" : "0";
+      return variable.value;
+    }
+    case TSettingKind::kMusicVolume: return VolumeText(MusicVolume);
+    case TSettingKind::kFxVolume: return VolumeText(FxVolume);
+    case TSettingKind::kDisplayMode:
+      return std::to_string(MenuDisplayMode(DisplaySettings.width, DisplaySettings.height));
+    case TSettingKind::kFullScreen: return DisplaySettings.fullScreen ? "1" : "0";
+  }
+  return {};
+}
+
+bool SetMenuSetting(const std::string& menuName, const std::string& value) {
+  const TMenuSetting* setting = FindSetting(menuName);
+  if (!setting || !MenuSettingAvailable(menuName)) return false;
+  switch (setting->kind) {
+    case TSettingKind::kVariable: {
+      const int32_t index = Cvars.FindVariable(setting->engineName);
+      if (Cvars.At(index).kind == kCVarBool) {
+        bool on = false;
+        if (!TextToBool(value, on)) on = TextToNumber(value) != 0.0f;
+        return Cvars.SetVariableByIndex(index, on ? "-1" : "0");
+      }
+      return Cvars.SetVariableByIndex(index, value);
+    }
+    case TSettingKind::kMusicVolume: MusicVolume = VolumeOf(value); return true;
+    case TSettingKind::kFxVolume: FxVolume = VolumeOf(value); return true;
+    case TSettingKind::kDisplayMode: {
+      int mode = -1;
+      if (!ParseInteger(value, mode) || mode < 0 || mode >= static_cast<int>(std::size(kDisplayModes)))
+        return false;  // "Custom defined" keeps the size Settings.ini has
+      DisplaySettings.width = kDisplayModes[static_cast<size_t>(mode)].width;
+      DisplaySettings.height = kDisplayModes[static_cast<size_t>(mode)].height;
+      SaveDisplaySettings();
+      return true;
+    }
+    case TSettingKind::kFullScreen: {
+      bool on = false;
+      if (!TextToBool(value, on)) return false;
+      DisplaySettings.fullScreen = on;
+      SaveDisplaySettings();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vx
