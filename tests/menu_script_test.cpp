@@ -370,6 +370,13 @@ TEST(MenuScript, HostileInputLoadsWithoutCrashOrFlood) {
       std::string("menuDef { itemDef { text \"\0\x01\xff\" } }", 33),
       "itemDef { name orphan } action { open x }",
       "menuDef { itemDef { \"unterminated ; rect 1 2 } }",
+      // Team Arena's blocks and widgets, broken.
+      "menuDef { itemDef { cvarFloatList { " + std::string(200000, '"') + " } } }",
+      "menuDef { itemDef { cvarStrList { a, , ,, b" + std::string(100000, ',') + " } } }",
+      "menuDef { itemDef { feeder 0x ; feeder 0xfffffffffffffffff ; ownerdraw -1e30 ; "
+      "elementheight nan ; cvarfloat } }",
+      "menuDef { itemDef { doubleClick { doubleClick { uiscript } } } } */ /* " + huge,
+      "/*/ menuDef { itemDef { name inside } }",
   };
   for (const std::string& text : cases) {
     const vx::TRTCWMenus m = Parse(text, game, defines);

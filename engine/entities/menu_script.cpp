@@ -498,10 +498,13 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
     const bool closes = Contains(line, "}");
     if (opens) ++depth;
     const std::string lower = Lower(line);
+    // The line that opens an action or mouse-enter block is read as a
+    // property line too; no keyword is missing there.
+    bool opensBlock = false;
     if (opens && Contains(lower, "action")) {
-      inAction = true;
+      inAction = opensBlock = true;
     } else if (opens && Contains(lower, "mouseenter")) {
-      inMouseEnter = true;
+      inMouseEnter = opensBlock = true;
     } else if (opens && Contains(lower, "showcvar")) {
       inShowCvar = true;
       continue;
@@ -560,7 +563,8 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
         else if (part == Part::kItem && !def.Items.empty()) target = &def.Items.back().Item;
       }
       if (asset && !AssetProperty(property, menu.Assets, defines, sources)) skip(property);
-      if (target && !ItemProperty(property, *target, menu.Assets, defines, sources)) skip(property);
+      if (target && !ItemProperty(property, *target, menu.Assets, defines, sources) && !opensBlock)
+        skip(property);
     }
     if (closes) --depth;
   }

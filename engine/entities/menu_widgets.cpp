@@ -171,9 +171,13 @@ void StepWidget(const TRTCWMenuItem& item, int step) {
     case kTypeMulti: {
       const auto count = static_cast<int32_t>(item.CvarChoices.size());
       if (count == 0) break;
+      // A choice the engine refuses ("Custom defined" of the display modes)
+      // is passed over.
       int32_t index = ChoiceIndex(item, value);
-      index = index < 0 ? (step > 0 ? 0 : count - 1) : (index + step + count) % count;
-      SetMenuSetting(item.Cvar, item.CvarChoices[static_cast<size_t>(index)].second);
+      for (int32_t tries = 0; tries < count; ++tries) {
+        index = index < 0 ? (step > 0 ? 0 : count - 1) : (index + step + count) % count;
+        if (SetMenuSetting(item.Cvar, item.CvarChoices[static_cast<size_t>(index)].second)) break;
+      }
       break;
     }
     case kTypeSlider:
