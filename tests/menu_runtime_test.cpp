@@ -322,6 +322,10 @@ TEST_F(OpenArenaMenuTest, StartALevelFromCreateServerAndLeaveItForTheMainMenu) {
   Press(vx::kVirtualKeyUp);
   EXPECT_EQ(list.ListSelected, 0);
   EXPECT_EQ(TopMenu(), "createserver");
+  // Nothing is logged frame after frame while the list and its level shot show.
+  const size_t logSize = Log().size();
+  Frames(10);
+  EXPECT_EQ(Log().size(), logSize) << Log().substr(logSize);
   ClickAt(130, 194);  // "Ok": uiScript StartServer
   for (int i = 0; i < 5 && !vx::MapLoaded; ++i) Frame();
   ASSERT_TRUE(vx::MapLoaded) << Log();
@@ -336,6 +340,25 @@ TEST_F(OpenArenaMenuTest, StartALevelFromCreateServerAndLeaveItForTheMainMenu) {
   EXPECT_EQ(TopMenu(), "main");
   EXPECT_EQ(Log().find("Unknown command"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("Unknown UIScript"), std::string::npos) << Log();
+}
+
+// The focused button has a band of the focus colour behind it, beside its
+// text where the splash picture shows otherwise.
+TEST_F(OpenArenaMenuTest, TheFocusedItemIsHighlighted) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  const auto brightness = [&](float x, float y) {
+    const std::vector<uint8_t> pixels = DrawAndReadPixels();
+    const vxtest::Rgb c = PixelAt(pixels, kWidth, static_cast<int>(x), kHeight - static_cast<int>(y));
+    return c.r + c.g + c.b;
+  };
+  PointAt(600, 20);  // over nothing
+  Frame();
+  Menu(TopNumber()).Focus = -1;
+  const int plain = brightness(220, 226);
+  PointAt(150, 226);  // "Create Server"
+  Frame();
+  ASSERT_EQ(Menu(TopNumber()).Focus, vx::FindMenuItem(Menu(TopNumber()), "button3"));
+  EXPECT_GT(brightness(220, 226), plain + 15);
 }
 
 TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
