@@ -11,7 +11,9 @@
 
 #include "engine/common/cvars.h"
 #include "engine/common/text.h"
+#include "engine/entities/menu_settings.h"
 #include "engine/entities/menus.h"
+#include "engine/platform/display_settings.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/world/world_state.h"
@@ -397,6 +399,11 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   const std::string settings = SettingsFile();
   EXPECT_NE(settings.find("Width=800"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Height=600"), std::string::npos) << settings;
+  // Without vid_restart the running window keeps its mode; the page shows the choice.
+  EXPECT_EQ(vx::DisplaySettings.width, kWidth);
+  EXPECT_EQ(vx::MenuSettingValue("r_mode"), "4");
+  ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
+  EXPECT_NE(SettingsFile().find("Width=960"), std::string::npos);
   EXPECT_TRUE(LogHas("   Settings.ini: 800x600 windowed; takes effect when the engine starts again") ||
               LogHas("   Settings.ini: 800x600 windowed"))
       << Log();

@@ -50,6 +50,32 @@ constexpr TDisplayMode kDisplayModes[] = {{320, 240},  {400, 300},   {512, 384},
                                           {800, 600},  {960, 720},   {1024, 768}, {1152, 864},
                                           {1280, 1024}, {1600, 1200}, {2048, 1536}, {856, 480}};
 
+// The display mode the pages chose. Without "vid_restart" the running window
+// keeps DisplaySettings (the shut-down restores the desktop by it); the
+// choice goes to Settings.ini only, for the next start.
+struct TChosenDisplay {
+  bool chosen = false;
+  int width = 0, height = 0;
+  bool fullScreen = false;
+};
+
+TChosenDisplay& ChosenDisplay() {
+  static TChosenDisplay display;
+  if (!display.chosen) {
+    display.width = DisplaySettings.width;
+    display.height = DisplaySettings.height;
+    display.fullScreen = DisplaySettings.fullScreen;
+  }
+  return display;
+}
+
+// The same, marked as chosen before a field changes.
+TChosenDisplay& ChooseDisplay() {
+  TChosenDisplay& display = ChosenDisplay();
+  display.chosen = true;
+  return display;
+}
+
 const TMenuSetting* FindSetting(const std::string& menuName) {
   const std::string lower = Lower(menuName);
   for (const TMenuSetting& setting : kMenuSettings)
@@ -72,22 +98,25 @@ uint8_t VolumeOf(const std::string& text) {
 
 // Writes the display keys this page changes and applies them.
 void SaveDisplaySettings() {
+  const TChosenDisplay& display = ChooseDisplay();
   IniFile ini;
   const std::string path = BaseFolder + "/Settings.ini";
   ini.Load(path);
-  ini.WriteString("Display", "Width", std::to_string(DisplaySettings.width));
-  ini.WriteString("Display", "Height", std::to_string(DisplaySettings.height));
-  ini.WriteString("Display", "FullScreen", DisplaySettings.fullScreen ? "-1" : "0");
+  ini.WriteString("Display", "Width", std::to_string(display.width));
+  ini.WriteString("Display", "Height", std::to_string(display.height));
+  ini.WriteString("Display", "FullScreen", display.fullScreen ? "-1" : "0");
   std::string error;
   if (!ini.Save(path, &error)) {
     EngineLog("Settings.ini could not be written: " + error);
     return;
   }
-  const std::string mode = std::to_string(DisplaySettings.width) + "x" +
-                           std::to_string(DisplaySettings.height) +
-                           (DisplaySettings.fullScreen ? " full screen" : " windowed");
+  const std::string mode = std::to_string(display.width) + "x" + std::to_string(display.height) +
+                           (display.fullScreen ? " full screen" : " windowed");
   if (CommandExists("vid_restart")) {
     EngineLog("Settings.ini: " + mode);
+    DisplaySettings.width = display.width;
+    DisplaySettings.height = display.height;
+    DisplaySettings.fullScreen = display.fullScreen;
     // At the end of the frame: the window is not remade under the menus' drawing.
     if (MenuHooks().queueCommandLine) MenuHooks().queueCommandLine("vid_restart");
   } else {
@@ -96,6 +125,8 @@ void SaveDisplaySettings() {
 }
 
 }  // namespace
+
+void ForgetChosenDisplay() { ChosenDisplay() = {}; }
 
 int MenuDisplayMode(int width, int height) {
   for (size_t i = 0; i < std::size(kDisplayModes); ++i)
@@ -125,8 +156,8 @@ std::string MenuSettingValue(const std::string& menuName) {
     case TSettingKind::kMusicVolume: return VolumeText(MusicVolume);
     case TSettingKind::kFxVolume: return VolumeText(FxVolume);
     case TSettingKind::kDisplayMode:
-      return std::to_string(MenuDisplayMode(DisplaySettings.width, DisplaySettings.height));
-    case TSettingKind::kFullScreen: return DisplaySettings.fullScreen ? "1" : "0";
+      return std::to_string(MenuDisplayMode(ChosenDisplay().width, ChosenDisplay().height));
+    case TSettingKind::kFullScreen: return ChosenDisplay().fullScreen ? "1" : "0";
   }
   return {};
 }
@@ -150,15 +181,15 @@ bool SetMenuSetting(const std::string& menuName, const std::string& value) {
       int mode = -1;
       if (!ParseInteger(value, mode) || mode < 0 || mode >= static_cast<int>(std::size(kDisplayModes)))
         return false;  // "Custom defined" keeps the size Settings.ini has
-      DisplaySettings.width = kDisplayModes[static_cast<size_t>(mode)].width;
-      DisplaySettings.height = kDisplayModes[static_cast<size_t>(mode)].height;
+      ChooseDisplay().width = kDisplayModes[static_cast<size_t>(mode)].width;
+      ChooseDisplay().height = kDisplayModes[static_cast<size_t>(mode)].height;
       SaveDisplaySettings();
       return true;
     }
     case TSettingKind::kFullScreen: {
       bool on = false;
       if (!TextToBool(value, on)) return false;
-      DisplaySettings.fullScreen = on;
+      ChooseDisplay().fullScreen = on;
       SaveDisplaySettings();
       return true;
     }

@@ -24,6 +24,10 @@ std::string MenuSettingValue(const std::string& menuName);
 // command (else one line says that it takes effect at the next start).
 bool SetMenuSetting(const std::string& menuName, const std::string& value);
 
+// Forgets a display mode chosen for the next start (a new engine start in
+// the same process: tests).
+void ForgetChosenDisplay();
+
 // The display modes of the menu language's "r_mode" (0..11); -1 for any other
 // size.
 int MenuDisplayMode(int width, int height);

@@ -597,6 +597,9 @@ void FinishMenuLoad() {
     Log(LogLevel::kInfo, "menus", "Menu commands not supported here: " + join(commands));
 }
 
-void ClearMenuWidgets() { Widgets() = {}; }
+void ClearMenuWidgets() {
+  Widgets() = {};
+  ForgetChosenDisplay();
+}
 
 }  // namespace vx
