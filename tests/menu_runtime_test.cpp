@@ -253,6 +253,18 @@ TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
   vx::MapLoaded = false;
 }
 
+TEST_F(MenuEngineTest, EscapeStepsBackFromAMenuThatSaysNothingForIt) {
+  StartWithMenus();
+  // "other" has no escape action: Escape closes it, main is on top again.
+  Run("openmenu other");
+  ASSERT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+  Press(27);
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+  // The main menu's own escape action still runs (it opens "other").
+  Press(27);
+  EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(MenuEngineTest, NoMenuListKeepsTheConsoleScreen) {
   WriteSettings("0", kWidth, kHeight);
   MakeGameFolder("Main");
