@@ -293,7 +293,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
     menu.Focus = itemNumber;
     if (MouseButtons[1]) {
       MouseButtons[1] = 0;
-      if (!ClickWidget(menuNumber, itemNumber, rect, view))
+      if (!ClickWidget(menuNumber, itemNumber, view))
         RunMenuAction(menu.Def.Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
     }
   }

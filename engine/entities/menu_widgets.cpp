@@ -153,11 +153,13 @@ bool SwitchOn(const std::string& value) { return !value.empty() && TextToNumber(
 
 float SliderFraction(const TRTCWMenuItem& item, const std::string& value) {
   const float range = item.CvarMax - item.CvarMin;
-  if (!(range > 0.0f)) return 0.0f;
-  return std::clamp((TextToNumber(value) - item.CvarMin) / range, 0.0f, 1.0f);
+  if (!(range > 0.0f) || !std::isfinite(range)) return 0.0f;
+  const float fraction = (TextToNumber(value) - item.CvarMin) / range;
+  return fraction == fraction ? std::clamp(fraction, 0.0f, 1.0f) : 0.0f;
 }
 
 void SetSliderFraction(const TRTCWMenuItem& item, float fraction) {
+  if (!(fraction == fraction)) return;  // NaN
   fraction = std::clamp(fraction, 0.0f, 1.0f);
   const float value = item.CvarMin + fraction * (item.CvarMax - item.CvarMin);
   SetMenuSetting(item.Cvar, FloatToText(std::round(value * 1000.0f) / 1000.0f));
@@ -202,6 +204,14 @@ std::string ValueLabel(const TRTCWMenuItem& item) {
 
 // ---- geometry ------------------------------------------------------------------------------
 
+// A float from a menu file's numbers as an integer in [low, high]; NaN gives
+// `low` (a hostile rectangle must not reach an out-of-range conversion).
+int32_t ClampedInteger(float value, int32_t low, int32_t high) {
+  if (!(value >= static_cast<float>(low))) return low;
+  if (value >= static_cast<float>(high)) return high;
+  return static_cast<int32_t>(value);
+}
+
 bool FontValid(int32_t font) { return font >= 0 && font < static_cast<int32_t>(Fonts.size()); }
 
 // Where an item's own text starts (window pixels, y from the top to the
@@ -234,7 +244,7 @@ float RowHeight(const TRTCWMenuItem& item) {
 }
 
 int32_t VisibleRows(const TRTCWMenuItem& item) {
-  return std::max(1, static_cast<int32_t>(std::fabs(item.Rect[3]) / RowHeight(item)));
+  return ClampedInteger(std::fabs(item.Rect[3]) / RowHeight(item), 1, 4096);
 }
 
 // Keeps the chosen row inside the list and in view.
@@ -277,8 +287,7 @@ void DrawValue(const TRTCWMenuItem& item, const TMenuColour& colour, const TMenu
                y, scale * view.sx, scale * view.sy, colour[3]);
 }
 
-void DrawMapList(TRTCWMenus& menu, TRTCWMenuItem& item, const TScreenRect& rect,
-                 const TMenuView& view) {
+void DrawMapList(const TRTCWMenus& menu, TRTCWMenuItem& item, const TMenuView& view) {
   const std::vector<std::string>& levels = Levels();
   const auto count = static_cast<int32_t>(levels.size());
   ClampList(item, count);
@@ -315,7 +324,6 @@ void DrawMapList(TRTCWMenus& menu, TRTCWMenuItem& item, const TScreenRect& rect,
     DrawColouredQuad({focus[0], focus[1], focus[2]}, strip.left, strip.bottom + strip.height - offset - thumb,
                      strip.width, thumb, 0.9f);
   }
-  (void)rect;
 }
 
 // The level chosen in the menu's level list; "" when it has none.
@@ -442,7 +450,7 @@ void DrawItemWidget(TRTCWMenus& menu, int32_t itemNumber, const TScreenRect& rec
                     const TMenuColour& colour, const TMenuView& view) {
   TRTCWMenuItem& item = menu.Def.Items[static_cast<size_t>(itemNumber)].Item;
   if (IsValueWidget(item)) DrawValue(item, colour, view);
-  else if (IsMapList(item)) DrawMapList(menu, item, rect, view);
+  else if (IsMapList(item)) DrawMapList(menu, item, view);
   if (item.OwnerDraw == kOwnerDrawMapCinematic || item.OwnerDraw == kOwnerDrawMapPreview)
     DrawLevelShot(menu, rect);
 }
@@ -491,8 +499,7 @@ bool HandleWidgetKeys(int32_t menuNumber) {
   return false;
 }
 
-bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TScreenRect& rect,
-                 const TMenuView& view) {
+bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
   TRTCWMenuItems& entry = menu.Def.Items[static_cast<size_t>(itemNumber)];
   TRTCWMenuItem& item = entry.Item;
@@ -507,12 +514,13 @@ bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TScreenRect& rect
       item.ListSelected = std::clamp(item.ListSelected, item.ListTop, item.ListTop + rows - 1);
       return true;
     }
-    const int32_t row = static_cast<int32_t>(std::floor((my - item.Rect[1]) / RowHeight(item)));
-    const int32_t index = item.ListTop + std::clamp(row, 0, rows - 1);
+    const int32_t row =
+        ClampedInteger(std::floor((my - item.Rect[1]) / RowHeight(item)), 0, rows - 1);
+    const int32_t index = item.ListTop + row;
     if (index >= count) return true;
     // A second click on the chosen row is the list's double click.
-    if (index == item.ListSelected && item.ListSelected >= 0 && entry.DoubleClick.Exec.size() +
-                                                                       entry.DoubleClick.Open.size() > 0) {
+    const bool hasDoubleClick = !entry.DoubleClick.Exec.empty() || !entry.DoubleClick.Open.empty();
+    if (index == item.ListSelected && hasDoubleClick) {
       RunMenuAction(entry.DoubleClick, menuNumber);
       return true;
     }
@@ -529,7 +537,6 @@ bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TScreenRect& rect
     StepWidget(item, 1);
   }
   RunMenuAction(entry.Action, menuNumber);
-  (void)rect;
   return true;
 }
 

@@ -45,8 +45,7 @@ void DrawItemWidget(TRTCWMenus& menu, int32_t itemNumber, const TScreenRect& rec
 bool HandleWidgetKeys(int32_t menuNumber);
 // A click inside an item's rectangle; true when the item is a widget (its
 // action then does not run).
-bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TScreenRect& rect,
-                 const TMenuView& view);
+bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view);
 
 // ---- uiScripts and the load report --------------------------------------------------------
 
