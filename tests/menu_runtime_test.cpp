@@ -356,6 +356,25 @@ TEST_F(OpenArenaMenuTest, StartALevelFromCreateServerAndLeaveItForTheMainMenu) {
   EXPECT_EQ(Log().find("Unknown UIScript"), std::string::npos) << Log();
 }
 
+// The same with the keys only: Down to "Create Server", Return; Down to the
+// level list (passing over the buttons' widgets this engine cannot serve),
+// Return starts the chosen level.
+TEST_F(OpenArenaMenuTest, StartALevelWithTheKeysOnly) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  PointAt(600, 20);  // over nothing
+  Frame();
+  Press(vx::kVirtualKeyDown);
+  Press(vx::kVirtualKeyDown);
+  Press(vx::kVirtualKeyReturn);
+  ASSERT_EQ(TopMenu(), "createserver");
+  for (int i = 0; i < 4; ++i) Press(vx::kVirtualKeyDown);
+  ASSERT_EQ(Menu(TopNumber()).Focus, vx::FindMenuItem(Menu(TopNumber()), "maplist"));
+  Press(vx::kVirtualKeyReturn);
+  for (int i = 0; i < 5 && !vx::MapLoaded; ++i) Frame();
+  ASSERT_TRUE(vx::MapLoaded) << Log();
+  EXPECT_EQ(vx::CurrentMapName, vx::ListGameLevels()[0]);
+}
+
 // The focused button has a band of the focus colour behind it, beside its
 // text where the splash picture shows otherwise.
 TEST_F(OpenArenaMenuTest, TheFocusedItemIsHighlighted) {
