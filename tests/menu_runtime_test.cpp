@@ -436,7 +436,7 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
   EXPECT_NE(SettingsFile().find("Width=960"), std::string::npos);
   EXPECT_TRUE(LogHas("   Settings.ini: 800x600 windowed; takes effect when the engine starts again") ||
-              LogHas("   Settings.ini: 800x600 windowed"))
+              LogHas("   Settings.ini: 800x600 windowed; vid_restart applies it"))
       << Log();
 }
 

@@ -9,7 +9,6 @@
 #include "engine/common/cvars.h"
 #include "engine/common/log.h"
 #include "engine/common/text.h"
-#include "engine/entities/menus.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/display_settings.h"
 #include "engine/platform/file_lookup.h"
@@ -50,9 +49,9 @@ constexpr TDisplayMode kDisplayModes[] = {{320, 240},  {400, 300},   {512, 384},
                                           {800, 600},  {960, 720},   {1024, 768}, {1152, 864},
                                           {1280, 1024}, {1600, 1200}, {2048, 1536}, {856, 480}};
 
-// The display mode the pages chose. Without "vid_restart" the running window
-// keeps DisplaySettings (the shut-down restores the desktop by it); the
-// choice goes to Settings.ini only, for the next start.
+// The display mode the pages chose. It goes to Settings.ini only; the running
+// window keeps DisplaySettings (the shut-down restores the desktop by it)
+// until vid_restart reads the file, or the next start does.
 struct TChosenDisplay {
   bool chosen = false;
   int width = 0, height = 0;
@@ -96,7 +95,7 @@ uint8_t VolumeOf(const std::string& text) {
   return static_cast<uint8_t>(std::lround(value * 255.0f));
 }
 
-// Writes the display keys this page changes and applies them.
+// Writes the display keys the pages change.
 void SaveDisplaySettings() {
   const TChosenDisplay& display = ChooseDisplay();
   IniFile ini;
@@ -112,16 +111,11 @@ void SaveDisplaySettings() {
   }
   const std::string mode = std::to_string(display.width) + "x" + std::to_string(display.height) +
                            (display.fullScreen ? " full screen" : " windowed");
-  if (CommandExists("vid_restart")) {
-    EngineLog("Settings.ini: " + mode);
-    DisplaySettings.width = display.width;
-    DisplaySettings.height = display.height;
-    DisplaySettings.fullScreen = display.fullScreen;
-    // At the end of the frame: the window is not remade under the menus' drawing.
-    if (MenuHooks().queueCommandLine) MenuHooks().queueCommandLine("vid_restart");
-  } else {
-    EngineLog("Settings.ini: " + mode + "; takes effect when the engine starts again");
-  }
+  // Applied as the page says: its "Apply" runs vid_restart, which reads
+  // Settings.ini; a click through the modes does not remake the window each time.
+  EngineLog("Settings.ini: " + mode + (CommandExists("vid_restart")
+                                           ? "; vid_restart applies it"
+                                           : "; takes effect when the engine starts again"));
 }
 
 }  // namespace

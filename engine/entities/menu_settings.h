@@ -20,8 +20,8 @@ bool MenuSettingAvailable(const std::string& menuName);
 // The current value in the menu's terms; "" when not available.
 std::string MenuSettingValue(const std::string& menuName);
 // Sets it; false when not available or refused. A display change is written
-// to Settings.ini and applied by "vid_restart" when the engine has that
-// command (else one line says that it takes effect at the next start).
+// to Settings.ini, which "vid_restart" (the page's Apply) or the next start
+// applies; one line says which.
 bool SetMenuSetting(const std::string& menuName, const std::string& value);
 
 // Forgets a display mode chosen for the next start (a new engine start in
