@@ -451,6 +451,7 @@ TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {
   EXPECT_NE(line.find("stopRefresh"), std::string::npos) << line;
   EXPECT_EQ(line.find("StartServer"), std::string::npos) << line;
   EXPECT_EQ(line.find("closeJoin"), std::string::npos) << line;
+  EXPECT_EQ(line.find("closeingame"), std::string::npos) << line;
   EXPECT_NE(log.find("ui/createserver.menu: "), std::string::npos) << log;
   EXPECT_EQ(log.find("ingame.menu: 0"), std::string::npos);
 

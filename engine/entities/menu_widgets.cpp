@@ -21,6 +21,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/window_state.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
@@ -388,7 +389,7 @@ void StartChosenLevel(int32_t menuNumber) {
 }
 
 // The uiScripts this engine does.
-enum class TUIScript { kNone, kQuit, kStartServer, kLoadArenas, kCloseJoin };
+enum class TUIScript { kNone, kQuit, kStartServer, kLoadArenas, kCloseJoin, kCloseInGame };
 
 TUIScript UIScriptOf(const std::string& line) {
   const std::string name = Lower(UIScriptName(line));
@@ -396,6 +397,7 @@ TUIScript UIScriptOf(const std::string& line) {
   if (name == "startserver" || name == "skirmishstart") return TUIScript::kStartServer;
   if (name == "loadarenas") return TUIScript::kLoadArenas;
   if (name == "closejoin") return TUIScript::kCloseJoin;
+  if (name == "closeingame") return TUIScript::kCloseInGame;
   return TUIScript::kNone;
 }
 
@@ -567,6 +569,12 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
         CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);
         if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
       }
+      break;
+    case TUIScript::kCloseInGame:
+      // Back to the game: every menu over the level closes.
+      if (MapLoaded) CloseAllMenus();
+      else if (menuNumber >= 0 && menuNumber < MenuSystem.Count)
+        CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);
       break;
     case TUIScript::kNone: break;
   }
