@@ -159,6 +159,22 @@ TEST_F(MenuEngineTest, ActionLineRunsAtTheEndOfTheFrame) {
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
 }
 
+// A console line of an action names a command or a variable; one naming
+// neither was listed at load and is passed over.
+TEST_F(MenuEngineTest, ActionLinesOfCommandsAndVariablesOnly) {
+  StartWithMenus();
+  vx::TRTCWMenuItem action;
+  for (const char* line : {"Cg_FPS 1", "closemenu other"}) {
+    action.Exec = line;
+    vx::RunMenuAction(action, 0);
+    EXPECT_EQ(vx::QueuedCommandLine, line);
+    vx::QueuedCommandLine.clear();
+  }
+  action.Exec = "snd_restart";
+  vx::RunMenuAction(action, 0);
+  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+}
+
 TEST_F(MenuEngineTest, MouseFocusesAndClicksItemsOfTheTopMenu) {
   StartWithMenus();
   PointAt(450, 320);  // over "second"

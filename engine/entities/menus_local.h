@@ -56,7 +56,8 @@ bool UIScriptSupported(const std::string& line);
 // Runs a supported uiScript for the menu `menuNumber`; others do nothing
 // (they were listed at load).
 void RunUIScript(const std::string& line, int32_t menuNumber);
-// True when the first word of a console line is one of the engine's commands.
+// True when the first word of a console line is one of the engine's commands
+// or variables (the console runs both).
 bool MenuCommandExists(const std::string& line);
 // After a load: the quit confirmation is added when the game has none, and
 // the uiScripts and commands the files use that this engine does not do are
