@@ -4,7 +4,7 @@
 // Besides the sanitizers' checks, the open stack must match the open flags.
 //
 // Seeds: fuzz/corpus/menu_script (small menus in the engine's dialect and
-// Team Arena's).
+// Team Arena's, with its cvar widgets, list boxes and block comments).
 // Run: menu_script_fuzz -max_total_time=600 fuzz/corpus/menu_script
 #include <cstdint>
 #include <cstdlib>
@@ -54,9 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::MenuSystem.Loaded = true;
   vx::OpenMenu(vx::MenuSystem.Menus[0].Name);
   vx::platform::SetCursorPosition(160, 120);
-  for (int key : {13, 27, 37, 38, 39, 40}) vx::KeyState[key] = 1;
-  vx::MouseButtons[1] = 1;
-  vx::DrawMenus();
+  // Two frames: the first gives the item under the pointer the focus and
+  // clicks it, the second hands the keys to that item (a widget or a list
+  // takes arrows and Return itself).
+  for (int frame = 0; frame < 2; ++frame) {
+    for (int key : {13, 37, 38, 39, 40}) vx::KeyState[key] = 1;
+    vx::KeyState[27] = frame == 1 ? 1 : 0;
+    vx::MouseButtons[1] = 1;
+    vx::DrawMenus();
+  }
   int32_t open = 0;
   for (const vx::TRTCWMenus& menu : vx::MenuSystem.Menus) open += menu.Open ? 1 : 0;
   Check(open == vx::MenuSystem.OpenCount);

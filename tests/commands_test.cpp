@@ -85,13 +85,15 @@ TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
       "   CLOSEMENU - Close`s a menu",
       "   UISCRIPT - Used by menus",
       "   MAPS - Lists the levels of the game folders",
+      "   DISCONNECT - Leaves the level for the main menu",
       "   ",
       "   Controls: W S A D move, mouse looks, Z jump, X crouch, Shift run,",
       "     Space use, P pause, ` (the key left of 1) console, F12 screenshot.",
       "     In the console: Up/Down history, PageUp/PageDown scroll, Escape closes.",
   };
-  // The design's 32 commands in their order, then the level listing.
-  EXPECT_EQ(vx::Commands.Count(), 33);
+  // The design's 32 commands in their order, then the level listing and the
+  // menus' way out of a level.
+  EXPECT_EQ(vx::Commands.Count(), 34);
   EXPECT_EQ(Output("HELP"), expected);
   EXPECT_EQ(Output("cmdlist"), expected);
   Run("clr");

@@ -4,12 +4,19 @@
 // draw, and OpenArena's main menu against a kept picture.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/common/cvars.h"
 #include "engine/common/text.h"
+#include "engine/entities/menu_settings.h"
 #include "engine/entities/menus.h"
+#include "engine/platform/display_settings.h"
+#include "engine/media/sound_engine.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/world/world_state.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
@@ -152,6 +159,22 @@ TEST_F(MenuEngineTest, ActionLineRunsAtTheEndOfTheFrame) {
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
 }
 
+// A console line of an action names a command or a variable; one naming
+// neither was listed at load and is passed over.
+TEST_F(MenuEngineTest, ActionLinesOfCommandsAndVariablesOnly) {
+  StartWithMenus();
+  vx::TRTCWMenuItem action;
+  for (const char* line : {"Cg_FPS 1", "closemenu other"}) {
+    action.Exec = line;
+    vx::RunMenuAction(action, 0);
+    EXPECT_EQ(vx::QueuedCommandLine, line);
+    vx::QueuedCommandLine.clear();
+  }
+  action.Exec = "snd_restart";
+  vx::RunMenuAction(action, 0);
+  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+}
+
 TEST_F(MenuEngineTest, MouseFocusesAndClicksItemsOfTheTopMenu) {
   StartWithMenus();
   PointAt(450, 320);  // over "second"
@@ -246,6 +269,18 @@ TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
   vx::MapLoaded = false;
 }
 
+TEST_F(MenuEngineTest, EscapeStepsBackFromAMenuThatSaysNothingForIt) {
+  StartWithMenus();
+  // "other" has no escape action: Escape closes it, main is on top again.
+  Run("openmenu other");
+  ASSERT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+  Press(27);
+  EXPECT_EQ(Stack(), std::vector<int32_t>{0});
+  // The main menu's own escape action still runs (it opens "other").
+  Press(27);
+  EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
+}
+
 TEST_F(MenuEngineTest, NoMenuListKeepsTheConsoleScreen) {
   WriteSettings("0", kWidth, kHeight);
   MakeGameFolder("Main");
@@ -269,6 +304,191 @@ TEST_F(MenuEngineTest, OpenArenaMainMenuMatchesTheKeptPicture) {
   vx::RenderFrame();
   std::vector<uint8_t> pixels = DrawAndReadPixels();
   vxtest::ExpectMatchesGolden(pixels, kWidth, kHeight, "openarena_main_menu");
+}
+
+// ---- OpenArena's menus used as a player does ----------------------------------------------
+
+class OpenArenaMenuTest : public MenuEngineTest {
+ protected:
+  bool StartOpenArena() {
+    WriteSettings("0", kWidth, kHeight);
+    if (!UseOpenArenaWithFonts()) return false;
+    WriteFile("Main/liblist.gam", "[Main]\nGame=OpenArena\nMainMenu=main\nInGameMenu=ingame\n");
+    EXPECT_TRUE(Start());
+    Frames(5);
+    return true;
+  }
+  static std::string TopMenu() {
+    if (vx::MenuSystem.OpenStack.empty()) return "";
+    return Menu(vx::MenuSystem.OpenStack.back()).Name;
+  }
+  static int TopNumber() { return vx::MenuSystem.OpenStack.back(); }
+  // A left click at a point of the 640 x 480 menu space.
+  static void ClickAt(float x, float y) {
+    PointAt(x, y);
+    Frame();
+    vx::MouseButtons[1] = 1;
+    Frame();
+  }
+  std::string SettingsFile() const {
+    std::ifstream in(base / "Settings.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(OpenArenaMenuTest, StartALevelFromCreateServerAndLeaveItForTheMainMenu) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  ASSERT_EQ(TopMenu(), "main");
+  ClickAt(150, 226);  // "Create Server"
+  ASSERT_EQ(TopMenu(), "createserver");
+  const std::vector<std::string> levels = vx::ListGameLevels();
+  ASSERT_GT(levels.size(), 2u);
+  vx::TRTCWMenuItem& list = Item(TopNumber(), "maplist");
+  // The second row by the mouse, then Up by the keys (the list has the focus).
+  ClickAt(420, 174 + 14 + 7);
+  EXPECT_EQ(list.ListSelected, 1);
+  Press(vx::kVirtualKeyUp);
+  EXPECT_EQ(list.ListSelected, 0);
+  EXPECT_EQ(TopMenu(), "createserver");
+  // Nothing is logged frame after frame while the list and its level shot show.
+  const size_t logSize = Log().size();
+  Frames(10);
+  EXPECT_EQ(Log().size(), logSize) << Log().substr(logSize);
+  ClickAt(130, 194);  // "Ok": uiScript StartServer
+  for (int i = 0; i < 5 && !vx::MapLoaded; ++i) Frame();
+  ASSERT_TRUE(vx::MapLoaded) << Log();
+  EXPECT_EQ(vx::CurrentMapName, levels[0]);
+  EXPECT_FALSE(vx::AnyMenuOpen());
+  // Escape opens the in-game menu; its "Disconnect" leaves for the main menu.
+  Press(vx::kVirtualKeyEscape);
+  ASSERT_EQ(TopMenu(), "ingame");
+  ClickAt(150, 159);
+  Frame();
+  EXPECT_FALSE(vx::MapLoaded);
+  EXPECT_EQ(TopMenu(), "main");
+  EXPECT_EQ(Log().find("Unknown command"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("Unknown UIScript"), std::string::npos) << Log();
+}
+
+// The same with the keys only: Down to "Create Server", Return; Down to the
+// level list (passing over the buttons' widgets this engine cannot serve),
+// Return starts the chosen level.
+TEST_F(OpenArenaMenuTest, StartALevelWithTheKeysOnly) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  PointAt(600, 20);  // over nothing
+  Frame();
+  Press(vx::kVirtualKeyDown);
+  Press(vx::kVirtualKeyDown);
+  Press(vx::kVirtualKeyReturn);
+  ASSERT_EQ(TopMenu(), "createserver");
+  for (int i = 0; i < 4; ++i) Press(vx::kVirtualKeyDown);
+  ASSERT_EQ(Menu(TopNumber()).Focus, vx::FindMenuItem(Menu(TopNumber()), "maplist"));
+  Press(vx::kVirtualKeyReturn);
+  for (int i = 0; i < 5 && !vx::MapLoaded; ++i) Frame();
+  ASSERT_TRUE(vx::MapLoaded) << Log();
+  EXPECT_EQ(vx::CurrentMapName, vx::ListGameLevels()[0]);
+}
+
+// The focused button has a band of the focus colour behind it, beside its
+// text where the splash picture shows otherwise.
+TEST_F(OpenArenaMenuTest, TheFocusedItemIsHighlighted) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  const auto brightness = [&](float x, float y) {
+    const std::vector<uint8_t> pixels = DrawAndReadPixels();
+    const vxtest::Rgb c = PixelAt(pixels, kWidth, static_cast<int>(x), kHeight - static_cast<int>(y));
+    return c.r + c.g + c.b;
+  };
+  PointAt(600, 20);  // over nothing
+  Frame();
+  Menu(TopNumber()).Focus = -1;
+  const int plain = brightness(220, 226);
+  PointAt(150, 226);  // "Create Server"
+  Frame();
+  ASSERT_EQ(Menu(TopNumber()).Focus, vx::FindMenuItem(Menu(TopNumber()), "button3"));
+  EXPECT_GT(brightness(220, 226), plain + 15);
+}
+
+TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  Run("openmenu audio");
+  ASSERT_EQ(TopMenu(), "audio");
+  // The music slider: a click at its left end, then two steps right by keys.
+  const vx::TRTCWMenuItem& music = Item(TopNumber(), "mussic");
+  const float y = music.Rect[1] + music.Rect[3] / 2;
+  vx::MusicVolume = 200;
+  ClickAt(music.Rect[0] + music.TextAlignX + 0.5f, y);
+  EXPECT_LT(vx::MusicVolume, 20);
+  const int low = vx::MusicVolume;
+  Press(vx::kVirtualKeyRight);
+  Press(vx::kVirtualKeyRight);
+  EXPECT_GT(vx::MusicVolume, low);
+  Run("musicvol");
+  EXPECT_NE(Log().find("Music Vol = " + std::to_string(vx::MusicVolume) + "\n"), std::string::npos);
+  // "Use OpenAL" has no engine variable: drawn disabled, passed over by the focus.
+  const int32_t openal = vx::FindMenuItem(Menu(TopNumber()), "openal");
+  for (int i = 0; i < 6; ++i) {
+    Press(vx::kVirtualKeyDown);
+    EXPECT_NE(Menu(TopNumber()).Focus, openal);
+  }
+  // Escape steps back to the configuration page.
+  Press(vx::kVirtualKeyEscape);
+  EXPECT_EQ(TopMenu(), "configuration");
+
+  // The resolution: one click moves 640x480 to the next mode, into Settings.ini.
+  Run("closemenu configuration");
+  Run("openmenu videomodes");
+  ASSERT_EQ(TopMenu(), "videomodes");
+  const vx::TRTCWMenuItem& mode = Item(TopNumber(), "mussic");
+  ASSERT_EQ(mode.Cvar, "r_mode");
+  ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
+  const std::string settings = SettingsFile();
+  EXPECT_NE(settings.find("Width=800"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("Height=600"), std::string::npos) << settings;
+  // Without vid_restart the running window keeps its mode; the page shows the choice.
+  EXPECT_EQ(vx::DisplaySettings.width, kWidth);
+  EXPECT_EQ(vx::MenuSettingValue("r_mode"), "4");
+  ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
+  EXPECT_NE(SettingsFile().find("Width=960"), std::string::npos);
+  EXPECT_TRUE(LogHas("   Settings.ini: 800x600 windowed; takes effect when the engine starts again") ||
+              LogHas("   Settings.ini: 800x600 windowed; vid_restart applies it"))
+      << Log();
+}
+
+TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  // Listed once at load, each name once.
+  const std::string log = Log();
+  const size_t scripts = log.find("Menu uiScripts not supported here: ");
+  ASSERT_NE(scripts, std::string::npos) << log;
+  EXPECT_EQ(log.find("Menu uiScripts not supported here: ", scripts + 1), std::string::npos);
+  const std::string line = log.substr(scripts, log.find('\n', scripts) - scripts);
+  EXPECT_NE(line.find("stopRefresh"), std::string::npos) << line;
+  EXPECT_EQ(line.find("StartServer"), std::string::npos) << line;
+  EXPECT_EQ(line.find("closeJoin"), std::string::npos) << line;
+  EXPECT_EQ(line.find("closeingame"), std::string::npos) << line;
+  EXPECT_NE(log.find("ui/createserver.menu: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("ingame.menu: 0"), std::string::npos);
+
+  ClickAt(150, 450);  // "Quit"
+  ASSERT_EQ(TopMenu(), "vexlar_quit");
+  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+  Press(vx::kVirtualKeyEscape);
+  EXPECT_EQ(TopMenu(), "main");
+  // Down, Return on the main menu no longer quits at once.
+  ClickAt(150, 450);
+  ASSERT_EQ(TopMenu(), "vexlar_quit");
+  const vx::TRTCWMenus& confirm = Menu(TopNumber());
+  vx::RunMenuAction(confirm.Def.Items[static_cast<size_t>(vx::FindMenuItem(confirm, "yes"))].Action,
+                    TopNumber());
+  EXPECT_EQ(vx::QueuedCommandLine, "quit");
+  vx::QueuedCommandLine.clear();
+  // Join Server's escape (uiScript closeJoin) goes back to the main menu.
+  Run("closemenu vexlar_quit");
+  Run("openmenu joinserver");
+  Press(vx::kVirtualKeyEscape);
+  EXPECT_EQ(TopMenu(), "main");
 }
 
 }  // namespace

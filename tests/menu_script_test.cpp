@@ -286,6 +286,74 @@ TEST(MenuScript, ListFilesNameTheMenus) {
   EXPECT_TRUE(empty.Has("Menus Loaded: 0"));
 }
 
+// Team Arena's widgets: cvar bindings, choice lists, list boxes with their
+// feeder and double click, owner draws; words that contain older keywords
+// ("textstyle", "elementtype") no longer set the style or the type; block
+// comments hide what they enclose.
+TEST(MenuScript, TeamArenaWidgetsAndComments) {
+  FakeGame game;
+  vx::TRTCWMenuDefines defines;
+  vx::ReadMenuDefines("#define ITEM_TYPE_LISTBOX 6\n#define FEEDER_ALLMAPS 0x04\n"
+                      "#define ITEM_TYPE_MULTI 12\n#define LISTBOX_TEXT 0x00\n",
+                      game.Sources(), defines);
+  const vx::TRTCWMenus m = Parse(
+      "/* a licence\n itemDef { name hidden } */\n"
+      "{ menuDef { name wid\n"
+      "itemDef { name list ; type ITEM_TYPE_LISTBOX ; style 1 ; elementtype LISTBOX_TEXT\n"
+      "  elementheight 14 ; feeder FEEDER_ALLMAPS ; doubleClick { uiscript StartServer } }\n"
+      "itemDef { name mode ; type ITEM_TYPE_MULTI ; textstyle 3 ; cvar \"r_mode\"\n"
+      "  cvarFloatList { \"640*480\" 3 \"800*600\" 4 \"Custom\" -1 } }\n"
+      "itemDef { name filter ; type 12 ; cvar \"r_texturemode\"\n"
+      "  cvarStrList { \"Bilinear\", \"GL_LINEAR_MIPMAP_NEAREST\", \"Trilinear\", \"GL_LINEAR\" } }\n"
+      "itemDef { name vol ; type 10 ; cvarfloat \"s_musicvolume\" 0.25 0 1 }\n"
+      "itemDef { name shot ; ownerdraw 255 ; style 1 }\n"
+      "/* itemDef { name commented } */\n"
+      "itemDef { name free ; type 11 ; cvar \"cl_freelook\" } // /* not a comment start\n"
+      "itemDef { name last ; type 0 }\n"
+      "} }\n",
+      game, defines);
+  ASSERT_EQ(m.Def.ItemCount, 7);
+  EXPECT_EQ(vx::FindMenuItem(m, "hidden"), -1);
+  EXPECT_EQ(vx::FindMenuItem(m, "commented"), -1);
+  const auto item = [&](const char* name) -> const vx::TRTCWMenuItems& {
+    return m.Def.Items[static_cast<size_t>(vx::FindMenuItem(m, name))];
+  };
+  EXPECT_EQ(item("list").Item.Type, 6);
+  EXPECT_EQ(item("list").Item.Feeder, 4);
+  EXPECT_EQ(item("list").Item.ElementHeight, 14.0f);
+  EXPECT_EQ(item("list").DoubleClick.Exec, "uiscript StartServer");
+  EXPECT_EQ(item("mode").Item.Style, 0);
+  EXPECT_EQ(item("mode").Item.Cvar, "r_mode");
+  const std::vector<std::pair<std::string, std::string>> modes = {
+      {"640*480", "3"}, {"800*600", "4"}, {"Custom", "-1"}};
+  EXPECT_EQ(item("mode").Item.CvarChoices, modes);
+  ASSERT_EQ(item("filter").Item.CvarChoices.size(), 2u);
+  EXPECT_EQ(item("filter").Item.CvarChoices[1],
+            (std::pair<std::string, std::string>{"Trilinear", "GL_LINEAR"}));
+  EXPECT_TRUE(item("vol").Item.HasCvarRange);
+  EXPECT_EQ(item("vol").Item.Cvar, "s_musicvolume");
+  EXPECT_EQ(item("vol").Item.CvarMax, 1.0f);
+  EXPECT_EQ(item("shot").Item.OwnerDraw, 255);
+  // Buttons, widgets with a cvar and list boxes with a feeder take the focus.
+  EXPECT_EQ(m.Def.Focusable, (std::vector<int32_t>{0, 1, 2, 3, 5}));
+}
+
+// Each file's skipped lines are counted with their keywords, one log line
+// per file, in list order.
+TEST(MenuScript, SkippedKeywordsAreCountedPerFile) {
+  FakeGame game;
+  game.files["ui/menus.txt"] = "{\n loadMenu { \"ui/a.menu\" }\n loadMenu { \"ui/b.menu\" }\n}";
+  game.files["ui/a.menu"] =
+      "{ menuDef { name a ; outOfBoundsClick 1 ; itemDef { border 1 ; border 2 ; bordercolor 1 1 1 1 } } }";
+  game.files["ui/b.menu"] = "{ menuDef { name b ; itemDef { textstyle 6 } } }";
+  LogCapture log;
+  const vx::TMenuScripts scripts = vx::LoadMenuScripts(game.Sources());
+  ASSERT_EQ(scripts.Reports.size(), 2u);
+  EXPECT_EQ(scripts.SkippedLines, 5);
+  EXPECT_TRUE(log.Has("ui/a.menu: 4 lines not read (outofboundsclick 1, border 2, bordercolor 1)"));
+  EXPECT_TRUE(log.Has("ui/b.menu: 1 lines not read (textstyle 1)"));
+}
+
 TEST(MenuScript, HostileInputLoadsWithoutCrashOrFlood) {
   LogCapture log;
   FakeGame game;
@@ -302,6 +370,13 @@ TEST(MenuScript, HostileInputLoadsWithoutCrashOrFlood) {
       std::string("menuDef { itemDef { text \"\0\x01\xff\" } }", 33),
       "itemDef { name orphan } action { open x }",
       "menuDef { itemDef { \"unterminated ; rect 1 2 } }",
+      // Team Arena's blocks and widgets, broken.
+      "menuDef { itemDef { cvarFloatList { " + std::string(200000, '"') + " } } }",
+      "menuDef { itemDef { cvarStrList { a, , ,, b" + std::string(100000, ',') + " } } }",
+      "menuDef { itemDef { feeder 0x ; feeder 0xfffffffffffffffff ; ownerdraw -1e30 ; "
+      "elementheight nan ; cvarfloat } }",
+      "menuDef { itemDef { doubleClick { doubleClick { uiscript } } } } */ /* " + huge,
+      "/*/ menuDef { itemDef { name inside } }",
   };
   for (const std::string& text : cases) {
     const vx::TRTCWMenus m = Parse(text, game, defines);

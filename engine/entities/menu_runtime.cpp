@@ -3,6 +3,7 @@
 // Index: loading with the engine's sources; open, close and the stack;
 // actions; input of the top menu; drawing one record; the frame; hooks.
 #include "engine/entities/menus.h"
+#include "engine/entities/menus_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,9 +178,13 @@ bool TakeKey(int key) {
   return true;
 }
 
-// The focusable item before (step -1) or after (step 1) the focus, wrapping.
+// The focusable item before (step -1) or after (step 1) the focus, wrapping;
+// widgets the engine cannot serve are passed over.
 int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
-  const std::vector<int32_t>& focusable = menu.Def.Focusable;
+  std::vector<int32_t> focusable;
+  for (const int32_t number : menu.Def.Focusable)
+    if (ValidItem(menu, number) && ItemEnabled(menu.Def.Items[static_cast<size_t>(number)].Item))
+      focusable.push_back(number);
   if (focusable.empty()) return -1;
   if (step > 0) {
     for (int32_t number : focusable)
@@ -199,6 +204,7 @@ void HandleMenuKeys(int32_t number) {
     MenuEscape();
     return;
   }
+  if (HandleWidgetKeys(number)) return;
   const bool back = KeyState[kVirtualKeyLeft] || KeyState[kVirtualKeyUp];
   const bool forward = KeyState[kVirtualKeyRight] || KeyState[kVirtualKeyDown];
   if (back && !menu.Def.Focusable.empty()) {
@@ -214,29 +220,8 @@ void HandleMenuKeys(int32_t number) {
 
 // ---- drawing --------------------------------------------------------------------------
 
-// The frame's mapping from the virtual screen to window pixels for one menu.
-struct TMenuView {
-  float sx = 1.0f, sy = 1.0f;  // scales
-  float ox = 0.0f, oy = 0.0f;  // offsets of a centred menu
-  float mouseX = 0.0f, mouseY = 0.0f;  // window pixels, y up
-  bool top = false;  // the menu takes the mouse
-};
-
-struct TScreenRect {
-  float left, bottom, width, height;
-  bool Contains(float x, float y) const {
-    return x >= left && x <= left + width && y >= bottom && y <= bottom + height;
-  }
-};
-
 TScreenRect RectOnScreen(const TRTCWMenuItem& record, const TMenuView& view) {
-  const float h = static_cast<float>(WindowHeight);
-  TScreenRect rect;
-  rect.left = record.Rect[0] * view.sx + view.ox;
-  rect.width = std::fabs(record.Rect[2] * view.sx);
-  rect.height = std::fabs(record.Rect[3] * view.sy);
-  rect.bottom = h + view.oy - rect.height - record.Rect[1] * view.sy;
-  return rect;
+  return VirtualRectOnScreen(record.Rect[0], record.Rect[1], record.Rect[2], record.Rect[3], view);
 }
 
 void DrawBackground(TRTCWMenuItem& record, const TScreenRect& rect, bool menuRecord) {
@@ -302,16 +287,29 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   }
   if (record.TextScale <= 0.0f) record.TextScale = 1.0f;
   const TScreenRect rect = RectOnScreen(record, view);
-  if (view.top && itemNumber >= 0 && record.Type == 1 && rect.Contains(view.mouseX, view.mouseY)) {
+  const bool enabled = itemNumber < 0 || ItemEnabled(record);
+  if (view.top && itemNumber >= 0 && TakesFocus(record) && enabled &&
+      rect.Contains(view.mouseX, view.mouseY)) {
     menu.Focus = itemNumber;
     if (MouseButtons[1]) {
       MouseButtons[1] = 0;
-      RunMenuAction(menu.Def.Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
+      if (!ClickWidget(menuNumber, itemNumber, view))
+        RunMenuAction(menu.Def.Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
     }
   }
-  const TMenuColour& colour = menu.Focus == itemNumber ? menu.Def.Menu.FocusColor : record.ForeColor;
+  // The menu may have closed under the click.
+  if (!menu.Open) return;
+  const bool focused = menu.Focus == itemNumber;
+  TMenuColour colour = focused ? menu.Def.Menu.FocusColor : record.ForeColor;
+  if (!enabled) colour = {0.45f, 0.45f, 0.45f, record.ForeColor[3] * 0.6f};
   DrawBackground(record, rect, itemNumber < 0);
+  // The focused item stands out even where the file's focus colour is close
+  // to its text colour (Team Arena's): a faint band of that colour behind it.
+  if (focused && itemNumber >= 0 && TakesFocus(record) && rect.width > 2.0f && rect.height > 2.0f)
+    DrawColouredQuad({colour[0], colour[1], colour[2]}, rect.left, rect.bottom, rect.width,
+                     rect.height, 0.18f);
   DrawRecordText(record, colour, view);
+  if (itemNumber >= 0) DrawItemWidget(menu, itemNumber, rect, colour, view);
 }
 
 // The size of the cursor's picture, or 0 x 0.
@@ -349,12 +347,14 @@ void StartMenus() { LoadMenus(); }
 
 bool LoadMenus() {
   ClearMenus();
+  ClearMenuWidgets();
   TMenuScripts scripts = LoadMenuScripts(EngineMenuSources());
   MenuSystem.Menus = std::move(scripts.Menus);
   MenuDefines = std::move(scripts.Defines);
   MenuSystem.Count = static_cast<int32_t>(MenuSystem.Menus.size());
   MenuSystem.OpenStack.reserve(MenuSystem.Menus.size());
   LoadMenuGraphics();
+  FinishMenuLoad();
   MenuSystem.Loaded = MenuSystem.Count > 0;
   return MenuSystem.Loaded;
 }
@@ -428,11 +428,15 @@ void MenuEscape() {
   const int32_t top = MenuSystem.OpenStack.back();
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(top)];
   const TRTCWMenuItem& onEsc = menu.Def.OnEsc;
-  // A menu over a level that says nothing for Escape (Team Arena's in-game
-  // menu) closes, so that Escape leads back to the game.
-  const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && onEsc.Exec.empty() &&
+  // A menu that says nothing for Escape (Team Arena's in-game menu; one whose
+  // only escape is a uiScript this engine does not do) closes: Escape steps
+  // back to the menu below, or to the game. The last menu without a level
+  // stays.
+  const bool runs = !onEsc.Exec.empty() &&
+                    (!IsUIScriptLine(onEsc.Exec) || UIScriptSupported(onEsc.Exec));
+  const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && !runs &&
                       onEsc.Show.empty() && onEsc.Hide.empty();
-  if (silent && MapLoaded) {
+  if (silent && (MapLoaded || MenuSystem.OpenCount > 1)) {
     CloseMenu(menu.Name);
     return;
   }
@@ -460,7 +464,12 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   if (!a.Hide.empty()) setVisible(a.Hide, false);
   if (!a.Open.empty()) OpenMenu(a.Open);
   if (!a.Close.empty()) CloseMenu(a.Close);
-  if (!a.Exec.empty() && MenuHooks().queueCommandLine) MenuHooks().queueCommandLine(a.Exec);
+  // uiScripts run here and now; a console line waits for the end of the
+  // frame. Those this engine does not do were listed at load and are
+  // passed over.
+  if (a.Exec.empty()) return;
+  if (IsUIScriptLine(a.Exec)) RunUIScript(a.Exec, menuNumber);
+  else if (MenuCommandExists(a.Exec) && MenuHooks().queueCommandLine) MenuHooks().queueCommandLine(a.Exec);
 }
 
 // ---- the frame ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/entities/menu_script.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "engine/common/cvars.h"
@@ -65,6 +66,18 @@ int32_t WordAsInteger(const std::vector<std::string>& words, size_t index) {
   return value;
 }
 
+// Team Arena's defines give feeders in hexadecimal ("0x04").
+int32_t WordAsCode(const std::vector<std::string>& words, size_t index) {
+  if (index < words.size() && words[index].size() > 2 && words[index][0] == '0' &&
+      (words[index][1] == 'x' || words[index][1] == 'X')) {
+    char* end = nullptr;
+    const long value = std::strtol(words[index].c_str() + 2, &end, 16);
+    if (end && *end == '\0' && value >= 0 && value <= 0xffff) return static_cast<int32_t>(value);
+    return 0;
+  }
+  return WordAsInteger(words, index);
+}
+
 float WordAsNumber(const std::vector<std::string>& words, size_t index) {
   return index < words.size() ? TextToNumber(words[index]) : 0.0f;
 }
@@ -122,9 +135,10 @@ TPropertyLine ReadProperty(const std::string& line, size_t keywordEnd,
 
 enum class TItemKey {
   kSetItemColor, kRect, kBackground, kFullScreen, kVisible, kName, kPlayLooped, kPlay, kTextFont,
-  kText, kTextAlign, kTextAlignX, kTextAlignY, kForeColor, kBackColor, kStyle, kFadeOut,
-  kTextScale, kTextFile, kShow, kGroup, kCinematic, kType, kFocusColor, kOpen, kClose, kHide,
-  kExec, kUIScript, kAllowCutscene, kCvarTest
+  kText, kTextAlign, kTextAlignX, kTextAlignY, kForeColor, kBackColor, kTextStyle, kStyle,
+  kFadeOut, kTextScale, kTextFile, kShow, kGroup, kCinematic, kElementType, kType, kFocusColor,
+  kOpen, kClose, kHide, kExec, kUIScript, kAllowCutscene, kCvarTest, kCvarFloat, kCvar, kFeeder,
+  kOwnerDraw, kElementHeight
 };
 
 struct TItemKeyword {
@@ -141,15 +155,21 @@ constexpr TItemKeyword kItemKeywords[] = {
     {"textfont ", TItemKey::kTextFont},         {"text ", TItemKey::kText},
     {"textalign ", TItemKey::kTextAlign},       {"textalignx ", TItemKey::kTextAlignX},
     {"textaligny ", TItemKey::kTextAlignY},     {"forecolor ", TItemKey::kForeColor},
-    {"backcolor ", TItemKey::kBackColor},       {"style ", TItemKey::kStyle},
+    {"backcolor ", TItemKey::kBackColor},
+    // Before "style " and "type ", which they contain: Team Arena's text
+    // style and list element type are not backgrounds or item types.
+    {"textstyle ", TItemKey::kTextStyle},       {"style ", TItemKey::kStyle},
     {"fadeout ", TItemKey::kFadeOut},           {"textscale ", TItemKey::kTextScale},
     {"textfile ", TItemKey::kTextFile},         {"show ", TItemKey::kShow},
     {"group ", TItemKey::kGroup},               {"cinematic ", TItemKey::kCinematic},
-    {"type ", TItemKey::kType},                 {"focuscolor ", TItemKey::kFocusColor},
+    {"elementtype ", TItemKey::kElementType},   {"type ", TItemKey::kType},
+    {"focuscolor ", TItemKey::kFocusColor},
     {"open ", TItemKey::kOpen},                 {"close ", TItemKey::kClose},
     {"hide ", TItemKey::kHide},                 {"exec ", TItemKey::kExec},
     {"uiscript ", TItemKey::kUIScript},         {"allowcutscene ", TItemKey::kAllowCutscene},
-    {"cvartest ", TItemKey::kCvarTest},
+    {"cvartest ", TItemKey::kCvarTest},         {"cvarfloat ", TItemKey::kCvarFloat},
+    {"cvar ", TItemKey::kCvar},                 {"feeder ", TItemKey::kFeeder},
+    {"ownerdraw ", TItemKey::kOwnerDraw},       {"elementheight ", TItemKey::kElementHeight},
 };
 
 // The font a "textfont" word selects, given the asset sizes read so far.
@@ -253,6 +273,20 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
       case TItemKey::kUIScript: item.Exec = "uiscript " + WithoutQuotes(p.rest); break;
       case TItemKey::kAllowCutscene: item.AllowCutscene = p.FirstWord() == "1"; break;
       case TItemKey::kCvarTest: item.CvarTest = WithoutQuotes(p.rest); break;
+      case TItemKey::kTextStyle:
+      case TItemKey::kElementType:
+        return false;  // read (so that no later keyword takes them), not used
+      case TItemKey::kCvarFloat:
+        item.Cvar = WithoutQuotes(p.FirstWord());
+        item.HasCvarRange = p.words.size() >= 4;
+        item.CvarDefault = WordAsNumber(p.words, 1);
+        item.CvarMin = WordAsNumber(p.words, 2);
+        item.CvarMax = WordAsNumber(p.words, 3);
+        break;
+      case TItemKey::kCvar: item.Cvar = WithoutQuotes(p.FirstWord()); break;
+      case TItemKey::kFeeder: item.Feeder = WordAsCode(p.words, 0); break;
+      case TItemKey::kOwnerDraw: item.OwnerDraw = WordAsCode(p.words, 0); break;
+      case TItemKey::kElementHeight: item.ElementHeight = WordAsNumber(p.words, 0); break;
     }
     return true;
   }
@@ -289,6 +323,51 @@ bool AssetProperty(const std::string& line, TRTCWassetGlobalDef& assets,
 
 // ---- one menu file --------------------------------------------------------------------
 
+// The text with every "/* ... */" comment removed (an unclosed one runs to
+// the end); the line breaks inside a comment stay, a "//" comment hides a
+// "/*" after it on its line.
+std::string WithoutBlockComments(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inBlock = false, inLineComment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '\n') inLineComment = false;
+    if (inBlock) {
+      if (c == '*' && next == '/') {
+        inBlock = false;
+        ++i;
+      } else if (c == '\n') {
+        out += c;
+      }
+      continue;
+    }
+    if (!inLineComment && c == '/' && next == '/') inLineComment = true;
+    if (!inLineComment && c == '/' && next == '*') {
+      inBlock = true;
+      ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Pairs of words (label, value) of a "cvarFloatList" or "cvarStrList" block;
+// quotes and separating commas dropped.
+std::vector<std::pair<std::string, std::string>> ChoicePairs(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::string word : SplitWords(text, 512)) {
+    while (!word.empty() && word.back() == ',') word.pop_back();
+    word = WithoutQuotes(word);
+    if (!word.empty() && word != ",") words.push_back(std::move(word));
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (size_t i = 0; i + 1 < words.size(); i += 2) pairs.emplace_back(words[i], words[i + 1]);
+  return pairs;
+}
+
 // The file's statements one per line: ";" ends a statement, "}" stands on a
 // line of its own, "{" ends one. A "{" alone on its line joins the line
 // before, so that a block word and its brace on two lines ("action" / "{")
@@ -296,7 +375,8 @@ bool AssetProperty(const std::string& line, TRTCWassetGlobalDef& assets,
 std::vector<std::string> MenuStatements(const std::string& text) {
   std::string reshaped;
   reshaped.reserve(text.size() + text.size() / 8);
-  for (std::string_view raw : SplitLineViews(text)) {
+  const std::string uncommented = WithoutBlockComments(text);
+  for (std::string_view raw : SplitLineViews(uncommented)) {
     for (char c : CleanMenuLine(raw, true)) {
       if (c == ';') reshaped += '\n';
       else if (c == '}') reshaped += "\n}\n";
@@ -387,7 +467,7 @@ void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
 
 TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
                          const TRTCWMenuDefines& defines, const TMenuSources& sources,
-                         int32_t* skippedLines) {
+                         int32_t* skippedLines, TMenuFileReport* report) {
   TRTCWMenus menu;
   menu.Name = MenuNameOfFile(fileName);
   menu.Assets.Cursor = sources.defaultCursor;
@@ -397,19 +477,43 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   enum class Part { kMenu, kOnOpen, kOnEsc, kItem } part = Part::kMenu;
   int64_t depth = 0;
   bool inAction = false, inMouseEnter = false, inShowCvar = false;
+  bool inDoubleClick = false, inChoices = false;
+  std::string choices;  // the words of the choice block being read
   int32_t skipped = 0;
+  const auto skip = [&](const std::string& property) {
+    ++skipped;
+    if (!report) return;
+    std::string word = Lower(SplitWords(property, 1).empty() ? property : SplitWords(property, 1)[0]);
+    word = WithoutQuotes(word);
+    if (word.size() > 32) word.resize(32);
+    auto& keywords = report->SkippedKeywords;
+    const auto it = std::find_if(keywords.begin(), keywords.end(),
+                                 [&](const auto& entry) { return entry.first == word; });
+    if (it != keywords.end()) ++it->second;
+    else if (keywords.size() < 64) keywords.emplace_back(word, 1);
+  };
 
   for (const std::string& line : MenuStatements(text)) {
     const bool opens = Contains(line, "{");
     const bool closes = Contains(line, "}");
     if (opens) ++depth;
     const std::string lower = Lower(line);
+    // The line that opens an action or mouse-enter block is read as a
+    // property line too; no keyword is missing there.
+    bool opensBlock = false;
     if (opens && Contains(lower, "action")) {
-      inAction = true;
+      inAction = opensBlock = true;
     } else if (opens && Contains(lower, "mouseenter")) {
-      inMouseEnter = true;
+      inMouseEnter = opensBlock = true;
     } else if (opens && Contains(lower, "showcvar")) {
       inShowCvar = true;
+      continue;
+    } else if (opens && Contains(lower, "doubleclick")) {
+      inDoubleClick = true;
+      continue;
+    } else if (opens && (Contains(lower, "cvarfloatlist") || Contains(lower, "cvarstrlist"))) {
+      inChoices = true;
+      choices.clear();
       continue;
     } else if (Contains(lower, "assetglobaldef")) {
       section = Section::kAsset;
@@ -430,7 +534,10 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
       def.Items.emplace_back();
       continue;
     }
-    if (closes) inAction = inMouseEnter = inShowCvar = false;
+    if (closes) {
+      if (inChoices && !def.Items.empty()) def.Items.back().Item.CvarChoices = ChoicePairs(choices);
+      inAction = inMouseEnter = inShowCvar = inDoubleClick = inChoices = false;
+    }
 
     const std::string property(TrimLeft(line));
     if (!property.empty() && property != "}") {
@@ -438,6 +545,10 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
       bool asset = false;
       if (inAction) {
         if (!def.Items.empty()) target = &def.Items.back().Action;
+      } else if (inDoubleClick) {
+        if (!def.Items.empty()) target = &def.Items.back().DoubleClick;
+      } else if (inChoices) {
+        if (choices.size() < 65536) choices += " " + property;
       } else if (inShowCvar) {
         if (!def.Items.empty()) def.Items.back().Item.ShowCvar = property;
       } else if (inMouseEnter) {
@@ -451,8 +562,9 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
         else if (part == Part::kOnEsc) target = &def.OnEsc;
         else if (part == Part::kItem && !def.Items.empty()) target = &def.Items.back().Item;
       }
-      if (asset && !AssetProperty(property, menu.Assets, defines, sources)) ++skipped;
-      if (target && !ItemProperty(property, *target, menu.Assets, defines, sources)) ++skipped;
+      if (asset && !AssetProperty(property, menu.Assets, defines, sources)) skip(property);
+      if (target && !ItemProperty(property, *target, menu.Assets, defines, sources) && !opensBlock)
+        skip(property);
     }
     if (closes) --depth;
   }
@@ -464,8 +576,9 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   for (int32_t i = 0; i < def.ItemCount; ++i) {
     TRTCWMenuItems& entry = def.Items[static_cast<size_t>(i)];
     ResolveReferences(menu, entry.Action);
+    ResolveReferences(menu, entry.DoubleClick);
     entry.Item.CinematicId = -1;
-    if (entry.Item.Type == 1) def.Focusable.push_back(i);
+    if (TakesFocus(entry.Item)) def.Focusable.push_back(i);
     TRTCWMenuItem& item = entry.Item;
     if (item.CvarTest.empty()) continue;
     if (!sources.cvarExists || !sources.cvarExists(item.CvarTest)) {
@@ -479,6 +592,10 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   def.CvarItemCount = static_cast<int32_t>(def.CvarItems.size());
   menu.Focus = -1;
   if (skippedLines) *skippedLines += skipped;
+  if (report) {
+    report->File = fileName;
+    report->SkippedLines = skipped;
+  }
   return menu;
 }
 
@@ -507,15 +624,34 @@ TMenuScripts LoadMenuScripts(const TMenuSources& sources) {
       if (close == std::string::npos) continue;
       const std::string path = find(line.substr(open + 1, close - open - 1));
       if (path.empty() || !read(path, text)) continue;
+      TMenuFileReport report;
       scripts.Menus.push_back(ParseMenuFile(text, line.substr(open + 1, close - open - 1),
-                                            scripts.Defines, sources, &scripts.SkippedLines));
+                                            scripts.Defines, sources, &scripts.SkippedLines,
+                                            &report));
+      if (report.SkippedLines > 0) scripts.Reports.push_back(std::move(report));
     }
+  }
+  for (const TMenuFileReport& report : scripts.Reports) {
+    std::string words;
+    for (const auto& [word, count] : report.SkippedKeywords)
+      words += (words.empty() ? "" : ", ") + word + " " + std::to_string(count);
+    Log(LogLevel::kInfo, "menus",
+        report.File + ": " + std::to_string(report.SkippedLines) + " lines not read (" + words + ")");
   }
   if (scripts.SkippedLines > 0)
     Log(LogLevel::kInfo, "menus",
         "Menu lines not read: " + std::to_string(scripts.SkippedLines));
   EngineLog("Menus Loaded: " + std::to_string(scripts.Menus.size()));
   return scripts;
+}
+
+bool TakesFocus(const TRTCWMenuItem& item) {
+  switch (item.Type) {
+    case 1: return true;
+    case 4: case 9: case 10: case 11: case 12: case 13: return !item.Cvar.empty();
+    case 6: return item.Feeder != 0;
+    default: return false;
+  }
 }
 
 int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name) {

@@ -4,8 +4,11 @@
 // language: "ui/menus.txt" (then "ui/ingame.txt") names the menu files with
 // `loadMenu { "file" }`, each file holds an `assetGlobalDef` block and one
 // `menuDef` with its `itemDef`s, and "ui/menudef.h" supplies `#define`d
-// constants. Richer dialects (Team Arena's) load too: what this engine does
-// not know is skipped without a word.
+// constants. Team Arena's richer dialect loads too: its cvar widgets
+// (`cvar`, `cvarFloat`, `cvarFloatList`, `cvarStrList`), list boxes
+// (`feeder`, `elementHeight`, `doubleClick`) and owner-draw items are read;
+// the rest is skipped, and each file's skipped keywords are counted in its
+// `TMenuFileReport` (the runtime lists them once at load).
 //
 // The loader is pure code over a `TMenuSources` (files, fonts, console
 // variables, shader requests), so tests feed it fixtures; the engine's
@@ -17,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -68,11 +72,25 @@ struct TRTCWMenuItem {
   std::string ShowCvar;
   std::vector<std::string> Lines;  // of TextFile
   int32_t LineCount = 0;
+  // Team Arena's widgets. `Cvar` names the menu file's variable (its own
+  // name, mapped to the engine's by the runtime).
+  std::string Cvar;
+  bool HasCvarRange = false;  // "cvarFloat name default min max" (sliders)
+  float CvarDefault = 0.0f, CvarMin = 0.0f, CvarMax = 1.0f;
+  // "cvarFloatList"/"cvarStrList": label and value of every choice.
+  std::vector<std::pair<std::string, std::string>> CvarChoices;
+  int32_t Feeder = 0;          // list box contents (4 all levels, 1 levels); 0 none
+  int32_t OwnerDraw = 0;       // what the engine draws in the item (255/206 the level shot)
+  float ElementHeight = 0.0f;  // list box row height, 640 x 480 units
+  // List box state at run time: the chosen row and the first row shown.
+  int32_t ListSelected = 0;
+  int32_t ListTop = 0;
 };
 
 struct TRTCWMenuItems {
   TRTCWMenuItem Action;  // what a click or Enter does
   TRTCWMenuItem Item;    // what is drawn
+  TRTCWMenuItem DoubleClick;  // a list box's "doubleClick" (a second click on a row, Enter)
 };
 
 struct TRTCWmenuDef {
@@ -133,11 +151,20 @@ struct TMenuSources {
   std::string defaultCursor;  // the game description's cursor
 };
 
+// What one menu file held that this engine does not read: the property
+// lines no keyword took, and their first words (lower case) with a count.
+struct TMenuFileReport {
+  std::string File;
+  int32_t SkippedLines = 0;
+  std::vector<std::pair<std::string, int32_t>> SkippedKeywords;  // in order of first use
+};
+
 // Everything loaded: the menus in list order and the defines.
 struct TMenuScripts {
   std::vector<TRTCWMenus> Menus;
   TRTCWMenuDefines Defines;
   int32_t SkippedLines = 0;  // property lines no keyword took (Team Arena's extras)
+  std::vector<TMenuFileReport> Reports;  // files with skipped lines, in list order
 };
 
 // "#define" lines of a defines file, appended in file order. A line
@@ -148,11 +175,17 @@ void ReadMenuDefines(const std::string& text, const TMenuSources& sources, TRTCW
 // One menu file. `fileName` gives the menu's name when the file names none.
 TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
                          const TRTCWMenuDefines& defines, const TMenuSources& sources,
-                         int32_t* skippedLines = nullptr);
+                         int32_t* skippedLines = nullptr, TMenuFileReport* report = nullptr);
 
 // The whole load: defines, the menu list, every listed file; logs
-// "--- Menu Scripts ---" and "Menus Loaded: " + count.
+// "--- Menu Scripts ---", one line per file with skipped lines ("ui/x.menu:
+// 12 lines not read (border 4, ...)") and "Menus Loaded: " + count.
 TMenuScripts LoadMenuScripts(const TMenuSources& sources);
+
+// Whether an item is in the focus order: a button (type 1), a cvar widget
+// (edit field 4, numeric field 9, slider 10, yes/no 11, multi 12, key bind
+// 13) with a cvar, or a list box (6) with a feeder.
+bool TakesFocus(const TRTCWMenuItem& item);
 
 // The first item whose name equals `name` (any case); -1 none or empty.
 int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name);

@@ -190,6 +190,12 @@ void CmdGame(const TCommandArgs& args) {
 
 void CmdCloseMap(const TCommandArgs& args) { CloseMap(); }
 
+// The menus' way out of a game ("exec disconnect"): the level closes and,
+// with nothing else running, the main menu opens.
+void CmdDisconnect(const TCommandArgs&) {
+  if (MapLoaded) CloseMap();
+}
+
 // Every level the game folders hold, loose or in archives, several to a line.
 void CmdMaps(const TCommandArgs& args) {
   constexpr size_t kPerLine = 6;
@@ -237,6 +243,7 @@ void RegisterShellCommands() {
   Commands.RegisterCommand("closemap", "Close current map", CmdCloseMap);
   Commands.RegisterCommand("uiscript", "Used by menus", CmdUIScript);
   Commands.RegisterCommand("maps", "Lists the levels of the game folders", CmdMaps);
+  Commands.RegisterCommand("disconnect", "Leaves the level for the main menu", CmdDisconnect);
 }
 
 }  // namespace vx
