@@ -378,6 +378,44 @@ TEST_F(SoundMusic, MusicDecodedWhileItPlaysLastsLoopsAndEnds) {
   EXPECT_LT(engine->PlayPosition(b), 4500);
 }
 
+// A stall of the frame loop (the window in the background, a slow load)
+// lets the decoded music run out. The next frames start it again where the
+// decoding stands, paused or not, without decoding anything for nothing.
+TEST_F(SoundMusic, MusicThatRanDryDuringAStallIsHeardAgain) {
+  Write("music/long.wav", ToneWav(1.0, 2, 0));
+  const int32_t music =
+      engine->LoadMusicSample(-1, (folder / "Main" / "music" / "long.wav").string(), true);
+  const int32_t channel = engine->Play(-1, music, Vec3{}, false);
+  Update();
+  ASSERT_GT(Render(4410).left, kAudible);
+  Render(4 * kRate);  // no frame for four seconds: the two decoded ahead play out
+  EXPECT_LT(Render(4410).left, kSilent);
+  EXPECT_FALSE(engine->IsPlaying(channel));
+  for (int frame = 0; frame < 30; ++frame) {  // 3 seconds in frames of 0.1 s
+    Update();
+    ASSERT_GT(Render(4410).left, kAudible) << frame;
+  }
+  // Only what was heard was taken from the file: about 2 s before the stall
+  // and 3 s after it (the bug dropped two seconds of pieces every frame).
+  EXPECT_GT(engine->QueuedStreamPieces(music), 0);
+  EXPECT_LT(engine->PlayPosition(channel), 6 * kRate);
+
+  // Run dry while the game is paused: the pieces decoded wait for the
+  // unpause instead of being decoded again every frame.
+  Render(4 * kRate);
+  vx::TSoundFrame paused;
+  paused.paused = true;
+  for (int frame = 0; frame < 10; ++frame) Update(paused);
+  const int waiting = engine->QueuedStreamPieces(music);
+  EXPECT_GT(waiting, 0);
+  Update(paused);
+  EXPECT_EQ(engine->QueuedStreamPieces(music), waiting);
+  EXPECT_LT(Render(4410).left, kSilent);
+  Update();
+  EXPECT_GT(Render(4410).left, kAudible);
+  EXPECT_LT(engine->PlayPosition(channel), 9 * kRate);  // about 7 s heard in all
+}
+
 TEST_F(SoundMusic, PlayMusicFileTriesTheExtensionsAndReusesTheChannel) {
   Write("music/one.wav", ToneWav(0.5));
   engine->PlayMusicFile("music/one", true);

@@ -95,6 +95,10 @@ struct Channel {
   bool armed = false;     // from Play until Stop
   bool paused = false;
   int64_t consumed = 0;   // frames of the pieces already dropped
+  // The stream ran dry: its source stopped at the end of its queue, every
+  // piece played and dropped. A stopped source counts whatever is queued on
+  // it as processed, so until it plays again nothing is reclaimed.
+  bool dry = false;
 };
 
 struct Device {
@@ -158,6 +162,7 @@ void Detach(Channel& c) {
   c.armed = false;
   c.paused = false;
   c.consumed = 0;
+  c.dry = false;
 }
 
 void DetachUsers(SampleId id) {
@@ -171,21 +176,44 @@ void DeleteBuffers(Sample& s) {
   s.pieceFrames.clear();
 }
 
-// Drops the pieces a stream's channel has finished with.
+// Unqueues and deletes the first `count` pieces of a stream (played ones).
+void DropPieces(Sample& s, Channel& c, ALint count) {
+  count = std::min<ALint>(count, static_cast<ALint>(s.buffers.size()));
+  if (count <= 0) return;
+  alSourceUnqueueBuffers(c.source, count, s.buffers.data());
+  alDeleteBuffers(count, s.buffers.data());
+  for (ALint i = 0; i < count; ++i) c.consumed += s.pieceFrames[i];
+  if (s.decoder) s.decoder->fresh = false;
+  s.buffers.erase(s.buffers.begin(), s.buffers.begin() + count);
+  s.pieceFrames.erase(s.pieceFrames.begin(), s.pieceFrames.begin() + count);
+}
+
+// Drops the pieces a stream's channel has finished with. A source that
+// stopped on its own has played its whole queue: the channel is marked dry
+// and the pieces queued from then on wait for the next start.
 void Reclaim(Sample& s) {
   Channel* c = FindChannel(s.boundChannel);
-  // A stopped source counts every piece as processed; they stay for a restart.
-  if (!s.queued || !c || !c->armed) return;
+  // A source stopped by Stop keeps its pieces for a restart.
+  if (!s.queued || !c || !c->armed || c->dry) return;
+  // The state is read after the count: a source that stopped in between
+  // has played everything queued on it.
   ALint processed = 0;
   alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);
-  processed = std::min<ALint>(processed, static_cast<ALint>(s.buffers.size()));
-  if (processed <= 0) return;
-  alSourceUnqueueBuffers(c->source, processed, s.buffers.data());
-  alDeleteBuffers(processed, s.buffers.data());
-  for (ALint i = 0; i < processed; ++i) c->consumed += s.pieceFrames[i];
-  if (s.decoder) s.decoder->fresh = false;
-  s.buffers.erase(s.buffers.begin(), s.buffers.begin() + processed);
-  s.pieceFrames.erase(s.pieceFrames.begin(), s.pieceFrames.begin() + processed);
+  if (SourceState(*c) == AL_STOPPED) {
+    DropPieces(s, *c, static_cast<ALint>(s.buffers.size()));
+    c->dry = true;
+    return;
+  }
+  DropPieces(s, *c, processed);
+}
+
+// Starts a dry channel again on the pieces queued since it ran dry (a
+// stopped source is rewound first: played as it is, it stays silent).
+void Resume(const Sample& s, Channel& c) {
+  if (!c.dry || !c.armed || c.paused || s.buffers.empty()) return;
+  c.dry = false;
+  alSourceRewind(c.source);
+  alSourcePlay(c.source);
 }
 
 std::string DeviceString(ALCdevice* device, ALCenum what) {
@@ -393,6 +421,8 @@ namespace {
 void Fill(Sample& s) {
   Decoder& d = *s.decoder;
   Channel* c = FindChannel(s.boundChannel);
+  Reclaim(s);
+  const ALint waiting = static_cast<ALint>(s.buffers.size());
   const sf_count_t pieceFrames = std::max(1, s.rate / 4);
   std::vector<int16_t> pcm;
   while (!d.ended && static_cast<int>(s.buffers.size()) < kPiecesAhead) {
@@ -410,10 +440,13 @@ void Fill(Sample& s) {
     s.pieceFrames.push_back(static_cast<int>(got));
     if (c && c->sample != 0) alSourceQueueBuffers(c->source, 1, &buffer);
   }
-  if (c && c->armed && !c->paused && SourceState(*c) == AL_STOPPED && !s.buffers.empty()) {
-    Reclaim(s);
-    if (!s.buffers.empty()) alSourcePlay(c->source);
+  if (!c) return;
+  if (c->armed && !c->dry && SourceState(*c) == AL_STOPPED) {
+    // It ran out while this was decoding: what waited before has played.
+    DropPieces(s, *c, waiting);
+    c->dry = true;
   }
+  Resume(s, *c);
 }
 
 // Back to the start of the file, unless nothing has been played yet.
@@ -514,9 +547,8 @@ bool QueuePiece(SampleId id, std::span<const int16_t> pcm) {
   s->pieceFrames.push_back(static_cast<int>(frames));
   if (Channel* c = FindChannel(s->boundChannel); c && c->sample == id) {
     alSourceQueueBuffers(c->source, 1, &buffer);
-    const ALint state = SourceState(*c);
-    if (c->armed && !c->paused && (state == AL_STOPPED || state == AL_INITIAL))
-      alSourcePlay(c->source);
+    if (SourceState(*c) == AL_INITIAL && c->armed && !c->paused) alSourcePlay(c->source);
+    else Resume(*s, *c);
   }
   return true;
 }
@@ -587,12 +619,14 @@ void SetPaused(int channel, bool paused) {
   ALint queued = 0;
   alGetSourcei(c->source, AL_BUFFERS_QUEUED, &queued);
   if ((state == AL_INITIAL || state == AL_PAUSED) && queued > 0) alSourcePlay(c->source);
+  else if (Sample* s = FindSample(c->sample); s && s->boundChannel == channel) Resume(*s, *c);
 }
 
 void Stop(int channel) {
   if (Channel* c = FindChannel(channel)) {
     alSourceStop(c->source);
     c->armed = false;
+    c->dry = false;
   }
 }
 
