@@ -150,6 +150,38 @@ TEST_F(EffectsRenderTest, ThreeDSDrawsLitWithItsDiffuseColour) {
   EXPECT_LT(Centre().r, 30);
 }
 
+// Objects of one material share its texture; a texture map named outside
+// the model's folder is never opened.
+TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
+  WriteTexture("models/paint", Rgba{0, 255, 0, 255});
+  WriteFile("outside/x.tga", "not to be read");
+  tdstest::Model shared = tdstest::Square(10.0f, {255, 0, 0});
+  shared.materials[0].mapFile = "PAINT.tga";
+  for (int i = 0; i < 20; ++i) shared.objects.push_back(shared.objects[0]);
+  WriteBytes("Main/models/shared.3ds", tdstest::Write(tdstest::Describe(shared)));
+  const int32_t before = vx::TextureLoadCount;
+  const int32_t index = vx::Add3DSModel(base.string() + "/Main/models/shared.3ds");
+  EXPECT_EQ(vx::TextureLoadCount, before + 1);
+  const vx::T3DSEntry& entry = vx::Models.models3ds[static_cast<size_t>(index)];
+  ASSERT_EQ(entry.Objects.size(), 21u);
+  for (const vx::T3DSObject& object : entry.Objects) {
+    EXPECT_TRUE(object.HasTexture);
+    EXPECT_EQ(object.Texture, entry.Objects[0].Texture);
+  }
+
+  for (const char* name : {"../../outside/x.tga", "..\\..\\outside\\x.tga", "/etc/passwd"}) {
+    tdstest::Model escaping = tdstest::Square(10.0f, {255, 0, 0});
+    escaping.materials[0].mapFile = name;
+    WriteBytes("Main/models/escaping.3ds", tdstest::Write(tdstest::Describe(escaping)));
+    const int32_t loads = vx::TextureLoadCount;
+    const int32_t at = vx::Add3DSModel(base.string() + "/Main/models/escaping.3ds");
+    EXPECT_EQ(vx::TextureLoadCount, loads) << name;
+    EXPECT_FALSE(vx::Models.models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture) << name;
+    EXPECT_NE(Log().find(std::string("texture map ") + name + " is outside the game folders"),
+              std::string::npos) << name;
+  }
+}
+
 TEST_F(EffectsRenderTest, ParticlesAddUpAndShaderImagesDrawTwice) {
   AddParticle("textures/particle/plain.tga");
   EXPECT_FALSE(vx::Particles.systems[0].HasShader);

@@ -43,6 +43,10 @@ TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
 
 TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   WriteSettings("0");
+  // A link in the log's place is replaced, not written through.
+  const std::filesystem::path outside = base / "outside.txt";
+  { std::ofstream(outside) << "keep"; }
+  std::filesystem::create_symlink(outside, base / "GLOutput.txt");
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   FullScreen: False"));
   EXPECT_NE(Log().find("   Vendor: "), std::string::npos);
@@ -52,6 +56,9 @@ TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("   --- System Info ---"), std::string::npos);
   EXPECT_NE(text.find("GL_ARB_multitexture"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::is_symlink(base / "GLOutput.txt"));
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
 }
 
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {

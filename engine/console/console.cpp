@@ -15,6 +15,7 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/console_window.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/file_write.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/terminal.h"
@@ -144,8 +145,12 @@ void TConsole::PrintOnce(const std::string& text) {
 }
 
 void TConsole::SaveLog(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : log_) out << line << '\n';
+  std::string out;
+  for (const std::string& line : log_) out += line + '\n';
+  // Replaced, never written through: a link there keeps its target intact.
+  std::string error;
+  if (!platform::ReplaceTextFile(fileName, out, error))
+    vx::Log(LogLevel::kWarning, "console", "Couldn`t write " + fileName + ": " + error);
 }
 
 void TConsole::Clear() {

@@ -4,6 +4,7 @@
 // Index: MD3 loading · MD3 drawing · 3DS loading · 3DS drawing
 #include "engine/effects/models.h"
 
+#include <map>
 #include <vector>
 
 #include "engine/common/cvars.h"
@@ -167,6 +168,22 @@ void Draw3DSObject(const T3DSObject& object) {
   glEnd();
 }
 
+// A texture map is named relative to its model's folder: an absolute name,
+// a drive letter or a ".." part would leave it (and the game folders).
+bool StaysBelowFolder(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = name.find_first_of("/\\", start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- MD3 public -------------------------------------------------------------
@@ -250,11 +267,22 @@ int32_t Add3DSModel(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
   T3DSEntry& entry = Models.models3ds.back();
+  // Objects that share a texture map share its texture.
+  std::map<std::string, std::pair<bool, uint32_t>> textures;
   for (T3DSObjectData& objectData : data.objects) {
     T3DSObject object;
     object.Data = std::move(objectData);
     const std::string& map = object.Data.material.mapName;
-    if (!map.empty()) object.HasTexture = LoadTexture(folder + "/" + map, object.Texture, false, false);
+    if (!map.empty()) {
+      auto [it, fresh] = textures.try_emplace(Lower(map));
+      if (fresh && !StaysBelowFolder(map))
+        Log(LogLevel::kWarning, "effects",
+            "3DS file " + path + ": texture map " + map + " is outside the game folders");
+      else if (fresh)
+        it->second.first = LoadTexture(folder + "/" + map, it->second.second, false, false);
+      object.HasTexture = it->second.first;
+      object.Texture = it->second.second;
+    }
     entry.Objects.push_back(std::move(object));
   }
   return index;
