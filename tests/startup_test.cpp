@@ -61,6 +61,15 @@ TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
 }
 
+// A message box's text also goes to standard error, where the escape
+// sequences of a hostile level or model name are written out, not obeyed.
+TEST(MessageBox, StandardErrorGetsTheTextWithItsControlBytesEscaped) {
+  testing::internal::CaptureStderr();
+  vx::platform::ShowMessageBox("Error\x1b[2J", "Map \x1b]0;owned\x07\x1b[2J.3ds\nnot found\r");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[Error\\x1B[2J] Map \\x1B]0;owned\\x07\\x1B[2J.3ds\nnot found\\x0D\n");
+}
+
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
   using namespace std::string_literals;
   struct Case {
