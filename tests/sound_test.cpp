@@ -439,13 +439,31 @@ TEST_F(SoundLoopback, BrokenFilesLoadAsNothing) {
   std::vector<uint8_t> hugeClaim = ToneWav(0.01);
   hugeClaim[40] = hugeClaim[41] = hugeClaim[42] = hugeClaim[43] = 0xFF;  // data size
   std::vector<uint8_t> oggHead = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
+  // 63 bytes whose LIST chunk claims more than the file holds: libsndfile
+  // spins in its open on them.
+  const std::vector<uint8_t> listPastEnd = {
+      'R', 'I', 'F', 'F', 0x94, 0x04, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      0x10, 0, 0, 0, 0x01, 0, 0x2f, 0, 0x11, 0x2b, 0, 0, 0x56, 0x08, 0, 0x22,
+      0x02, 0, 0x08, 0, 'L', 'I', 'S', 'T', 0x1a, 0, 0, 0, 'I', '9', '.', 'z',
+      0xf8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x3f, 't', 't', 't', 'u', 'u', 'w', 'w'};
+  std::vector<uint8_t> listPieceTooLong = wav;
+  listPieceTooLong.insert(listPieceTooLong.begin() + 36, {'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F',
+                                                         'O', 'I', 'N', 'A', 'M', 0xf8, 0xff, 0xff, 0xff});
   const std::vector<std::vector<uint8_t>> broken = {
-      {}, {'j', 'u', 'n', 'k'}, truncated, noChannels, oggHead, std::vector<uint8_t>(5000, 0x7F)};
+      {}, {'j', 'u', 'n', 'k'}, truncated, noChannels, oggHead, std::vector<uint8_t>(5000, 0x7F),
+      listPastEnd, listPieceTooLong};
   for (const auto& bytes : broken)
     EXPECT_EQ(Load(bytes), -1) << bytes.size();
   EXPECT_TRUE(engine->Samples().empty());
-  // A data size past the end of the file plays the data that is there.
+  // A data size past the end of the file plays the data that is there, and
+  // a LIST whose pieces fit, before or after the data, is no obstacle.
   EXPECT_EQ(Load(hugeClaim), 0);
+  std::vector<uint8_t> tagged = wav;
+  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 14, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                     'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x', 0};
+  tagged.insert(tagged.begin() + 36, list.begin(), list.end());
+  tagged.insert(tagged.end(), list.begin(), list.end());
+  EXPECT_EQ(Load(tagged), 1);
   EXPECT_EQ(engine->Play(-1, 5, Vec3{}, false), -1);  // no such sample
 }
 

@@ -331,6 +331,51 @@ bool RenderLoopback(std::vector<int16_t>& out, int frames) {
 namespace {
 
 
+uint32_t Le32(std::span<const uint8_t> bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Why the chunks of a RIFF WAVE file do not fit together, or "" when they
+// do (and for any other kind of file). libsndfile trusts chunk sizes: a
+// 63-byte file whose LIST chunk claims more than the file holds keeps it
+// spinning in sf_open. Only the data chunk may run past the end (what is
+// there plays); every other chunk, and every piece of a LIST, must fit.
+std::string BrokenWaveChunks(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    return "";
+  const uint64_t size = bytes.size();
+  bool format = false, data = false;
+  uint64_t at = 12;
+  while (at + 8 <= size) {
+    const std::string id(reinterpret_cast<const char*>(bytes.data() + at), 4);
+    const uint64_t length = Le32(bytes, at + 4);
+    const uint64_t body = at + 8;
+    if (id == "data") {
+      if (!format) return "WAVE data before its format chunk";
+      data = true;
+      if (body + length > size) break;
+    } else if (body + length > size) {
+      return "WAVE chunk of " + std::to_string(length) + " bytes runs past the end of the file";
+    }
+    if (id == "fmt ") {
+      if (length < 16) return "WAVE format chunk of " + std::to_string(length) + " bytes";
+      format = true;
+    }
+    if (id == "LIST" && length >= 4) {
+      for (uint64_t piece = body + 4; piece < body + length;) {
+        if (piece + 8 > body + length || piece + 8 + Le32(bytes, piece + 4) > body + length)
+          return "WAVE LIST piece runs past the end of its chunk";
+        const uint64_t pieceLength = Le32(bytes, piece + 4);
+        piece += 8 + pieceLength + (pieceLength & 1);
+      }
+    }
+    at = body + length + (length & 1);
+  }
+  if (!data) return "WAVE file without a data chunk";
+  return "";
+}
+
 // Opens a file held in memory (`file` must outlive the handle). Null with
 // the reason for a file that is not a sound or has a layout we refuse.
 SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
@@ -338,6 +383,8 @@ SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
     error = "empty file";
     return nullptr;
   }
+  error = BrokenWaveChunks(file.bytes);
+  if (!error.empty()) return nullptr;
   static SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
   info = SF_INFO{};
   SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
