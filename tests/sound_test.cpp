@@ -416,6 +416,36 @@ TEST_F(SoundMusic, MusicThatRanDryDuringAStallIsHeardAgain) {
   EXPECT_LT(engine->PlayPosition(channel), 9 * kRate);  // about 7 s heard in all
 }
 
+// A script replaying one sound or restarting one track, and the speakers
+// of one file, load it once.
+TEST_F(SoundMusic, OneFileReloadedOrSharedIsLoadedOnce) {
+  Write("music/a.wav", ToneWav(0.1));
+  Write("music/b.wav", ToneWav(0.1));
+  const std::string a = (folder / "Main" / "music" / "a.wav").string();
+  const std::string b = (folder / "Main" / "music" / "b.wav").string();
+  const int32_t slot = engine->LoadSample(-1, a, false, false);
+  ASSERT_GE(slot, 0);
+  const uint32_t handle = engine->Samples()[slot].handle;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(engine->LoadSample(slot, a, false, false), slot);
+  EXPECT_EQ(engine->Samples()[slot].handle, handle);
+  EXPECT_NE(engine->LoadSample(slot, a, true, false), -1);  // looping is another sample
+  EXPECT_NE(engine->Samples()[slot].handle, handle);
+
+  const int32_t music = engine->LoadMusicSample(-1, b, true);
+  const uint32_t musicHandle = engine->Samples()[music].handle;
+  EXPECT_EQ(engine->LoadMusicSample(music, b, true), music);
+  EXPECT_EQ(engine->Samples()[music].handle, musicHandle);
+
+  const size_t before = engine->Samples().size();
+  const int32_t shared = engine->SharedSample(b, true, true);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(engine->SharedSample(b, true, true), shared);
+  EXPECT_EQ(engine->Samples().size(), before + 1);
+  EXPECT_NE(engine->SharedSample(b, false, true), shared);
+  // Overwritten by a load into its slot, it is no longer handed out.
+  engine->LoadSample(shared, a, false, false);
+  EXPECT_NE(engine->SharedSample(b, true, true), shared);
+}
+
 TEST_F(SoundMusic, PlayMusicFileTriesTheExtensionsAndReusesTheChannel) {
   Write("music/one.wav", ToneWav(0.5));
   engine->PlayMusicFile("music/one", true);
