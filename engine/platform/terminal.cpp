@@ -64,10 +64,10 @@ bool TerminalReadLine(std::string& line) {
     const ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
     if (n > 0) {
       const std::string_view got(buffer, static_cast<size_t>(n));
-      const size_t newline = got.find('\n');
-      if (gDropping && newline == std::string_view::npos) continue;
+      const size_t lineBreak = got.find('\n');
+      if (gDropping && lineBreak == std::string_view::npos) continue;
       if (gDropping) {
-        gPending.append(got.substr(newline));
+        gPending.append(got.substr(lineBreak));
         gDropping = false;
       } else {
         gPending.append(got);
