@@ -484,6 +484,16 @@ TEST_F(SoundLoopback, BrokenFilesLoadAsNothing) {
       listPastEnd, listPieceTooLong};
   for (const auto& bytes : broken)
     EXPECT_EQ(Load(bytes), -1) << bytes.size();
+  // Garbage behind an MP3 frame header is reported as such, not as a file
+  // that does not exist.
+  std::vector<uint8_t> garbageMp3(1000);
+  for (size_t i = 0; i < garbageMp3.size(); ++i) garbageMp3[i] = static_cast<uint8_t>((i % 7) * 37);
+  garbageMp3[0] = 0xff;
+  garbageMp3[1] = 0xfb;
+  vx::audio::DecodedSound decoded;
+  std::string error;
+  EXPECT_FALSE(vx::audio::DecodeSound(garbageMp3, false, decoded, error));
+  EXPECT_EQ(error.find("does not exist"), std::string::npos) << error;
   EXPECT_TRUE(engine->Samples().empty());
   // A data size past the end of the file plays the data that is there, and
   // a LIST whose pieces fit, before or after the data, is no obstacle.

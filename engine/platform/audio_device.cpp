@@ -389,7 +389,11 @@ SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
   info = SF_INFO{};
   SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
   if (!sf) {
-    error = sf_strerror(nullptr);
+    // Past its public codes libsndfile's texts can mislead: garbage that
+    // the MP3 reader rejects reads "File does not exist or is not a
+    // regular file (possibly a pipe?)".
+    error = sf_error(nullptr) > SF_ERR_UNSUPPORTED_ENCODING ? "broken or unrecognised sound data"
+                                                           : sf_strerror(nullptr);
     return nullptr;
   }
   if (info.channels < 1 || info.channels > kMaxFileChannels || info.samplerate < 1 ||
