@@ -444,6 +444,25 @@ TEST_F(SoundMusic, OneFileReloadedOrSharedIsLoadedOnce) {
   // Overwritten by a load into its slot, it is no longer handed out.
   engine->LoadSample(shared, a, false, false);
   EXPECT_NE(engine->SharedSample(b, true, true), shared);
+
+  // A file that does not decode is read and decoded once per level.
+  Write("music/broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  const std::string broken = (folder / "Main" / "music" / "broken.wav").string();
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(engine->LoadSample(-1, broken, false, false), -1);
+    EXPECT_EQ(engine->LoadMusicSample(-1, broken, true), -1);
+  }
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t first = out.find("cannot load");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("cannot load", first + 1), std::string::npos) << out;
+  engine->ResetSounds();  // a new level tries again
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(engine->LoadSample(-1, broken, false, false), -1);
+  std::fflush(stdout);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot load"), std::string::npos);
 }
 
 TEST_F(SoundMusic, PlayMusicFileTriesTheExtensionsAndReusesTheChannel) {

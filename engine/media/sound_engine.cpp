@@ -128,6 +128,7 @@ void TSoundEngine::ResetSounds() {
   channels_.clear();
   retired_.clear();
   shared_.clear();
+  undecodable_.clear();
   // The entries these named are gone; kept, they would later name a
   // speaker's channel or sample and music would play over it.
   MusicChannel = MusicSample = LoopSample = -1;
@@ -180,6 +181,9 @@ int32_t TSoundEngine::LoadSample(int32_t slot, const std::string& path, bool loo
   if (ValidSample(slot) && samples_[slot].name == SampleName(path) && samples_[slot].loop == loop &&
       samples_[slot].positioned == positioned)
     return slot;
+  // A file that would not decode is not decoded again this level: a script
+  // replaying a broken sound would pay (and leak inside libvorbis) each time.
+  if (undecodable_.count(SampleName(path))) return -1;
   std::vector<uint8_t> bytes;
   if (!ReadSoundFile(slot, path, bytes)) return -1;
   return LoadSampleFromMemory(slot, path, bytes, loop, positioned);
@@ -200,12 +204,14 @@ int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, boo
   if (ValidSample(slot) && samples_[slot].name == SampleName(path) && samples_[slot].loop == loop &&
       !samples_[slot].positioned)
     return slot;
+  if (undecodable_.count(SampleName(path))) return -1;
   std::vector<uint8_t> bytes;
   if (!ReadSoundFile(slot, path, bytes)) return -1;
   std::string error;
   const uint32_t handle = audio::CreateDecodingSample(std::move(bytes), loop, error);
   if (handle == 0) {
     EngineLog("Sound: cannot load " + path + ": " + error);
+    undecodable_.insert(SampleName(path));
     return -1;
   }
   return StoreSample(slot, TSample{SampleName(path), handle, loop, false});
@@ -219,6 +225,7 @@ int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name
   std::string error;
   if (!audio::DecodeSound(bytes, positioned, sound, error)) {
     EngineLog("Sound: cannot load " + name + ": " + error);
+    undecodable_.insert(SampleName(name));
     return -1;
   }
   const uint32_t handle = audio::CreateSample(sound, loop);

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/common/vec_math.h"
@@ -167,6 +168,7 @@ class TSoundEngine {
   // rest with the tables.
   std::vector<uint32_t> retired_;
   std::unordered_map<std::string, int32_t> shared_;  // SharedSample's entries
+  std::unordered_set<std::string> undecodable_;      // files that did not decode, until ResetSounds
 };
 
 extern std::unique_ptr<TSoundEngine> SoundEngine;
