@@ -135,6 +135,20 @@ TEST_F(EffectsRenderTest, MD3FramesBlend) {
   EXPECT_GT(Centre().g, 200);
 }
 
+// Instances of one file share its contents (500 misc_model of one MD3 held
+// 500 copies); each keeps its own frames.
+TEST_F(EffectsRenderTest, MD3InstancesOfOneFileShareItsData) {
+  WriteBytes("Main/models/x/square.md3", md3test::WriteMD3(md3test::Square(10.0f, "models/x/skin")));
+  const std::string path = base.string() + "/Main/models/x/square.md3";
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(vx::AddMD3Model(path), i);
+  EXPECT_EQ(vx::Models.md3Files.size(), 1u);
+  for (const vx::TMD3& instance : vx::Models.md3) EXPECT_EQ(instance.Model.Data, vx::Models.md3[0].Model.Data);
+  vx::Models.md3[1].Model.NextFrame = 1;
+  EXPECT_EQ(vx::Models.md3[0].Model.NextFrame, 0);
+  vx::ClearMD3Models();
+  EXPECT_TRUE(vx::Models.md3Files.empty());
+}
+
 TEST_F(EffectsRenderTest, ThreeDSDrawsLitWithItsDiffuseColour) {
   WriteBytes("Main/models/box.3ds",
              tdstest::Write(tdstest::Describe(tdstest::Square(10.0f, {255, 0, 0}))));

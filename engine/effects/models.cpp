@@ -34,18 +34,28 @@ namespace {
 
 bool LoadMD3(TMD3Model& model, const std::string& path) {
   model.IsLoaded = false;
-  std::vector<uint8_t> bytes;
-  if (!fs::ReadFile(path, bytes)) return false;
-  model.FileName = path;
-  std::string error;
-  if (!ReadMD3(bytes, model.Data, error)) {
-    Log(LogLevel::kWarning, "effects", "Bad MD3 file " + path + ": " + error);
-    return false;
+  std::shared_ptr<const TMD3Data>& known = Models.md3Files[path];
+  if (!known) {
+    std::vector<uint8_t> bytes;
+    if (!fs::ReadFile(path, bytes)) {
+      Models.md3Files.erase(path);
+      return false;
+    }
+    auto data = std::make_shared<TMD3Data>();
+    std::string error;
+    if (!ReadMD3(bytes, *data, error)) {
+      Log(LogLevel::kWarning, "effects", "Bad MD3 file " + path + ": " + error);
+      Models.md3Files.erase(path);
+      return false;
+    }
+    known = std::move(data);
   }
-  model.Meshes.assign(model.Data.surfaces.size(), TMD3Mesh{});
-  model.TagLinks.assign(static_cast<size_t>(model.Data.header.numTags), 0);
+  model.FileName = path;
+  model.Data = known;
+  model.Meshes.assign(model.Data->surfaces.size(), TMD3Mesh{});
+  model.TagLinks.assign(static_cast<size_t>(model.Data->header.numTags), 0);
   model.StartFrame = 0;
-  model.EndFrame = model.Data.header.numFrames - 1;
+  model.EndFrame = model.Data->header.numFrames - 1;
   model.IsLoaded = true;
   return true;
 }
@@ -53,8 +63,8 @@ bool LoadMD3(TMD3Model& model, const std::string& path) {
 // Requests each surface's shader and loads the plain texture beside its
 // skin name (".jpg" first, then ".tga").
 void LoadMD3Textures(TMD3Model& model) {
-  for (size_t i = 0; i < model.Data.surfaces.size(); ++i) {
-    const TMD3Surface& surface = model.Data.surfaces[i];
+  for (size_t i = 0; i < model.Data->surfaces.size(); ++i) {
+    const TMD3Surface& surface = model.Data->surfaces[i];
     TMD3Mesh& mesh = model.Meshes[i];
     if (surface.shaderRefs.empty() || surface.shaderRefs[0].name.empty()) continue;
     const std::string& name = surface.shaderRefs[0].name;
@@ -85,7 +95,7 @@ void UnrollSurface(const TMD3Model& model, const TMD3Surface& surface) {
   for (const auto& triangle : surface.triangles)
     for (int32_t index : triangle) {
       const TMD3DecodedVertex v =
-          InterpolateMD3Vertex(surface, model.Data.header.numFrames, model.Frame, model.NextFrame,
+          InterpolateMD3Vertex(surface, model.Data->header.numFrames, model.Frame, model.NextFrame,
                                model.BlendFraction, index);
       TBSPVertex& out = SurfaceScratch[n++];
       out = {};
@@ -196,12 +206,15 @@ int32_t AddMD3Model(const std::string& path) {
   return static_cast<int32_t>(Models.md3.size() - 1);
 }
 
-void ClearMD3Models() { Models.md3.clear(); }
+void ClearMD3Models() {
+  Models.md3.clear();
+  Models.md3Files.clear();
+}
 
 void RenderMD3(TMD3Model& model) {
   const double t = ShaderClock();
-  for (size_t i = 0; i < model.Data.surfaces.size(); ++i) {
-    const TMD3Surface& surface = model.Data.surfaces[i];
+  for (size_t i = 0; i < model.Data->surfaces.size(); ++i) {
+    const TMD3Surface& surface = model.Data->surfaces[i];
     const TMD3Mesh& mesh = model.Meshes[i];
     const int32_t s = SurfaceShader(mesh, surface);
     glDisable(GL_BLEND);
