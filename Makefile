@@ -21,9 +21,10 @@ build: deps
 test: deps
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEXLAR_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	# A test gets one more run when it fails: LeakSanitizer's tracer now and
-	# then crashes at exit after a test has passed (cause not found yet).
-	cd $(TEST_BUILD) && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)
+	# One run; a failed test runs again only when LeakSanitizer's tracer
+	# crashed at exit after it passed (scripts/run-tests.sh): any other
+	# failure fails the target.
+	sh scripts/run-tests.sh $(TEST_BUILD) $(JOBS)
 
 ready: build
 	sh scripts/prepare-run.sh $(BUILD) $(RUN_DIR)

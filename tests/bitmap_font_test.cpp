@@ -301,6 +301,24 @@ TEST_F(FontPixelTest, GlyphsLandWhereTheMetricsSay) {
 }
 
 // Scales multiply the glyphs on top of the 2.1 factor.
+// Sizes naming one page share its texture: the page is loaded once.
+TEST_F(FontPixelTest, SizesSharingAPageLoadItOnce) {
+  SetUpFont(320, 240);
+  for (int size = 11; size <= 26; ++size)
+    WriteFile("Main/fonts/fontImage_" + std::to_string(size) + ".dat",
+              MakeFontFile({{'A', 10, 10, 10, 10, 0.0f, 0.0f, 0.5f, 0.5f, "fonts/page.tga"}}));
+  Run("game Main");
+  ASSERT_EQ(vx::Fonts.size(), 17u);
+  size_t pages = 0;
+  for (const vx::TLoadedFont& font : vx::Fonts) pages += font.PageTextures.size();
+  EXPECT_EQ(pages, 1u);  // loaded by the first size, shared by the others
+  for (const vx::TLoadedFont& font : vx::Fonts) {
+    EXPECT_NE(font.GlyphTextures['A'], 0u) << font.PointSize;
+    EXPECT_EQ(font.GlyphTextures['A'], vx::Fonts[0].GlyphTextures['A']) << font.PointSize;
+  }
+  EXPECT_GT(PixelAt(DrawRed(50, 100, 1.0f), vx::WindowWidth, 54, 150).r, 200);
+}
+
 TEST_F(FontPixelTest, ScaleGrowsGlyphs) {
   SetUpFont(320, 240);
   const std::vector<uint8_t> pixels = DrawRed(50, 200, 2.0f);  // glyphs 42 pixels high

@@ -215,6 +215,7 @@ TEST_F(BspLoad, ReadsEntitiesAndSpawnPoints) {
   ExpectVec(origin, 64, 24, -64);
   ASSERT_TRUE(level.GetSpawnPoint(origin, angle));
   ExpectVec(origin, 192, 24, -192);
+  EXPECT_EQ(level.version, 46);  // spawning leaves the level's format alone
 }
 
 TEST_F(BspLoad, PublishesEveryStageInOrder) {
@@ -482,6 +483,22 @@ TEST_F(BspEngine, LoadsALevelWithItsReportShadersLightmapsAndFiles) {
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
   EXPECT_TRUE(vx::MapLoaded);
   EXPECT_EQ(vx::CurrentMapName, "box");
+}
+
+// The level's two diagnostic files replace whatever is in their place: a
+// link there is replaced, its target kept, a dangling one not followed.
+TEST_F(BspEngine, TheLevelsFilesReplaceLinksInsteadOfWritingThroughThem) {
+  const std::filesystem::path outside = base / "outside.txt";
+  { std::ofstream(outside) << "keep"; }
+  std::filesystem::create_symlink(outside, base / "maptextures.txt");
+  std::filesystem::create_symlink(base / "created-through-link.txt", base / "entitys.txt");
+  ASSERT_TRUE(vx::LoadLevelNow("box")) << vx::Level->loadError;
+  EXPECT_EQ(ReadText("outside.txt"), "keep");
+  EXPECT_FALSE(std::filesystem::exists(base / "created-through-link.txt"));
+  for (const char* name : {"maptextures.txt", "entitys.txt"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(base / name))) << name;
+    EXPECT_FALSE(ReadText(name).empty()) << name;
+  }
 }
 
 // Subsystems learn of a level's begin and end from their listeners: every

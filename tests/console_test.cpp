@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,45 @@ TEST(ConsoleLog, PrintOnceSkipsARepeatOfTheNewestLine) {
   console.Print("x");
   console.PrintOnce("Shader error");
   EXPECT_EQ(console.Log(), (std::vector<std::string>{"Shader error", "   x", "Shader error"}));
+}
+
+// A per-frame error reaches the terminal (and the console window) once,
+// however many frames repeat it; the in-game log keeps its own rule.
+TEST(ConsoleLog, PrintOnceLinesAreMirroredOnce) {
+  vx::TConsole console(320, 240, false);
+  testing::internal::CaptureStdout();
+  for (int frame = 0; frame < 5; ++frame) {
+    console.PrintOnce("SCRIPT> Unknown Command");
+    console.PrintOnce("Menu Roq File Not Found");
+  }
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  for (const std::string line : {"SCRIPT> Unknown Command\n", "Menu Roq File Not Found\n"}) {
+    const size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+  }
+  EXPECT_EQ(console.Log().size(), 10u);  // alternating lines are no repeats
+}
+
+// A script flooding the log keeps memory flat: the oldest lines go, and the
+// first line says how many.
+TEST(ConsoleLog, TheLogDropsItsOldestLinesPastItsBound) {
+  vx::TConsole console(320, 240, false);
+  console.maxLogLines = 100;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 1000; ++i) console.Print("line " + std::to_string(i));
+  for (int i = 0; i < 50; ++i) console.PrintOnce(i % 2 ? "odd" : "even");
+  testing::internal::GetCapturedStdout();
+  const std::vector<std::string>& log = console.Log();
+  EXPECT_LE(log.size(), 101u);
+  EXPECT_GE(log.size(), 90u);
+  EXPECT_EQ(log.back(), "odd");
+  EXPECT_EQ(log[1], "   line " + std::to_string(1050 - log.size() + 1)) << log[1];
+  EXPECT_EQ(log.front(), "   " + std::to_string(1050 - (log.size() - 1)) + " older lines dropped");
+  console.Clear();
+  console.Print("fresh");
+  EXPECT_EQ(console.Log(), std::vector<std::string>{"   fresh"});
 }
 
 TEST(ConsoleScroll, LinesArrivingWhileScrolledBackKeepTheViewInPlace) {

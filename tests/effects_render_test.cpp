@@ -135,6 +135,20 @@ TEST_F(EffectsRenderTest, MD3FramesBlend) {
   EXPECT_GT(Centre().g, 200);
 }
 
+// Instances of one file share its contents (500 misc_model of one MD3 held
+// 500 copies); each keeps its own frames.
+TEST_F(EffectsRenderTest, MD3InstancesOfOneFileShareItsData) {
+  WriteBytes("Main/models/x/square.md3", md3test::WriteMD3(md3test::Square(10.0f, "models/x/skin")));
+  const std::string path = base.string() + "/Main/models/x/square.md3";
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(vx::AddMD3Model(path), i);
+  EXPECT_EQ(vx::Models.md3Files.size(), 1u);
+  for (const vx::TMD3& instance : vx::Models.md3) EXPECT_EQ(instance.Model.Data, vx::Models.md3[0].Model.Data);
+  vx::Models.md3[1].Model.NextFrame = 1;
+  EXPECT_EQ(vx::Models.md3[0].Model.NextFrame, 0);
+  vx::ClearMD3Models();
+  EXPECT_TRUE(vx::Models.md3Files.empty());
+}
+
 TEST_F(EffectsRenderTest, ThreeDSDrawsLitWithItsDiffuseColour) {
   WriteBytes("Main/models/box.3ds",
              tdstest::Write(tdstest::Describe(tdstest::Square(10.0f, {255, 0, 0}))));
@@ -148,6 +162,38 @@ TEST_F(EffectsRenderTest, ThreeDSDrawsLitWithItsDiffuseColour) {
   EXPECT_LT(lit.g, 30);
   entry.Enabled = false;
   EXPECT_LT(Centre().r, 30);
+}
+
+// Objects of one material share its texture; a texture map named outside
+// the model's folder is never opened.
+TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
+  WriteTexture("models/paint", Rgba{0, 255, 0, 255});
+  WriteFile("outside/x.tga", "not to be read");
+  tdstest::Model shared = tdstest::Square(10.0f, {255, 0, 0});
+  shared.materials[0].mapFile = "PAINT.tga";
+  for (int i = 0; i < 20; ++i) shared.objects.push_back(shared.objects[0]);
+  WriteBytes("Main/models/shared.3ds", tdstest::Write(tdstest::Describe(shared)));
+  const int32_t before = vx::TextureLoadCount;
+  const int32_t index = vx::Add3DSModel(base.string() + "/Main/models/shared.3ds");
+  EXPECT_EQ(vx::TextureLoadCount, before + 1);
+  const vx::T3DSEntry& entry = vx::Models.models3ds[static_cast<size_t>(index)];
+  ASSERT_EQ(entry.Objects.size(), 21u);
+  for (const vx::T3DSObject& object : entry.Objects) {
+    EXPECT_TRUE(object.HasTexture);
+    EXPECT_EQ(object.Texture, entry.Objects[0].Texture);
+  }
+
+  for (const char* name : {"../../outside/x.tga", "..\\..\\outside\\x.tga", "/etc/passwd"}) {
+    tdstest::Model escaping = tdstest::Square(10.0f, {255, 0, 0});
+    escaping.materials[0].mapFile = name;
+    WriteBytes("Main/models/escaping.3ds", tdstest::Write(tdstest::Describe(escaping)));
+    const int32_t loads = vx::TextureLoadCount;
+    const int32_t at = vx::Add3DSModel(base.string() + "/Main/models/escaping.3ds");
+    EXPECT_EQ(vx::TextureLoadCount, loads) << name;
+    EXPECT_FALSE(vx::Models.models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture) << name;
+    EXPECT_NE(Log().find(std::string("texture map ") + name + " is outside the game folders"),
+              std::string::npos) << name;
+  }
 }
 
 TEST_F(EffectsRenderTest, ParticlesAddUpAndShaderImagesDrawTwice) {

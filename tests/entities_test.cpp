@@ -281,6 +281,24 @@ TEST_F(Entities, RelayChainsFireInLevelOrderAndACycleIsCut) {
   vx::FireTargets(99);
 }
 
+// Two relays sharing the name "loop" and targeting it, started by a
+// trigger_auto: within the depth limit they would fan out to 2^32 uses.
+TEST_F(Entities, RelaysFanningOutIntoEachOtherAreCutByTheFiringCap) {
+  Load(Entity("trigger_auto", Key("target", "loop")) +
+           Entity("target_relay", Key("targetname", "loop") + Key("target", "loop")) +
+           Entity("target_relay", Key("targetname", "loop") + Key("target", "loop")),
+       {});
+  for (int frame = 0; frame < 3; ++frame) vx::UpdateEntityTimers(0.05, false);
+  bool cut = false;
+  for (const std::string& line : host.log)
+    cut |= line.find("entities fired through \"loop\", cut") != std::string::npos;
+  EXPECT_TRUE(cut);
+  // The cap is per outermost firing: the next one runs again.
+  host.log.clear();
+  vx::FireTargets(vx::FindTargetRow("loop"));
+  EXPECT_FALSE(host.log.empty());
+}
+
 TEST_F(Entities, TimersFireOnTheRightUpdate) {
   Load(Entity("trigger_auto", Key("target", "d")) +
            Entity("target_delay", Key("targetname", "d") + Key("target", "m") + Key("wait", "0.5")) +

@@ -29,7 +29,8 @@ struct ZipEntry {
 
 // Writes a zip archive; stored (uncompressed) entries keep their bytes
 // findable in the file, which the corruption test relies on.
-void WriteZip(const stdfs::path& path, const std::vector<ZipEntry>& entries, const bool store = false) {
+void WriteZip(const stdfs::path& path, const std::vector<ZipEntry>& entries, const bool store = false,
+              const zip_int32_t method = ZIP_CM_DEFAULT) {
   int code = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(zip, nullptr) << path;
@@ -38,7 +39,10 @@ void WriteZip(const stdfs::path& path, const std::vector<ZipEntry>& entries, con
     ASSERT_NE(source, nullptr);
     const zip_int64_t index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
     ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(zip);
-    if (store) zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    const zip_int32_t chosen = store ? ZIP_CM_STORE : method;
+    if (chosen != ZIP_CM_DEFAULT) {
+      ASSERT_EQ(zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), chosen, 0), 0);
+    }
   }
   ASSERT_EQ(zip_close(zip), 0) << path;
 }
@@ -330,6 +334,29 @@ TEST_F(GameFsTest, EntriesWhoseRecordedSizesLieAreRefusedWithTheReason) {
   EXPECT_NE(log.find("liar.txt from archive"), std::string::npos) << log;
   EXPECT_NE(log.find("stored entry of 10 bytes"), std::string::npos) << log;
   EXPECT_EQ(log.find("No error"), std::string::npos) << log;
+}
+
+// A bzip2 entry packs megabytes into a few bytes (the trial's 520-byte pk3
+// held a 511 MiB RoQ): game archives are stored or deflated, and any other
+// method is refused before a byte is unpacked.
+TEST_F(GameFsTest, EntriesPackedWithOtherMethodsThanStoredOrDeflateAreRefused) {
+  if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1)) GTEST_SKIP() << "libzip without bzip2";
+  WriteZip(base_ / "MAIN" / "pak6-bomb.pk3", {{"video/bomb.roq", std::string(16 << 20, '\0')}}, false,
+           ZIP_CM_BZIP2);
+  vx::fs::ResetCache();
+  ASSERT_LT(stdfs::file_size(base_ / "MAIN" / "pak6-bomb.pk3"), 4096u);
+  testing::internal::CaptureStdout();
+  std::vector<uint8_t> data;
+  const std::string found = vx::FindGameFile("video/bomb.roq");
+  ASSERT_NE(found, "");
+  EXPECT_FALSE(vx::ReadGameFile(found, data));
+  EXPECT_TRUE(data.empty());
+  std::fflush(stdout);
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("bomb.roq from archive"), std::string::npos) << log;
+  EXPECT_NE(log.find("compression method 12 is neither stored nor deflate"), std::string::npos) << log;
+  // Deflated entries still read.
+  EXPECT_TRUE(vx::ReadGameFile(vx::FindGameFile("scripts/b.shader"), data));
 }
 
 TEST_F(GameFsTest, ResolveAcceptsItsOwnResults) {

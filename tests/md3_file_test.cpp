@@ -114,6 +114,9 @@ TEST(MD3Reader, BrokenFilesAreRefusedWithAReason) {
       {"shaders past the end", s1 + 76, 5000, "surface 1: shader entries past the end"},
       {"zero surface size", s0 + 104, 0, "surface 0: bad size 0"},
       {"surface size past the end", s0 + 104, 1 << 30, "surface 0: bad size 1073741824"},
+      // Vertices read from the next surface's block: shared data multiplies.
+      {"data outside its surface", s0 + 100, static_cast<int32_t>(s1 - s0 + 108),
+       "surface 0: data outside the surface"},
       {"truncated", SIZE_MAX, static_cast<int32_t>(good.size() - 3),
        "surface 1: vertices past the end"},
       {"shorter than a header", SIZE_MAX, 50, "shorter than its header"},

@@ -221,6 +221,27 @@ TEST_F(MenuEngineTest, LoopsOfOpeningAndClosingEnd) {
   EXPECT_NE(Log().find("Menu actions open menus in a loop: "), std::string::npos) << Log();
 }
 
+// Twelve menus named "main" (twelve files), each closing
+// and reopening "main" on opening: within the nesting limit that is 12^8
+// opens. Start-up ends, and the loop is reported.
+TEST_F(MenuEngineTest, ManyMenusOfOneNameReopeningItEnd) {
+  StartWithMenus();
+  std::string list = "{";
+  for (int i = 0; i < 12; ++i) {
+    const std::string file = "ui/main" + std::to_string(i) + ".menu";
+    list += "\nloadMenu { \"" + file + "\" }";
+    WriteFile("Main/" + file, "{ menuDef { name main ; onOpen { close main ; open main } } }");
+  }
+  WriteFile("Main/ui/menus.txt", list + "\n}\n");
+  vx::CloseAllMenus();
+  ASSERT_TRUE(vx::LoadMenus());
+  ASSERT_EQ(vx::MenuSystem.Count, 12);
+  vx::UpdateWorldActive();
+  Frame();
+  EXPECT_LE(vx::MenuSystem.OpenCount, 12);
+  EXPECT_NE(Log().find("Menu actions open menus in a loop: main"), std::string::npos) << Log();
+}
+
 TEST_F(MenuEngineTest, FilledItemsFocusColourAndFading) {
   StartWithMenus();
   PointAt(0, 0);

@@ -108,6 +108,25 @@ TEST_F(ParticleTest, AmountsAreCappedWithOneWarning) {
   EXPECT_EQ(warning, "Particle script big.particles: Amount 1000000000 capped to 65536");
 }
 
+// 200 env_particle entities of Amount 65536 took 2 GB: all systems of both
+// kinds together hold at most 2^19 particles; a refilled system counts its
+// own particles as free.
+TEST_F(ParticleTest, AllSystemsTogetherHoldABoundedNumberOfParticles) {
+  const std::string big = "[Misc]\nAmount=65536\n";
+  size_t total = 0;
+  for (int i = 0; i < 12; ++i) total += System(big).Particles.size();
+  const int32_t script2 = vx::AddParticleScript2(big, "b.particles");
+  total += vx::Particles.systems2[static_cast<size_t>(vx::AddParticleSystem2ForScript(script2))]
+               .Particles.size();
+  EXPECT_EQ(total, size_t{1} << 19);
+  EXPECT_EQ(vx::Particles.systems[7].Particles.size(), 65536u);
+  EXPECT_EQ(vx::Particles.systems[8].Particles.size(), 0u);  // nothing left
+  vx::AllocateParticles(0);  // refilled in place: its own share stays its own
+  EXPECT_EQ(vx::Particles.systems[0].Particles.size(), 65536u);
+  vx::ClearParticleSystems();
+  EXPECT_EQ(System(big).Particles.size(), 65536u);
+}
+
 TEST_F(ParticleTest, RandomGeneratorStaysInRangeAndRepeatsWithItsSeed) {
   vx::TRandomGenerator a(7), b(7);
   for (int i = 0; i < 1000; ++i) {

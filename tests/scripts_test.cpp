@@ -380,6 +380,20 @@ TEST_F(Scripts, SoundScriptLookup) {
   EXPECT_EQ(vx::SoundScriptLookup("door"), "door");
 }
 
+// A list naming one script thousands of times reads it once; a later entry
+// of a name wins over an earlier one, and an entry without sounds is none.
+TEST_F(Scripts, SoundScriptsListedAgainAreReadOnceAndTheLastEntryWins) {
+  std::string list;
+  for (int i = 0; i < 2000; ++i) list += "big.sounds\nlate.sounds\n";
+  host.files["sound/scripts/filelist.txt"] = list;
+  host.files["sound/scripts/big.sounds"] = "door\n{\n sound sound/first.wav\n}\nquiet\n{\n sound q.wav\n}\n";
+  host.files["sound/scripts/late.sounds"] = "DOOR\n{\n sound sound/later.wav\n}\nquiet\n{\n}\n";
+  ASSERT_TRUE(vx::LoadSoundScripts());
+  EXPECT_TRUE(host.Logged("Sound Scripts: 4"));
+  EXPECT_EQ(vx::SoundScriptLookup("door"), "sound/later.wav");
+  EXPECT_EQ(vx::SoundScriptLookup("quiet"), "q.wav");
+}
+
 // ---- camera scripts ---------------------------------------------------------------------
 
 // Points in the file's axes: (a, b, c) is engine (a, c, -b).

@@ -378,6 +378,93 @@ TEST_F(SoundMusic, MusicDecodedWhileItPlaysLastsLoopsAndEnds) {
   EXPECT_LT(engine->PlayPosition(b), 4500);
 }
 
+// A stall of the frame loop (the window in the background, a slow load)
+// lets the decoded music run out. The next frames start it again where the
+// decoding stands, paused or not, without decoding anything for nothing.
+TEST_F(SoundMusic, MusicThatRanDryDuringAStallIsHeardAgain) {
+  Write("music/long.wav", ToneWav(1.0, 2, 0));
+  const int32_t music =
+      engine->LoadMusicSample(-1, (folder / "Main" / "music" / "long.wav").string(), true);
+  const int32_t channel = engine->Play(-1, music, Vec3{}, false);
+  Update();
+  ASSERT_GT(Render(4410).left, kAudible);
+  Render(4 * kRate);  // no frame for four seconds: the two decoded ahead play out
+  EXPECT_LT(Render(4410).left, kSilent);
+  EXPECT_FALSE(engine->IsPlaying(channel));
+  for (int frame = 0; frame < 30; ++frame) {  // 3 seconds in frames of 0.1 s
+    Update();
+    ASSERT_GT(Render(4410).left, kAudible) << frame;
+  }
+  // Only what was heard was taken from the file: about 2 s before the stall
+  // and 3 s after it (the bug dropped two seconds of pieces every frame).
+  EXPECT_GT(engine->QueuedStreamPieces(music), 0);
+  EXPECT_LT(engine->PlayPosition(channel), 6 * kRate);
+
+  // Run dry while the game is paused: the pieces decoded wait for the
+  // unpause instead of being decoded again every frame.
+  Render(4 * kRate);
+  vx::TSoundFrame paused;
+  paused.paused = true;
+  for (int frame = 0; frame < 10; ++frame) Update(paused);
+  const int waiting = engine->QueuedStreamPieces(music);
+  EXPECT_GT(waiting, 0);
+  Update(paused);
+  EXPECT_EQ(engine->QueuedStreamPieces(music), waiting);
+  EXPECT_LT(Render(4410).left, kSilent);
+  Update();
+  EXPECT_GT(Render(4410).left, kAudible);
+  EXPECT_LT(engine->PlayPosition(channel), 9 * kRate);  // about 7 s heard in all
+}
+
+// A script replaying one sound or restarting one track, and the speakers
+// of one file, load it once.
+TEST_F(SoundMusic, OneFileReloadedOrSharedIsLoadedOnce) {
+  Write("music/a.wav", ToneWav(0.1));
+  Write("music/b.wav", ToneWav(0.1));
+  const std::string a = (folder / "Main" / "music" / "a.wav").string();
+  const std::string b = (folder / "Main" / "music" / "b.wav").string();
+  const int32_t slot = engine->LoadSample(-1, a, false, false);
+  ASSERT_GE(slot, 0);
+  const uint32_t handle = engine->Samples()[slot].handle;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(engine->LoadSample(slot, a, false, false), slot);
+  EXPECT_EQ(engine->Samples()[slot].handle, handle);
+  EXPECT_NE(engine->LoadSample(slot, a, true, false), -1);  // looping is another sample
+  EXPECT_NE(engine->Samples()[slot].handle, handle);
+
+  const int32_t music = engine->LoadMusicSample(-1, b, true);
+  const uint32_t musicHandle = engine->Samples()[music].handle;
+  EXPECT_EQ(engine->LoadMusicSample(music, b, true), music);
+  EXPECT_EQ(engine->Samples()[music].handle, musicHandle);
+
+  const size_t before = engine->Samples().size();
+  const int32_t shared = engine->SharedSample(b, true, true);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(engine->SharedSample(b, true, true), shared);
+  EXPECT_EQ(engine->Samples().size(), before + 1);
+  EXPECT_NE(engine->SharedSample(b, false, true), shared);
+  // Overwritten by a load into its slot, it is no longer handed out.
+  engine->LoadSample(shared, a, false, false);
+  EXPECT_NE(engine->SharedSample(b, true, true), shared);
+
+  // A file that does not decode is read and decoded once per level.
+  Write("music/broken.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  const std::string broken = (folder / "Main" / "music" / "broken.wav").string();
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(engine->LoadSample(-1, broken, false, false), -1);
+    EXPECT_EQ(engine->LoadMusicSample(-1, broken, true), -1);
+  }
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t first = out.find("cannot load");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("cannot load", first + 1), std::string::npos) << out;
+  engine->ResetSounds();  // a new level tries again
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(engine->LoadSample(-1, broken, false, false), -1);
+  std::fflush(stdout);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("cannot load"), std::string::npos);
+}
+
 TEST_F(SoundMusic, PlayMusicFileTriesTheExtensionsAndReusesTheChannel) {
   Write("music/one.wav", ToneWav(0.5));
   engine->PlayMusicFile("music/one", true);
@@ -401,13 +488,41 @@ TEST_F(SoundLoopback, BrokenFilesLoadAsNothing) {
   std::vector<uint8_t> hugeClaim = ToneWav(0.01);
   hugeClaim[40] = hugeClaim[41] = hugeClaim[42] = hugeClaim[43] = 0xFF;  // data size
   std::vector<uint8_t> oggHead = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
+  // 63 bytes whose LIST chunk claims more than the file holds: libsndfile
+  // spins in its open on them.
+  const std::vector<uint8_t> listPastEnd = {
+      'R', 'I', 'F', 'F', 0x94, 0x04, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      0x10, 0, 0, 0, 0x01, 0, 0x2f, 0, 0x11, 0x2b, 0, 0, 0x56, 0x08, 0, 0x22,
+      0x02, 0, 0x08, 0, 'L', 'I', 'S', 'T', 0x1a, 0, 0, 0, 'I', '9', '.', 'z',
+      0xf8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x3f, 't', 't', 't', 'u', 'u', 'w', 'w'};
+  std::vector<uint8_t> listPieceTooLong = wav;
+  listPieceTooLong.insert(listPieceTooLong.begin() + 36, {'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F',
+                                                         'O', 'I', 'N', 'A', 'M', 0xf8, 0xff, 0xff, 0xff});
   const std::vector<std::vector<uint8_t>> broken = {
-      {}, {'j', 'u', 'n', 'k'}, truncated, noChannels, oggHead, std::vector<uint8_t>(5000, 0x7F)};
+      {}, {'j', 'u', 'n', 'k'}, truncated, noChannels, oggHead, std::vector<uint8_t>(5000, 0x7F),
+      listPastEnd, listPieceTooLong};
   for (const auto& bytes : broken)
     EXPECT_EQ(Load(bytes), -1) << bytes.size();
+  // Garbage behind an MP3 frame header is reported as such, not as a file
+  // that does not exist.
+  std::vector<uint8_t> garbageMp3(1000);
+  for (size_t i = 0; i < garbageMp3.size(); ++i) garbageMp3[i] = static_cast<uint8_t>((i % 7) * 37);
+  garbageMp3[0] = 0xff;
+  garbageMp3[1] = 0xfb;
+  vx::audio::DecodedSound decoded;
+  std::string error;
+  EXPECT_FALSE(vx::audio::DecodeSound(garbageMp3, false, decoded, error));
+  EXPECT_EQ(error.find("does not exist"), std::string::npos) << error;
   EXPECT_TRUE(engine->Samples().empty());
-  // A data size past the end of the file plays the data that is there.
+  // A data size past the end of the file plays the data that is there, and
+  // a LIST whose pieces fit, before or after the data, is no obstacle.
   EXPECT_EQ(Load(hugeClaim), 0);
+  std::vector<uint8_t> tagged = wav;
+  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 14, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                     'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x', 0};
+  tagged.insert(tagged.begin() + 36, list.begin(), list.end());
+  tagged.insert(tagged.end(), list.begin(), list.end());
+  EXPECT_EQ(Load(tagged), 1);
   EXPECT_EQ(engine->Play(-1, 5, Vec3{}, false), -1);  // no such sample
 }
 

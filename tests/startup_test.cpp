@@ -43,6 +43,10 @@ TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
 
 TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   WriteSettings("0");
+  // A link in the log's place is replaced, not written through.
+  const std::filesystem::path outside = base / "outside.txt";
+  { std::ofstream(outside) << "keep"; }
+  std::filesystem::create_symlink(outside, base / "GLOutput.txt");
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   FullScreen: False"));
   EXPECT_NE(Log().find("   Vendor: "), std::string::npos);
@@ -52,6 +56,18 @@ TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("   --- System Info ---"), std::string::npos);
   EXPECT_NE(text.find("GL_ARB_multitexture"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::is_symlink(base / "GLOutput.txt"));
+  std::ifstream kept(outside);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
+}
+
+// A message box's text also goes to standard error, where the escape
+// sequences of a hostile level or model name are written out, not obeyed.
+TEST(MessageBox, StandardErrorGetsTheTextWithItsControlBytesEscaped) {
+  testing::internal::CaptureStderr();
+  vx::platform::ShowMessageBox("Error\x1b[2J", "Map \x1b]0;owned\x07\x1b[2J.3ds\nnot found\r");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[Error\\x1B[2J] Map \\x1B]0;owned\\x07\\x1B[2J.3ds\nnot found\\x0D\n");
 }
 
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {

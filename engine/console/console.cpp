@@ -15,6 +15,7 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/console_window.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/file_write.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/terminal.h"
@@ -117,11 +118,25 @@ std::string TConsole::Capped(const std::string& text) {
   return text.substr(0, kMaxLineLength) + kCutMark;
 }
 
+void TConsole::BoundLog() {
+  if (log_.size() <= std::max<size_t>(maxLogLines, 1)) return;
+  const size_t first = droppedLines_ > 0 ? 1 : 0;  // the note stays the first line
+  const size_t count = std::min(log_.size() - first, log_.size() - maxLogLines + maxLogLines / 10);
+  log_.erase(log_.begin() + static_cast<ptrdiff_t>(first),
+             log_.begin() + static_cast<ptrdiff_t>(first + count));
+  droppedLines_ += count;
+  const std::string note = kPrefix + std::to_string(droppedLines_) + " older lines dropped";
+  if (first == 0) log_.insert(log_.begin(), note);
+  else log_.front() = note;
+  ClampScroll();
+}
+
 void TConsole::Print(const std::string& text) {
   log_.push_back(kPrefix + Capped(text));
   if (scroll > 0) ++scroll;
   ClampScroll();
   Mirror(log_.back());
+  BoundLog();
 }
 
 void TConsole::PrintBlock(const std::string& text) {
@@ -135,21 +150,33 @@ void TConsole::PrintBlock(const std::string& text) {
   if (scroll > 0) scroll += static_cast<int32_t>(built.size());
   ClampScroll();
   for (const std::string& line : built) Mirror(line);
+  BoundLog();
 }
 
 void TConsole::PrintOnce(const std::string& text) {
   const std::string line = Capped(text);
+  // The window and the terminal see each such line once, however often the
+  // frame repeats it; the distinct lines remembered are bounded too.
+  constexpr size_t kMirroredOnceLimit = 4096;
+  if (mirroredOnce_.size() >= kMirroredOnceLimit) mirroredOnce_.clear();
+  if (mirroredOnce_.insert(Lower(line)).second) Mirror(line);
   if (!log_.empty() && Lower(log_.back()) == Lower(line)) return;
   log_.push_back(line);
+  BoundLog();
 }
 
 void TConsole::SaveLog(const std::string& fileName) const {
-  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : log_) out << line << '\n';
+  std::string out;
+  for (const std::string& line : log_) out += line + '\n';
+  // Replaced, never written through: a link there keeps its target intact.
+  std::string error;
+  if (!platform::ReplaceTextFile(fileName, out, error))
+    vx::Log(LogLevel::kWarning, "console", "Couldn`t write " + fileName + ": " + error);
 }
 
 void TConsole::Clear() {
   log_.clear();
+  droppedLines_ = 0;
   scroll = 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/common/commands.h"
@@ -69,6 +70,10 @@ class TConsole {
   void DrawCentred(float y, const std::string& text) const;
 
   const std::vector<std::string>& Log() const { return log_; }
+  // The log keeps at most this many lines: past it the oldest tenth goes,
+  // and the first line says how many went ("N older lines dropped").
+  static constexpr size_t kMaxLogLines = 50000;
+  size_t maxLogLines = kMaxLogLines;
   const std::vector<std::string>& History() const { return history_; }
   const std::vector<std::string>& Arguments() const { return args_.words; }
 
@@ -95,7 +100,13 @@ class TConsole {
   void BuildMarker();
   void BuildFont();
 
+  void BoundLog();
+
   std::vector<std::string> log_;
+  size_t droppedLines_ = 0;
+  // Print-once lines already mirrored to the window and the terminal (lower
+  // case), so that a per-frame error reaches them once.
+  std::unordered_set<std::string> mirroredOnce_;
   std::vector<std::string> history_;
   TCommandArgs args_;
 };

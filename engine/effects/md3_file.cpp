@@ -58,6 +58,18 @@ TMD3SurfaceHeader ReadSurfaceHeader(Bytes data, size_t at) {
   return h;
 }
 
+// True when every array of a surface lies within its first `size` bytes.
+bool DataInside(const TMD3SurfaceHeader& h, int32_t frameCount, uint64_t size) {
+  const auto ends = [&](int64_t offset, uint64_t count, size_t width) {
+    return static_cast<uint64_t>(offset) + count * width <= size;
+  };
+  const uint64_t verts = static_cast<uint64_t>(h.numVerts);
+  return kMD3SurfaceHeaderSize + static_cast<uint64_t>(h.numShaders) * kMD3ShaderSize <= size &&
+         ends(h.ofsTriangles, static_cast<uint64_t>(h.numTriangles), kMD3TriangleSize) &&
+         ends(h.ofsSt, verts, kMD3TexCoordSize) &&
+         ends(h.ofsXyzNormals, verts * static_cast<uint64_t>(frameCount), kMD3VertexSize);
+}
+
 // Reads the surface starting at `at`; `frameCount` is the model's.
 bool ReadSurface(Bytes data, size_t at, int32_t frameCount, TMD3Surface& surface,
                  std::string& error) {
@@ -162,6 +174,10 @@ bool ReadModel(Bytes data, TMD3Data& model, std::string& error) {
     if (!last && (size < static_cast<int32_t>(kMD3SurfaceHeaderSize) ||
                   !Fits(data, at, 1, static_cast<uint64_t>(size))))
       return Fail(error, "surface " + std::to_string(i) + ": bad size " + std::to_string(size));
+    // Surfaces follow one another, each holding its own data: headers that
+    // all point at one block would multiply it (500 of them, +270 MB).
+    if (!last && !DataInside(surface.header, h.numFrames, static_cast<uint64_t>(size)))
+      return Fail(error, "surface " + std::to_string(i) + ": data outside the surface");
     if (!last) at += static_cast<size_t>(size);
   }
   return true;

@@ -4,6 +4,7 @@
 // Index: MD3 loading · MD3 drawing · 3DS loading · 3DS drawing
 #include "engine/effects/models.h"
 
+#include <map>
 #include <vector>
 
 #include "engine/common/cvars.h"
@@ -33,18 +34,28 @@ namespace {
 
 bool LoadMD3(TMD3Model& model, const std::string& path) {
   model.IsLoaded = false;
-  std::vector<uint8_t> bytes;
-  if (!fs::ReadFile(path, bytes)) return false;
-  model.FileName = path;
-  std::string error;
-  if (!ReadMD3(bytes, model.Data, error)) {
-    Log(LogLevel::kWarning, "effects", "Bad MD3 file " + path + ": " + error);
-    return false;
+  std::shared_ptr<const TMD3Data>& known = Models.md3Files[path];
+  if (!known) {
+    std::vector<uint8_t> bytes;
+    if (!fs::ReadFile(path, bytes)) {
+      Models.md3Files.erase(path);
+      return false;
+    }
+    auto data = std::make_shared<TMD3Data>();
+    std::string error;
+    if (!ReadMD3(bytes, *data, error)) {
+      Log(LogLevel::kWarning, "effects", "Bad MD3 file " + path + ": " + error);
+      Models.md3Files.erase(path);
+      return false;
+    }
+    known = std::move(data);
   }
-  model.Meshes.assign(model.Data.surfaces.size(), TMD3Mesh{});
-  model.TagLinks.assign(static_cast<size_t>(model.Data.header.numTags), 0);
+  model.FileName = path;
+  model.Data = known;
+  model.Meshes.assign(model.Data->surfaces.size(), TMD3Mesh{});
+  model.TagLinks.assign(static_cast<size_t>(model.Data->header.numTags), 0);
   model.StartFrame = 0;
-  model.EndFrame = model.Data.header.numFrames - 1;
+  model.EndFrame = model.Data->header.numFrames - 1;
   model.IsLoaded = true;
   return true;
 }
@@ -52,8 +63,8 @@ bool LoadMD3(TMD3Model& model, const std::string& path) {
 // Requests each surface's shader and loads the plain texture beside its
 // skin name (".jpg" first, then ".tga").
 void LoadMD3Textures(TMD3Model& model) {
-  for (size_t i = 0; i < model.Data.surfaces.size(); ++i) {
-    const TMD3Surface& surface = model.Data.surfaces[i];
+  for (size_t i = 0; i < model.Data->surfaces.size(); ++i) {
+    const TMD3Surface& surface = model.Data->surfaces[i];
     TMD3Mesh& mesh = model.Meshes[i];
     if (surface.shaderRefs.empty() || surface.shaderRefs[0].name.empty()) continue;
     const std::string& name = surface.shaderRefs[0].name;
@@ -84,7 +95,7 @@ void UnrollSurface(const TMD3Model& model, const TMD3Surface& surface) {
   for (const auto& triangle : surface.triangles)
     for (int32_t index : triangle) {
       const TMD3DecodedVertex v =
-          InterpolateMD3Vertex(surface, model.Data.header.numFrames, model.Frame, model.NextFrame,
+          InterpolateMD3Vertex(surface, model.Data->header.numFrames, model.Frame, model.NextFrame,
                                model.BlendFraction, index);
       TBSPVertex& out = SurfaceScratch[n++];
       out = {};
@@ -167,6 +178,22 @@ void Draw3DSObject(const T3DSObject& object) {
   glEnd();
 }
 
+// A texture map is named relative to its model's folder: an absolute name,
+// a drive letter or a ".." part would leave it (and the game folders).
+bool StaysBelowFolder(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+    return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = name.find_first_of("/\\", start);
+    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- MD3 public -------------------------------------------------------------
@@ -179,12 +206,15 @@ int32_t AddMD3Model(const std::string& path) {
   return static_cast<int32_t>(Models.md3.size() - 1);
 }
 
-void ClearMD3Models() { Models.md3.clear(); }
+void ClearMD3Models() {
+  Models.md3.clear();
+  Models.md3Files.clear();
+}
 
 void RenderMD3(TMD3Model& model) {
   const double t = ShaderClock();
-  for (size_t i = 0; i < model.Data.surfaces.size(); ++i) {
-    const TMD3Surface& surface = model.Data.surfaces[i];
+  for (size_t i = 0; i < model.Data->surfaces.size(); ++i) {
+    const TMD3Surface& surface = model.Data->surfaces[i];
     const TMD3Mesh& mesh = model.Meshes[i];
     const int32_t s = SurfaceShader(mesh, surface);
     glDisable(GL_BLEND);
@@ -250,11 +280,22 @@ int32_t Add3DSModel(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
   T3DSEntry& entry = Models.models3ds.back();
+  // Objects that share a texture map share its texture.
+  std::map<std::string, std::pair<bool, uint32_t>> textures;
   for (T3DSObjectData& objectData : data.objects) {
     T3DSObject object;
     object.Data = std::move(objectData);
     const std::string& map = object.Data.material.mapName;
-    if (!map.empty()) object.HasTexture = LoadTexture(folder + "/" + map, object.Texture, false, false);
+    if (!map.empty()) {
+      auto [it, fresh] = textures.try_emplace(Lower(map));
+      if (fresh && !StaysBelowFolder(map))
+        Log(LogLevel::kWarning, "effects",
+            "3DS file " + path + ": texture map " + map + " is outside the game folders");
+      else if (fresh)
+        it->second.first = LoadTexture(folder + "/" + map, it->second.second, false, false);
+      object.HasTexture = it->second.first;
+      object.Texture = it->second.second;
+    }
     entry.Objects.push_back(std::move(object));
   }
   return index;

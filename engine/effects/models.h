@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,9 @@ struct TMD3Model {
   int32_t Frame = 0, StartFrame = 0, EndFrame = 0, NextFrame = 0;
   float BlendFraction = 0.0f;
   std::string FileName;
-  TMD3Data Data;
+  // The file's contents, read-only and shared by every instance of the file
+  // (500 misc_model of one MD3 hold it once); never null once loaded.
+  std::shared_ptr<const TMD3Data> Data = std::make_shared<const TMD3Data>();
   std::vector<TMD3Mesh> Meshes;  // one per surface of Data
   std::vector<int32_t> TagLinks;
   bool IsLoaded = false;
@@ -66,6 +70,7 @@ struct T3DSEntry {
 struct TModelState {
   std::vector<TMD3> md3;
   std::vector<T3DSEntry> models3ds;
+  std::map<std::string, std::shared_ptr<const TMD3Data>> md3Files;  // by path, until ClearMD3Models
 };
 extern TModelState Models;
 

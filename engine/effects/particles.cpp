@@ -42,6 +42,24 @@ int32_t LoadScript(const std::vector<Script>& scripts, const std::string& path,
 
 bool IsDead(const TParticle& p) { return !(p.Alive && p.Life > 0); }
 
+// Particles of all systems of both kinds together: each system's cap alone
+// lets 200 env_particle entities of Amount 65536 take 2 GB.
+constexpr int64_t kMaxParticlesInAll = int64_t{1} << 19;
+
+// `wanted` particles for a new or refilled system, cut to what the other
+// systems leave of kMaxParticlesInAll (one log line when cut). `own` is the
+// system's count, not counted against it.
+int32_t ParticlesLeft(int32_t wanted, int64_t own) {
+  int64_t used = -own;
+  for (const TParticleSystem& s : Particles.systems) used += static_cast<int64_t>(s.Particles.size());
+  for (const TParticleSystem2& s : Particles.systems2) used += static_cast<int64_t>(s.Particles.size());
+  const int64_t left = std::max<int64_t>(kMaxParticlesInAll - used, 0);
+  if (wanted <= left) return wanted;
+  EngineLog("Particles: " + std::to_string(wanted) + " asked for, " + std::to_string(left) +
+            " left of the " + std::to_string(kMaxParticlesInAll) + " all systems may hold");
+  return static_cast<int32_t>(left);
+}
+
 }  // namespace
 
 int32_t TRandomGenerator::Next(int32_t n) {
@@ -80,7 +98,8 @@ int32_t NewParticleSystem() {
 void AllocateParticles(int32_t system) {
   if (system < 0 || static_cast<size_t>(system) >= Particles.systems.size()) return;
   TParticleSystem& s = Particles.systems[system];
-  s.Count = std::clamp(s.Count, 0, kMaxParticlesPerSystem);
+  s.Count = ParticlesLeft(std::clamp(s.Count, 0, kMaxParticlesPerSystem),
+                          static_cast<int64_t>(s.Particles.size()));
   s.Particles.assign(static_cast<size_t>(s.Count), TParticle{});
 }
 
@@ -190,7 +209,7 @@ int32_t AddParticleSystem2ForScript(int32_t script) {
   q.ScriptIndex = script;
   if (script >= 0 && static_cast<size_t>(script) < Particles.scripts2.size()) {
     const TParticleScript2& c = Particles.scripts2[script];
-    q.Count = std::clamp(WholePart(c.Amount), 0, kMaxParticlesPerSystem);
+    q.Count = ParticlesLeft(std::clamp(WholePart(c.Amount), 0, kMaxParticlesPerSystem), 0);
     q.Particles.assign(static_cast<size_t>(q.Count), TParticle2{});
     q.Decay = c.Decay;
   }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/world/bsp_entities.h"
@@ -99,6 +100,7 @@ struct TEntityIndexData {
 struct TEntityIndex {
   std::vector<TEntityIndexData> Items;
   int32_t Count = 0;
+  std::unordered_map<std::string, int32_t> Rows;  // lower-case name → row of Items
 };
 
 // ---- the engine around the entities ---------------------------------------------------
@@ -201,6 +203,7 @@ struct TLevelEntities {
   double FrameTime = 0.0;  // seconds of the frame being updated
   double Clock = 0.0;      // seconds of unpaused updates since the spawn
   int32_t FireDepth = 0;   // nesting of FireTargets, against target cycles
+  int64_t FireCount = 0;   // entities fired since the outermost FireTargets began
   std::mt19937 Random{0x5eed};
 };
 

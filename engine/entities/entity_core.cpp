@@ -27,9 +27,18 @@ namespace {
 // Firing deeper than this is a target cycle (A fires B fires A): the chain
 // is cut there instead of recursing until the stack runs out.
 constexpr int32_t kMaxFireDepth = 32;
+// Entities one outermost firing may use: two relays firing each other's
+// name fan out (2^32 uses within the depth limit); a level's real chains
+// use a few dozen.
+constexpr int64_t kMaxFiringsPerChain = 10000;
 
 TLevelEntities* current = nullptr;
 TEntityHost defaultHost;
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -165,6 +174,7 @@ void ClearEntityTypes() {
   EntityTypes.Count = 0;
   if (current) {
     current->EntityIndex.Items.clear();
+    current->EntityIndex.Rows.clear();
     current->EntityIndex.Count = 0;
   }
 }
@@ -180,27 +190,23 @@ void BuildEntityIndex() {
   TEntityIndex& index = State().EntityIndex;
   index.Items.clear();
   const std::vector<TBSPEntity>& list = LevelOf().entities;
+  index.Rows.clear();
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& name = list[i].TargetName;
     if (name.empty()) continue;
-    auto row = std::find_if(index.Items.begin(), index.Items.end(),
-                            [&](const TEntityIndexData& d) { return EqualNoCase(d.Name, name); });
-    if (row == index.Items.end()) {
-      index.Items.push_back({name, {}, 0});
-      row = index.Items.end() - 1;
-    }
-    row->Entities.push_back(static_cast<int32_t>(i));
-    row->Count = static_cast<int32_t>(row->Entities.size());
+    const auto [at, added] = index.Rows.try_emplace(AsciiLower(name), static_cast<int32_t>(index.Items.size()));
+    if (added) index.Items.push_back({name, {}, 0});
+    TEntityIndexData& row = index.Items[static_cast<size_t>(at->second)];
+    row.Entities.push_back(static_cast<int32_t>(i));
+    row.Count = static_cast<int32_t>(row.Entities.size());
   }
   index.Count = static_cast<int32_t>(index.Items.size());
 }
 
 int32_t FindTargetRow(const std::string& name) {
   if (name.empty() || !current) return -1;
-  const std::vector<TEntityIndexData>& rows = current->EntityIndex.Items;
-  for (size_t i = rows.size(); i-- > 0;)
-    if (EqualNoCase(rows[i].Name, name)) return static_cast<int32_t>(i);
-  return -1;
+  const auto it = current->EntityIndex.Rows.find(AsciiLower(name));
+  return it == current->EntityIndex.Rows.end() ? -1 : it->second;
 }
 
 void FireTargets(int32_t row) {
@@ -210,13 +216,21 @@ void FireTargets(int32_t row) {
                    current->EntityIndex.Items[static_cast<size_t>(row)].Name + "\" cut");
     return;
   }
+  if (current->FireDepth == 0) current->FireCount = 0;
   ++current->FireDepth;
   // Copied: a use operation never changes the index, but the row is read
   // after calls that may.
   const std::vector<int32_t> members = current->EntityIndex.Items[static_cast<size_t>(row)].Entities;
   for (const int32_t number : members) {
     TBSPEntity* entity = EntityAt(number);
-    if (entity && entity->Usable && entity->OnUse) entity->OnUse(*entity);
+    if (!entity || !entity->Usable || !entity->OnUse) continue;
+    if (++current->FireCount > kMaxFiringsPerChain) {
+      Host().LogOnce("FireTargets: more than " + std::to_string(kMaxFiringsPerChain) +
+                     " entities fired through \"" +
+                     current->EntityIndex.Items[static_cast<size_t>(row)].Name + "\", cut");
+      break;
+    }
+    entity->OnUse(*entity);
   }
   --current->FireDepth;
 }

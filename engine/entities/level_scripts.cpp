@@ -11,6 +11,7 @@
 //   interpreter  ApplyAccum, RunCommand, RunScriptBlock, RunLevelScripts
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "engine/common/cvars.h"
 #include "engine/common/text.h"
@@ -200,6 +201,29 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
   Scripts.BudgetReported = false;
   ResetCameraScripts();
 
+  // Triggers are resolved through names indexed once (the first record of
+  // a name, and in it the first block of a name, as FindScriptBlock finds
+  // them): a script of many triggers loads in linear time.
+  std::unordered_map<std::string, size_t> firstRecord;
+  std::vector<std::unordered_map<std::string, size_t>> firstBlock(LevelScripts.Items.size());
+  for (size_t r = 0; r < LevelScripts.Items.size(); ++r) {
+    firstRecord.try_emplace(Lower(LevelScripts.Items[r].Name), r);
+    const std::vector<TRTCWScript>& list = LevelScripts.Items[r].Blocks;
+    for (size_t b = 0; b < list.size(); ++b) firstBlock[r].try_emplace(Lower(list[b].Name), b);
+  }
+  const auto resolveTrigger = [&](const std::string& text, int32_t& record, int32_t& block) {
+    record = block = -1;
+    std::string_view rest;
+    const std::string scriptName = ScriptWord(text, rest);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    const auto r = firstRecord.find(Lower(scriptName));
+    if (r == firstRecord.end()) return;
+    const auto b = firstBlock[r->second].find(Lower("trigger " + std::string(rest)));
+    if (b == firstBlock[r->second].end()) return;
+    record = static_cast<int32_t>(r->second);
+    block = static_cast<int32_t>(b->second);
+  };
+
   // Every startcam line gets a script of its own; the file is read once.
   std::map<std::string, int32_t> cameraFiles;  // path -> first script loaded from it
   int32_t blocks = 0;
@@ -210,7 +234,7 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
         command = ParseScriptCommand(command.Text);
         switch (command.Kind) {
           case kScriptTrigger:
-            FindScriptBlock(command.ArgText, true, command.Index1, command.Index2);
+            resolveTrigger(command.ArgText, command.Index1, command.Index2);
             break;
           case kScriptAlertEntity:
             command.Index1 = -1;  // fired by name: entities spawn after the scripts load

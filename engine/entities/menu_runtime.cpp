@@ -38,8 +38,14 @@ namespace {
 // Actions that open menus whose own actions open menus again (a menu that
 // closes itself on opening, with the main-menu rule reopening it) stop here.
 constexpr int32_t kMaxMenuNesting = 8;
+// Menus one outermost open may open: within the nesting limit a name that
+// several menus share, each reopening it, multiplies (12 menus: 12^8).
+constexpr int32_t kMaxOpensPerAction = 256;
 
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
+// Lines of an item's text file drawn in one frame at most: more than any
+// window shows at a readable size.
+constexpr size_t kMaxTextFileLinesDrawn = 1024;
 
 void WorldActiveChanged() {
   if (MenuHooks().updateWorldActive) MenuHooks().updateWorldActive();
@@ -265,10 +271,16 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
     DrawFontText(record.Text, rgb, font, x, y, tsx, tsy, colour[3]);
     return;
   }
+  // A text file of megabytes draws what the window shows, not every line
+  // every frame: lines below the window's bottom edge and past the most a
+  // window can show stop the loop.
   const float lineHeight = static_cast<float>(Fonts[static_cast<size_t>(font)].MaxHeight + 5);
-  for (size_t i = 0; i < record.Lines.size(); ++i)
-    DrawFontText(record.Lines[i], rgb, font, x, y + tsy * static_cast<float>(i) * lineHeight, tsx,
-                 tsy, colour[3]);
+  const size_t shown = std::min(record.Lines.size(), kMaxTextFileLinesDrawn);
+  for (size_t i = 0; i < shown; ++i) {
+    const float top = y + tsy * static_cast<float>(i) * lineHeight;
+    if (top > static_cast<float>(WindowHeight) + tsy * lineHeight) break;
+    DrawFontText(record.Lines[i], rgb, font, x, top, tsx, tsy, colour[3]);
+  }
 }
 
 // One record: the menu's own (number -1) or an item's.
@@ -375,10 +387,15 @@ void OpenMenu(const std::string& name) {
     PrintOnce("menus", "Menu actions open menus in a loop: " + name);
     return;
   }
+  if (MenuSystem.Nesting == 0) MenuSystem.Opens = 0;
   ++MenuSystem.Nesting;
   for (int32_t i = 0; i < MenuSystem.Count; ++i) {
     TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(i)];
     if (menu.Open || !SameText(menu.Name, name)) continue;
+    if (++MenuSystem.Opens > kMaxOpensPerAction) {
+      PrintOnce("menus", "Menu actions open menus in a loop: " + name);
+      break;
+    }
     menu.Open = true;
     RunMenuAction(menu.Def.OnOpen, i);
     // Its own opening action may have closed it again.

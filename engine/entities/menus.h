@@ -31,6 +31,7 @@ struct TRTCWMenuSystem {
   int32_t Current = -1;   // the current menu, -1 none
   std::vector<int32_t> OpenStack;  // menu numbers in opening order, top last
   int32_t Nesting = 0;    // menus being opened inside one another's actions
+  int32_t Opens = 0;      // menus opened since the outermost OpenMenu began
 };
 
 extern TRTCWMenuSystem MenuSystem;

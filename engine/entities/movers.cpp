@@ -16,6 +16,7 @@
 // while the game is paused.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
@@ -194,23 +195,26 @@ void CollectMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out) {
 
 void LinkParents() {
   std::vector<TBSPEntity>& list = LevelOf().entities;
-  std::vector<TEntityObject>& objects = State().EntityObjects;
+  // The first entity of a name (in level order, letter case aside) is the
+  // parent; looked up by name, so that many children link in linear time.
+  const auto folded = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+  };
+  std::unordered_map<std::string, size_t> firstOfName;
+  for (size_t i = 0; i < list.size(); ++i)
+    if (!list[i].TargetName.empty()) firstOfName.try_emplace(folded(list[i].TargetName), i);
   for (TBSPEntity& child : list) {
     if (!ObjectOf(child) || child.Parent.empty()) continue;
-    for (TBSPEntity& parent : list) {
-      if (parent.TargetName.size() != child.Parent.size() ||
-          !std::equal(parent.TargetName.begin(), parent.TargetName.end(), child.Parent.begin(),
-                      [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-        continue;
-      // A parent chain that comes back to the child would move it forever.
-      if (TEntityObject* object = ObjectOf(parent); object && &parent != &child) {
-        object->Children.push_back(child.EoId);
-        object->ChildCount = static_cast<int32_t>(object->Children.size());
-      }
-      break;
+    const auto found = firstOfName.find(folded(child.Parent));
+    if (found == firstOfName.end()) continue;
+    TBSPEntity& parent = list[found->second];
+    // A parent chain that comes back to the child would move it forever.
+    if (TEntityObject* object = ObjectOf(parent); object && &parent != &child) {
+      object->Children.push_back(child.EoId);
+      object->ChildCount = static_cast<int32_t>(object->Children.size());
     }
   }
-  (void)objects;
 }
 
 void PlaceTrains() {

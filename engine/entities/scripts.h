@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/common/vec_math.h"
@@ -231,6 +232,9 @@ struct TRTCWSoundSystem {
   bool Loaded = false;
   std::vector<TRTCWSound> Items;
   int32_t Count = 0;
+  // Lower-case name → the last entry of that name with sounds (the one the
+  // lookup takes).
+  std::unordered_map<std::string, size_t> Index;
 };
 
 // Entries from the cleaned, combined lines of the script files.

@@ -1,6 +1,8 @@
 // Sound scripts: symbolic sound names, each with one or more files, read
 // from "sound/scripts/filelist.txt" and the script files it lists, and the
 // lookup speakers and the playsound command use (see scripts.h).
+#include <unordered_set>
+
 #include "engine/common/text.h"
 #include "engine/entities/scripts.h"
 #include "engine/entities/scripts_local.h"
@@ -40,12 +42,17 @@ bool LoadSoundScripts() {
   const std::vector<std::string> names = SplitLines(list);
   if (names.empty()) return false;
 
+  // A file the list names again adds nothing the lookup would not find in
+  // its first copy (the last entry of a name wins, and a copy holds the
+  // same entries): each is read once, so a list naming one big script
+  // thousands of times costs one read.
   std::string combined;
+  std::unordered_set<std::string> read;
   for (const std::string& name : names) {
     if (name.empty()) continue;
     std::string text;
     const std::string file = Host().FindFile("sound/scripts/" + name);
-    if (file.empty() || !Host().ReadFile(file, text)) continue;
+    if (file.empty() || !read.insert(file).second || !Host().ReadFile(file, text)) continue;
     combined += text;
     combined += '\n';
   }
@@ -53,6 +60,8 @@ bool LoadSoundScripts() {
   Host().Log("--- Sound Script ---");
   SoundScripts.Items = ParseSoundScripts(CleanScriptLines(combined));
   SoundScripts.Count = static_cast<int32_t>(SoundScripts.Items.size());
+  for (size_t i = 0; i < SoundScripts.Items.size(); ++i)
+    if (!SoundScripts.Items[i].Sounds.empty()) SoundScripts.Index[Lower(SoundScripts.Items[i].Name)] = i;
   SoundScripts.Loaded = true;
   size_t sounds = 0;
   for (const TRTCWSound& entry : SoundScripts.Items) sounds += entry.Sounds.size();
@@ -64,14 +73,14 @@ bool LoadSoundScripts() {
 std::string SoundScriptLookup(const std::string& name) {
   std::string result = name;
   if (!SoundScripts.Loaded) return result;
-  for (const TRTCWSound& entry : SoundScripts.Items) {
-    if (entry.Sounds.empty() || !SameText(entry.Name, name)) continue;
-    if (entry.Sounds.size() == 1) {
-      result = entry.Sounds.front();
-    } else {
-      std::uniform_int_distribution<size_t> pick(0, entry.Sounds.size() - 1);
-      result = entry.Sounds[pick(Scripts.Random)];
-    }
+  const auto found = SoundScripts.Index.find(Lower(name));
+  if (found == SoundScripts.Index.end() || found->second >= SoundScripts.Items.size()) return result;
+  const TRTCWSound& entry = SoundScripts.Items[found->second];
+  if (entry.Sounds.size() == 1) {
+    result = entry.Sounds.front();
+  } else if (!entry.Sounds.empty()) {
+    std::uniform_int_distribution<size_t> pick(0, entry.Sounds.size() - 1);
+    result = entry.Sounds[pick(Scripts.Random)];
   }
   return result;
 }

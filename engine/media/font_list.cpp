@@ -18,6 +18,11 @@ std::vector<TLoadedFont> Fonts;
 
 namespace {
 
+// Every page loaded for the fonts of the list, by path: sizes that share a
+// page share its texture (16 sizes naming one 4096² page loaded it 16
+// times). The font that loaded a page owns it; all go with ClearFonts.
+std::map<std::string, uint32_t> gLoadedPages;
+
 bool ValidFont(int32_t font) { return font >= 0 && static_cast<size_t>(font) < Fonts.size(); }
 
 // GL objects exist only with a bound context (tools and tests may load the
@@ -125,8 +130,9 @@ bool LoadFont(const std::string& path, int32_t size) {
 void BuildFontLists(TLoadedFont& font) {
   if (!HaveGL()) return;
   font.Texture = 0;
-  // Each page is loaded once even when its glyphs are not in one run.
-  std::map<std::string, uint32_t> pages;
+  // Each page is loaded once even when its glyphs are not in one run, and
+  // once for all the sizes that name it.
+  std::map<std::string, uint32_t>& pages = gLoadedPages;
   std::string previous;
   bool missingPage = false;
   for (int32_t i = 0; i < kBitmapGlyphCount; ++i) {
@@ -155,6 +161,7 @@ void BuildFontLists(TLoadedFont& font) {
 void ClearFonts() {
   for (TLoadedFont& font : Fonts) ReleaseFont(font);
   Fonts.clear();
+  gLoadedPages.clear();
 }
 
 void LoadFonts() {

@@ -9,6 +9,7 @@
 #include "engine/media/sound_engine.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/common/text.h"
 #include "engine/platform/audio_device.h"
@@ -126,6 +127,8 @@ void TSoundEngine::ResetSounds() {
   samples_.clear();
   channels_.clear();
   retired_.clear();
+  shared_.clear();
+  undecodable_.clear();
   // The entries these named are gone; kept, they would later name a
   // speaker's channel or sample and music would play over it.
   MusicChannel = MusicSample = LoopSample = -1;
@@ -141,10 +144,18 @@ void TSoundEngine::StopAll() {
 
 int32_t TSoundEngine::StoreSample(int32_t slot, TSample sample) {
   if (ValidSample(slot)) {
-    // A channel may still be playing the old sample; it is freed with the
-    // tables rather than cut off here.
+    // A channel may still be playing the old sample: it is kept until no
+    // channel holds it rather than cut off here.
     retired_.push_back(samples_[slot].handle);
     samples_[slot] = std::move(sample);
+    std::erase_if(shared_, [&](const auto& entry) { return entry.second == slot; });
+    std::unordered_set<uint32_t> held;
+    for (const TChannel& c : channels_) held.insert(c.handle);
+    std::erase_if(retired_, [&](uint32_t handle) {
+      if (held.count(handle)) return false;
+      audio::FreeSample(handle);
+      return true;
+    });
     return slot;
   }
   samples_.push_back(std::move(sample));
@@ -167,18 +178,40 @@ bool TSoundEngine::ReadSoundFile(int32_t slot, const std::string& path,
 
 int32_t TSoundEngine::LoadSample(int32_t slot, const std::string& path, bool loop,
                                  bool positioned) {
+  if (ValidSample(slot) && samples_[slot].name == SampleName(path) && samples_[slot].loop == loop &&
+      samples_[slot].positioned == positioned)
+    return slot;
+  // A file that would not decode is not decoded again this level: a script
+  // replaying a broken sound would pay (and leak inside libvorbis) each time.
+  if (undecodable_.count(SampleName(path))) return -1;
   std::vector<uint8_t> bytes;
   if (!ReadSoundFile(slot, path, bytes)) return -1;
   return LoadSampleFromMemory(slot, path, bytes, loop, positioned);
 }
 
+int32_t TSoundEngine::SharedSample(const std::string& path, bool loop, bool positioned) {
+  const std::string key = SampleName(path) + (loop ? "|loop" : "|once") + (positioned ? "|3d" : "|2d");
+  if (const auto found = shared_.find(key); found != shared_.end() && ValidSample(found->second))
+    return found->second;
+  const int32_t slot = LoadSample(-1, path, loop, positioned);
+  if (slot >= 0) shared_[key] = slot;
+  return slot;
+}
+
 int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, bool loop) {
+  // The same track again (a script restarting its music) keeps its entry:
+  // playing it rewinds it.
+  if (ValidSample(slot) && samples_[slot].name == SampleName(path) && samples_[slot].loop == loop &&
+      !samples_[slot].positioned)
+    return slot;
+  if (undecodable_.count(SampleName(path))) return -1;
   std::vector<uint8_t> bytes;
   if (!ReadSoundFile(slot, path, bytes)) return -1;
   std::string error;
   const uint32_t handle = audio::CreateDecodingSample(std::move(bytes), loop, error);
   if (handle == 0) {
     EngineLog("Sound: cannot load " + path + ": " + error);
+    undecodable_.insert(SampleName(path));
     return -1;
   }
   return StoreSample(slot, TSample{SampleName(path), handle, loop, false});
@@ -192,6 +225,7 @@ int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name
   std::string error;
   if (!audio::DecodeSound(bytes, positioned, sound, error)) {
     EngineLog("Sound: cannot load " + name + ": " + error);
+    undecodable_.insert(SampleName(name));
     return -1;
   }
   const uint32_t handle = audio::CreateSample(sound, loop);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/common/vec_math.h"
@@ -79,7 +81,12 @@ class TSoundEngine {
   // Loads a game file (a path from FindGameFile) into `slot` when it is a
   // valid index, else into a new entry. The index, or −1 when the file
   // cannot be loaded (one log line says why) or the table is full.
+  // A slot that already holds the same file, loaded the same way, is kept
+  // as it is (a script replaying one sound loads it once).
   int32_t LoadSample(int32_t slot, const std::string& path, bool loop, bool positioned);
+  // The entry of a file that every user may share (speakers, mover sounds):
+  // loaded into a new entry the first time, the same index afterwards.
+  int32_t SharedSample(const std::string& path, bool loop, bool positioned);
   // Loads from bytes already in memory; `name` names them in the table and log.
   int32_t LoadSampleFromMemory(int32_t slot, const std::string& name,
                                std::span<const uint8_t> bytes, bool loop, bool positioned);
@@ -157,7 +164,11 @@ class TSoundEngine {
   Vec3 lastListener_{};
   Vec3 lastForward_{};
   bool listenerSet_ = false;
-  std::vector<uint32_t> retired_;  // samples of overwritten slots, freed with the tables
+  // Samples of overwritten slots: freed once no channel holds them, the
+  // rest with the tables.
+  std::vector<uint32_t> retired_;
+  std::unordered_map<std::string, int32_t> shared_;  // SharedSample's entries
+  std::unordered_set<std::string> undecodable_;      // files that did not decode, until ResetSounds
 };
 
 extern std::unique_ptr<TSoundEngine> SoundEngine;

@@ -95,6 +95,10 @@ struct Channel {
   bool armed = false;     // from Play until Stop
   bool paused = false;
   int64_t consumed = 0;   // frames of the pieces already dropped
+  // The stream ran dry: its source stopped at the end of its queue, every
+  // piece played and dropped. A stopped source counts whatever is queued on
+  // it as processed, so until it plays again nothing is reclaimed.
+  bool dry = false;
 };
 
 struct Device {
@@ -158,6 +162,7 @@ void Detach(Channel& c) {
   c.armed = false;
   c.paused = false;
   c.consumed = 0;
+  c.dry = false;
 }
 
 void DetachUsers(SampleId id) {
@@ -171,21 +176,44 @@ void DeleteBuffers(Sample& s) {
   s.pieceFrames.clear();
 }
 
-// Drops the pieces a stream's channel has finished with.
+// Unqueues and deletes the first `count` pieces of a stream (played ones).
+void DropPieces(Sample& s, Channel& c, ALint count) {
+  count = std::min<ALint>(count, static_cast<ALint>(s.buffers.size()));
+  if (count <= 0) return;
+  alSourceUnqueueBuffers(c.source, count, s.buffers.data());
+  alDeleteBuffers(count, s.buffers.data());
+  for (ALint i = 0; i < count; ++i) c.consumed += s.pieceFrames[i];
+  if (s.decoder) s.decoder->fresh = false;
+  s.buffers.erase(s.buffers.begin(), s.buffers.begin() + count);
+  s.pieceFrames.erase(s.pieceFrames.begin(), s.pieceFrames.begin() + count);
+}
+
+// Drops the pieces a stream's channel has finished with. A source that
+// stopped on its own has played its whole queue: the channel is marked dry
+// and the pieces queued from then on wait for the next start.
 void Reclaim(Sample& s) {
   Channel* c = FindChannel(s.boundChannel);
-  // A stopped source counts every piece as processed; they stay for a restart.
-  if (!s.queued || !c || !c->armed) return;
+  // A source stopped by Stop keeps its pieces for a restart.
+  if (!s.queued || !c || !c->armed || c->dry) return;
+  // The state is read after the count: a source that stopped in between
+  // has played everything queued on it.
   ALint processed = 0;
   alGetSourcei(c->source, AL_BUFFERS_PROCESSED, &processed);
-  processed = std::min<ALint>(processed, static_cast<ALint>(s.buffers.size()));
-  if (processed <= 0) return;
-  alSourceUnqueueBuffers(c->source, processed, s.buffers.data());
-  alDeleteBuffers(processed, s.buffers.data());
-  for (ALint i = 0; i < processed; ++i) c->consumed += s.pieceFrames[i];
-  if (s.decoder) s.decoder->fresh = false;
-  s.buffers.erase(s.buffers.begin(), s.buffers.begin() + processed);
-  s.pieceFrames.erase(s.pieceFrames.begin(), s.pieceFrames.begin() + processed);
+  if (SourceState(*c) == AL_STOPPED) {
+    DropPieces(s, *c, static_cast<ALint>(s.buffers.size()));
+    c->dry = true;
+    return;
+  }
+  DropPieces(s, *c, processed);
+}
+
+// Starts a dry channel again on the pieces queued since it ran dry (a
+// stopped source is rewound first: played as it is, it stays silent).
+void Resume(const Sample& s, Channel& c) {
+  if (!c.dry || !c.armed || c.paused || s.buffers.empty()) return;
+  c.dry = false;
+  alSourceRewind(c.source);
+  alSourcePlay(c.source);
 }
 
 std::string DeviceString(ALCdevice* device, ALCenum what) {
@@ -303,6 +331,51 @@ bool RenderLoopback(std::vector<int16_t>& out, int frames) {
 namespace {
 
 
+uint32_t Le32(std::span<const uint8_t> bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Why the chunks of a RIFF WAVE file do not fit together, or "" when they
+// do (and for any other kind of file). libsndfile trusts chunk sizes: a
+// 63-byte file whose LIST chunk claims more than the file holds keeps it
+// spinning in sf_open. Only the data chunk may run past the end (what is
+// there plays); every other chunk, and every piece of a LIST, must fit.
+std::string BrokenWaveChunks(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+    return "";
+  const uint64_t size = bytes.size();
+  bool format = false, data = false;
+  uint64_t at = 12;
+  while (at + 8 <= size) {
+    const std::string id(reinterpret_cast<const char*>(bytes.data() + at), 4);
+    const uint64_t length = Le32(bytes, at + 4);
+    const uint64_t body = at + 8;
+    if (id == "data") {
+      if (!format) return "WAVE data before its format chunk";
+      data = true;
+      if (body + length > size) break;
+    } else if (body + length > size) {
+      return "WAVE chunk of " + std::to_string(length) + " bytes runs past the end of the file";
+    }
+    if (id == "fmt ") {
+      if (length < 16) return "WAVE format chunk of " + std::to_string(length) + " bytes";
+      format = true;
+    }
+    if (id == "LIST" && length >= 4) {
+      for (uint64_t piece = body + 4; piece < body + length;) {
+        if (piece + 8 > body + length || piece + 8 + Le32(bytes, piece + 4) > body + length)
+          return "WAVE LIST piece runs past the end of its chunk";
+        const uint64_t pieceLength = Le32(bytes, piece + 4);
+        piece += 8 + pieceLength + (pieceLength & 1);
+      }
+    }
+    at = body + length + (length & 1);
+  }
+  if (!data) return "WAVE file without a data chunk";
+  return "";
+}
+
 // Opens a file held in memory (`file` must outlive the handle). Null with
 // the reason for a file that is not a sound or has a layout we refuse.
 SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
@@ -310,11 +383,17 @@ SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
     error = "empty file";
     return nullptr;
   }
+  error = BrokenWaveChunks(file.bytes);
+  if (!error.empty()) return nullptr;
   static SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
   info = SF_INFO{};
   SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
   if (!sf) {
-    error = sf_strerror(nullptr);
+    // Past its public codes libsndfile's texts can mislead: garbage that
+    // the MP3 reader rejects reads "File does not exist or is not a
+    // regular file (possibly a pipe?)".
+    error = sf_error(nullptr) > SF_ERR_UNSUPPORTED_ENCODING ? "broken or unrecognised sound data"
+                                                           : sf_strerror(nullptr);
     return nullptr;
   }
   if (info.channels < 1 || info.channels > kMaxFileChannels || info.samplerate < 1 ||
@@ -393,6 +472,8 @@ namespace {
 void Fill(Sample& s) {
   Decoder& d = *s.decoder;
   Channel* c = FindChannel(s.boundChannel);
+  Reclaim(s);
+  const ALint waiting = static_cast<ALint>(s.buffers.size());
   const sf_count_t pieceFrames = std::max(1, s.rate / 4);
   std::vector<int16_t> pcm;
   while (!d.ended && static_cast<int>(s.buffers.size()) < kPiecesAhead) {
@@ -410,10 +491,13 @@ void Fill(Sample& s) {
     s.pieceFrames.push_back(static_cast<int>(got));
     if (c && c->sample != 0) alSourceQueueBuffers(c->source, 1, &buffer);
   }
-  if (c && c->armed && !c->paused && SourceState(*c) == AL_STOPPED && !s.buffers.empty()) {
-    Reclaim(s);
-    if (!s.buffers.empty()) alSourcePlay(c->source);
+  if (!c) return;
+  if (c->armed && !c->dry && SourceState(*c) == AL_STOPPED) {
+    // It ran out while this was decoding: what waited before has played.
+    DropPieces(s, *c, waiting);
+    c->dry = true;
   }
+  Resume(s, *c);
 }
 
 // Back to the start of the file, unless nothing has been played yet.
@@ -514,9 +598,8 @@ bool QueuePiece(SampleId id, std::span<const int16_t> pcm) {
   s->pieceFrames.push_back(static_cast<int>(frames));
   if (Channel* c = FindChannel(s->boundChannel); c && c->sample == id) {
     alSourceQueueBuffers(c->source, 1, &buffer);
-    const ALint state = SourceState(*c);
-    if (c->armed && !c->paused && (state == AL_STOPPED || state == AL_INITIAL))
-      alSourcePlay(c->source);
+    if (SourceState(*c) == AL_INITIAL && c->armed && !c->paused) alSourcePlay(c->source);
+    else Resume(*s, *c);
   }
   return true;
 }
@@ -587,12 +670,14 @@ void SetPaused(int channel, bool paused) {
   ALint queued = 0;
   alGetSourcei(c->source, AL_BUFFERS_QUEUED, &queued);
   if ((state == AL_INITIAL || state == AL_PAUSED) && queued > 0) alSourcePlay(c->source);
+  else if (Sample* s = FindSample(c->sample); s && s->boundChannel == channel) Resume(*s, *c);
 }
 
 void Stop(int channel) {
   if (Channel* c = FindChannel(channel)) {
     alSourceStop(c->source);
     c->armed = false;
+    c->dry = false;
   }
 }
 

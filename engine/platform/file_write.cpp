@@ -38,7 +38,10 @@ std::string Reason(const std::string& what) { return what + ": " + std::strerror
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+namespace {
+
+bool ReplaceWith(const std::string& path, std::span<const uint8_t> bytes, const bool flush,
+                 std::string& error) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
@@ -46,7 +49,7 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
     return false;
   }
   fchmod(fd, 0644);
-  if (!WriteAndClose(fd, bytes, true)) {
+  if (!WriteAndClose(fd, bytes, flush)) {
     error = Reason("cannot write");
     unlink(temporary.c_str());
     return false;
@@ -57,6 +60,16 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+  return ReplaceWith(path, bytes, true, error);
+}
+
+bool ReplaceTextFile(const std::string& path, std::string_view text, std::string& error) {
+  return ReplaceWith(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, false, error);
 }
 
 CreateResult CreateNewFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {

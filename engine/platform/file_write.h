@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vx::platform {
 
@@ -13,6 +14,10 @@ namespace vx::platform {
 // disk and renames it over `path`. On failure the old file is untouched,
 // the temporary file is removed and `error` says why.
 bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// The same for a diagnostic file the engine rewrites often (the log, the
+// level's entity and texture lists): temporary file and rename, so a link
+// in its place is replaced, never followed, but not flushed to disk.
+bool ReplaceTextFile(const std::string& path, std::string_view text, std::string& error);
 
 enum class CreateResult { Created, Exists, Failed };
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -368,12 +369,18 @@ bool ReadLoose(const std::string& path, std::vector<uint8_t>& out) {
 
 // Why the recorded sizes of an entry cannot be true, or "" when they can:
 // its packed data must lie inside the archive, a stored entry is as long as
-// its packed data, and deflate packs at most 1032 bytes into one.
+// its packed data, and deflate packs at most 1032 bytes into one. Game
+// archives are stored or deflated; any other method (bzip2 packs a million
+// bytes into a few) is refused, so no entry unpacks beyond that ratio.
 std::string ImplausibleSizes(const zip_stat_t& info, const uint64_t archiveSize) {
-  if (!(info.valid & ZIP_STAT_COMP_SIZE)) return "";
+  if (!(info.valid & ZIP_STAT_COMP_METHOD))
+    return "no compression method recorded";
+  if (info.comp_method != ZIP_CM_STORE && info.comp_method != ZIP_CM_DEFLATE)
+    return "compression method " + std::to_string(info.comp_method) +
+           " is neither stored nor deflate";
+  if (!(info.valid & ZIP_STAT_COMP_SIZE)) return "no packed size recorded";
   if (info.comp_size > archiveSize)
     return "packed size " + std::to_string(info.comp_size) + " larger than the archive";
-  if (!(info.valid & ZIP_STAT_COMP_METHOD)) return "";
   if (info.comp_method == ZIP_CM_STORE && info.size != info.comp_size)
     return "stored entry of " + std::to_string(info.comp_size) + " bytes recorded as " +
            std::to_string(info.size);
@@ -471,7 +478,14 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   const bool ok = Locked([&] {
     const Located located = Locate(path);
     if (located.path.empty()) return false;
-    return located.entry ? ReadEntry(located, out) : ReadLoose(located.path, out);
+    // Memory running out for a file's contents is that file's failure.
+    try {
+      return located.entry ? ReadEntry(located, out) : ReadLoose(located.path, out);
+    } catch (const std::bad_alloc&) {
+      out = {};
+      gState.log.push_back("Couldn`t read " + located.path + ": not enough memory for its contents");
+      return false;
+    }
   });
   if (!ok) out.clear();
   return ok;

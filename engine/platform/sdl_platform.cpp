@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/common/text.h"
 #include "engine/platform/console_window.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
@@ -114,7 +115,18 @@ std::string ProgramFolder() {
 bool IsHeadless() { return DriverIsHeadless(); }
 
 void ShowMessageBox(const std::string& caption, const std::string& text) {
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  // Names from game data reach the terminal as text: escape sequences in a
+  // level or model name must not retitle or clear it. Line breaks stay.
+  std::string shown;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    shown += EscapeControlBytes(std::string_view(text).substr(start, end - start));
+    if (end == std::string::npos) break;
+    shown += '\n';
+    start = end + 1;
+  }
+  std::fprintf(stderr, "[%s] %s\n", EscapeControlBytes(caption).c_str(), shown.c_str());
   std::fflush(stderr);
   // Only a person at a desktop can dismiss a box: never block a run whose
   // input is a pipe or a file, nor a headless one.

@@ -83,7 +83,7 @@ class TEngineEntityHost final : public TEntityHost {
   // mover runs silently.
   int32_t LoadSound(const std::string& path, bool looped, const Vec3& at) override {
     if (!SoundEngine) return -1;
-    const int32_t sample = SoundEngine->LoadSample(-1, path, looped, true);
+    const int32_t sample = SoundEngine->SharedSample(path, looped, true);
     if (sample < 0) return -1;
     const int32_t channel = SoundEngine->Play(-1, sample, at, true);
     if (channel >= 0) SoundEngine->Stop(channel);
@@ -96,7 +96,7 @@ class TEngineEntityHost final : public TEntityHost {
     if (SoundEngine) SoundEngine->Stop(channel);
   }
   int32_t LoadSample(const std::string& path, bool looped, bool positioned) override {
-    return SoundEngine ? SoundEngine->LoadSample(-1, path, looped, positioned) : -1;
+    return SoundEngine ? SoundEngine->SharedSample(path, looped, positioned) : -1;
   }
   int32_t PlaySample(int32_t channel, int32_t sample, const Vec3& at, bool positioned) override {
     return SoundEngine ? SoundEngine->Play(channel, sample, at, positioned) : -1;

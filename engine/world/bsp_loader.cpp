@@ -33,6 +33,7 @@
 #include "engine/platform/display_settings.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/file_write.h"
 #include "engine/world/world_state.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_file.h"
@@ -206,6 +207,14 @@ std::string ShaderScriptOf(TShaderManager* manager, const std::string& name) {
   const int32_t source = manager->FindShaderSource(name);
   if (source < 0 || source >= manager->SourceCount()) return {};
   return manager->Sources()[static_cast<size_t>(source)].FileName;
+}
+
+// entitys.txt and maptextures.txt are replaced, never written through: a
+// link in their place is not followed.
+void WriteDiagnosticFile(const std::string& path, const std::string& text) {
+  std::string error;
+  if (!platform::ReplaceTextFile(path, text, error))
+    Log(LogLevel::kWarning, "world", "Couldn`t write " + path + ": " + error);
 }
 
 // ---- steps owned by higher layers ----------------------------------------------------
@@ -535,8 +544,9 @@ bool TLoader::LoadEntities() {
   level_.spawnPoints = std::move(text.spawnPoints);
   level_.currentSpawnPoint = text.currentSpawnPoint;
   if (options_.writeFiles && !BaseFolder.empty()) {
-    std::ofstream out(BaseFolder + "/entitys.txt", std::ios::binary);
-    for (const std::string& line : level_.entityText) out << line << "\r\n";
+    std::string out;
+    for (const std::string& line : level_.entityText) out += line + "\r\n";
+    WriteDiagnosticFile(BaseFolder + "/entitys.txt", out);
   }
   progress_.Advance(static_cast<int64_t>(lump.length));
 
@@ -749,13 +759,13 @@ void TLoader::ProcessTextures() {
 // "maptextures.txt": the level's path, an empty line, then "name - script"
 // per texture, each line once.
 void TLoader::WriteMapTextures() const {
-  std::ofstream out(BaseFolder + "/maptextures.txt", std::ios::binary);
-  out << path_ << "\r\n\r\n";
+  std::string out = path_ + "\r\n\r\n";
   std::set<std::string> written;
   for (const TBSPTextureInfo& info : level_.textures) {
     const std::string line = info.name + " - " + ShaderScriptOf(LoadedShaders(), info.name);
-    if (written.insert(line).second) out << line << "\r\n";
+    if (written.insert(line).second) out += line + "\r\n";
   }
+  WriteDiagnosticFile(BaseFolder + "/maptextures.txt", out);
 }
 
 // Checks one face's indices (the patch grid for patches, vertex and index
