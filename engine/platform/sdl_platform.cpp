@@ -264,6 +264,45 @@ void RestoreDisplayMode() {
   gDisplayModeChanged = false;
 }
 
+std::string ClipboardText() {
+  if (DriverIsHeadless() || !SDL_HasClipboardText()) return "";
+  char* text = SDL_GetClipboardText();
+  if (!text) return "";
+  std::string copy = text;
+  SDL_free(text);
+  return copy;
+}
+
+bool SetGLWindowFullScreen(bool fullScreen) {
+  if (!gGLWindow || DriverIsHeadless()) return false;
+  if (!fullScreen && gDisplayModeChanged) RestoreDisplayMode();
+  if (SDL_SetWindowFullscreen(gGLWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    return false;
+  if (!fullScreen) {
+    SDL_SetWindowBordered(gGLWindow, SDL_TRUE);
+    SDL_SetWindowResizable(gGLWindow, SDL_TRUE);
+    PlaceWindows(gGLWindow);
+  }
+  return true;
+}
+
+bool IsGLWindowFullScreen() {
+  return gGLWindow && (SDL_GetWindowFlags(gGLWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SetGLWindowSize(int width, int height) {
+  if (!gGLWindow) return;
+  SDL_SetWindowSize(gGLWindow, width, height);
+  if (!DriverIsHeadless() && !IsGLWindowFullScreen()) PlaceWindows(gGLWindow);
+}
+
+void SetSwapWait(bool wait) {
+  if (!gGLWindow) return;
+  // Adaptive first (a late frame is shown at once), then plain waiting.
+  if (wait && SDL_GL_SetSwapInterval(-1) == 0) return;
+  SDL_GL_SetSwapInterval(wait ? 1 : 0);
+}
+
 void ShowCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
 // Without a display the cursor is a stored position, which warps move (so

@@ -9,6 +9,7 @@
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/console/bindings.h"
 #include "engine/entities/menus.h"
 #include "engine/effects/effects.h"
 #include "engine/materials/shader_manager.h"
@@ -179,6 +180,8 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
   RunStartupHooks();
+  // The player's own lines, after the bindings and variables are read.
+  ExecScript("autoexec.cfg", /*quietWhenMissing=*/true);
 
   // A newcomer learns at once what is missing or what to type.
   if (!GameFolderExists("Main"))
