@@ -148,7 +148,7 @@ TEST(ConsoleInput, TypedTextAndKeysKeepTheirOrderWithinOneFrame) {
   }
 }
 
-TEST(ConsoleInput, HistoryWrapsBothWays) {
+TEST(ConsoleInput, HistoryStopsAtItsEnds) {
   vx::TConsole console(320, 240, false);
   Type(console, {kEnter});  // an empty line does nothing
   EXPECT_TRUE(console.Log().empty());
@@ -156,11 +156,12 @@ TEST(ConsoleInput, HistoryWrapsBothWays) {
   ASSERT_EQ(console.History(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(console.historyIndex, 2);
   std::vector<std::string> seen;
-  for (const int key : {kUp, kUp, kUp, kDown, kDown}) {
+  for (const int key : {kUp, kUp, kUp, kDown, kDown, kDown, kUp}) {
     Type(console, {key});
     seen.push_back(console.input);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"B", "A", "B", "A", "B"}));
+  // Up stops at the oldest line; Down past the newest gives the fresh line.
+  EXPECT_EQ(seen, (std::vector<std::string>{"B", "A", "A", "B", "", "", "B"}));
 }
 
 TEST(ConsoleInput, ALineBeforeTheEngineRunsIsRefused) {

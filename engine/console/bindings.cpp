@@ -216,14 +216,14 @@ bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
     EngineLog("exec: " + name + " is not a file name inside the game folders");
     return false;
   }
-  if (Bindings.execDepth >= kMaxExecDepth) {
-    EngineLog("exec " + name + ": scripts nested " + std::to_string(kMaxExecDepth) +
-              " deep (a script that runs itself?), stopped");
-    return false;
-  }
   std::string file = name;
   const size_t slash = file.find_last_of("/\\");
   if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".cfg";
+  if (Bindings.execDepth >= kMaxExecDepth) {
+    EngineLog("exec " + file + ": scripts nested " + std::to_string(kMaxExecDepth) +
+              " deep (a script that runs itself?), stopped");
+    return false;
+  }
   std::vector<uint8_t> bytes;
   std::string path = FolderOf(CvarsFilePath()) + "/" + file;
   bool read = false;
