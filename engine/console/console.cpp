@@ -97,7 +97,7 @@ std::vector<std::string> AllNames() {
 }
 
 // Names a mistyped word may have meant: one or two edits away (one for
-// short words), or starting with it; the closest first, at most four.
+// short words), or starting with it; those closest, at most four.
 std::vector<std::string> NearNames(const std::string& word) {
   constexpr size_t kMaxNames = 4;
   if (word.size() > 64) return {};
@@ -115,7 +115,9 @@ std::vector<std::string> NearNames(const std::string& word) {
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;
-  for (size_t i = 0; i < found.size() && i < kMaxNames; ++i) names.push_back(found[i].second);
+  // Only the closest: a slip of one key is not a slip of two.
+  for (size_t i = 0; i < found.size() && i < kMaxNames && found[i].first == found[0].first; ++i)
+    names.push_back(found[i].second);
   return names;
 }
 
