@@ -24,6 +24,23 @@ namespace {
 
 int gAppliedVSync = -1;  // what the driver was told; -1 = nothing yet
 
+// The caller's projection is in window pixels; its model-view matrix may
+// still hold the camera's view.
+class WindowPixels {
+ public:
+  WindowPixels() {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+  }
+  ~WindowPixels() {
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+  }
+  WindowPixels(const WindowPixels&) = delete;
+  WindowPixels& operator=(const WindowPixels&) = delete;
+};
+
 void Quad(float x, float y, float w, float h) {
   glBegin(GL_QUADS);
   glVertex2f(x, y);
@@ -118,6 +135,7 @@ void DrawBrightness() {
   const float b = std::clamp(std::isfinite(FrameVars.brightness) ? FrameVars.brightness : 1.0f,
                              0.25f, 4.0f);
   if (std::fabs(b - 1.0f) < 0.001f) return;
+  const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -149,6 +167,7 @@ void DrawCrosshair() {
   const int kind = FrameVars.crosshair;
   if (kind <= 0) return;
   const float cx = static_cast<float>(WindowWidth / 2), cy = static_cast<float>(WindowHeight / 2);
+  const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
