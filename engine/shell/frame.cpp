@@ -33,6 +33,7 @@
 #include "engine/shell/level_change.h"
 #include "engine/shell/player_input.h"
 #include "engine/shell/video.h"
+#include "engine/shell/startup_notice.h"
 #include "engine/console/bindings.h"
 #include "engine/materials/overlay.h"
 #include "engine/shell/screenshot.h"
@@ -147,6 +148,8 @@ void HandleInput() {
   // character and whatever was typed with the console closed are dropped.
   std::vector<TTypedInput> typed;
   typed.swap(TypedInput);
+  // A start-up problem stays on screen until a key or a level.
+  if (!StartupNotices.lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
   const bool closeWithEscape = consoleWasOpen && WorldActive && KeyState[kKeyEscape];
   if (Console && (KeyState[kKeyConsole] || closeWithEscape)) {
     Console->open = !Console->open;
@@ -345,6 +348,7 @@ void RenderFrame() {
       !(Camera && (Camera->ViewerMode || Camera->Scripted)))
     DrawCrosshair();
   DrawHUD();
+  DrawStartupNotices();
   DrawBrightness();
   PopWindowProjection();
   glEnable(GL_DEPTH_TEST);
