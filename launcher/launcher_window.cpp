@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/common/text.h"
 #include "engine/materials/image_readers.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
@@ -70,6 +71,13 @@ struct Launcher {
     return level >= 0 ? levels[static_cast<size_t>(level)] : std::string();
   }
 };
+
+// The index of `name` in `names` (letter case ignored), else `otherwise`.
+int FindName(const std::vector<std::string>& names, const std::string& name, int otherwise) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!name.empty() && SameText(names[i], name)) return static_cast<int>(i);
+  return otherwise;
+}
 
 // ---- level shot ------------------------------------------------------------
 
@@ -123,6 +131,8 @@ void Launch(Launcher& app) {
     app.message = "No game folder: a folder beside the launcher needs a liblist.gam";
     return;
   }
+  app.settings.lastGame = app.Game();
+  app.settings.lastLevel = app.Level();
   std::string error;
   if (!WriteSettings(app.base, app.settings, error)) {
     app.message = error;
@@ -455,8 +465,9 @@ int RunLauncherWindow(const std::string& base) {
   Launcher app;
   app.base = base;
   app.games = GetModList(base);
-  ChooseGame(app, app.games.selected);
   app.settings = ReadSettings(base);
+  ChooseGame(app, FindName(app.games.names, app.settings.lastGame, app.games.selected));
+  ChooseLevel(app, FindName(app.levels, app.settings.lastLevel, app.level));
 
   while (!app.quit) {
     SDL_Event event;
@@ -468,7 +479,11 @@ int RunLauncherWindow(const std::string& base) {
     if (!app.quit) DrawFrame(app, window);
   }
 
-  // FormClose.
+  // FormClose: the choice on screen is remembered too.
+  if (app.games.selected >= 0) {
+    app.settings.lastGame = app.Game();
+    app.settings.lastLevel = app.Level();
+  }
   if (!WriteSettings(base, app.settings, error)) std::fprintf(stderr, "%s\n", error.c_str());
   ReapChildren();
   if (app.shot) glDeleteTextures(1, &app.shot);

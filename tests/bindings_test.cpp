@@ -256,4 +256,22 @@ TEST_F(BindingsTest, ViewposAndSetviewposUseTheLevelFilesCoordinates) {
   EXPECT_FLOAT_EQ(vx::Camera->Position.x, 100.0f);
 }
 
+TEST_F(BindingsTest, TheDefaultGameKeepsOneSettingsFileHoweverItStarts) {
+  // An earlier version kept the launcher's start (-game Main) in Main/.
+  WriteFile("Main/Cvars.ini", "[Cg_Fov]\nValue=70\n");
+  WriteFile("Main/Bindings.cfg", "bind q \"+forward\"\n");
+  ASSERT_TRUE(Start({"-game", "Main"}));
+  EXPECT_EQ(Value(vx::Cg_Fov), "70");
+  EXPECT_EQ(vx::Bindings.commands['Q'], "+forward");
+  EXPECT_TRUE(LogHas("   Cvars.ini of the default game moved from Main/ to " + base.string()));
+  Run("cg_fov 80");
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(base / "Main/Cvars.ini"));
+  EXPECT_NE(ReadBack("Cvars.ini").find("Value=80"), std::string::npos);
+  // A start without -game reads the same file.
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Value(vx::Cg_Fov), "80");
+  EXPECT_EQ(vx::Bindings.commands['Q'], "+forward");
+}
+
 }  // namespace

@@ -347,6 +347,8 @@ TEST_F(LauncherDesktop, KeyboardPicksLevelLaunchesAndCloses) {
   EXPECT_NE(settings.find("[Audio]"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Volume"), std::string::npos) << settings;
   EXPECT_NE(settings.find("StencilDepth"), std::string::npos) << settings;
+  // The last game and level are remembered for the next start.
+  EXPECT_NE(settings.find("[Launcher]\nGame=Main\nLevel=beta"), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
 #include "engine/common/cvars.h"
 #include "engine/common/log.h"
+#include "engine/common/text.h"
 #include "engine/console/bindings.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/game_fs.h"
@@ -18,7 +21,29 @@
 namespace vx {
 
 
+namespace {
+
+// The default game ("Main") keeps its settings where a start without -game
+// keeps them: the base folder. The launcher starts it with "-game Main".
+bool IsDefaultGame(const std::string& folder) { return folder.empty() || SameText(folder, "Main"); }
+
+// Settings an earlier version kept in Main/ move to the base folder once,
+// when the base folder has none yet.
+void CarryOverDefaultGameFiles() {
+  const std::string main = fs::ResolveFolder(BaseFolder + "/Main");
+  if (main.empty()) return;
+  for (const char* name : {"Cvars.ini", "Bindings.cfg"}) {
+    const std::string from = main + "/" + name, to = BaseFolder + "/" + name;
+    if (access(from.c_str(), F_OK) != 0 || access(to.c_str(), F_OK) == 0) continue;
+    if (rename(from.c_str(), to.c_str()) == 0)
+      EngineLog(std::string(name) + " of the default game moved from Main/ to " + BaseFolder);
+  }
+}
+
+}  // namespace
+
 std::string CvarsFilePath() {
+  if (IsDefaultGame(GameFolder)) return BaseFolder + "/Cvars.ini";
   // Game folders are named ignoring letter case; write into the folder as it
   // is spelled on disk so that "-game MOD" and "mod" share one file.
   if (!GameFolder.empty()) {
@@ -46,6 +71,7 @@ void SaveVariables() {
 }
 
 void LoadVariables() {
+  if (IsDefaultGame(GameFolder)) CarryOverDefaultGameFiles();
   const std::string path = CvarsFilePath();
   LoadBindings();
   IniFile ini;

@@ -217,8 +217,12 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   if (!GameFolderExists("Main"))
     AddStartupNotice("No Main folder beside the engine (" + BaseFolder + "/Main with a liblist.gam).");
   if (ListGameLevels().empty())
+  {
     AddStartupNotice("No levels found in " + BaseFolder + "/" + GameFolderName() +
-                     ": install openarena-data or link a Quake III-format game folder as Main.");
+                     " nor in the folders it builds on.");
+    AddStartupNotice("Install openarena-data, or point Main at a Quake III-format game folder (its "
+                     ".pk3 archives or a maps folder, with a liblist.gam).");
+  }
   else if (!PendingMapChange.pending)
     LogHowToLoadALevel();
 
