@@ -8,6 +8,7 @@
 #include "engine/console/console.h"
 #include "engine/entities/menus.h"
 #include "engine/materials/overlay.h"
+#include "engine/materials/shader_manager.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
@@ -152,6 +153,25 @@ TEST_F(ConsoleHelpTest, EscapeClosesTheConsoleBeforeTheMenuAndTheApostropheTypes
   Send(EventType::KeyDown, vx::kKeyEscape);
   Frames(1);
   EXPECT_TRUE(vx::AnyMenuOpen());
+}
+
+TEST_F(ConsoleHelpTest, AConsoleShaderWithoutItsPictureFallsBackToTheDarkBackground) {
+  // A partial data folder: the shader is there, its texture is not.
+  WriteFile("Main/scripts/console.shader",
+            "console\n{\n  {\n    map gfx/missing/console.tga\n  }\n}\n");
+  ASSERT_TRUE(Start());
+  ASSERT_GE(vx::ConsoleShader, 0) << Log();
+  const auto pixels = DrawAndReadPixels();
+  ASSERT_TRUE(vx::Console->open);  // no world: over the whole window
+  int dark = 0, white = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const vxtest::Rgb p = PixelAt(pixels, 320, x, y);
+      dark += p.r < 60 && p.g < 60 && p.b < 70;
+      white += p.r > 240 && p.g > 240 && p.b > 240;
+    }
+  EXPECT_GT(dark, 320 * 240 / 2);  // readable: dark behind the white text
+  EXPECT_LT(white, 320 * 240 / 8);
 }
 
 }  // namespace

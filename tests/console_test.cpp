@@ -22,6 +22,7 @@
 #include "engine/platform/hires_timer.h"
 #include "engine/materials/overlay.h"
 #include "engine/platform/system_font.h"
+#include "engine/shell/startup_notice.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -264,6 +265,7 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   ASSERT_TRUE(Start());
   vx::WorldActive = true;  // as if a level were shown
   vx::Console->open = false;
+  vx::ClearStartupNotices();  // the "no levels" notice is not this test's
   const auto pixels = DrawAndReadPixels();
   EXPECT_FALSE(vx::Console->open);
   // " Project Vexlar v1.4 Alpha" with its baseline 4 pixels above the bottom.

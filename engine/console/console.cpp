@@ -137,6 +137,16 @@ std::string CommonStart(const std::vector<std::string>& names) {
   return common;
 }
 
+// A console shader draws something only when a stage found its picture: a
+// game folder without the shader's textures (a partial install) would
+// otherwise give a white area that hides the white text.
+bool ShaderHasPicture(int32_t shader) {
+  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return false;
+  for (const TLayer& layer : InterfaceShaders->Items(shader).Layers)
+    if (layer.Textures[0] != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 TConsole::TConsole(int width, int height, bool createFont) : rows(height / kLine) {
@@ -479,7 +489,7 @@ void TConsole::DrawBackground(int32_t smallHeight) {
   const int32_t w = WindowWidth, h = WindowHeight;
   const int32_t b = (sliding && WorldActive) ? TruncToInt(slideHeight) : h - smallHeight;
   const auto fb = static_cast<float>(b);
-  if (ConsoleShader < 0) {
+  if (!ShaderHasPicture(ConsoleShader)) {
     // Without a console picture texture 0 would give a white area that hides
     // the white text; a dark plain background keeps the console readable.
     const Vec3 colour = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
@@ -488,7 +498,7 @@ void TConsole::DrawBackground(int32_t smallHeight) {
   } else {
     RenderSquareShader(ConsoleShader, 0.0f, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
                        fb);
-    if (Console2Shader >= 0)
+    if (ShaderHasPicture(Console2Shader))
       RenderSquareShader(Console2Shader, 0.0f, static_cast<float>(w / 2 - w / 4),
                          static_cast<float>(b / 2 + h - b / 4 - b), static_cast<float>(w / 2),
                          static_cast<float>(b / 2));
