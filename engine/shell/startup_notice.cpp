@@ -8,6 +8,8 @@
 #include "engine/materials/overlay.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/window_state.h"
+#include "engine/entities/menus.h"
+#include "engine/world/world_state.h"
 
 namespace vx {
 
@@ -35,6 +37,9 @@ void ClearStartupNotices() { StartupNotices = {}; }
 
 void DrawStartupNotices() {
   if (StartupNotices.lines.empty() || !Console || !Console->fontReady) return;
+  // Over the menu or the empty screen; a model or a video being shown has
+  // the player's eyes.
+  if (WorldActive && !AnyMenuOpen()) return;
   const TSystemFont* font = Console->font.get();
   const auto count = static_cast<float>(StartupNotices.lines.size() + 1);
   const float bandHeight = count * kLine + 12.0f;

@@ -4,7 +4,8 @@
 // when it is found, repeated at the end of the start-up log (so it is the
 // last thing the console window and the terminal show) and drawn in the
 // middle of the OpenGL window over the menu or the console until a level
-// loads or the player presses a key.
+// loads or the player presses a key (not over a model or a video the
+// player is looking at).
 #pragma once
 
 #include <string>
