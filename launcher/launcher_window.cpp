@@ -1,7 +1,7 @@
 // The launcher's main window and options dialog.
 //
 // Layout in client pixels, as the launcher's forms have always been: main
-// window 321x370 with the level shot at 24,8 size 273x209, the game and level
+// window 321x378 (8 below the Launch button) with the level shot at 24,8 size 273x209, the game and level
 // lists (201 wide, the level list with an up/down spinner) centred below it,
 // "Options" and "Launch" centred at the bottom; the options dialog 179x269
 // centred over it. Both are drawn with Dear ImGui in one SDL window whose GL
@@ -41,7 +41,7 @@ namespace {
 // ---- state -----------------------------------------------------------------
 
 constexpr int kClientWidth = 321;
-constexpr int kClientHeight = 370;
+constexpr int kClientHeight = 378;  // the design's 370 leaves Launch's frame on the edge
 constexpr int kOptionsWidth = 179;
 constexpr int kOptionsHeight = 269;
 constexpr float kFontSize = 13.0f;

@@ -40,7 +40,7 @@ using Strings = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 321;
-constexpr int kHeight = 370;
+constexpr int kHeight = 378;
 
 // The environment with `changes` ("NAME=value") put in place of the same names.
 Strings Environment(const Strings& changes) {
