@@ -76,21 +76,25 @@ void PlaceWindows(SDL_Window* game) {
   int consoleW = 0, consoleH = 0, minW = 0, minH = 0;
   SDL_GetWindowSize(console, &consoleW, &consoleH);
   SDL_GetWindowMinimumSize(console, &minW, &minH);
+  // A few pixels between the windows and at the far edges: window managers
+  // round their frames differently.
+  constexpr int kGap = 4;
   const int gameOuterW = gLeft + gameW + gRight, gameOuterH = gTop + gameH + gBottom;
-  const int besideW = usable.w - gameOuterW - cLeft - cRight;
-  const int belowH = usable.h - gameOuterH - cTop - cBottom;
+  const int besideW = usable.w - gameOuterW - cLeft - cRight - 2 * kGap;
+  const int belowH = usable.h - gameOuterH - cTop - cBottom - 2 * kGap;
   if (besideW >= std::max(minW, 1)) {
     consoleW = std::min(consoleW, besideW);
     consoleH = std::min(consoleH, usable.h - cTop - cBottom);
     SDL_SetWindowSize(console, consoleW, consoleH);
     SDL_SetWindowPosition(console, usable.x + cLeft, usable.y + cTop);
-    SDL_SetWindowPosition(game, usable.x + cLeft + consoleW + cRight + gLeft, usable.y + gTop);
+    SDL_SetWindowPosition(game, usable.x + cLeft + consoleW + cRight + kGap + gLeft,
+                          usable.y + gTop);
   } else if (belowH >= std::max(minH, 1)) {
     consoleW = std::min(consoleW, usable.w - cLeft - cRight);
     consoleH = std::min(consoleH, belowH);
     SDL_SetWindowSize(console, consoleW, consoleH);
     SDL_SetWindowPosition(game, usable.x + gLeft, usable.y + gTop);
-    SDL_SetWindowPosition(console, usable.x + cLeft, usable.y + gameOuterH + cTop);
+    SDL_SetWindowPosition(console, usable.x + cLeft, usable.y + gameOuterH + kGap + cTop);
   } else {
     SDL_SetWindowPosition(game, usable.x + gLeft, usable.y + gTop);
     SDL_SetWindowPosition(console,
