@@ -112,6 +112,34 @@ void CmdVidRestart(const TCommandArgs& args) {
   ApplyWindow(s.width, s.height, s.fullScreen);
 }
 
+constexpr double kRadians = 3.14159265358979323846 / 180.0;
+
+// The window's width over its height (1 for an empty window).
+double Aspect() { return WindowHeight > 0 ? static_cast<double>(WindowWidth) / WindowHeight : 1.0; }
+
+// Cg_Fov is vertical; players of other games think in horizontal degrees.
+void CmdHFov(const TCommandArgs& args) {
+  const double vertical = std::clamp(static_cast<double>(FieldOfView), 1.0, 179.0);
+  const double horizontal = 2.0 * std::atan(std::tan(vertical * kRadians / 2.0) * Aspect()) / kRadians;
+  if (!args.HasArgument()) {
+    EngineLog("Horizontal field of view " + FloatToText(std::round(horizontal)) + " (Cg_Fov " +
+              std::to_string(FieldOfView) + " vertical, at " + std::to_string(WindowWidth) + "x" +
+              std::to_string(WindowHeight) + ")");
+    return;
+  }
+  float wanted = 0.0f;
+  if (!TryTextToNumber(args.Word1(), wanted) || !(wanted >= 1.0f && wanted <= 179.0f)) {
+    EngineLog("hfov: " + args.Word1() + " is out of range, 1 to 179");
+    return;
+  }
+  const double v = 2.0 * std::atan(std::tan(wanted * kRadians / 2.0) / Aspect()) / kRadians;
+  const int whole = std::clamp(static_cast<int>(std::lround(v)), 1, 179);
+  Cvars.SetVariableByIndex(Cg_Fov, std::to_string(whole));
+  EngineLog("Cg_Fov set to " + std::to_string(whole) + " (" + FloatToText(wanted) +
+            " degrees wide at " + std::to_string(WindowWidth) + "x" + std::to_string(WindowHeight) +
+            ")");
+}
+
 }  // namespace
 
 void ToggleFullScreen() {
@@ -196,6 +224,8 @@ void RegisterVideoCommands() {
   gAppliedVSync = -1;
   Commands.RegisterCommand("vid_restart", "Applies the display settings at once", CmdVidRestart);
   Commands.SetUsage("vid_restart", "vid_restart [<width> <height> [fullscreen|windowed]]");
+  Commands.RegisterCommand("hfov", "Sets Cg_Fov from a horizontal field of view", CmdHFov);
+  Commands.SetUsage("hfov", "hfov [degrees wide]  (Cg_Fov is the vertical one)");
 }
 
 }  // namespace vx

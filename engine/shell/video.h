@@ -26,7 +26,8 @@ void DrawBrightness();
 // played (console closed, no menu, no cinematic).
 void DrawCrosshair();
 
-// vid_restart.
+// vid_restart, and hfov (Cg_Fov from a horizontal field of view for the
+// window's shape).
 void RegisterVideoCommands();
 
 }  // namespace vx
