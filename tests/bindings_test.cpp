@@ -185,6 +185,13 @@ TEST_F(BindingsTest, TheBindingsFileKeepsTheKeysAndSkipsBadLines) {
   EXPECT_EQ(Log().find("Bindings.cfg line"), std::string::npos) << Log();
 }
 
+TEST_F(BindingsTest, ABindingsFileThatIsNoTextKeepsTheDefaultKeys) {
+  WriteFile("Bindings.cfg", std::string("unbindall\n\0\xff\xfe bind w quit\n", 28));
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(LogHas("   Bindings.cfg: not a bindings file, the default keys stay"));
+  EXPECT_EQ(vx::Bindings.commands['W'], "+forward");
+}
+
 TEST_F(BindingsTest, ScriptsRunLineByLineAndBadInputNeverHangs) {
   WriteFile("autoexec.cfg", "cg_crosshair 2\n");
   WriteFile("good.cfg", "cg_fps 1\nnosuchcommand\n// a comment\ncg_debug 1 // the rest\n" +

@@ -287,11 +287,16 @@ void LoadBindings() {
   Bindings.held.fill(0);
   const std::string path = BindingsFilePath();
   if (!IsRegularFile(path)) return;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || info.st_size > static_cast<off_t>(kMaxScriptBytes)) {
+    EngineLog(std::string(kBindingsFile) + ": too large for a bindings file, the default keys stay");
+    return;
+  }
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
   const std::string text = buffer.str();
-  if (text.size() > kMaxScriptBytes || text.find('\0') != std::string::npos) {
+  if (text.find('\0') != std::string::npos) {
     EngineLog(std::string(kBindingsFile) + ": not a bindings file, the default keys stay");
     return;
   }
