@@ -186,7 +186,8 @@ TEST_F(BindingsTest, TheBindingsFileKeepsTheKeysAndSkipsBadLines) {
 }
 
 TEST_F(BindingsTest, ABindingsFileThatIsNoTextKeepsTheDefaultKeys) {
-  WriteFile("Bindings.cfg", std::string("unbindall\n\0\xff\xfe bind w quit\n", 28));
+  static const char kText[] = "unbindall\n\0\xff\xfe bind w quit\n";
+  WriteFile("Bindings.cfg", std::string(kText, sizeof(kText) - 1));
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   Bindings.cfg: not a bindings file, the default keys stay"));
   EXPECT_EQ(vx::Bindings.commands['W'], "+forward");
