@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kSection = "Display";
 constexpr const char* kFileName = "Settings.ini";
+constexpr const char* kLauncherSection = "Launcher";
 // Larger windows than this are beyond what SDL and the GL drivers create.
 constexpr int kMaxSide = 16384;
 
@@ -32,6 +33,8 @@ LauncherSettings ReadSettings(const std::string& folder) {
   s.gamma = ini.ReadInteger(kSection, "Gamma", s.gamma);
   bool fullScreen = s.fullScreen;
   if (TextToBool(ini.ReadString(kSection, "FullScreen", "-1"), fullScreen)) s.fullScreen = fullScreen;
+  s.lastGame = ini.ReadString(kLauncherSection, "Game", "");
+  s.lastLevel = ini.ReadString(kLauncherSection, "Level", "");
   return s;
 }
 
@@ -65,6 +68,8 @@ bool WriteSettings(const std::string& folder, const LauncherSettings& s, std::st
   };
   for (const auto& [key, value] : keys) ini.DeleteKey(kSection, key);
   for (const auto& [key, value] : keys) ini.WriteString(kSection, key, value);
+  if (!s.lastGame.empty()) ini.WriteString(kLauncherSection, "Game", s.lastGame);
+  if (!s.lastLevel.empty()) ini.WriteString(kLauncherSection, "Level", s.lastLevel);
 
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());

@@ -21,6 +21,10 @@ struct LauncherSettings {
   int stencilDepth = 8;  // never read from the file
   int gamma = 6;
   bool fullScreen = true;
+  // Section "Launcher": the game and level chosen last, chosen again at the
+  // next start when they still exist ("" = none).
+  std::string lastGame;
+  std::string lastLevel;
 };
 
 // The resolutions of the options dialog, in its order.
@@ -36,7 +40,8 @@ LauncherSettings ReadSettings(const std::string& folder);
 std::string SettingsProblem(const LauncherSettings& settings);
 
 // Writes the seven keys, in the order Width, Height, PixelDepth,
-// TextureDepth, StencilDepth, Gamma, FullScreen ("-1" or "0"). False with
+// TextureDepth, StencilDepth, Gamma, FullScreen ("-1" or "0", as the engine
+// reads it), and "Game" and "Level" of section "Launcher". False with
 // `error` when the settings are refused or the file cannot be replaced; the
 // old file then stays as it was.
 bool WriteSettings(const std::string& folder, const LauncherSettings& settings, std::string& error);

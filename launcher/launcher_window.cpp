@@ -1,7 +1,7 @@
 // The launcher's main window and options dialog.
 //
 // Layout in client pixels, as the launcher's forms have always been: main
-// window 321x370 with the level shot at 24,8 size 273x209, the game and level
+// window 321x378 (8 below the Launch button) with the level shot at 24,8 size 273x209, the game and level
 // lists (201 wide, the level list with an up/down spinner) centred below it,
 // "Options" and "Launch" centred at the bottom; the options dialog 179x269
 // centred over it. Both are drawn with Dear ImGui in one SDL window whose GL
@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/common/text.h"
 #include "engine/materials/image_readers.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
@@ -40,7 +41,7 @@ namespace {
 // ---- state -----------------------------------------------------------------
 
 constexpr int kClientWidth = 321;
-constexpr int kClientHeight = 370;
+constexpr int kClientHeight = 378;  // the design's 370 leaves Launch's frame on the edge
 constexpr int kOptionsWidth = 179;
 constexpr int kOptionsHeight = 269;
 constexpr float kFontSize = 13.0f;
@@ -70,6 +71,13 @@ struct Launcher {
     return level >= 0 ? levels[static_cast<size_t>(level)] : std::string();
   }
 };
+
+// The index of `name` in `names` (letter case ignored), else `otherwise`.
+int FindName(const std::vector<std::string>& names, const std::string& name, int otherwise) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!name.empty() && SameText(names[i], name)) return static_cast<int>(i);
+  return otherwise;
+}
 
 // ---- level shot ------------------------------------------------------------
 
@@ -123,6 +131,8 @@ void Launch(Launcher& app) {
     app.message = "No game folder: a folder beside the launcher needs a liblist.gam";
     return;
   }
+  app.settings.lastGame = app.Game();
+  app.settings.lastLevel = app.Level();
   std::string error;
   if (!WriteSettings(app.base, app.settings, error)) {
     app.message = error;
@@ -455,8 +465,9 @@ int RunLauncherWindow(const std::string& base) {
   Launcher app;
   app.base = base;
   app.games = GetModList(base);
-  ChooseGame(app, app.games.selected);
   app.settings = ReadSettings(base);
+  ChooseGame(app, FindName(app.games.names, app.settings.lastGame, app.games.selected));
+  ChooseLevel(app, FindName(app.levels, app.settings.lastLevel, app.level));
 
   while (!app.quit) {
     SDL_Event event;
@@ -468,7 +479,11 @@ int RunLauncherWindow(const std::string& base) {
     if (!app.quit) DrawFrame(app, window);
   }
 
-  // FormClose.
+  // FormClose: the choice on screen is remembered too.
+  if (app.games.selected >= 0) {
+    app.settings.lastGame = app.Game();
+    app.settings.lastLevel = app.Level();
+  }
   if (!WriteSettings(base, app.settings, error)) std::fprintf(stderr, "%s\n", error.c_str());
   ReapChildren();
   if (app.shot) glDeleteTextures(1, &app.shot);

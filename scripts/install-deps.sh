@@ -8,7 +8,7 @@ PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core libopenal-dev libsndfile1-dev
   libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl1
   libgtest-dev libgmock-dev libbenchmark-dev
-  openarena-data openarena-088-data ffmpeg xvfb xdotool libglx-mesa0"
+  openarena-data openarena-088-data ffmpeg xvfb xdotool libglx-mesa0 openbox wmctrl"
 
 missing=""
 for p in $PACKAGES; do

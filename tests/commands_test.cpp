@@ -84,18 +84,32 @@ TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
       "   OPENMENU - Opens a menu",
       "   CLOSEMENU - Close`s a menu",
       "   UISCRIPT - Used by menus",
-      "   MAPS - Lists the levels of the game folders",
-      "   DISCONNECT - Leaves the level for the main menu",
-      "   ",
-      "   Controls: W S A D move, mouse looks, Z jump, X crouch, Shift run,",
-      "     Space use, P pause, ` (the key left of 1) console, F12 screenshot.",
-      "     In the console: Up/Down history, PageUp/PageDown scroll, Escape closes.",
   };
-  // The design's 32 commands in their order, then the level listing and the
-  // menus' way out of a level.
-  EXPECT_EQ(vx::Commands.Count(), 34);
-  EXPECT_EQ(Output("HELP"), expected);
-  EXPECT_EQ(Output("cmdlist"), expected);
+  // The design's 32 commands in their order, then the others; the release
+  // halves of the buttons are not listed.
+  const std::vector<std::string> help = Output("HELP");
+  ASSERT_GT(help.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(help.begin(), help.begin() + static_cast<long>(expected.size())),
+            expected);
+  for (const char* line : {"   MAPS - Lists the levels of the game folders",
+                           "   +FORWARD - Moves forward while held", "   BIND - Binds a key to a command",
+                           "   EXEC - Runs a script of console lines",
+                           "   VID_RESTART - Applies the display settings at once",
+                           "   VIEWPOS - Prints the player's position and yaw",
+                           "   DISCONNECT - Leaves the level for the main menu"})
+    EXPECT_NE(std::find(help.begin(), help.end(), line), help.end()) << line;
+  EXPECT_EQ(std::count_if(help.begin(), help.end(),
+                          [](const std::string& l) { return l.rfind("   -", 0) == 0; }),
+            0);
+  EXPECT_EQ(Output("cmdlist"), help);
+  // One command: its help and its arguments.
+  EXPECT_EQ(Output("help map"),
+            (std::vector<std::string>{"   MAP - Changes Map",
+                                      "   Usage: map [level]  (maps lists the levels; Tab completes)"}));
+  EXPECT_EQ(Output("help cg_fov"),
+            std::vector<std::string>{"   Cg_Fov: 45 - vertical field of view in degrees (90 wide = "
+                                     "about 59 at 16:9, 73 at 4:3) (1 to 179)"});
+  EXPECT_EQ(Output("help nothing"), One("   help: no command or variable nothing"));
   Run("clr");
   EXPECT_TRUE(vx::Console->Log().empty());
 }
@@ -122,11 +136,14 @@ TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
       {"shaders", One("      Shaders Off")},
       {"shaders 1", {}},
       {"shaders maybe", One("      Error: maybe not correct input")},
-      {"musicvol 300", {}},
+      {"musicvol 44", {}},
+      // Out of the byte's range: refused, not wrapped (300 would be 44).
+      {"musicvol 300", One("      Music Vol: 300 is out of range, 0 to 255 (stays 44)")},
       {"musicvol", One("      Music Vol = 44")},
       {"musicvol abc", One("      Error: abc not correct input")},
       {"musicvol", One("      Music Vol = 44")},
-      {"fxvol -1", {}},
+      {"fxvol 255", {}},
+      {"fxvol -1", One("      FX Vol: -1 is out of range, 0 to 255 (stays 255)")},
       {"fxvol", One("      FX Vol = 255")},
       {"uiscript QUIT", One("   Unknown UIScript Command: QUIT")},
       {"uiscript", {}},

@@ -23,6 +23,7 @@
 #include "engine/platform/hires_timer.h"
 #include "engine/materials/overlay.h"
 #include "engine/platform/system_font.h"
+#include "engine/shell/startup_notice.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -188,7 +189,7 @@ TEST(ConsoleInput, TypedTextAndKeysKeepTheirOrderWithinOneFrame) {
   }
 }
 
-TEST(ConsoleInput, HistoryWrapsBothWays) {
+TEST(ConsoleInput, HistoryStopsAtItsEnds) {
   vx::TConsole console(320, 240, false);
   Type(console, {kEnter});  // an empty line does nothing
   EXPECT_TRUE(console.Log().empty());
@@ -196,11 +197,12 @@ TEST(ConsoleInput, HistoryWrapsBothWays) {
   ASSERT_EQ(console.History(), (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(console.historyIndex, 2);
   std::vector<std::string> seen;
-  for (const int key : {kUp, kUp, kUp, kDown, kDown}) {
+  for (const int key : {kUp, kUp, kUp, kDown, kDown, kDown, kUp}) {
     Type(console, {key});
     seen.push_back(console.input);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"B", "A", "B", "A", "B"}));
+  // Up stops at the oldest line; Down past the newest gives the fresh line.
+  EXPECT_EQ(seen, (std::vector<std::string>{"B", "A", "A", "B", "", "", "B"}));
 }
 
 TEST(ConsoleInput, ALineBeforeTheEngineRunsIsRefused) {
@@ -303,6 +305,7 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   ASSERT_TRUE(Start());
   vx::WorldActive = true;  // as if a level were shown
   vx::Console->open = false;
+  vx::ClearStartupNotices();  // the "no levels" notice is not this test's
   const auto pixels = DrawAndReadPixels();
   EXPECT_FALSE(vx::Console->open);
   // " Project Vexlar v1.4 Alpha" with its baseline 4 pixels above the bottom.

@@ -105,13 +105,17 @@ TEST_F(CvarsTest, ConsoleLinesSetAndShowVariables) {
     const char* value;
   };
   const Case cases[] = {
-      {"cg_fps TRUE", "   cg_fps true", "Cg_FPS", "-1"},
+      {"cg_fps TRUE", "   Cg_FPS set to True", "Cg_FPS", "-1"},
       {"cg_fps", "   cg_fps: True", "Cg_FPS", "-1"},
       {"cg_fps yes", "   Error In Input", "Cg_FPS", "-1"},
-      {"cg_fps 0", "   cg_fps 0", "Cg_FPS", "0"},
-      {"cg_fov 90", "   cg_fov 90", "Cg_Fov", "90"},
+      {"cg_fps 0", "   Cg_FPS set to False", "Cg_FPS", "0"},
+      {"cg_fov 90", "   Cg_Fov set to 90", "Cg_Fov", "90"},
       {"cg_fov abc", "   Error In Input", "Cg_Fov", "90"},
-      {"mapname two words", "   mapname two words", "MapName", "two words"},
+      {"cg_fov 300", "   Cg_Fov: 300 is out of range, 1 to 179 (stays 90)", "Cg_Fov", "90"},
+      {"cg_sensitivity 0", "   Cg_Sensitivity: 0 is out of range, 0.01 to 20 (stays 1)",
+       "Cg_Sensitivity", "1"},
+      {"cg_brightness 1.5", "   Cg_Brightness set to 1.5", "Cg_Brightness", "1.5"},
+      {"mapname two words", "   MapName set to two words", "MapName", "two words"},
   };
   for (const Case& c : cases) {
     Run(c.line);
@@ -132,7 +136,7 @@ TEST_F(CvarsTest, SectionNamesOfTheFileRenameVariables) {
   EXPECT_TRUE(LogHas("   cg_fov: 60"));
   EXPECT_TRUE(LogHas("   Cg_Debug: False"));  // a section without a value changes nothing
   EXPECT_TRUE(LogHas("   Cg_Fog: True"));
-  EXPECT_TRUE(LogHas("   15 CG`s Listed"));
+  EXPECT_TRUE(LogHas("   20 CG`s Listed"));
 }
 
 TEST_F(CvarsTest, ASectionWithoutValueKeepsTheVariable) {

@@ -40,7 +40,7 @@ using Strings = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 321;
-constexpr int kHeight = 370;
+constexpr int kHeight = 378;
 
 // The environment with `changes` ("NAME=value") put in place of the same names.
 Strings Environment(const Strings& changes) {
@@ -230,12 +230,12 @@ class LauncherDesktop : public TempFolderTest {
   }
 
   // Starts Xvfb on a free display; false when it does not come up.
-  bool StartDesktop() {
+  bool StartDesktop(const int width = kWidth, const int height = kHeight) {
     int ready[2];
     if (pipe(ready) != 0) return false;
     stdfs::create_directories(base / "fb");
     xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                   std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-fbdir",
+                   std::to_string(width) + "x" + std::to_string(height) + "x24", "-fbdir",
                    (base / "fb").string(), "-nolisten", "tcp", "-noreset", "-nocursor"},
                   Environment({}));
     close(ready[1]);
@@ -347,6 +347,100 @@ TEST_F(LauncherDesktop, KeyboardPicksLevelLaunchesAndCloses) {
   EXPECT_NE(settings.find("[Audio]"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Volume"), std::string::npos) << settings;
   EXPECT_NE(settings.find("StencilDepth"), std::string::npos) << settings;
+  // The last game and level are remembered for the next start.
+  EXPECT_NE(settings.find("[Launcher]\nGame=Main\nLevel=beta"), std::string::npos) << settings;
+}
+
+// The engine on a desktop with a window manager: the console window and the
+// OpenGL window sit side by side, wholly on screen with their title bars;
+// closing the console window ends the engine, saying why, and saves.
+class EngineDesktop : public LauncherDesktop {
+ protected:
+  void TearDown() override {
+    for (const pid_t pid : {engine_, manager_}) {
+      if (pid > 0) {
+        kill(pid, SIGTERM);
+        Await(pid, 5);
+      }
+    }
+    LauncherDesktop::TearDown();
+  }
+
+  struct Geometry {
+    int x = -1, y = -1, width = 0, height = 0;
+  };
+
+  // The client area of the first visible window of that title.
+  Geometry Find(const std::string& title, const Strings& env) {
+    std::string id;
+    for (int i = 0; i < 120 && id.empty(); ++i) {
+      id = RunTool({"xdotool", "search", "--onlyvisible", "--name", title}, env);
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    Geometry g;
+    if (id.empty()) return g;
+    const std::string shell =
+        RunTool({"xdotool", "getwindowgeometry", "--shell", id.substr(0, id.find('\n'))}, env);
+    auto value = [&](const std::string& key) {
+      const size_t at = shell.find(key + "=");
+      return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + key.size() + 1);
+    };
+    g = {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+    return g;
+  }
+
+  pid_t engine_ = -1;
+  pid_t manager_ = -1;
+};
+
+TEST_F(EngineDesktop, WindowsSitSideBySideOnScreenAndClosingTheConsoleQuits) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("openbox") || !OnPath("wmctrl"))
+    GTEST_SKIP() << "needs xvfb, xdotool, openbox and wmctrl (scripts/install-deps.sh)";
+  constexpr int kScreenW = 1024, kScreenH = 640;
+  stdfs::copy_file(VEXLAR_APP, base / "vexlarapp");
+  WriteText(base / "Main" / "liblist.gam", "[Main]\nGame=Test\n");
+  WriteText(base / "Settings.ini", "[Display]\nWidth=640\nHeight=400\nFullScreen=0\n");
+  ASSERT_TRUE(StartDesktop(kScreenW, kScreenH)) << "Xvfb did not start";
+  const Strings env = Environment({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                   "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
+                                   "VEXLAR_NO_DIALOGS=1"});
+  manager_ = Spawn({"openbox"}, env);
+  ASSERT_GT(manager_, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int out = open((base / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  engine_ = Spawn({(base / "vexlarapp").string()}, env, out);
+  close(out);
+  ASSERT_GT(engine_, 0);
+  const Geometry game = Find("Project Vexlar: OpenGL Window", env);
+  const Geometry console = Find("Project Vexlar: Console", env);
+  ASSERT_GT(game.width, 0) << ReadText(base / "out.txt");
+  ASSERT_GT(console.width, 0);
+  // Let the window manager settle the placement.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Geometry g = Find("Project Vexlar: OpenGL Window", env);
+  const Geometry c = Find("Project Vexlar: Console", env);
+  for (const Geometry& w : {g, c}) {
+    // Room above for the title bar, and wholly on the screen.
+    EXPECT_GE(w.y, 10) << w.x << "," << w.y;
+    EXPECT_GE(w.x, 0);
+    EXPECT_LE(w.x + w.width, kScreenW);
+    EXPECT_LE(w.y + w.height, kScreenH);
+  }
+  EXPECT_EQ(g.width, 640);
+  EXPECT_EQ(g.height, 400);
+  const bool apart = c.x + c.width <= g.x || g.x + g.width <= c.x || c.y + c.height <= g.y ||
+                     g.y + g.height <= c.y;
+  EXPECT_TRUE(apart) << "console " << c.x << "," << c.y << " " << c.width << "x" << c.height
+                     << ", game " << g.x << "," << g.y << " " << g.width << "x" << g.height;
+
+  RunTool({"wmctrl", "-c", "Project Vexlar: Console"}, env);
+  EXPECT_EQ(Await(engine_, 30), 0);
+  engine_ = -1;
+  const std::string output = ReadText(base / "out.txt");
+  EXPECT_NE(output.find("The console window was closed: the engine quits."), std::string::npos)
+      << output;
+  EXPECT_TRUE(stdfs::exists(base / "Cvars.ini"));
+  EXPECT_TRUE(stdfs::exists(base / "Bindings.cfg"));
 }
 
 }  // namespace

@@ -221,6 +221,22 @@ TEST_F(LauncherTest, SettingsIniRoundTripKeepsWhatIsNotOurs) {
   EXPECT_EQ(std::distance(stdfs::directory_iterator(base), stdfs::directory_iterator()), 1);
 }
 
+TEST_F(LauncherTest, TheLastGameAndLevelAreRemembered) {
+  LauncherSettings settings = ReadSettings(Base());
+  EXPECT_EQ(settings.lastGame, "");  // none yet: the launcher chooses Main
+  settings.lastGame = "Other";
+  settings.lastLevel = "dm/arena";
+  std::string error;
+  ASSERT_TRUE(WriteSettings(Base(), settings, error)) << error;
+  const LauncherSettings again = ReadSettings(Base());
+  EXPECT_EQ(again.lastGame, "Other");
+  EXPECT_EQ(again.lastLevel, "dm/arena");
+  vx::IniFile ini;
+  ASSERT_TRUE(ini.Load((base / "Settings.ini").string()));
+  EXPECT_EQ(ini.ReadString("Launcher", "Level", ""), "dm/arena");
+  EXPECT_EQ(ini.ReadString("Display", "FullScreen", ""), "-1");  // as the engine reads it
+}
+
 TEST_F(LauncherTest, SettingsTheEngineWouldRejectAreNotSaved) {
   WriteText(base / "Settings.ini", "[Display]\nWidth=0\nHeight=480\nGamma=7\n");
   const LauncherSettings fromFile = ReadSettings(Base());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -15,6 +16,9 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
+#include "engine/shell/startup_notice.h"
+#include "engine/platform/window_state.h"
+#include "engine/console/console.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -59,6 +63,10 @@ TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   EXPECT_FALSE(std::filesystem::is_symlink(base / "GLOutput.txt"));
   std::ifstream kept(outside);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
+  // The extension list goes to the file only: the console and the terminal
+  // get its count.
+  EXPECT_EQ(Log().find("GL_ARB_multitexture"), std::string::npos);
+  EXPECT_NE(Log().find(" extensions, listed in GLOutput.txt"), std::string::npos);
 }
 
 // A message box's text also goes to standard error, where the escape
@@ -68,6 +76,35 @@ TEST(MessageBox, StandardErrorGetsTheTextWithItsControlBytesEscaped) {
   vx::platform::ShowMessageBox("Error\x1b[2J", "Map \x1b]0;owned\x07\x1b[2J.3ds\nnot found\r");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "[Error\\x1B[2J] Map \\x1B]0;owned\\x07\\x1B[2J.3ds\nnot found\\x0D\n");
+}
+
+TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
+  WriteSettings("0", 320, 240);
+  MakeGameFolder("Main");
+  WriteFile("Main/maps/oa_dm1.bsp", "IBSP");
+  ASSERT_TRUE(Start({"-map", "nosuchmap", "-game", "nosuchgame"}));
+  const std::string notice = "   -map nosuchmap: no such level; type maps to list the levels.";
+  ASSERT_TRUE(LogHas(notice)) << Log();
+  const auto& log = vx::Console->Log();
+  // Repeated at the very end of the start-up, below the extension count.
+  const auto heading = std::find(log.begin(), log.end(), "   --- Start-up problems ---");
+  ASSERT_NE(heading, log.end());
+  EXPECT_NE(std::find(heading, log.end(), notice), log.end());
+  EXPECT_EQ(std::count(heading, log.end(), "   "), 0);
+  ASSERT_EQ(vx::StartupNotices.lines.size(), 2u);
+  // Drawn over the middle of the window: a dark band with yellow text.
+  const auto pixels = DrawAndReadPixels();
+  int yellow = 0;
+  for (int y = 100; y < 140; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const vxtest::Rgb p = PixelAt(pixels, 320, x, y);
+      if (p.r > 200 && p.g > 150 && p.b < 120) ++yellow;
+    }
+  EXPECT_GT(yellow, 20);
+  // Any key dismisses it.
+  vx::TypedInput.push_back({'A', 0});
+  DrawAndReadPixels();
+  EXPECT_TRUE(vx::StartupNotices.lines.empty());
 }
 
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {

@@ -48,7 +48,7 @@ void TCCVARSYSTEM::RegisterCommand(const std::string& name, const std::string& h
   const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const TCCVAR& entry) {
     return Rank(entry.command.name) > rank;
   });
-  entries_.insert(at, TCCVAR{TConsoleCommand{name, help, handler}});
+  entries_.insert(at, TCCVAR{TConsoleCommand{name, help, handler, ""}});
 }
 
 bool TCCVARSYSTEM::RunCommand(const TCommandArgs& args) const {
@@ -60,6 +60,17 @@ bool TCCVARSYSTEM::RunCommand(const TCommandArgs& args) const {
     return true;
   }
   return false;
+}
+
+const TConsoleCommand* TCCVARSYSTEM::Find(const std::string& name) const {
+  for (const TCCVAR& entry : entries_)
+    if (SameText(entry.command.name, name)) return &entry.command;
+  return nullptr;
+}
+
+void TCCVARSYSTEM::SetUsage(const std::string& name, const std::string& usage) {
+  for (TCCVAR& entry : entries_)
+    if (SameText(entry.command.name, name)) entry.command.usage = usage;
 }
 
 }  // namespace vx

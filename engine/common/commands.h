@@ -35,6 +35,7 @@ struct TConsoleCommand {
   std::string name;
   std::string help;
   TCommandHandler handler = nullptr;
+  std::string usage;  // "map <level>": the arguments, for "help <command>"
 };
 
 struct TCCVAR {
@@ -52,6 +53,10 @@ class TCCVARSYSTEM {
   // Runs the first command named `args.words[0]` (letter case ignored);
   // false when there is none.
   bool RunCommand(const TCommandArgs& args) const;
+  // The first command of that name (letter case ignored); null when none.
+  const TConsoleCommand* Find(const std::string& name) const;
+  // Sets the usage line of every command of that name.
+  void SetUsage(const std::string& name, const std::string& usage);
 
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
   const TCCVAR& At(int32_t index) const { return entries_[static_cast<size_t>(index)]; }

@@ -18,6 +18,8 @@ int32_t Cg_Fog = -1, Cg_FPS = -1, Cg_Debug = -1, Cg_SlideDown = -1, Cg_MultiText
         Cg_DrawParticles = -1, Cg_RenderSky = -1, Cg_SimpleRender = -1, Cg_DrawEOs = -1,
         Cg_ProcessRTCWScripts = -1, Cg_Fov = -1, Cg_RenderLightmap = -1, Cg_CameraCutscenes = -1,
         Cg_CutsceneTime = -1, MapName = -1;
+int32_t Cg_Sensitivity = -1, Cg_InvertMouse = -1, Cg_VSync = -1, Cg_Brightness = -1,
+        Cg_Crosshair = -1;
 
 namespace {
 
@@ -116,7 +118,12 @@ int32_t TCVARSYSTEM::RegisterVariable(const std::string& name, const std::string
     existing.noSave = noSave;
     return found;
   }
-  vars_.push_back(TCVAR{name, defaultText, kind, noSave});
+  TCVAR var;
+  var.name = name;
+  var.value = defaultText;
+  var.kind = kind;
+  var.noSave = noSave;
+  vars_.push_back(var);
   return Count() - 1;
 }
 
@@ -153,6 +160,7 @@ bool TCVARSYSTEM::SetVariableByIndex(int32_t index, const std::string& text) {
         LogConversionError(text);
         return false;
       }
+      if (OutOfRange(index, text)) return false;
       var.value = text;
       return true;
     }
@@ -180,6 +188,26 @@ std::string TCVARSYSTEM::GetDisplayTextByIndex(int32_t index) const {
     if (var.value == kFalse) return "False";
   }
   return var.value;
+}
+
+void TCVARSYSTEM::SetRange(int32_t index, float minValue, float maxValue) {
+  if (!InRange(index)) return;
+  TCVAR& var = vars_[static_cast<size_t>(index)];
+  var.ranged = true;
+  var.minValue = minValue;
+  var.maxValue = maxValue;
+}
+
+bool TCVARSYSTEM::OutOfRange(int32_t index, const std::string& text) const {
+  if (!InRange(index)) return false;
+  const TCVAR& var = vars_[static_cast<size_t>(index)];
+  float number = 0.0f;
+  if (!var.ranged || var.kind != kCVarNumber || !TryTextToNumber(text, number)) return false;
+  return !(number >= var.minValue && number <= var.maxValue);
+}
+
+void TCVARSYSTEM::SetHelp(int32_t index, const std::string& help) {
+  if (InRange(index)) vars_[static_cast<size_t>(index)].help = help;
 }
 
 void TCVARSYSTEM::Restore(int32_t index, const std::string& spelling, const std::string& value) {

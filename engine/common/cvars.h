@@ -24,6 +24,11 @@ struct TCVAR {
   std::string value;  // the current value as text
   uint8_t kind = kCVarText;
   uint8_t noSave = 0;  // 1 = never written to Cvars.ini
+  // A number outside [minValue, maxValue] is refused when `ranged`.
+  bool ranged = false;
+  float minValue = 0.0f;
+  float maxValue = 0.0f;
+  std::string help;  // what the variable does, for "cglist" and "help"
 };
 
 class TCVARSYSTEM {
@@ -54,6 +59,13 @@ class TCVARSYSTEM {
   // out of range or when the stored text is none of these.
   bool GetBool(int32_t index) const;
 
+  // Limits a number variable to [minValue, maxValue]: SetVariable refuses a
+  // number outside them (OutOfRange tells why it refused).
+  void SetRange(int32_t index, float minValue, float maxValue);
+  // True when `text` is a number outside the variable's range.
+  bool OutOfRange(int32_t index, const std::string& text) const;
+  void SetHelp(int32_t index, const std::string& help);
+
   // Takes a variable's spelling and stored text as a file gives them,
   // unchecked (Cvars.ini, console/cvars_file.h).
   void Restore(int32_t index, const std::string& spelling, const std::string& value);
@@ -77,6 +89,11 @@ extern TCVARSYSTEM Cvars;
 extern int32_t Cg_Fog, Cg_FPS, Cg_Debug, Cg_SlideDown, Cg_MultiTexture, Cg_DrawParticles,
     Cg_RenderSky, Cg_SimpleRender, Cg_DrawEOs, Cg_ProcessRTCWScripts, Cg_Fov, Cg_RenderLightmap,
     Cg_CameraCutscenes, Cg_CutsceneTime, MapName;
+// The player's settings: Cg_Sensitivity (mouse speed, 1 = 0.125 degrees per
+// pixel at the default field of view), Cg_InvertMouse, Cg_VSync,
+// Cg_Brightness (a factor on the finished picture, 1 = unchanged) and
+// Cg_Crosshair (0 none, 1 cross, 2 dot).
+extern int32_t Cg_Sensitivity, Cg_InvertMouse, Cg_VSync, Cg_Brightness, Cg_Crosshair;
 
 // The frame's copies of the console variables, refreshed by the frame
 // driver once per frame and read by the renderers.
@@ -94,6 +111,10 @@ struct TFrameVariables {
   bool renderLightmap = true;
   bool cameraCutscenes = true;
   int32_t cutsceneTime = 1500;  // milliseconds
+  float sensitivity = 1.0f;
+  bool invertMouse = false;
+  float brightness = 1.0f;
+  int32_t crosshair = 1;
 };
 extern TFrameVariables FrameVars;
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/common/log.h"
+#include "engine/console/bindings.h"
 #include "engine/common/text.h"
 #include "engine/common/commands.h"
 #include "engine/common/cvars.h"
@@ -43,6 +44,10 @@ constexpr const char* kCutMark = " [...]";
 // Virtual-key codes the console reacts to.
 enum : int {
   kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyCtrl = 17,
+  kKeyInsert = 45,
+  kKeyV = 86,
   kKeyEnter = 13,
   kKeyShift = 16,
   kKeyPageUp = 33,
@@ -66,6 +71,81 @@ std::vector<std::string> SplitWords(const std::string& line) {
     rest = Trim(rest.substr(blank + 1));
   }
   return words;
+}
+
+// Edit distance with swapped neighbours counting as one edit (mpa -> map).
+size_t EditDistance(const std::string& a, const std::string& b) {
+  const size_t n = a.size(), m = b.size();
+  std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1, 0));
+  for (size_t i = 0; i <= n; ++i) d[i][0] = i;
+  for (size_t j = 0; j <= m; ++j) d[0][j] = j;
+  for (size_t i = 1; i <= n; ++i)
+    for (size_t j = 1; j <= m; ++j) {
+      const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[n][m];
+}
+
+// Every command and variable name, as registered.
+std::vector<std::string> AllNames() {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < Commands.Count(); ++i) names.push_back(Commands.At(i).command.name);
+  for (int32_t i = 0; i < Cvars.Count(); ++i) names.push_back(Cvars.At(i).name);
+  return names;
+}
+
+// Names a mistyped word may have meant: one or two edits away (one for
+// short words), or starting with it; those closest, at most four.
+std::vector<std::string> NearNames(const std::string& word) {
+  constexpr size_t kMaxNames = 4;
+  if (word.size() > 64) return {};
+  const std::string typed = Lower(word);
+  const size_t allowed = typed.size() <= 3 ? 1 : 2;
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const std::string& name : AllNames()) {
+    const std::string lower = Lower(name);
+    size_t distance = EditDistance(typed, lower);
+    if (typed.size() >= 3 && lower.rfind(typed, 0) == 0) distance = std::min<size_t>(distance, 1);
+    if (distance <= allowed &&
+        std::none_of(found.begin(), found.end(), [&](const auto& f) { return SameText(f.second, name); }))
+      found.emplace_back(distance, name);
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  // Only the closest: a slip of one key is not a slip of two.
+  for (size_t i = 0; i < found.size() && i < kMaxNames && found[i].first == found[0].first; ++i)
+    names.push_back(found[i].second);
+  return names;
+}
+
+// The longest start all names share, letter case ignored (the first name's
+// spelling).
+std::string CommonStart(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  std::string common = names.front();
+  for (const std::string& name : names) {
+    size_t n = 0;
+    while (n < common.size() && n < name.size() &&
+           std::tolower(static_cast<unsigned char>(common[n])) ==
+               std::tolower(static_cast<unsigned char>(name[n])))
+      ++n;
+    common.resize(n);
+  }
+  return common;
+}
+
+// A console shader draws something only when a stage found its picture: a
+// game folder without the shader's textures (a partial install) would
+// otherwise give a white area that hides the white text.
+bool ShaderHasPicture(int32_t shader) {
+  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return false;
+  for (const TLayer& layer : InterfaceShaders->Items(shader).Layers)
+    if (layer.Textures[0] != 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -184,12 +264,13 @@ void TConsole::Clear() {
 
 void TConsole::ExecuteLine(const std::string& text) { Execute(text); }
 
-bool TConsole::Execute(const std::string& text) {
+bool TConsole::Execute(const std::string& text, bool echo, const std::string& where) {
   std::string line = Trim(text);
   // A blank or control-only line is no command.
   if (line.empty()) return false;
+  const std::string prefix = where.empty() ? "" : where + ": ";
   if (line.size() > kMaxLineLength) {
-    Print("Console line of " + std::to_string(line.size()) + " characters cut to " +
+    Print(prefix + "Console line of " + std::to_string(line.size()) + " characters cut to " +
           std::to_string(kMaxLineLength));
     line = Trim(line.substr(0, kMaxLineLength));
   }
@@ -199,19 +280,41 @@ bool TConsole::Execute(const std::string& text) {
     return false;
   }
   args_.words = SplitWords(line);
-  Print("");
-  Print(Lower(line));
-  if (Commands.RunCommand(args_)) return true;
-  const int32_t index = Cvars.FindVariable(args_.words[0]);
+  if (echo) {
+    Print("");
+    Print(Lower(line));
+  }
+  // A handler may run further lines (exec, a binding): its own words are a
+  // copy, so theirs do not replace them under it.
+  const TCommandArgs args = args_;
+  if (Commands.RunCommand(args)) return true;
+  const int32_t index = Cvars.FindVariable(args.words[0]);
   if (index >= 0) {
-    if (args_.words.size() > 1) {
-      if (!Cvars.SetVariableByIndex(index, GetArgs())) Print("Error In Input");
+    if (args.words.size() > 1) {
+      const std::string value = args.GetArgs();
+      if (Cvars.SetVariableByIndex(index, value)) {
+        const TCVAR& var = Cvars.At(index);
+        Print(var.name + " set to " + Cvars.GetDisplayTextByIndex(index));
+      } else if (Cvars.OutOfRange(index, value)) {
+        const TCVAR& var = Cvars.At(index);
+        Print(prefix + var.name + ": " + value + " is out of range, " + FloatToText(var.minValue) +
+              " to " + FloatToText(var.maxValue) + " (stays " +
+              Cvars.GetDisplayTextByIndex(index) + ")");
+      } else {
+        Print(prefix + "Error In Input");
+      }
     } else {
-      Print(args_.words[0] + ": " + Cvars.GetDisplayTextByIndex(index));
+      Print(args.words[0] + ": " + Cvars.GetDisplayTextByIndex(index));
     }
     return true;
   }
-  Print("Unknown command: " + line);
+  Print(prefix + "Unknown command: " + line);
+  const std::vector<std::string> near = NearNames(args.words[0]);
+  if (!near.empty()) {
+    std::string list;
+    for (const std::string& name : near) list += (list.empty() ? "" : ", ") + name;
+    Print("Did you mean " + list + "?");
+  }
   return false;
 }
 
@@ -235,6 +338,9 @@ void TConsole::Toggle() {
 int32_t TConsole::PageLines() const { return std::max(rows - 2, 1); }
 
 void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed) {
+  // Held modifiers: their entries stay set while they are down.
+  bool ctrl = keys[kKeyCtrl] != 0;
+  bool shift = keys[kKeyShift] != 0;
   for (const TTypedInput& entry : typed) {
     if (entry.key == 0) {
       if (entry.ch >= ' ' && entry.ch < 127) input += entry.ch;
@@ -271,25 +377,98 @@ void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typ
         scroll = rows < count ? count - rows - 1 : 0;
         break;
       case kKeyUp:
+        // The history stops at its oldest line.
         if (historyCount > 0) {
-          if (--historyIndex < 0 || historyIndex >= historyCount) historyIndex = historyCount - 1;
+          historyIndex = std::clamp(historyIndex - 1, 0, historyCount - 1);
           input = history_[static_cast<size_t>(historyIndex)];
         }
         break;
       case kKeyDown:
+        // Past the newest line comes the fresh, empty line, and no further.
         if (historyCount > 0) {
-          if (++historyIndex >= historyCount || historyIndex < 0) historyIndex = 0;
-          input = history_[static_cast<size_t>(historyIndex)];
+          historyIndex = std::clamp(historyIndex + 1, 0, historyCount);
+          input = historyIndex < historyCount ? history_[static_cast<size_t>(historyIndex)] : "";
         }
+        break;
+      case kKeyTab:
+        Complete();
+        break;
+      case kKeyCtrl:
+        ctrl = true;
+        break;
+      case kKeyV:
+        if (ctrl) Paste(platform::ClipboardText());
+        break;
+      case kKeyInsert:
+        if (shift) Paste(platform::ClipboardText());
+        break;
+      case kKeyShift:
+        shift = true;
         break;
       default:
         break;
     }
   }
   // While the console is open no key reaches the game; Shift stays for the
-  // movement code.
+  // movement code, Ctrl for the next frame's Ctrl+V.
   for (int key = 0; key < 256; ++key)
-    if (key != kKeyShift) keys[key] = 0;
+    if (key != kKeyShift && key != kKeyCtrl) keys[key] = 0;
+}
+
+void TConsole::Paste(const std::string& text) {
+  for (const char c : text) {
+    if (input.size() >= kMaxLineLength) break;
+    if (c == '\n' || c == '\r' || c == '\t') {
+      if (!input.empty() && input.back() != ' ') input += ' ';
+    } else if (c >= ' ' && c < 127) {
+      input += c;
+    }
+  }
+}
+
+void TConsole::Complete() {
+  const size_t blank = input.find(' ');
+  std::vector<std::string> candidates;
+  std::string head, word;
+  if (blank == std::string::npos) {
+    word = input;
+    for (const std::string& name : AllNames())
+      if (Lower(name).rfind(Lower(word), 0) == 0 &&
+          std::none_of(candidates.begin(), candidates.end(),
+                       [&](const std::string& c) { return SameText(c, name); }))
+        candidates.push_back(name);
+  } else {
+    const std::string command = Lower(input.substr(0, blank));
+    head = input.substr(0, blank) + " ";
+    word = Trim(input.substr(blank + 1));
+    if (word.find(' ') != std::string::npos) return;
+    std::vector<std::string> pool;
+    if (command == "map" || command == "spmap") pool = ListGameLevels();
+    if (command == "bind" || command == "unbind") pool = KeyNames();
+    if (command == "help") pool = AllNames();
+    for (const std::string& name : pool)
+      if (Lower(name).rfind(Lower(word), 0) == 0) candidates.push_back(name);
+  }
+  if (candidates.empty()) return;
+  if (candidates.size() == 1) {
+    input = head + candidates.front() + " ";
+    return;
+  }
+  const std::string common = CommonStart(candidates);
+  if (common.size() > word.size()) input = head + common;
+  Print("");
+  constexpr size_t kPerLine = 6, kMaxListed = 60;
+  std::string line;
+  for (size_t i = 0; i < candidates.size() && i < kMaxListed; ++i) {
+    line += (line.empty() ? "" : "  ") + candidates[i];
+    if ((i + 1) % kPerLine == 0) {
+      Print(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) Print(line);
+  if (candidates.size() > kMaxListed)
+    Print("... " + std::to_string(candidates.size() - kMaxListed) + " more");
 }
 
 void TConsole::BuildFont() {
@@ -337,7 +516,7 @@ void TConsole::DrawBackground(int32_t smallHeight) {
   const int32_t w = WindowWidth, h = WindowHeight;
   const int32_t b = (sliding && WorldActive) ? TruncToInt(slideHeight) : h - smallHeight;
   const auto fb = static_cast<float>(b);
-  if (ConsoleShader < 0) {
+  if (!ShaderHasPicture(ConsoleShader)) {
     // Without a console picture texture 0 would give a white area that hides
     // the white text; a dark plain background keeps the console readable.
     const Vec3 colour = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
@@ -346,7 +525,7 @@ void TConsole::DrawBackground(int32_t smallHeight) {
   } else {
     RenderSquareShader(ConsoleShader, 0.0f, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
                        fb);
-    if (Console2Shader >= 0)
+    if (ShaderHasPicture(Console2Shader))
       RenderSquareShader(Console2Shader, 0.0f, static_cast<float>(w / 2 - w / 4),
                          static_cast<float>(b / 2 + h - b / 4 - b), static_cast<float>(w / 2),
                          static_cast<float>(b / 2));
@@ -360,7 +539,7 @@ void TConsole::Draw() {
   if (open) {
     // The cursor blinks once per second.
     const bool cursor = platform::TickCount() % 1000 > 499;
-    DrawLine(">" + input + (cursor ? "_" : ""), 0.0f, static_cast<float>(rows * kLine - 15));
+    DrawLine(VisibleInput(cursor), 0.0f, static_cast<float>(rows * kLine - 15));
   }
   if (marker.empty()) BuildMarker();
   if (scroll > 0) DrawLine(marker, 0.0f, static_cast<float>(rows * kLine - 27));
@@ -369,6 +548,20 @@ void TConsole::Draw() {
     if (index < static_cast<int32_t>(log_.size()))
       DrawLine(log_[static_cast<size_t>(index)], 0.0f, static_cast<float>(kLine * n - 15));
   }
+}
+
+std::string TConsole::VisibleInput(bool cursor) const {
+  // A line longer than the room left of the version text scrolls: its end
+  // (where the typing happens) stays in view, "<" marks the hidden start.
+  const std::string tail = cursor ? "_" : "";
+  const std::string whole = ">" + input + tail;
+  if (!fontReady) return whole;
+  const double room = WindowWidth - TextWidth("v1.4 Alpha   ", font.get());
+  if (TextWidth(whole, font.get()) <= room) return whole;
+  size_t start = 0;
+  while (start < input.size() && TextWidth("<" + input.substr(start) + "_", font.get()) > room)
+    ++start;
+  return "<" + input.substr(start) + tail;
 }
 
 // ---- HUD text -------------------------------------------------------------------------

@@ -43,8 +43,17 @@ class TConsole {
 
   // ---- execution ------------------------------------------------------------
   void ExecuteLine(const std::string& text);
-  // True when a command or a variable took the line.
-  bool Execute(const std::string& text);
+  // True when a command or a variable took the line. Typed lines are echoed;
+  // script and binding lines (`echo` false) are not, and `where` ("autoexec.cfg
+  // line 3") starts the messages of a line that fails. An unknown word is
+  // answered with the names it may be a slip for.
+  bool Execute(const std::string& text, bool echo = true, const std::string& where = "");
+  // Completes the input line (Tab): the command or variable name of the first
+  // word, a level name after "map"/"spmap", a key name after "bind"/"unbind";
+  // with several candidates the common part is filled in and they are listed.
+  void Complete();
+  // Inserts pasted text at the end of the input line, line breaks as blanks.
+  void Paste(const std::string& text);
   // Words 1..n of the line being executed, joined with single blanks.
   std::string GetArgs() const;
 
@@ -58,6 +67,9 @@ class TConsole {
   int32_t PageLines() const;  // lines one PageUp moves
   void DrawBackground(int32_t smallHeight);
   void Draw();
+  // The input line as drawn: ">" + input (+ "_" with the cursor), its start
+  // cut off when it would run under the version text.
+  std::string VisibleInput(bool cursor) const;
   // Window height / 2 while the small console is on over an active world.
   int32_t SmallHeight() const;
 

@@ -49,17 +49,89 @@ namespace {
 // The keys of the game, as "help" and the README list them.
 constexpr const char* kControls[] = {
     "Controls: W S A D move, mouse looks, Z jump, X crouch, Shift run,",
-    "  Space use, P pause, ` (the key left of 1) console, F12 screenshot.",
-    "  In the console: Up/Down history, PageUp/PageDown scroll, Escape closes.",
+    "  Space use, P pause, ` (the key left of 1) console, F12 screenshot,",
+    "  Alt+Enter full screen; bind <key> \"command\" changes a key, bindlist lists them.",
+    "  In the console: Tab completes, Up/Down history, PageUp/PageDown scroll,",
+    "  Ctrl+V or Shift+Insert pastes, Escape closes. help <command> shows its arguments.",
 };
 
+// The arguments of the engine's commands, as "help <command>" shows them.
+struct TUsage {
+  const char* name;
+  const char* usage;
+};
+constexpr TUsage kUsages[] = {
+    {"pos", "pos"},
+    {"help", "help [command or variable]"},
+    {"cmdlist", "cmdlist"},
+    {"map", "map [level]  (maps lists the levels; Tab completes)"},
+    {"spmap", "spmap [level]"},
+    {"collision", "collision [0|1]  (F/FALSE, T/TRUE; none toggles)"},
+    {"shaders", "shaders [0|1]"},
+    {"wireframe", "wireframe [0|1]"},
+    {"smallconsole", "smallconsole [0|1]"},
+    {"musicvol", "musicvol [0..255]"},
+    {"fxvol", "fxvol [0..255]"},
+    {"addparticles", "addparticles <name>"},
+    {"setmusic", "setmusic <file>"},
+    {"music", "music <file>"},
+    {"add3ds", "add3ds <file>"},
+    {"addmd3", "addmd3 <file>"},
+    {"makeoverview", "makeoverview [height]"},
+    {"game", "game <folder>"},
+    {"playroq", "playroq <file>"},
+    {"openmenu", "openmenu <name>"},
+    {"closemenu", "closemenu <name>"},
+    {"uiscript", "uiscript quit"},
+    {"cglist", "cglist"},
+    {"cvarlist", "cvarlist [start of a name]"},
+};
+
+std::string RangeText(const TCVAR& var) {
+  if (var.kind == kCVarBool) return " (0 or 1)";
+  if (var.ranged) return " (" + FloatToText(var.minValue) + " to " + FloatToText(var.maxValue) + ")";
+  return "";
+}
+
 void CmdHelp(const TCommandArgs& args) {
+  if (args.HasArgument()) {
+    const std::string& name = args.Word1();
+    if (const TConsoleCommand* command = Commands.Find(name)) {
+      EngineLog(Upper(command->name) + " - " + command->help);
+      EngineLog("Usage: " + (command->usage.empty() ? command->name : command->usage));
+      return;
+    }
+    if (const int32_t index = Cvars.FindVariable(name); index >= 0) {
+      const TCVAR& var = Cvars.At(index);
+      EngineLog(var.name + ": " + Cvars.GetDisplayTextByIndex(index) + " - " +
+                (var.help.empty() ? "no description" : var.help) + RangeText(var));
+      return;
+    }
+    EngineLog("help: no command or variable " + name);
+    return;
+  }
   for (int32_t i = 0; i < Commands.Count(); ++i) {
     const TConsoleCommand& command = Commands.At(i).command;
+    // The release halves of the buttons say nothing their press does not.
+    if (!command.name.empty() && command.name[0] == '-') continue;
     EngineLog(Upper(command.name) + " - " + command.help);
   }
   EngineLog("");
   for (const char* line : kControls) EngineLog(line);
+}
+
+// Every variable with its value, what it does and what it accepts.
+void CmdCvarList(const TCommandArgs& args) {
+  const std::string start = Lower(args.GetArgs());
+  int32_t shown = 0;
+  for (int32_t i = 0; i < Cvars.Count(); ++i) {
+    const TCVAR& var = Cvars.At(i);
+    if (Lower(var.name).rfind(start, 0) != 0) continue;
+    EngineLog(var.name + " " + Cvars.GetDisplayTextByIndex(i) +
+              (var.help.empty() ? "" : " - " + var.help) + RangeText(var));
+    ++shown;
+  }
+  EngineLog(std::to_string(shown) + " variables; set one with <name> <value>, help <name> for one");
 }
 
 void CmdClear(const TCommandArgs&) {
@@ -99,6 +171,11 @@ void RegisterConsoleCommands() {
   Commands.RegisterCommand("smallconsole", "Toggles small console mode on and off", CmdSmallConsole);
   Commands.RegisterCommand("cglist", "Display cg`s", CmdCgList);
   Commands.RegisterCommand("time", "Display Time", CmdTime);
+  Commands.RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);
+}
+
+void SetCommandUsages() {
+  for (const TUsage& entry : kUsages) Commands.SetUsage(entry.name, entry.usage);
 }
 
 }  // namespace vx

@@ -20,5 +20,8 @@ bool SwitchCommand(const TCommandArgs& args, bool& flag, const std::string& labe
 
 // help, cmdlist, clr, smallconsole, cglist, time.
 void RegisterConsoleCommands();
+// The usage lines of the engine's commands ("help map"), once every
+// subsystem has registered its commands.
+void SetCommandUsages();
 
 }  // namespace vx

@@ -9,8 +9,11 @@
 
 namespace vx {
 
-// Cvars.ini in the current game folder under the base folder (the base
-// folder itself when no game folder is set).
+// Cvars.ini in the current game folder under the base folder; the default
+// game (no game folder set, or "Main", as the launcher names it) keeps its
+// file in the base folder itself, so both ways of starting it share one.
+// A Main/Cvars.ini (and Main/Bindings.cfg) of an earlier version moves there
+// once.
 std::string CvarsFilePath();
 void SaveVariables();
 void LoadVariables();

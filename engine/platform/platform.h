@@ -73,6 +73,18 @@ bool IsGLWindowInFront();
 bool SwitchDisplayMode(int width, int height, int bits);
 void RestoreDisplayMode();
 
+// The desktop clipboard's text; "" when there is none (or no desktop).
+std::string ClipboardText();
+// Full screen on the desktop's own mode (true) or back to a framed window
+// of the size it had; false when the window system refused.
+bool SetGLWindowFullScreen(bool fullScreen);
+bool IsGLWindowFullScreen();
+// A new client size for the OpenGL window; the context and every texture
+// stay. The window is kept on the display.
+void SetGLWindowSize(int width, int height);
+// Waits for the display's refresh on every swap (true) or never (false).
+void SetSwapWait(bool wait);
+
 void ShowCursor(bool visible);
 void SetCursorPosition(int x, int y);  // client pixels, origin top-left
 void GetCursorPosition(int& x, int& y);

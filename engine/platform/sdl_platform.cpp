@@ -36,39 +36,72 @@ bool DriverIsHeadless() {
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-// Puts the OpenGL window beside the console window when both fit on the
-// display, and keeps each on screen (title bar and buttons reachable).
+// The frame a window manager puts around a window: what it reports, or a
+// typical title bar and edge while the window is not mapped yet.
+void FrameOf(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
+  top = left = bottom = right = 0;
+  if (window && SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top > 0)
+    return;
+  top = 30;
+  left = right = bottom = 4;
+}
+
+// Puts the console window and the OpenGL window side by side, both wholly
+// on the display with their title bars: the console at the left, the game
+// beside it. Where the display is too narrow the console window gets
+// narrower; where even its smallest width does not fit it goes below the
+// game, lower if need be; only on a display too small for both does it
+// sit at the right edge over the game, raised in front.
 void PlaceWindows(SDL_Window* game) {
   SDL_Window* console = static_cast<SDL_Window*>(ConsoleWindowSDLHandle());
   const int display = std::max(SDL_GetWindowDisplayIndex(game), 0);
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(game, &top, &left, &bottom, &right) != 0) {
-    top = 30;  // a typical title bar when the manager does not say
-    left = right = bottom = 4;
-  }
-  const int frameW = left + right, frameH = top + bottom;
+  int gTop = 0, gLeft = 0, gBottom = 0, gRight = 0;
+  FrameOf(console ? console : game, gTop, gLeft, gBottom, gRight);
+  int cTop = gTop, cLeft = gLeft, cBottom = gBottom, cRight = gRight;
+  if (console) FrameOf(console, cTop, cLeft, cBottom, cRight);
   int gameW = 0, gameH = 0;
   SDL_GetWindowSize(game, &gameW, &gameH);
   // A window larger than the display would hide its own title bar.
-  const int maxW = usable.w - frameW, maxH = usable.h - frameH;
+  const int maxW = usable.w - gLeft - gRight, maxH = usable.h - gTop - gBottom;
   if (gameW > maxW || gameH > maxH) {
     gameW = std::min(gameW, maxW);
     gameH = std::min(gameH, maxH);
     SDL_SetWindowSize(game, gameW, gameH);
   }
-  int consoleW = 0, consoleH = 0;
-  if (console) SDL_GetWindowSize(console, &consoleW, &consoleH);
-  const int x0 = usable.x + left, y0 = usable.y + top;
-  if (console && consoleW + frameW + gameW + frameW <= usable.w) {
-    SDL_SetWindowPosition(console, x0, y0);
-    SDL_SetWindowPosition(game, x0 + consoleW + frameW, y0);
+  if (!console) {
+    SDL_SetWindowPosition(game, usable.x + gLeft, usable.y + gTop);
+    return;
+  }
+  int consoleW = 0, consoleH = 0, minW = 0, minH = 0;
+  SDL_GetWindowSize(console, &consoleW, &consoleH);
+  SDL_GetWindowMinimumSize(console, &minW, &minH);
+  // A few pixels between the windows and at the far edges: window managers
+  // round their frames differently.
+  constexpr int kGap = 4;
+  const int gameOuterW = gLeft + gameW + gRight, gameOuterH = gTop + gameH + gBottom;
+  const int besideW = usable.w - gameOuterW - cLeft - cRight - 2 * kGap;
+  const int belowH = usable.h - gameOuterH - cTop - cBottom - 2 * kGap;
+  if (besideW >= std::max(minW, 1)) {
+    consoleW = std::min(consoleW, besideW);
+    consoleH = std::min(consoleH, usable.h - cTop - cBottom);
+    SDL_SetWindowSize(console, consoleW, consoleH);
+    SDL_SetWindowPosition(console, usable.x + cLeft, usable.y + cTop);
+    SDL_SetWindowPosition(game, usable.x + cLeft + consoleW + cRight + kGap + gLeft,
+                          usable.y + gTop);
+  } else if (belowH >= std::max(minH, 1)) {
+    consoleW = std::min(consoleW, usable.w - cLeft - cRight);
+    consoleH = std::min(consoleH, belowH);
+    SDL_SetWindowSize(console, consoleW, consoleH);
+    SDL_SetWindowPosition(game, usable.x + gLeft, usable.y + gTop);
+    SDL_SetWindowPosition(console, usable.x + cLeft, usable.y + gameOuterH + kGap + cTop);
   } else {
-    SDL_SetWindowPosition(game, x0, y0);
-    // Overlapping: the console window sits at the right edge, in front.
-    if (console)
-      SDL_SetWindowPosition(console, std::max(x0, usable.x + usable.w - consoleW - right), y0);
+    SDL_SetWindowPosition(game, usable.x + gLeft, usable.y + gTop);
+    SDL_SetWindowPosition(console,
+                          std::max(usable.x + cLeft, usable.x + usable.w - consoleW - cRight),
+                          usable.y + cTop);
+    SDL_RaiseWindow(console);
   }
 }
 
@@ -274,6 +307,45 @@ bool SwitchDisplayMode(int width, int height, int bits) {
 void RestoreDisplayMode() {
   if (gGLWindow && gDisplayModeChanged) SDL_SetWindowFullscreen(gGLWindow, 0);
   gDisplayModeChanged = false;
+}
+
+std::string ClipboardText() {
+  if (DriverIsHeadless() || !SDL_HasClipboardText()) return "";
+  char* text = SDL_GetClipboardText();
+  if (!text) return "";
+  std::string copy = text;
+  SDL_free(text);
+  return copy;
+}
+
+bool SetGLWindowFullScreen(bool fullScreen) {
+  if (!gGLWindow || DriverIsHeadless()) return false;
+  if (!fullScreen && gDisplayModeChanged) RestoreDisplayMode();
+  if (SDL_SetWindowFullscreen(gGLWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    return false;
+  if (!fullScreen) {
+    SDL_SetWindowBordered(gGLWindow, SDL_TRUE);
+    SDL_SetWindowResizable(gGLWindow, SDL_TRUE);
+    PlaceWindows(gGLWindow);
+  }
+  return true;
+}
+
+bool IsGLWindowFullScreen() {
+  return gGLWindow && (SDL_GetWindowFlags(gGLWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SetGLWindowSize(int width, int height) {
+  if (!gGLWindow) return;
+  SDL_SetWindowSize(gGLWindow, width, height);
+  if (!DriverIsHeadless() && !IsGLWindowFullScreen()) PlaceWindows(gGLWindow);
+}
+
+void SetSwapWait(bool wait) {
+  if (!gGLWindow) return;
+  // Adaptive first (a late frame is shown at once), then plain waiting.
+  if (wait && SDL_GL_SetSwapInterval(-1) == 0) return;
+  SDL_GL_SetSwapInterval(wait ? 1 : 0);
 }
 
 void ShowCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }

@@ -15,6 +15,7 @@
 #include "engine/platform/window_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/startup_notice.h"
 #include "engine/platform/hires_timer.h"
 
 namespace vx {
@@ -105,7 +106,11 @@ void FormCreate(const ApplicationOptions& options) {
   } else if (gOptions.consoleWindow && !platform::IsHeadless()) {
     platform::ConsoleWindowHandlers handlers;
     handlers.onEnter = [](const std::string& text) { TakeLine(text); };
-    handlers.onClose = [] { FormClose(); };
+    handlers.onClose = [] {
+      // Closing the console window ends the engine, as its Quit button does.
+      if (!gEnded) EngineLog("The console window was closed: the engine quits.");
+      FormClose();
+    };
     if (!platform::CreateConsoleWindow(handlers, error))
       platform::TerminalWriteLine("   No console window: " + error);
   }
@@ -163,6 +168,8 @@ void InitTimerTimer() {
   platform::SwapGLWindow();
   ForgetPointerMotion();
   Running = true;
+  // What went wrong last, where the console window and the terminal end.
+  RepeatStartupNotices();
 }
 
 bool Idle() {

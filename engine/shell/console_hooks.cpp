@@ -1,6 +1,9 @@
 // The console subsystem's steps in start-up, game change and shut-down.
 #include "engine/common/commands.h"
 #include "engine/console/console_commands.h"
+#include "engine/console/bindings.h"
+#include "engine/shell/player_input.h"
+#include "engine/shell/video.h"
 #include "engine/effects/effects_commands.h"
 #include "engine/entities/menu_commands.h"
 #include "engine/media/media_commands.h"
@@ -38,6 +41,10 @@ void RegisterCommands() {
   RegisterEffectsCommands();
   RegisterMenuCommands();
   RegisterShellCommands();
+  RegisterBindingCommands();
+  RegisterPlayerCommands();
+  RegisterVideoCommands();
+  SetCommandUsages();
 }
 
 void ClearCommandsAndSaveVariables() {

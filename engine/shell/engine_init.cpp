@@ -6,9 +6,11 @@
 #include "engine/shell/engine_init.h"
 
 #include <cctype>
+#include <fstream>
 
 #include "engine/common/text.h"
 #include "engine/console/console.h"
+#include "engine/console/bindings.h"
 #include "engine/entities/menus.h"
 #include "engine/effects/effects.h"
 #include "engine/materials/shader_manager.h"
@@ -28,6 +30,7 @@
 #include "engine/shell/frame.h"
 #include "engine/shell/level_change.h"
 #include "engine/shell/script_host.h"
+#include "engine/shell/startup_notice.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/world_render.h"
@@ -39,6 +42,8 @@ namespace vx {
 namespace {
 
 
+std::vector<std::string> ExtensionNames();
+
 void LogSystemInfo() {
   const gl::GLInfo& info = gl::Info();
   EngineLog("--- System Info ---");
@@ -47,10 +52,35 @@ void LogSystemInfo() {
   EngineLog("GLVersion: " + info.version);
   EngineLog("");
   EngineLog("GLExtentions:");
-  std::string block = info.extensions;
-  for (char& c : block)
-    if (c == ' ') c = '\n';
-  if (Console) Console->PrintBlock(block);
+  EngineLog(std::to_string(ExtensionNames().size()) + " extensions, listed in GLOutput.txt");
+}
+
+std::vector<std::string> ExtensionNames() {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char c : gl::Info().extensions + " ") {
+    if (c != ' ') {
+      name += c;
+    } else if (!name.empty()) {
+      names.push_back(name);
+      name.clear();
+    }
+  }
+  return names;
+}
+
+// The start-up log so far, then the extension names four to a line: the
+// list is for the file, the console and the terminal only count them.
+void SaveGLOutput(const std::string& path) {
+  if (!Console) return;
+  Console->SaveLog(path);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  const std::vector<std::string> names = ExtensionNames();
+  for (size_t i = 0; i < names.size(); i += 4) {
+    std::string line = "  ";
+    for (size_t j = i; j < names.size() && j < i + 4; ++j) line += " " + names[j];
+    out << line << '\n';
+  }
 }
 
 // The subsystems join the engine's and the level's life. Within a frame slot
@@ -106,8 +136,8 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
         GameFolder = value;
         OnGameFolderChosen();
       } else {
-        EngineLog(problem + "; -game ignored, staying with " + GameFolderName() +
-                  " (a game folder is a folder beside the engine holding a liblist.gam)");
+        AddStartupNotice(problem + "; -game ignored, staying with " + GameFolderName() +
+                         " (a game folder is a folder beside the engine holding a liblist.gam)");
       }
     } else if (word == "-map" && hasValue) {
       std::string unquoted;
@@ -117,7 +147,7 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!name.empty() && !FindGameFile("/maps/" + name + ".bsp").empty())
         RequestMapChange(name);
       else
-        EngineLog("-map " + unquoted + ": no such level; type maps to list the levels.");
+        AddStartupNotice("-map " + unquoted + ": no such level; type maps to list the levels.");
     }
   }
 }
@@ -139,6 +169,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   BaseFolder = baseFolder;
   GameFolder = gameName;
   OnCinematicsChanged = UpdateWorldActive;
+  ClearStartupNotices();
   ParseCommandLine(arguments);
 
   std::string error;
@@ -146,7 +177,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   LoadConsoleTexture();
   OnWindowResized();
   LogSystemInfo();
-  if (Console) Console->SaveLog(BaseFolder + "/GLOutput.txt");
+  SaveGLOutput(BaseFolder + "/GLOutput.txt");
 
   ReadGameInfo();
   RegisterVariables();
@@ -179,12 +210,19 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // Subsystems that joined through the hook registry start here, in the
   // order they registered.
   RunStartupHooks();
+  // The player's own lines, after the bindings and variables are read.
+  ExecScript("autoexec.cfg", /*quietWhenMissing=*/true);
 
   // A newcomer learns at once what is missing or what to type.
   if (!GameFolderExists("Main"))
-    EngineLog("No Main folder beside the engine (" + BaseFolder + "/Main with a liblist.gam).");
+    AddStartupNotice("No Main folder beside the engine (" + BaseFolder + "/Main with a liblist.gam).");
   if (ListGameLevels().empty())
-    LogNoGameData();
+  {
+    AddStartupNotice("No levels found in " + BaseFolder + "/" + GameFolderName() +
+                     " nor in the folders it builds on.");
+    AddStartupNotice("Install openarena-data, or point Main at a Quake III-format game folder (its "
+                     ".pk3 archives or a maps folder, with a liblist.gam).");
+  }
   else if (!PendingMapChange.pending)
     LogHowToLoadALevel();
 

@@ -31,6 +31,10 @@
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/player_input.h"
+#include "engine/shell/video.h"
+#include "engine/shell/startup_notice.h"
+#include "engine/console/bindings.h"
 #include "engine/materials/overlay.h"
 #include "engine/shell/screenshot.h"
 #include "engine/platform/system_font.h"
@@ -66,6 +70,11 @@ void CopyFrameVariables() {
   FrameVars.renderLightmap = Cvars.GetBool(Cg_RenderLightmap);
   FrameVars.cameraCutscenes = Cvars.GetBool(Cg_CameraCutscenes);
   FrameVars.cutsceneTime = TruncToInt(Cvars.GetNumber(Cg_CutsceneTime));
+  FrameVars.sensitivity = Cvars.GetNumber(Cg_Sensitivity);
+  FrameVars.invertMouse = Cvars.GetBool(Cg_InvertMouse);
+  FrameVars.brightness = Cvars.GetNumber(Cg_Brightness);
+  FrameVars.crosshair = TruncToInt(Cvars.GetNumber(Cg_Crosshair));
+  ApplyVideoVariables();
   // A new field of view applies at once, not at the next level load.
   const int fov = TruncToInt(Cvars.GetNumber(Cg_Fov));
   if (fov != FieldOfView && fov > 0 && fov < 180) {
@@ -119,18 +128,19 @@ void HandleInput() {
     KeyState[kKeyUse] = 0;
     return;
   }
+  const bool consoleWasOpen = Console && Console->open;
   if (!AnyMenuOpen()) {
-    if (KeyState[kKeyEscape] && MapLoaded && !GameInfo.inGameMenu.empty()) {
+    // An open console takes Escape first: it closes, and the menu stays shut.
+    if (KeyState[kKeyEscape] && MapLoaded && !consoleWasOpen && !GameInfo.inGameMenu.empty()) {
       OpenMenu(GameInfo.inGameMenu);
       KeyState[kKeyEscape] = 0;
     }
-    const bool consoleOpen = Console && Console->open;
-    if (Camera && !Paused && !consoleOpen && !KeyState[kKeyCrouch] &&
+    if (Camera && !Paused && !consoleWasOpen && !PlayerButtons.moveDown &&
         PlayerSize.y != StandingSize().y)
       StandUpIfRoom(*Camera);
     if (Camera && Camera->ViewerMode) {
-      if (KeyState[kKeyForward]) Camera->ViewerDistance += 0.5f;
-      if (KeyState[kKeyBack]) Camera->ViewerDistance -= 0.5f;
+      if (PlayerButtons.forward) Camera->ViewerDistance += 0.5f;
+      if (PlayerButtons.back) Camera->ViewerDistance -= 0.5f;
     }
   }
 
@@ -138,17 +148,20 @@ void HandleInput() {
   // character and whatever was typed with the console closed are dropped.
   std::vector<TTypedInput> typed;
   typed.swap(TypedInput);
-  const bool closeWithEscape = Console && Console->open && WorldActive && KeyState[kKeyEscape];
-  if (Console && (KeyState[kKeyConsole] || KeyState[kKeyConsoleAlt] || closeWithEscape)) {
+  // A start-up problem stays on screen until a key or a level.
+  if (!StartupNotices.lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
+  const bool closeWithEscape = consoleWasOpen && WorldActive && KeyState[kKeyEscape];
+  if (Console && (KeyState[kKeyConsole] || closeWithEscape)) {
     Console->open = !Console->open;
     Console->Toggle();
     Console->input.clear();
     KeyState[kKeyConsole] = 0;
-    KeyState[kKeyConsoleAlt] = 0;
     KeyState[kKeyEscape] = 0;
     typed.clear();
   }
   if (Console && Console->open) {
+    // The console has the keyboard: the keys held for the game let go.
+    ReleaseHeldBindings();
     Console->HandleKeys(KeyState, typed);
     return;
   }
@@ -156,35 +169,38 @@ void HandleInput() {
     Paused = !Paused;
     KeyState[kKeyPause] = 0;
   }
+  // Bound keys run their lines; with a menu up or the game paused only the
+  // releases of held buttons run.
+  RunKeyBindings(KeyState, !AnyMenuOpen() && !Paused);
   if (AnyMenuOpen() || Paused) return;
   if (!Camera) return;
   TCamera& camera = *Camera;
   // Flying or swimming, forward and back also climb and sink along the view.
   const bool free = TCamera::VerticalMovementFree();
-  if (KeyState[kKeyForward]) {
+  if (PlayerButtons.forward) {
     camera.MoveForward = true;
     if (free) camera.MoveUp = true;
   }
-  if (KeyState[kKeyBack]) {
+  if (PlayerButtons.back) {
     camera.MoveBack = true;
     if (free) camera.MoveDown = true;
   }
-  if (KeyState[kKeyLeft]) camera.MoveLeft = true;
-  if (KeyState[kKeyRight]) camera.MoveRight = true;
+  if (PlayerButtons.moveLeft) camera.MoveLeft = true;
+  if (PlayerButtons.moveRight) camera.MoveRight = true;
   if (!MapLoaded) return;
-  if (KeyState[kKeyCrouch]) {
+  if (PlayerButtons.moveDown) {
     PlayerSize = CrouchingSize();
     camera.MaxSpeed = kCrouchSpeed;
-  } else if (KeyState[kKeyRun] && !OnLadder) {
+  } else if (PlayerButtons.speed && !OnLadder) {
     camera.MaxSpeed = kRunSpeed;
   } else if (camera.MaxSpeed == kRunSpeed) {
     camera.MaxSpeed = kWalkSpeed;
   }
-  if (KeyState[kKeyJump] && !Jumping) {
+  if (PlayerButtons.moveUp && !Jumping) {
     FallSpeed = kJumpValue;
     Jumping = true;
   }
-  if (KeyState[kKeyUse]) RunUseKey();
+  if (PlayerButtons.use) RunUseKey();
 }
 
 void DrawViewerGrid() {
@@ -277,7 +293,10 @@ void RenderFrame() {
   UpdatePointer();
   if (Camera) {
     // A camera locked by a script keeps the cursor centred here.
-    if (MouseLookEnabled && gPointerTaken) Camera->MouseLook();
+    if (MouseLookEnabled && gPointerTaken) {
+      Camera->MouseLook();
+      ApplyMouseSettings(*Camera);
+    }
     Camera->Move(Timer ? Timer->frameTime : 0.0);
   }
   if (LevelFog.On && FrameVars.fog) glEnable(GL_FOG);
@@ -326,7 +345,12 @@ void RenderFrame() {
   RunFrameHooks(FrameSlot::kOverlay);
   RunFrameHooks(FrameSlot::kAfterOverlay);
   glDisable(GL_TEXTURE_2D);
+  if (MapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
+      !(Camera && (Camera->ViewerMode || Camera->Scripted)))
+    DrawCrosshair();
   DrawHUD();
+  DrawStartupNotices();
+  DrawBrightness();
   PopWindowProjection();
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);

@@ -48,10 +48,10 @@ void UpdatePointer();
 // change it only says where the pointer happened to be.
 void ForgetPointerMotion();
 
-// Virtual-key codes of the frame's own keys.
+// Virtual-key codes of the frame's own keys. Movement and actions go through
+// the key bindings (console/bindings.h): these are their default keys.
 inline constexpr int kKeyScreenshot = 123;  // F12
 inline constexpr int kKeyConsole = 223;     // the key left of 1
-inline constexpr int kKeyConsoleAlt = 222;
 inline constexpr int kKeyPause = 80;  // P
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeyForward = 87;  // W
@@ -62,5 +62,6 @@ inline constexpr int kKeyCrouch = 88;   // X
 inline constexpr int kKeyJump = 90;     // Z
 inline constexpr int kKeyRun = 16;      // Shift
 inline constexpr int kKeyUse = 32;      // Space
+inline constexpr int kKeyAlt = 18;
 
 }  // namespace vx

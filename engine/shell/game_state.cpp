@@ -1,6 +1,7 @@
 // The per-frame game state and the world-active rule.
 #include "engine/media/sound_engine.h"
 #include "engine/shell/game_state.h"
+#include "engine/shell/player_input.h"
 
 #include "engine/console/console.h"
 #include "engine/media/cinematics.h"
@@ -22,6 +23,7 @@ void ResetGameState() {
   SmallConsole = true;
   CinematicFrame = {};
   SoundVolumes = {};
+  PlayerButtons = {};
 }
 
 void UpdateWorldActive() {

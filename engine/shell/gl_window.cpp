@@ -1,5 +1,6 @@
 // The OpenGL window and context.
 #include "engine/shell/gl_window.h"
+#include "engine/shell/video.h"
 
 #include <algorithm>
 #include <cstring>
@@ -148,6 +149,11 @@ void GLWindowProc(const platform::Event& event) {
         if (c >= ' ' && c < 127) QueueTyped({0, c});
       break;
     case platform::EventType::KeyDown:
+      // Alt+Enter switches full screen; the Enter goes nowhere else.
+      if ((event.a & 0xFF) == kVirtualKeyReturn && KeyState[kKeyAlt]) {
+        ToggleFullScreen();
+        break;
+      }
       QueueTyped({event.a & 0xFF, 0});
       KeyState[event.a & 0xFF] = 1;
       gDownSinceFrame[event.a & 0xFF] = 1;

@@ -33,7 +33,14 @@ namespace vx {
 
 namespace {
 
-void CmdPos(const TCommandArgs& args) { ResetPlayerToStart(); }
+void CmdPos(const TCommandArgs& args) {
+  if (args.HasArgument()) {
+    EngineLog("pos takes no arguments: it puts the player back at the start; setviewpos <x> <y> "
+              "<z> [yaw] puts the player at a position");
+    return;
+  }
+  ResetPlayerToStart();
+}
 
 void CmdQuit(const TCommandArgs& args) {
   KillGLWindow(DisplaySettings.fullScreen);
@@ -118,7 +125,14 @@ void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string&
     PrintBadInput(args.Word1());
     return;
   }
-  volume = static_cast<uint8_t>(value);  // the integer modulo 256
+  // A volume the byte cannot hold is refused rather than wrapped (300 would
+  // have become 44).
+  if (value < 0 || value > 255) {
+    EngineLog("   " + label + ": " + args.Word1() + " is out of range, 0 to 255 (stays " +
+              std::to_string(volume) + ")");
+    return;
+  }
+  volume = static_cast<uint8_t>(value);
 }
 
 void CmdMusicVol(const TCommandArgs& args) { VolumeCommand(args, MusicVolume, "Music Vol"); }
