@@ -19,7 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEXLAR_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEXLAR_SANITIZE=ON -DVEXLAR_WERROR=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	# A test gets one more run when it fails: LeakSanitizer's tracer now and
 	# then crashes at exit after a test has passed (cause not found yet).
