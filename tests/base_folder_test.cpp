@@ -107,7 +107,7 @@ TEST_F(BaseFolderTest, AnInstalledProgramUsesThePerUserFolder) {
   }
 }
 
-TEST_F(BaseFolderTest, TheFirstStartMakesMainFromOpenArenasDataAndLaterStartsKeepIt) {
+TEST_F(BaseFolderTest, TheFirstStartMakesMainFromTheInstalledDataAndLaterStartsKeepIt) {
   const BaseFolderChoice first = ChooseBaseFolder(Installed());
   const stdfs::path main = PerUser() / "Main";
   ASSERT_EQ(first.lines.size(), 2u) << Joined(first.lines);
@@ -185,7 +185,7 @@ TEST_F(BaseFolderTest, EachProblemGivesOneLineSayingWhatToDo) {
   }
 }
 
-TEST_F(BaseFolderTest, OpenArenaInstalledLaterIsPickedUpOnTheNextStart) {
+TEST_F(BaseFolderTest, DataInstalledLaterIsPickedUpOnTheNextStart) {
   BaseFolderPlaces places = Installed();
   places.openArena = (base / "later").string();
   ChooseBaseFolder(places);
