@@ -77,7 +77,7 @@ mkdir -p "$HOME"
 cd "$HOME"
 # The engine as the desktop menu starts it, on the first level.
 EXEC=$(sed -n 's/^Exec=//p' /usr/share/applications/vexlar.desktop)
-case "$EXEC" in /*) ;; *) EXEC="/usr/games/$EXEC" ;; esac
+case "$EXEC" in /usr/games/vexlarapp) ;; *) fail "the desktop entry starts $EXEC" ;; esac
 [ -x "${EXEC%% *}" ] || fail "the desktop entry starts $EXEC, which is not installed"
 printf 'screenshot\nquit\n' | SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null \
   timeout 120 $EXEC -map oa_dm1 > /tmp/engine.log 2>&1 || { cat /tmp/engine.log; fail "the engine"; }
