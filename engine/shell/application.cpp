@@ -25,7 +25,7 @@ constexpr uint32_t kInitTimerMs = 100;
 
 constexpr const char* kUsage[] = {
     "Usage: vexlarapp [-game <folder>] [-map <level>]",
-    "  -game <folder>  play the game folder <folder> beside the engine (default: Main)",
+    "  -game <folder>  play the game folder <folder> of the base folder (default: Main)",
     "  -map <level>    load maps/<level>.bsp once started",
     "  --help          print this and exit",
     "  --version       print the version and exit",
