@@ -111,8 +111,8 @@ TEST_F(BaseFolderTest, TheFirstStartMakesMainFromTheInstalledDataAndLaterStartsK
   const BaseFolderChoice first = ChooseBaseFolder(Installed());
   const stdfs::path main = PerUser() / "Main";
   ASSERT_EQ(first.lines.size(), 2u) << Joined(first.lines);
-  EXPECT_EQ(first.lines[1], "Made the game folder " + main.string() +
-                                " from OpenArena's data in " + (base / "openarena").string() + ".");
+  EXPECT_EQ(first.lines[1], "Made the game folder " + main.string() + " from OpenArena's data in " +
+                                (base / "openarena").string() + ".");
   for (const char* name : {"pak0.pk3", "pak1-maps.pk3", "mp-pak0.pk3"}) {
     EXPECT_TRUE(stdfs::is_symlink(main / name)) << name;
     EXPECT_TRUE(stdfs::exists(main / name)) << name;

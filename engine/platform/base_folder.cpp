@@ -69,9 +69,9 @@ bool MakeMain(const stdfs::path& main, const std::vector<stdfs::path>& archives,
     return false;
   }
   const std::string liblist = kMainLiblist;
-  const CreateResult made = CreateNewFile(
-      (main / "liblist.gam").string(),
-      {reinterpret_cast<const uint8_t*>(liblist.data()), liblist.size()}, error);
+  const CreateResult made =
+      CreateNewFile((main / "liblist.gam").string(),
+                    {reinterpret_cast<const uint8_t*>(liblist.data()), liblist.size()}, error);
   return made != CreateResult::Failed;
 }
 
@@ -118,9 +118,10 @@ void PreparePerUserFolder(const BaseFolderPlaces& places, BaseFolderChoice& choi
   }
   const std::vector<stdfs::path> archives = OpenArenaArchives(places.openArena);
   if (archives.empty()) {
-    choice.lines.push_back("OpenArena's data is not installed (no archives in " +
-                           places.openArena + "/baseoa): install it (apt install openarena-data), "
-                           "or put a game folder with a liblist.gam into " + base.string() + ".");
+    choice.lines.push_back("OpenArena's data is not installed (no archives in " + places.openArena +
+                           "/baseoa): install it (apt install openarena-data), "
+                           "or put a game folder with a liblist.gam into " +
+                           base.string() + ".");
     return;
   }
   std::string error;
@@ -164,8 +165,9 @@ BaseFolderChoice ChooseBaseFolder(const BaseFolderPlaces& places) {
   } else {
     choice.folder = places.programFolder;
     choice.lines.push_back("Base folder: " + choice.folder);
-    choice.lines.push_back("No home folder (HOME is not set): set HOME or XDG_DATA_HOME to a "
-                           "folder you can write.");
+    choice.lines.push_back(
+        "No home folder (HOME is not set): set HOME or XDG_DATA_HOME to a "
+        "folder you can write.");
     return choice;
   }
   choice.perUser = true;
