@@ -47,7 +47,7 @@ DEB=$(ls "$OUT"/vexlar_*.deb)
 say "built: $(cd "$OUT" && ls vexlar*.deb | tr '\n' ' ')"
 dpkg-deb -f "$DEB" Depends Recommends | sed 's/^/  /'
 if command -v lintian > /dev/null; then
-  lintian --no-tag-display-limit "$OUT"/vexlar*.deb > "$OUT/lintian.txt" 2>&1 || true
+  lintian --tag-display-limit 0 "$OUT"/vexlar*.deb > "$OUT/lintian.txt" 2>&1 || true
   say "lintian: $(grep -c '^E:' "$OUT/lintian.txt") errors, $(grep -c '^W:' "$OUT/lintian.txt") warnings ($OUT/lintian.txt)"
 fi
 
