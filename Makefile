@@ -19,7 +19,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEXLAR_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEXLAR_SANITIZE=ON -DVEXLAR_WERROR=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	# One run; a failed test runs again only when LeakSanitizer's tracer
 	# crashed at exit after it passed (scripts/run-tests.sh): any other

@@ -47,7 +47,7 @@ std::string StartErrorText(const int errorNumber, const std::string& program) {
 }
 
 StartResult LaunchEngine(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder) {
+                         const std::string& folder, const std::string& workingFolder) {
   StartResult result;
   const std::string path = folder + "/" + program;
   std::vector<char*> argv;
@@ -57,7 +57,8 @@ StartResult LaunchEngine(const std::string& program, const std::vector<std::stri
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const std::string& cwd = workingFolder.empty() ? folder : workingFolder;
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   pid_t pid = -1;
   // glibc reports a failed exec (missing file, no right, not a program) as

@@ -24,9 +24,10 @@ struct StartResult {
 // a level is chosen.
 std::vector<std::string> EngineArguments(const std::string& game, const std::string& level);
 
-// Starts `folder`/`program` with `arguments` in `folder`.
+// Starts `folder`/`program` with `arguments` in `workingFolder` (empty: in
+// `folder`).
 StartResult LaunchEngine(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& folder);
+                         const std::string& folder, const std::string& workingFolder = {});
 
 // The reason shown for a start that failed with `errorNumber`.
 std::string StartErrorText(int errorNumber, const std::string& program);

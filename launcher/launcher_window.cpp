@@ -19,6 +19,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -53,6 +54,7 @@ constexpr ImU32 kFrame = IM_COL32(100, 100, 100, 255);
 
 struct Launcher {
   std::string base;
+  std::string engineFolder;  // where vexlarapp is
   GameList games;
   std::vector<std::string> levels;
   int level = -1;
@@ -128,7 +130,7 @@ void ChooseLevel(Launcher& app, const int index) {
 // Button1Click: write the settings, then start the engine beside us.
 void Launch(Launcher& app) {
   if (app.games.selected < 0) {
-    app.message = "No game folder: a folder beside the launcher needs a liblist.gam";
+    app.message = "No game folder: a folder in " + app.base + " needs a liblist.gam";
     return;
   }
   app.settings.lastGame = app.Game();
@@ -139,7 +141,8 @@ void Launch(Launcher& app) {
     return;
   }
   const StartResult started =
-      LaunchEngine(kEngineProgram, EngineArguments(app.Game(), app.Level()), app.base);
+      LaunchEngine(kEngineProgram, EngineArguments(app.Game(), app.Level()), app.engineFolder,
+                   app.base);
   if (!started.ok) app.message = started.error;
 }
 
@@ -324,7 +327,10 @@ void OptionsForm(Launcher& app) {
 
 void MessageForm(Launcher& app) {
   constexpr float width = 281;
-  constexpr float height = 110;
+  // A long message (one naming folders) makes the box taller.
+  const float textHeight =
+      ImGui::CalcTextSize(app.message.c_str(), nullptr, false, width - 20).y;
+  const float height = std::max(110.0f, 30 + textHeight + 45);
   BeginDialog("Message", "Project Vexlar: Launcher", width, height);
   ImGui::SetCursorPos(ImVec2(10, 30));
   ImGui::PushTextWrapPos(width - 10);
@@ -422,7 +428,8 @@ void SetStyle() {
 
 // ---- entry -----------------------------------------------------------------
 
-int RunLauncherWindow(const std::string& base) {
+int RunLauncherWindow(const std::string& base, const std::string& engineFolder,
+                      const std::string& notice) {
   std::string error;
   if (!platform::Init(error)) {
     platform::ShowMessageBox("Project Vexlar: Launcher", error);
@@ -464,6 +471,8 @@ int RunLauncherWindow(const std::string& base) {
   // FormCreate.
   Launcher app;
   app.base = base;
+  app.engineFolder = engineFolder.empty() ? base : engineFolder;
+  app.message = notice;
   app.games = GetModList(base);
   app.settings = ReadSettings(base);
   ChooseGame(app, FindName(app.games.names, app.settings.lastGame, app.games.selected));

@@ -5,7 +5,7 @@ set -e
 
 PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libx11-dev libimgui-dev libsimpleini-dev libzip-dev libjpeg62-turbo-dev
-  libfreetype-dev fonts-dejavu-core libopenal-dev libsndfile1-dev
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core libopenal-dev libsndfile1-dev
   libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl1
   libgtest-dev libgmock-dev libbenchmark-dev
   openarena-data openarena-088-data ffmpeg xvfb xdotool libglx-mesa0 openbox wmctrl"

@@ -523,8 +523,8 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSteps, OpenArenaWalkAtRate, testing::Values(1.0 / 60, 1.0 / 8),
-                         [](const testing::TestParamInfo<double>& info) {
-                           return std::to_string(static_cast<int>(1.0 / info.param + 0.5)) + "fps";
+                         [](const testing::TestParamInfo<double>& p) {
+                           return std::to_string(static_cast<int>(1.0 / p.param + 0.5)) + "fps";
                          });
 
 }  // namespace

@@ -90,7 +90,10 @@ bool EngineTest::UseOpenArenaWithFonts() const {
 
 bool EngineTest::Start(const std::vector<std::string>& arguments) {
   vx::ApplicationOptions options;
-  options.baseFolder = base.string();
+  if (basePlaces)
+    options.basePlaces = basePlaces;
+  else
+    options.baseFolder = base.string();
   options.arguments = arguments;
   options.consoleWindow = false;
   options.terminalInput = false;

@@ -11,8 +11,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/platform/base_folder.h"
 
 namespace vxtest {
 
@@ -55,6 +58,9 @@ class EngineTest : public ::testing::Test {
   bool LogHas(const std::string& line) const;  // an exact log line
 
   std::filesystem::path base;
+  // When set, `Start` lets the program choose its base folder from these
+  // places instead of using `base`.
+  std::optional<vx::platform::BaseFolderPlaces> basePlaces;
   bool stopped = false;
 };
 

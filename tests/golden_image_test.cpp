@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // a large size: every row of the floor must be there
                       // (the depth laid down before the colour must match it).
                       View{"oa_dm1_floor", "oa_dm1", true, 0, 0, 0, 0, 60.0f, 1200, 800}),
-    [](const ::testing::TestParamInfo<View>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<View>& p) { return std::string(p.param.name); });
 
 // Faces left out before they reach the driver (wholly outside the view, or
 // flat and seen from the side their shader culls) change no pixel, looking

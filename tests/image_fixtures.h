@@ -146,8 +146,8 @@ struct BMPSpec {
 };
 
 inline Bytes MakeBMP(const BMPSpec& layout, const Picture& picture) {
-  Bytes out(54 + layout.gap, 0xEE);
-  std::memset(out.data(), 0, 54);
+  Bytes out(54, 0);
+  out.resize(54 + layout.gap, 0xEE);
   out[0] = 'B';
   out[1] = 'M';
   Put32(out, 10, 54 + layout.gap);

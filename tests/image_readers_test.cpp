@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TGACase{"raw32TopFirst", {2, 32, 5, 3, 0, true}},
                     TGACase{"rle24TopFirst", {10, 24, 5, 3, 0, true}},
                     TGACase{"rleLongRuns", {10, 32, 300, 2}}),
-    [](const testing::TestParamInfo<TGACase>& info) { return std::string(info.param.label); });
+    [](const testing::TestParamInfo<TGACase>& p) { return std::string(p.param.label); });
 
 TEST(TGARunLength, PacketsAreCutAtTheImageAndAtTheEndOfTheData) {
   // 2 x 2, 24 bits: a run of three, then a raw packet of three that reaches
@@ -396,7 +396,7 @@ TEST_P(BrokenImages, FailWithTheReadersMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenImages, testing::ValuesIn(BrokenCases()),
-                         [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<BrokenCase>& p) { return std::string(p.param.label); });
 
 // ---- fuzz seeds ----------------------------------------------------------------
 

@@ -290,8 +290,8 @@ TEST_P(BrokenRoQ, GivesOneClearErrorAndNoPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenRoQ, testing::ValuesIn(BrokenCases()),
-                         [](const testing::TestParamInfo<BrokenCase>& info) {
-                           std::string name = info.param.name;
+                         [](const testing::TestParamInfo<BrokenCase>& p) {
+                           std::string name = p.param.name;
                            for (char& ch : name)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;

@@ -111,9 +111,9 @@ TEST_F(Textures, MipmappedUploadsKeepTheBaseAndScaleOddSizes) {
   ASSERT_TRUE(vx::LoadTexture(Write("img/odd.tga", MakeTGA({2, 24, 5, 3}, Pattern)), texture, true, false));
   EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
   ExpectRegistered(texture, 5, 3);  // the file's size, not the scaled one
-  const vx::DecodedImage base = ReadBack(texture, 0);
-  EXPECT_EQ(base.width & (base.width - 1), 0u);
-  EXPECT_EQ(base.height & (base.height - 1), 0u);
+  const vx::DecodedImage level0 = ReadBack(texture, 0);
+  EXPECT_EQ(level0.width & (level0.width - 1), 0u);
+  EXPECT_EQ(level0.height & (level0.height - 1), 0u);
 }
 
 // ---- DDS -------------------------------------------------------------------------

@@ -519,8 +519,8 @@ void TConsole::DrawBackground(int32_t smallHeight) {
   if (!ShaderHasPicture(ConsoleShader)) {
     // Without a console picture texture 0 would give a white area that hides
     // the white text; a dark plain background keeps the console readable.
-    const Vec3 colour = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
-    DrawTexturedQuad(ConsoleTexture, colour, 0.0f, static_cast<float>(h - b),
+    const Vec3 tint = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
+    DrawTexturedQuad(ConsoleTexture, tint, 0.0f, static_cast<float>(h - b),
                      static_cast<float>(w), fb, 1.0f);
   } else {
     RenderSquareShader(ConsoleShader, 0.0f, 0.0f, static_cast<float>(h - b), static_cast<float>(w),

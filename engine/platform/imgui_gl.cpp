@@ -8,16 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
+#include "engine/platform/font_files.h"
 #include "engine/platform/gl_api.h"
 
 namespace vx::platform {
 
 ImFont* AddDesktopFont(const float size, const bool bold) {
-  const char* path = bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-                          : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string path = FindFontFile("DejaVu Sans", bold);
   ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
-  if (access(path, R_OK) != 0) return fonts.AddFontDefault();
-  return fonts.AddFontFromFileTTF(path, size);
+  if (path.empty() || access(path.c_str(), R_OK) != 0) return fonts.AddFontDefault();
+  return fonts.AddFontFromFileTTF(path.c_str(), size);
 }
 
 unsigned int CreateImGuiFontTexture() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/platform/font_files.h"
 #include "engine/platform/gl_api.h"
 
 namespace vx {
@@ -258,6 +259,8 @@ void BuildAtlas(TSystemFont& font, const std::vector<TGlyphPixels>& pixels) {
 }
 
 }  // namespace
+
+std::string SystemFontFile() { return platform::FindFontFile("DejaVu Sans"); }
 
 std::unique_ptr<TSystemFont> BuildSystemFont(const std::string& fontFile) {
   auto font = std::make_unique<TSystemFont>();

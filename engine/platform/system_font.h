@@ -20,7 +20,8 @@ namespace vx {
 inline constexpr int32_t kFontLineHeight = 12;    // pixels from line to line
 inline constexpr int32_t kFontFallbackWidth = 7;  // a character without a readable width
 inline constexpr int32_t kFontGlyphCount = 127;   // codes 0..126 have glyphs
-inline constexpr const char* kSystemFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// DejaVu Sans' file as fontconfig finds it; empty when it is not installed.
+std::string SystemFontFile();
 
 // Where one glyph lies in the atlas (texels, rows bottom first) and where it
 // stands from the pen on the baseline: its lower-left pixel is
@@ -44,7 +45,7 @@ struct TSystemFont {
 // Rasterises `fontFile` (or the built-in face when it cannot be read) into a
 // new atlas texture, owned by the caller (DeleteSystemFontAtlas). The OpenGL
 // context must be current.
-std::unique_ptr<TSystemFont> BuildSystemFont(const std::string& fontFile = kSystemFontFile);
+std::unique_ptr<TSystemFont> BuildSystemFont(const std::string& fontFile = SystemFontFile());
 void DeleteSystemFontAtlas(TSystemFont& font);
 
 }  // namespace vx

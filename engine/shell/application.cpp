@@ -26,16 +26,20 @@ constexpr uint32_t kInitTimerMs = 100;
 
 constexpr const char* kUsage[] = {
     "Usage: vexlarapp [-game <folder>] [-map <level>]",
-    "  -game <folder>  play the game folder <folder> beside the engine (default: Main)",
+    "  -game <folder>  play the game folder <folder> of the base folder (default: Main)",
     "  -map <level>    load maps/<level>.bsp once started",
     "  --help          print this and exit",
-    "The game data sits in folders beside the engine: Main (a Quake III-format game folder,",
-    "e.g. OpenArena's .pk3 archives, with a liblist.gam) and any mod folders.",
+    "  --version       print the version and exit",
+    "The game data sits in folders in the base folder: Main (a Quake III-format game folder,",
+    "e.g. OpenArena's .pk3 archives, with a liblist.gam) and any mod folders. The base folder",
+    "is the engine's own folder, or $XDG_DATA_HOME/vexlar (~/.local/share/vexlar) for an",
+    "installed engine, made on the first start with a Main of OpenArena's installed data.",
     "Settings.ini [Display]: Width, Height, PixelDepth, Gamma, FullScreen=yes|no.",
     "Lines typed on standard input run as console commands; quit ends the program.",
 };
 
 ApplicationOptions gOptions;
+std::vector<std::string> gBaseFolderLines;  // the base folder's log lines
 bool gInitTimerEnabled = false;
 uint32_t gInitTimerDue = 0;
 bool gStartupDone = false;
@@ -91,7 +95,13 @@ bool StartupFailed() { return gStartFailed; }
 
 void FormCreate(const ApplicationOptions& options) {
   gOptions = options;
-  if (gOptions.baseFolder.empty()) gOptions.baseFolder = platform::ProgramFolder();
+  gBaseFolderLines.clear();
+  if (gOptions.baseFolder.empty()) {
+    const platform::BaseFolderChoice base = platform::ChooseBaseFolder(
+        gOptions.basePlaces ? *gOptions.basePlaces : platform::CurrentBaseFolderPlaces());
+    gOptions.baseFolder = base.folder;
+    gBaseFolderLines = base.lines;
+  }
   if (!gOptions.terminalInput) platform::TerminalDisableInput();
   gEnded = false;
   gStartupDone = false;
@@ -126,6 +136,11 @@ void InitTimerTimer() {
   CreateConsole(WindowWidth, WindowHeight);
   EngineLog("Project Vexlar v1.4 Alpha");
   EngineLog("");
+  // Settings.ini and the game folders are read from there.
+  if (!gBaseFolderLines.empty()) {
+    for (const std::string& line : gBaseFolderLines) EngineLog(line);
+    EngineLog("");
+  }
   EngineLog("-- Display Settings ---");
   std::string error;
   if (!ReadDisplaySettings(gOptions.baseFolder, error)) {
@@ -239,6 +254,11 @@ int RunApplication(int argc, char** argv) {
   for (const std::string& argument : options.arguments) {
     if (argument == "--help" || argument == "-help" || argument == "-h") {
       for (const char* line : kUsage) platform::TerminalWriteLine(line);
+      return 0;
+    }
+    if (argument == "--version") {
+      platform::TerminalWriteLine(std::string("vexlarapp (Project Vexlar) ") + VEXLAR_VERSION +
+                                  " Alpha");
       return 0;
     }
   }

@@ -6,13 +6,20 @@
 // one call at a time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/platform/base_folder.h"
 
 namespace vx {
 
 struct ApplicationOptions {
-  std::string baseFolder;               // empty: the program's folder
+  std::string baseFolder;               // empty: chosen as below
+  // Where the base folder is chosen when none is given (the program's own
+  // folder, or the per-user one for an installed program); empty: the
+  // running program's places.
+  std::optional<platform::BaseFolderPlaces> basePlaces;
   std::vector<std::string> arguments;   // command-line parameters 1..n
   bool consoleWindow = true;            // the desktop console window
   bool terminalInput = true;            // execute lines read from standard input
