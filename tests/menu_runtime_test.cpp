@@ -235,7 +235,8 @@ TEST_F(MenuEngineTest, ManyMenusOfOneNameReopeningItEnd) {
   WriteFile("Main/ui/menus.txt", list + "\n}\n");
   vx::CloseAllMenus();
   ASSERT_TRUE(vx::LoadMenus());
-  ASSERT_EQ(vx::MenuSystem.Count, 12);
+  // The twelve, and our own quit confirmation (the files have no quit menu).
+  ASSERT_EQ(vx::MenuSystem.Count, 13);
   vx::UpdateWorldActive();
   Frame();
   EXPECT_LE(vx::MenuSystem.OpenCount, 12);
