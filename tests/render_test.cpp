@@ -200,7 +200,10 @@ TEST(FogMath, AmountAndFadingStages) {
   EXPECT_FALSE(vx::FogPassOf(blended));
   blended.SurfaceFlags = 0x40;  // surfaceparm fog: the fog's own surface
   EXPECT_TRUE(vx::FogPassOf(blended));
-  EXPECT_TRUE(vx::FogPassOf(vx::TShader{}));
+  vx::TShader stageless;
+  EXPECT_FALSE(vx::FogPassOf(stageless));
+  stageless.Fog = true;
+  EXPECT_TRUE(vx::FogPassOf(stageless));
 
   const float coords[] = {1.0f / 32.0f + kOff, kFull};
   for (const auto& [adjust, expected] :

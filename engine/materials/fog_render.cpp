@@ -89,9 +89,9 @@ void ComputeFogTexCoords(const TFogVolume& volume, const TFogView& view,
 // ---- which surfaces and stages ------------------------------------------------------------
 
 bool FogPassOf(const TShader& shader) {
-  if (shader.Layers.empty()) return true;
-  if (!shader.Layers.front().Blend) return true;
-  return (shader.SurfaceFlags & kFogSurfaceFlag) != 0;
+  if ((shader.SurfaceFlags & kFogSurfaceFlag) != 0) return true;
+  if (shader.Layers.empty()) return shader.Fog;  // a fog's surface with nothing else to draw
+  return !shader.Layers.front().Blend;
 }
 
 TFogAdjust FogAdjustOf(const TShader& shader, const TLayer& layer) {

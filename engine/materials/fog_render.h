@@ -74,8 +74,8 @@ void ComputeFogTexCoords(const TFogVolume& volume, const TFogView& view,
                          const TBSPVertex* vertices, int32_t count, float* out);
 
 // Whether faces of `shader` get a fog pass over their stages: shaders whose
-// first stage does not blend, and fog shaders (surfaceparm fog, or no
-// stages at all) over their own surface.
+// first stage does not blend, and fog shaders (surfaceparm fog, or fog
+// parameters and no stages) over their own surface.
 bool FogPassOf(const TShader& shader);
 
 // How stage `layer` of `shader` fades in fog; kNone unless the shader's
