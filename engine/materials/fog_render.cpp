@@ -158,6 +158,11 @@ void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int3
                       const uint32_t* indices, int32_t indexCount, float* coordScratch) {
   if (!volume.usable || count <= 0) return;
   ComputeFogTexCoords(volume, FogRender.view, vertices, count, coordScratch);
+  // Nothing to draw when every vertex lies outside the fog (the fog's own
+  // surface and what stands above it, seen from outside).
+  bool fogged = false;
+  for (int32_t i = 0; i < count && !fogged; ++i) fogged = coordScratch[2 * i + 1] > kNoFogT;
+  if (!fogged) return;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   DisableUnitOneTexture();
