@@ -118,6 +118,47 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
   vx::CullHiddenFaces = true;
 }
 
+// The batched drawing gives the face-by-face drawing's picture in and
+// beside fog volumes: above koth1's fog pits, in one, and under
+// hydronex's water.
+class FoggedViews : public vxtest::EngineTest {};
+
+TEST_F(FoggedViews, BatchedDrawingMatchesFaceByFace) {
+  if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  const View places[] = {{"koth1_pits", "oa_koth1", false, 240, -150, -575, 0, 20.0f},
+                         {"koth1_in", "oa_koth1", false, 0, 800, -900, 90},
+                         {"hydronex_under", "hydronex", false, 0, 0, -200, 90, -20.0f}};
+  for (const View& place : places) {
+    Run(std::string("map ") + place.map);
+    Frames(2);
+    ASSERT_TRUE(vx::MapLoaded) << place.map << "\n" << Log();
+    vx::CollisionOn = false;
+    vx::TCamera& camera = *vx::Camera;
+    camera.Position = {place.x, place.z, -place.y};
+    camera.Yaw = vx::MapAngleToYaw(place.yaw);
+    camera.Pitch = place.pitch;
+    camera.Velocity = {};
+    const auto draw = [&](bool perFace) {
+      vx::PerFaceRendering = perFace;
+      vx::Timer->elapsed = 0.0;
+      vx::Timer->fixedStep = 0.02;
+      std::vector<uint8_t> pixels = DrawAndReadPixels();
+      vx::Timer->fixedStep = 0.0;
+      return pixels;
+    };
+    const std::vector<uint8_t> batched = draw(false);
+    const std::vector<uint8_t> perFace = draw(true);
+    vx::PerFaceRendering = false;
+    size_t differing = 0;
+    for (size_t i = 0; i < batched.size() && i < perFace.size(); ++i)
+      differing += std::abs(batched[i] - perFace[i]) > 3;
+    // A few pixels along triangle edges may round differently.
+    EXPECT_LE(differing, batched.size() / 1000) << place.name;
+  }
+}
+
 // The sky drawn only inside the rectangle of the sky faces in view changes
 // no pixel, and a dome's stages drawn in one pass on texture units change
 // none beyond rounding: looking around and up on a level whose dome has an

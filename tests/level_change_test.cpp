@@ -283,27 +283,43 @@ TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
   EXPECT_EQ(alive(cached), 0);
 }
 
+// The level-wide fog: a Return to Castle Wolfenstein level's first fog
+// volume with fog parameters, or the sky shader's fog; a Quake III level's
+// fog volumes fog only what lies in them.
 TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
   WriteFile("Main/scripts/fog.shader",
             "textures/fog/near\n{\n fogparms ( 0.25 0.5 0.75 ) 300\n}\n"
-            "textures/fog/none\n{\n fogparms ( 1 1 1 ) 1\n}\n");
+            "textures/fog/none\n{\n fogparms ( 1 1 1 ) 1\n}\n"
+            "textures/fog/sky\n{\n skyparms - 512 -\n fogparms ( 0.25 0.5 0.75 ) 300\n}\n");
   ASSERT_TRUE(Start());
   UseLevelShaders();
-  // A fog volume (effect) naming the fog shader, which a fog brush also uses
-  // as its texture.
-  for (const auto& [map, fogName, on] : std::vector<std::tuple<std::string, std::string, bool>>{
-           {"foggy", "textures/fog/near", true}, {"thin", "textures/fog/none", false}}) {
-    SCOPED_TRACE(map);
-    bsptest::LevelDescription level = bsptest::BlockLevel(
-        {Floor()}, {{"textures/test/solid", 0, 1}, {fogName, 0, 64}}, kStart);
-    level.effects = {{fogName, 0, 0}};
-    const bsptest::WrittenLevel file = bsptest::WriteLevel(level, bsptest::Variant::IBSP46);
-    WriteFile("Main/maps/" + map + ".bsp", std::string(file.bytes.begin(), file.bytes.end()));
+  struct Case {
+    const char* map;
+    bsptest::Variant variant;
+    const char* fogName;
+    bool skyFog;
+    bool on;
+  };
+  const Case cases[] = {{"wolf", bsptest::Variant::IBSP47, "textures/fog/near", false, true},
+                        {"thin", bsptest::Variant::IBSP47, "textures/fog/none", false, false},
+                        {"quake", bsptest::Variant::IBSP46, "textures/fog/near", false, false},
+                        {"quakesky", bsptest::Variant::IBSP46, "textures/fog/none", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.map);
+    // A fog volume (effect) naming the fog shader, which a fog brush also
+    // uses as its texture.
+    std::vector<bsptest::LevelDescription::Texture> textures = {{"textures/test/solid", 0, 1},
+                                                                {c.fogName, 0, 64}};
+    if (c.skyFog) textures.push_back({"textures/fog/sky", 0, 0});
+    bsptest::LevelDescription level = bsptest::BlockLevel({Floor()}, textures, kStart);
+    level.effects = {{c.fogName, 0, 0}};
+    const bsptest::WrittenLevel file = bsptest::WriteLevel(level, c.variant);
+    WriteFile(std::string("Main/maps/") + c.map + ".bsp", std::string(file.bytes.begin(), file.bytes.end()));
     vx::fs::ResetCache();
-    Load(map);
+    Load(c.map);
     ASSERT_TRUE(vx::MapLoaded);
-    EXPECT_EQ(vx::LevelFog.On, on);
-    if (!on) continue;
+    EXPECT_EQ(vx::LevelFog.On, c.on);
+    if (!c.on) continue;
     EXPECT_EQ(vx::LevelFog.Distance, 300.0L);
     float clear[4] = {0, 0, 0, 0};
     vx::gl::glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);

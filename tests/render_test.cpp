@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
@@ -161,6 +164,58 @@ TEST(StageMath, WaveDeformationMovesAlongTheNormal) {
   EXPECT_EQ(vertex.position, (vx::Vec3{1, 7, 3}));
 }
 
+// The fog amount rises with the square root of the fogged share of the
+// opaque distance; which blended stages fade, and how.
+TEST(FogMath, AmountAndFadingStages) {
+  const float kFull = 31.0f / 32.0f, kOff = 1.0f / 512.0f;
+  EXPECT_EQ(vx::FogFactor(0.0f, kFull), 0.0f);
+  EXPECT_EQ(vx::FogFactor(0.1f, 1.0f / 64.0f), 0.0f);  // a point outside the fog
+  EXPECT_NEAR(vx::FogFactor(1.0f / 32.0f + kOff, kFull), 0.5f, 1e-5);
+  EXPECT_NEAR(vx::FogFactor(1.0f / 8.0f + kOff, kFull), 1.0f, 1e-5);
+  EXPECT_NEAR(vx::FogFactor(0.9f, kFull), 1.0f, 1e-5);
+  EXPECT_NEAR(vx::FogFactor(1.0f / 8.0f + kOff, 0.5f), std::sqrt(0.5f), 0.01f);  // half the ray fogged
+
+  const auto stage = [](bool blend, uint32_t src, uint32_t dst) {
+    vx::TLayer layer;
+    layer.Blend = blend;
+    layer.BlendSrc = src;
+    layer.BlendDst = dst;
+    return layer;
+  };
+  vx::TShader blended;
+  blended.Layers = {stage(true, GL_DST_COLOR, GL_ZERO)};
+  vx::TShader opaque;
+  opaque.Layers = {stage(false, GL_ONE, GL_ZERO)};
+  const std::tuple<vx::TLayer, vx::TFogAdjust> cases[] = {
+      {stage(true, GL_ONE, GL_ONE), vx::TFogAdjust::kRgb},
+      {stage(true, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA), vx::TFogAdjust::kAlpha},
+      {stage(true, GL_SRC_ALPHA, GL_ONE), vx::TFogAdjust::kRgba},
+      {stage(true, GL_DST_COLOR, GL_ZERO), vx::TFogAdjust::kNone},
+      {stage(false, GL_ONE, GL_ZERO), vx::TFogAdjust::kNone}};
+  for (const auto& [layer, adjust] : cases) {
+    EXPECT_EQ(vx::FogAdjustOf(blended, layer), adjust);
+    EXPECT_EQ(vx::FogAdjustOf(opaque, layer), vx::TFogAdjust::kNone);  // the fog pass covers it
+  }
+  EXPECT_TRUE(vx::FogPassOf(opaque));
+  EXPECT_FALSE(vx::FogPassOf(blended));
+  blended.SurfaceFlags = 0x40;  // surfaceparm fog: the fog's own surface
+  EXPECT_TRUE(vx::FogPassOf(blended));
+  vx::TShader stageless;
+  EXPECT_FALSE(vx::FogPassOf(stageless));
+  stageless.Fog = true;
+  EXPECT_TRUE(vx::FogPassOf(stageless));
+
+  const float coords[] = {1.0f / 32.0f + kOff, kFull};
+  for (const auto& [adjust, expected] :
+       {std::pair{vx::TFogAdjust::kRgb, std::array<int, 4>{100, 50, 25, 200}},
+        std::pair{vx::TFogAdjust::kAlpha, std::array<int, 4>{200, 100, 50, 100}},
+        std::pair{vx::TFogAdjust::kRgba, std::array<int, 4>{100, 50, 25, 100}}}) {
+    uint8_t rgba[4] = {200, 100, 50, 200};
+    vx::AdjustColoursForFog(adjust, coords, 1, rgba);
+    EXPECT_EQ((std::array<int, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}), expected);
+  }
+}
+
 // ---- list sort -------------------------------------------------------------------------------
 
 TEST(FaceListSort, OrdersWholeListsOfAnyLength) {
@@ -291,17 +346,26 @@ class RenderTest : public vxtest::EngineTest {
     ASSERT_TRUE(vx::LoadLevelNow("render")) << vx::Level->loadError;
   }
 
-  // The level from the file point (-100, 0, 0) looking along +x, cleared to
+  // A fog volume filling the file's x >= `surfaceX`, seen through its side
+  // at x = surfaceX, of the fog shader of texture `texture`.
+  static void AddFogVolume(LevelDescription& l, int32_t texture, float surfaceX) {
+    l.planes.push_back({{-1, 0, 0}, -surfaceX});  // the normal points out of the fog
+    l.brushSides = {{static_cast<int32_t>(l.planes.size()) - 1, texture}};
+    l.brushes = {{0, 1, texture}};
+    l.effects = {{l.textures[static_cast<size_t>(texture)].name, 0, 0}};
+  }
+
+  // The level from the file point (eyeX, 0, 0) looking along +x, cleared to
   // black.
-  std::vector<uint8_t> Draw() {
+  std::vector<uint8_t> Draw(float eyeX = -100.0f) {
     vx::gl::glClearColor(0, 0, 0, 1);
     vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     vx::gl::glMatrixMode(GL_MODELVIEW);
     vx::gl::glLoadIdentity();
     vx::gl::glRotatef(90.0f, 0, 1, 0);
-    vx::gl::glTranslatef(100.0f, 0.0f, 0.0f);
+    vx::gl::glTranslatef(-eyeX, 0.0f, 0.0f);
     vx::SavedBindCalls = 0;
-    vx::RenderWorld(vx::FindLeaf({-100.0f, 0.0f, 0.0f}));
+    vx::RenderWorld(vx::FindLeaf({eyeX, 0.0f, 0.0f}));
     vx::gl::glFinish();
     std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
     vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -353,15 +417,78 @@ TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
   ExpectNear(At(pixels, 0.65f, 0.5f), 0, 255, 0);    // its solid half
 }
 
-TEST_F(RenderTest, FoggedFaceFadesTowardsTheFogColour) {
+// A fog volume (x >= 100, opaque at 400 units) fogs a wall in it by the
+// square root of the distance the view travels through the fog: from
+// outside, only the part of the ray behind the fog's surface counts. A
+// wall the volume does not hold and the sky stay as they are.
+TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
-  LevelDescription level = MakeLevel({{.texture = 0, .effect = 0}}, {"textures/test/red", "textures/test/fog"});
-  level.effects = {{"textures/test/fog", 0, 0}};
-  Load(level, "textures/test/fog\n{\nfogparms ( 0 0 1 ) 200\n}\n");
-  // Every vertex lies beyond the fog distance: 90 % fog colour.
-  ExpectNear(At(Draw(), 0.5f, 0.5f), 25, 0, 230);
+  WriteTexture("textures/test/green", {0, 255, 0, 255});
+  const int gameType = vx::GameInfo.gameType;
+  vx::GameInfo.gameType = 0;  // the dome
+  LevelDescription level =
+      MakeLevel({{.x = 300, .y = 60, .half = 45, .texture = 0, .effect = 0},
+                 {.x = 50, .y = -25, .half = 20, .texture = 0},
+                 {.x = 450, .half = 300, .texture = 2}},
+                {"textures/test/red", "textures/test/fog", "textures/test/sky"});
+  AddFogVolume(level, 1, 100.0f);
+  Load(level,
+       "textures/test/fog\n{\nsurfaceparm fog\nfogparms ( 0 0 1 ) 400\n}\n"
+       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap textures/test/green.tga\n}\n}\n");
+  std::vector<uint8_t> pixels = Draw();
+  // 200 of the 400 units to the wall lie in the fog: sqrt(200 / 400) = 0.71.
+  ExpectNear(At(pixels, 0.32f, 0.5f), 75, 0, 180, 6);
+  ExpectNear(At(pixels, 0.7f, 0.5f), 255, 0, 0);
+  ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0, 0);
+  // From inside the fog, 100 units away: sqrt(100 / 400) = 0.5.
+  ExpectNear(At(Draw(200.0f), 0.25f, 0.5f), 128, 0, 127, 6);
   vx::FrameVars.fog = false;
-  ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
+  pixels = Draw();
+  ExpectNear(At(pixels, 0.32f, 0.5f), 255, 0, 0);
+  vx::GameInfo.gameType = gameType;
+}
+
+// Blended surfaces in fog get no fog pass: an additive one adds less (to
+// nothing where the fog is opaque), an alpha-blended one turns more
+// transparent. Neither becomes a sheet of fog colour.
+TEST_F(RenderTest, BlendedSurfacesInFogFadeByTheirOwnBlend) {
+  WriteTexture("textures/test/white", {255, 255, 255, 255});
+  WriteTexture("textures/test/blue", {0, 0, 255, 255});
+  LevelDescription level =
+      MakeLevel({{.x = 300, .y = 60, .half = 45, .texture = 0, .effect = 0},
+                 {.x = 300, .y = -60, .half = 45, .texture = 1, .effect = 0}},
+                {"textures/test/glow", "textures/test/glass", "textures/test/fog"});
+  AddFogVolume(level, 2, 100.0f);
+  Load(level,
+       "textures/test/glow\n{\n{\nmap textures/test/white.tga\nblendfunc add\n}\n}\n"
+       "textures/test/glass\n{\n{\nmap textures/test/blue.tga\nblendfunc blend\n}\n}\n"
+       "textures/test/fog\n{\nfogparms ( 1 0 0 ) 400\n}\n");
+  for (const bool perFace : {false, true}) {
+    SCOPED_TRACE(perFace ? "face by face" : "batched");
+    vx::PerFaceRendering = perFace;
+    vx::FrameVars.fog = true;
+    const std::vector<uint8_t> pixels = Draw();
+    ExpectNear(At(pixels, 0.32f, 0.5f), 75, 75, 75, 6);
+    ExpectNear(At(pixels, 0.68f, 0.5f), 0, 0, 75, 6);
+    vx::FrameVars.fog = false;
+    const std::vector<uint8_t> clear = Draw();
+    ExpectNear(At(clear, 0.32f, 0.5f), 255, 255, 255);
+    ExpectNear(At(clear, 0.68f, 0.5f), 0, 0, 255);
+  }
+}
+
+// A fog volume whose brush or side lies outside the file's lists is named
+// in one log line and leaves its faces unfogged.
+TEST_F(RenderTest, FogVolumeOutsideTheFileIsDrawnWithoutFog) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  for (const auto& [brush, side] : {std::pair{7, 0}, std::pair{0, 3}, std::pair{-5, 0}}) {
+    LevelDescription level = MakeLevel({{.texture = 0, .effect = 0}}, {"textures/test/red", "textures/test/fog"});
+    AddFogVolume(level, 1, 100.0f);
+    level.effects = {{"textures/test/fog", brush, side}};
+    Load(level, "textures/test/fog\n{\nfogparms ( 0 0 1 ) 200\n}\n");
+    ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
+    EXPECT_NE(Log().find("Fog volume 0 of "), std::string::npos) << Log();
+  }
 }
 
 TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
@@ -412,7 +539,8 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
 // The batched drawing gives the picture of the face-by-face drawing for
 // folded stages (lightmap x texture x detail; a texture mixed in by its
 // alpha, a lightmap and a tinted additive glow over an opaque stage),
-// animated coordinates, constant colours, environment mapping and fog.
+// animated coordinates, constant colours, environment mapping and a fog
+// volume (its pass over opaque stages, a blended face fading in it).
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
   LoadStageMix();
   const std::vector<uint8_t> batched = Draw();
@@ -471,11 +599,11 @@ void RenderTest::LoadStageMix() {
              {.x = 200, .y = 60, .z = 30, .half = 28, .texture = 1, .lightmap = 0},
              {.x = 200, .y = 0, .z = 30, .half = 28, .texture = 2, .lightmap = 0, .effect = 0},
              {.x = 200, .y = -60, .z = 30, .half = 28, .texture = 3, .lightmap = 0},
-             {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0},
+             {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0, .effect = 0},
              {.x = 200, .y = 60, .z = -40, .half = 28, .texture = 5, .lightmap = 0}},
             {"textures/test/wall", "textures/test/lit", "textures/test/moving", "textures/test/shine",
              "textures/test/glow", "textures/test/layered", "textures/test/fog"});
-  level.effects = {{"textures/test/fog", 0, 0}};
+  AddFogVolume(level, 6, 150.0f);
   Load(level,
        "textures/test/lit\n{\n{\nmap $lightmap\n}\n{\nmap textures/test/a.tga\nblendfunc filter\n}\n"
        "{\nmap textures/test/b.tga\nblendfunc GL_DST_COLOR GL_SRC_COLOR\ntcmod scale 2 2\n}\n}\n"

@@ -518,7 +518,8 @@ TEST_F(ShaderManagers, ScriptsComeFromEveryGameFolderAndArchiveFirstNameWins) {
   std::vector<std::string> files;
   for (const std::string& path : manager->ShaderFiles())
     files.push_back(stdfs::path(path).filename().string());
-  EXPECT_EQ(files, (std::vector<std::string>{"common.shader", "b.shader", "packed.shader", "m.mtr",
+  // Main's loose files come before its archives' entries.
+  EXPECT_EQ(files, (std::vector<std::string>{"common.shader", "b.shader", "m.mtr", "packed.shader",
                                              "root.shader"}));
   EXPECT_EQ(manager->ShaderFiles()[0], vx::BaseFolder + "/mod/scripts/common.shader");
 
@@ -532,6 +533,36 @@ TEST_F(ShaderManagers, ScriptsComeFromEveryGameFolderAndArchiveFirstNameWins) {
   const vx::TShaderSrc& shared = manager->Sources()[static_cast<size_t>(sharedIndex)];
   EXPECT_EQ(shared.FileName, "common");
   EXPECT_EQ(shared.Body, "");
+}
+
+// A patch archive (later by name) replaces a shader that an earlier
+// archive defines in a file of another name, as OpenArena's pak6-patch088
+// does for pak0; a loose script beats both, and one archive's own files keep
+// their name order.
+TEST_F(ShaderManagers, ALaterArchivesDefinitionWinsOverAnEarlierOnes) {
+  WriteArchive(base / "Main" / "pak0.pk3",
+               {{"scripts/a_old.shader", "textures/sfx/fog\n{\n fogparms ( 0.388 0.388 0.388 ) 800\n}\n"
+                                         "looseover\n{\n surfaceparm lava\n}\n"},
+                {"scripts/b_old.shader", "sameinpak\n{\n surfaceparm slime\n}\n"},
+                {"scripts/c_old.shader", "sameinpak\n{\n surfaceparm water\n}\n"}});
+  WriteArchive(base / "Main" / "pak6-patch.pk3",
+               {{"scripts/z_new.shader", "textures/sfx/fog\n{\n fogparms ( 0.6 0.6 0.6 ) 200\n}\n"}});
+  WriteFile("Main/scripts/loose.shader", "looseover\n{\n surfaceparm water\n}\n");
+  StartEngine();
+  const auto manager = NewManager();
+  const auto fileOf = [&](const char* name) {
+    const int32_t index = manager->FindShaderSource(name);
+    return index < 0 ? std::string() : manager->Sources()[static_cast<size_t>(index)].FileName;
+  };
+  EXPECT_EQ(fileOf("textures/sfx/fog"), "z_new");
+  EXPECT_EQ(fileOf("looseover"), "loose");
+  EXPECT_EQ(fileOf("sameinpak"), "b_old");
+  manager->RequestShader("textures/sfx/fog");
+  manager->LoadRequestedShaders();
+  const int32_t fog = manager->FindShader("textures/sfx/fog");
+  ASSERT_GE(fog, 0);
+  EXPECT_EQ(manager->Items(fog).FogDistance, 200.0f);
+  EXPECT_FLOAT_EQ(manager->Items(fog).FogColour[0], 0.6f);
 }
 
 TEST_F(ShaderManagers, RequestedShadersLoadInNameOrderWithTheirTextures) {

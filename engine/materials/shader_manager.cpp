@@ -6,6 +6,7 @@
 #include "engine/materials/shader_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <unordered_set>
 
 #include "engine/common/text.h"
@@ -75,15 +76,30 @@ bool TShaderManager::ScanShaderFiles() {
       {"scripts", "shader"}, {"shaders", "shader"}, {"materials", "mtr"}};
 
   // A game's script replaces the one of the same name in the folders it
-  // builds on, so only the first file of each name counts.
+  // builds on, so only the first file of each name counts. Inside a folder
+  // the files are read by where they come from - loose files, then the
+  // archives from the last by name to the first - so that the first
+  // definition of a shader name, which wins, is that of the latest patch
+  // archive (pak6-patch088 over pak0); files of one archive keep their order.
   std::unordered_set<std::string> seen;
   for (const std::string& folder : folders) {
+    struct Found {
+      std::string path;
+      int32_t rank;
+    };
+    std::vector<Found> found;
     for (const Pattern& pattern : kPatterns) {
       for (const std::string& relative : fs::ListFiles(folder, pattern.folder, pattern.extension)) {
-        if (seen.insert(Lower(FileNameOf(relative))).second)
-          shaderFiles_.push_back(folder + '/' + relative);
+        if (!seen.insert(Lower(FileNameOf(relative))).second) continue;
+        const std::string path = folder + '/' + relative;
+        found.push_back({path, fs::ArchiveRank(path)});
       }
     }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+      const auto key = [](int32_t rank) { return rank == -1 ? INT32_MAX : rank; };
+      return key(a.rank) > key(b.rank);
+    });
+    for (Found& file : found) shaderFiles_.push_back(std::move(file.path));
   }
   return !shaderFiles_.empty();
 }

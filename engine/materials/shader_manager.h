@@ -58,7 +58,10 @@ class TShaderManager {
   // "shaders/*.shader" and "materials/*.mtr" of the game folder, the based-on
   // folder, "Main" and the base folder, in that order, loose files and .pk3
   // entries alike. A file name (without folder, any case) found once hides
-  // every later file of that name. True when any script was found.
+  // every later file of that name. Inside one folder loose files come
+  // first, then archive entries from the last archive by name to the first,
+  // so a later archive's definition of a shader wins over an earlier one's.
+  // True when any script was found.
   bool ScanShaderFiles();
   // Empties the sources and reads every listed file in order.
   void LoadShaderSources();

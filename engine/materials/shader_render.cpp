@@ -2,8 +2,8 @@
 // the per-face stage loop, the fog pass, the state resets and the overlay
 // variant.
 //
-// Index: buffers / clock and waves / vertex operations / GL state / faces
-// and fog / overlay.
+// Index: buffers / clock and waves / vertex operations / GL state /
+// overlay. The fog pass is in fog_render.cpp.
 //
 // The per-face loop here draws from client memory (the scratch) and is the
 // reference behaviour; the world renderer draws batches of faces from GPU
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/common/log.h"
+#include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/gl_api.h"
 #include "engine/common/cvars.h"
@@ -347,10 +348,17 @@ void ComputeStageTexCoords(TShader& shader, int32_t stage, const TBSPVertex* ver
 // ---- GL state ----------------------------------------------------------------------------
 
 void DrawStageTriangles(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
-                        int32_t count, bool colours, uint32_t texture, double t) {
+                        int32_t count, bool colours, uint32_t texture, double t,
+                        const float* fogCoords) {
+  const TFogAdjust fade =
+      fogCoords && stage >= 0 && stage < static_cast<int32_t>(shader.Layers.size())
+          ? FogAdjustOf(shader, shader.Layers[static_cast<size_t>(stage)])
+          : TFogAdjust::kNone;
+  colours = colours || fade != TFogAdjust::kNone;
   if (colours) {
     ComputeStageColours(shader, stage, vertices, count, TStageVariant::kLevelFace, t,
                         StageColourBuffer.data(), 4);
+    AdjustColoursForFog(fade, fogCoords, count, StageColourBuffer.data());
     glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
     glEnableClientState(GL_COLOR_ARRAY);
   }
@@ -411,23 +419,6 @@ void ResetWorldState() {
   SetGLState(TGLState().DepthFunc(GL_LEQUAL).DepthTest(true).Cull(true));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-}
-
-// ---- faces and fog -----------------------------------------------------------------------
-
-void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t count,
-                       const Vec3& eye, uint8_t* out) {
-  const uint8_t r = ClampByte(std::trunc(255.0 * fog.FogColour[0]));
-  const uint8_t g = ClampByte(std::trunc(255.0 * fog.FogColour[1]));
-  const uint8_t b = ClampByte(std::trunc(255.0 * fog.FogColour[2]));
-  for (int32_t i = 0; i < count; ++i) {
-    const float d = Vec3Distance(vertices[i].position, eye);
-    float a = d >= fog.FogDistance || fog.FogDistance <= 0.0f ? 0.0f : 1.0f - d / fog.FogDistance;
-    if (a < 0.1f) a = 0.1f;
-    uint8_t* rgba = out + static_cast<size_t>(i) * 4;
-    rgba[0] = r, rgba[1] = g, rgba[2] = b;
-    rgba[3] = ClampByte(std::trunc(255.0 * a));
-  }
 }
 
 // ---- overlay -----------------------------------------------------------------------------

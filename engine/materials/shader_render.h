@@ -144,21 +144,17 @@ bool StageWritesDepth(const TShader& shader, int32_t stage);
 // Draws `count` level-face vertices as triangles with one stage: vertex
 // colours when `colours` is set, the texture, the stage's GL state. The
 // vertex and texture-coordinate arrays must already point at the data.
+// With `fogCoords` (the vertices' fog coordinates, fog_render.h) a stage
+// that fades in fog takes per-vertex colours scaled by the clearness.
 void DrawStageTriangles(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
-                        int32_t count, bool colours, uint32_t texture, double t);
+                        int32_t count, bool colours, uint32_t texture, double t,
+                        const float* fogCoords = nullptr);
 // Alpha test off, depth writes on, blending off, colour arrays off, colour
 // white, glCullFace(GL_FRONT).
 void ResetSurfaceState();
 // ResetSurfaceState, depth function GL_LEQUAL, depth test on, GL_REPEAT on
 // the bound texture, culling on.
 void ResetWorldState();
-
-// ---- fog ------------------------------------------------------------------------------
-
-// Fog colours of `count` vertices for fog shader `fog`, seen from `eye`
-// (4 bytes per vertex).
-void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t count,
-                       const Vec3& eye, uint8_t* out);
 
 // ---- overlay ---------------------------------------------------------------------------
 

@@ -491,6 +491,14 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return ok;
 }
 
+int32_t ArchiveRank(const std::string& path) {
+  return Locked([&]() -> int32_t {
+    const Located located = Locate(path);
+    if (located.path.empty()) return -2;
+    return located.entry ? static_cast<int32_t>(located.entry->archive) : -1;
+  });
+}
+
 int64_t FileSize(const std::string& path) {
   return Locked([&]() -> int64_t {
     const Located located = Locate(path);

@@ -69,6 +69,12 @@ std::string ResolveFolder(const std::string& path);
 // the file's name, a missing file is not (callers print their own message).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 
+// Where the file behind `path` comes from among its root's sources: -1 for
+// a loose file, 0, 1, ... for an entry of the root's first, second, ...
+// archive in case-blind name order (a later one wins), -2 when there is
+// no such file.
+int32_t ArchiveRank(const std::string& path);
+
 // The size in bytes of the file behind `path` (an archive entry's
 // uncompressed size), without reading it; -1 when there is none.
 int64_t FileSize(const std::string& path);

@@ -108,21 +108,36 @@ void FogOff() {
   if (CanDraw()) glDisable(GL_FOG);
 }
 
-// Fog from the first fog volume whose shader has fog parameters; a distance
-// of 1 or less means no fog.
-void SetUpFog(const TQuake3BSP& level) {
+// The shader whose fog covers the whole level, or nullptr. A Return to
+// Castle Wolfenstein level (version 47) asks for it with its first fog
+// volume whose shader has fog parameters; a Quake III-format level only
+// with fog parameters on its sky shader: its fog volumes fog what lies in
+// them, each on its own (world render).
+constexpr int32_t kLevelVersionRTCW = 47;
+
+const TShader* LevelWideFogShader(const TQuake3BSP& level) {
   const TShaderManager* shaders = level.shaderManager;
-  for (const TBSPFog& fog : level.fogs) {
-    if (!shaders || !shaders->Valid(fog.shader)) continue;
-    const TShader& shader = shaders->Items(fog.shader);
-    if (!shader.Fog) continue;
+  if (!shaders) return nullptr;
+  if (level.isIBSP && level.version == kLevelVersionRTCW) {
+    for (const TBSPFog& fog : level.fogs)
+      if (shaders->Valid(fog.shader) && shaders->Items(fog.shader).Fog)
+        return &shaders->Items(fog.shader);
+    return nullptr;
+  }
+  if (shaders->Valid(level.skyShader) && shaders->Items(level.skyShader).Fog)
+    return &shaders->Items(level.skyShader);
+  return nullptr;
+}
+
+// The level-wide fog; a distance of 1 or less means no fog.
+void SetUpFog(const TQuake3BSP& level) {
+  if (const TShader* shader = LevelWideFogShader(level)) {
     LevelFog.On = true;
-    LevelFog.Colour[0] = shader.FogColour[0];
-    LevelFog.Colour[1] = shader.FogColour[1];
-    LevelFog.Colour[2] = shader.FogColour[2];
+    LevelFog.Colour[0] = shader->FogColour[0];
+    LevelFog.Colour[1] = shader->FogColour[1];
+    LevelFog.Colour[2] = shader->FogColour[2];
     LevelFog.Colour[3] = 1.0f;
-    LevelFog.Distance = shader.FogDistance;
-    break;
+    LevelFog.Distance = shader->FogDistance;
   }
   if (!LevelFog.On) return;
   if (LevelFog.Distance <= 1.0L) {

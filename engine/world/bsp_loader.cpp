@@ -387,6 +387,7 @@ class TLoader {
   bool LoadLightmaps();
   bool LoadVisibility();
   void ProcessEffects();
+  void SetUpFogVolume(size_t effect);
   void SetUpWorld();
   void WriteMapTextures() const;
   // The manager once it has parsed this level's shaders; a load without
@@ -403,6 +404,7 @@ class TLoader {
   const TBrightener brighten_;
   TLumpView lumps_[bsp::kLumpCount];
   std::vector<std::string> effectNames_;
+  std::vector<bsp::FileEffect> effects_;
   TSkyState sky_;
 };
 
@@ -739,8 +741,9 @@ bool TLoader::LoadEffects() {
   if (!lump.valid) return false;
   const size_t count = lump.Count(bsp::kEffectSize);
   effectNames_.resize(count);
+  effects_.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    bsp::FileEffect record;
+    bsp::FileEffect& record = effects_[i];
     std::memcpy(&record, lump.data + i * bsp::kEffectSize, sizeof record);
     effectNames_[i] = LevelName(FileName64(record.name));
   }
@@ -937,8 +940,49 @@ void TLoader::ProcessEffects() {
   for (size_t i = 0; i < effectNames_.size(); ++i) {
     level_.fogs[i].name = effectNames_[i];
     level_.fogs[i].shader = FindLevelShader(LoadedShaders(), effectNames_[i]).index;
+    SetUpFogVolume(i);
     progress_.Advance(1);
   }
+}
+
+// The fog volume of effect `effect`: its shader's fog and the plane of the
+// brush side it is seen through. A brush of -1 is a fog that fills the
+// level; any other brush or side outside the file's lists leaves the volume
+// unusable (its faces are drawn without fog) with one log line.
+void TLoader::SetUpFogVolume(size_t effect) {
+  TBSPFog& fog = level_.fogs[effect];
+  const bsp::FileEffect& record = effects_[effect];
+  const TShaderManager* shaders = LoadedShaders();
+  if (!shaders || !shaders->Valid(fog.shader)) return;
+  const TShader& shader = shaders->Items(fog.shader);
+  if (!shader.Fog) return;
+  if (record.brush == -1) {
+    fog.volume = MakeFogVolume(shader, false, {}, 0.0f);
+    return;
+  }
+  if (record.brush < 0 || static_cast<size_t>(record.brush) >= level_.brushes.size()) {
+    EngineLog("Fog volume " + std::to_string(effect) + " of " + path_ + ": brush " +
+              std::to_string(record.brush) + " is not in the level; drawn without fog");
+    return;
+  }
+  fog.brush = record.brush;
+  const TBSPBrush& brush = level_.brushes[static_cast<size_t>(record.brush)];
+  if (record.visibleSide < 0) {
+    fog.volume = MakeFogVolume(shader, false, {}, 0.0f);
+    return;
+  }
+  if (record.visibleSide >= brush.sideCount) {
+    EngineLog("Fog volume " + std::to_string(effect) + " of " + path_ + ": side " +
+              std::to_string(record.visibleSide) + " is not a side of brush " +
+              std::to_string(record.brush) + "; drawn without fog");
+    return;
+  }
+  fog.visibleSide = record.visibleSide;
+  // The loader has checked every brush's sides and every side's plane.
+  const TBSPBrushSide& side =
+      level_.brushSides[static_cast<size_t>(brush.firstSide + record.visibleSide)];
+  const TBSPPlane& plane = level_.planes[static_cast<size_t>(side.plane)];
+  fog.volume = MakeFogVolume(shader, true, plane.normal, plane.distance);
 }
 
 void TLoader::SetUpWorld() {

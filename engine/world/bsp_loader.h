@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/materials/fog_render.h"
 #include "engine/world/bsp_entities.h"
 #include "engine/common/vec_math.h"
 #include "engine/common/vertex.h"
@@ -132,6 +133,9 @@ struct TBSPTextureInfo {
 struct TBSPFog {
   std::string name;     // the effect's shader name, lower case, '\' separated
   int32_t shader = -1;  // -1 when no shader of that name is loaded
+  int32_t brush = -1;        // the fog brush; -1 for a fog that fills the level
+  int32_t visibleSide = -1;  // the brush side the fog is seen through, -1 for none
+  TFogVolume volume;         // the shader's fog with the visible side's plane
 };
 
 // Which parts of a load may touch OpenGL or the disk. A load without

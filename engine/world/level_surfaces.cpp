@@ -6,6 +6,7 @@
 
 #include "engine/common/cvars.h"
 #include "engine/common/log.h"
+#include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/gl_api.h"
@@ -16,40 +17,49 @@
 
 namespace vx {
 
+namespace {
+
+// The fog volume of face `face`, or nullptr when it is drawn without fog.
+const TFogVolume* FaceFogVolume(const TQuake3BSP& level, const TBSPFace& face) {
+  if (level.fogs.empty() || face.effect < 0 || face.effect >= static_cast<int32_t>(level.fogs.size()) ||
+      FrameVars.simpleRender || !FrameVars.fog)
+    return nullptr;
+  const TFogVolume& volume = level.fogs[static_cast<size_t>(face.effect)].volume;
+  return volume.usable ? &volume : nullptr;
+}
+
+// Room for the fog coordinates of `count` vertices.
+float* FogCoordScratch(size_t count) {
+  std::vector<float>& coords = WorldRender.fogCoords;
+  if (coords.size() < count * 2) coords.resize(count * 2);
+  return coords.data();
+}
+
+}  // namespace
+
+// The fog of the face's own volume (the fog shader names the same volume).
 void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
   if (!Level || !LevelShaders || !LevelShaders->Valid(fogShader)) return;
   const TQuake3BSP& level = *Level;
   if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
   if (face.vertexCount <= 0 || face.meshVertexCount <= 0) return;
+  const TFogVolume* volume = FaceFogVolume(level, face);
+  if (!volume) return;
   const auto count = static_cast<size_t>(face.vertexCount);
   ReserveStageScratch(count);
   UseClientArrays();
-  DisableUnitOneTexture();
-  glDisable(GL_TEXTURE_2D);
-  SetGLState(TGLState().Blend(true).BlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA));
   std::copy_n(level.vertices.begin() + face.firstVertex, count, FaceVertexScratch.begin());
-  ComputeFogColours(LevelShaders->Items(fogShader), FaceVertexScratch.data(), face.vertexCount,
-                    RenderEye, StageColourBuffer.data());
   glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].position);
-  // The texture coordinate arrays stay enabled: point them at the scratch
-  // so that no index reads past another face's vertices.
+  // Unit 1's coordinates stay enabled: point them at the scratch so that no
+  // index reads past another face's vertices.
   SetClientUnit(GL_TEXTURE1);
   glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].lightmapCoord);
   SetClientUnit(GL_TEXTURE0);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].texCoord);
-  glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDrawElements(GL_TRIANGLES, face.meshVertexCount, GL_UNSIGNED_INT,
-                 &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]);
-  glEnable(GL_TEXTURE_2D);
-  SetGLState(TGLState().Blend(false));
-  if (FrameVars.multiTexture && glActiveTexture) {
-    glActiveTexture(GL_TEXTURE1);
-    glEnable(GL_TEXTURE_2D);
-    glActiveTexture(GL_TEXTURE0);
-  }
-  glDisableClientState(GL_COLOR_ARRAY);
+  DrawFogTriangles(*volume, FaceVertexScratch.data(), face.vertexCount,
+                   reinterpret_cast<const uint32_t*>(
+                       &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]),
+                   face.meshVertexCount, FogCoordScratch(count));
 }
 
 void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
@@ -80,6 +90,16 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
   if (locked) glLockArraysEXT(0, count);
 
   const bool lightmapsDrawn = FrameVars.renderLightmap && FrameVars.multiTexture;
+  // In a fog volume, blended stages of a blended shader fade per vertex.
+  const TFogVolume* fog = FaceFogVolume(level, face);
+  const float* fogCoords = nullptr;
+  if (fog && std::any_of(shader.Layers.begin(), shader.Layers.end(), [&](const TLayer& layer) {
+        return FogAdjustOf(shader, layer) != TFogAdjust::kNone;
+      })) {
+    float* coords = FogCoordScratch(static_cast<size_t>(count));
+    ComputeFogTexCoords(*fog, FogRender.view, scratch, count, coords);
+    fogCoords = coords;
+  }
   for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
     const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
     ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
@@ -99,15 +119,16 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
       continue;
     }
     DrawStageTriangles(shader, stage, scratch, count,
-                       !layer.RgbGens.empty() || face.type == kFaceMesh, texture, t);
+                       !layer.RgbGens.empty() || face.type == kFaceMesh, texture, t, fogCoords);
   }
   if (locked) glUnlockArraysEXT();
   ResetSurfaceState();
 
-  if (!shader.PolygonOffset && !level.fogs.empty() && face.effect >= 0 &&
-      face.effect < static_cast<int32_t>(level.fogs.size()) && !FrameVars.simpleRender &&
-      FrameVars.fog) {
-    DrawFogPass(faceIndex, level.fogs[static_cast<size_t>(face.effect)].shader);
+  // The fog pass goes over the stages' own (deformed) triangles.
+  if (fog && !shader.PolygonOffset && FogPassOf(shader) && count > 0) {
+    UseClientArrays();
+    glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].position);
+    DrawFogTriangles(*fog, scratch, count, nullptr, 0, FogCoordScratch(static_cast<size_t>(count)));
     ResetSurfaceState();
     DisableUnitOneTexture();
     glEnable(GL_TEXTURE_2D);

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "engine/common/log.h"
+#include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/world/level_life.h"
@@ -277,7 +278,21 @@ int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
 
 bool FogDrawnFor(const TQuake3BSP& level, int32_t effect) {
   return !level.fogs.empty() && effect >= 0 && static_cast<size_t>(effect) < level.fogs.size() &&
-         !FrameVars.simpleRender && FrameVars.fog;
+         !FrameVars.simpleRender && FrameVars.fog &&
+         level.fogs[static_cast<size_t>(effect)].volume.usable;
+}
+
+// The fog volume faces of `effect` lie in, or nullptr when they are drawn
+// without fog.
+const TFogVolume* FogVolumeFor(const TQuake3BSP& level, int32_t effect) {
+  return FogDrawnFor(level, effect) ? &level.fogs[static_cast<size_t>(effect)].volume : nullptr;
+}
+
+// Room for the fog coordinates of `count` vertices.
+float* FogCoords(size_t count) {
+  std::vector<float>& coords = WorldRender.fogCoords;
+  if (coords.size() < count * 2) coords.resize(count * 2);
+  return coords.data();
 }
 
 // Whether the driver would draw nothing of the face: it lies wholly outside
@@ -358,9 +373,9 @@ void DrawBatchElements(const TBatch& batch) {
 
 // The fog pass over several faces of one fog volume at once: their vertices
 // (not unrolled) go into the scratch with the fog colours.
-void DrawFogBatch(const TQuake3BSP& level, int32_t fogShader, const int32_t* faces,
+void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32_t* faces,
                   uint32_t faceCount) {
-  if (!LevelShaders || !LevelShaders->Valid(fogShader) || faceCount == 0) return;
+  if (faceCount == 0) return;
   size_t vertexTotal = 0;
   for (uint32_t k = 0; k < faceCount; ++k)
     if (buffers.faceIndexCount[static_cast<size_t>(faces[k])] > 0)
@@ -383,20 +398,18 @@ void DrawFogBatch(const TQuake3BSP& level, int32_t fogShader, const int32_t* fac
                               base);
     base += static_cast<uint32_t>(face.vertexCount);
   }
-  ComputeFogColours(LevelShaders->Items(fogShader), FaceVertexScratch.data(),
-                    static_cast<int32_t>(vertexTotal), RenderEye, StageColourBuffer.data());
-  if (FrameVars.multiTexture) SetUnitOneTexture(false);
-  glDisable(GL_TEXTURE_2D);
-  SetGLState(TGLState().Blend(true).BlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA));
   UseClientArrays(FaceVertexScratch.data());
-  glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
-  glEnableClientState(GL_COLOR_ARRAY);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(clientIndices.size()), GL_UNSIGNED_INT,
-                 clientIndices.data());
-  glEnable(GL_TEXTURE_2D);
-  SetGLState(TGLState().Blend(false));
-  if (FrameVars.multiTexture) SetUnitOneTexture(true);
-  glDisableClientState(GL_COLOR_ARRAY);
+  DrawFogTriangles(volume, FaceVertexScratch.data(), static_cast<int32_t>(vertexTotal),
+                   clientIndices.data(), static_cast<int32_t>(clientIndices.size()),
+                   FogCoords(vertexTotal));
+}
+
+// The fog pass over the unrolled scratch of a shader batch (its deformed
+// triangles).
+void DrawScratchFog(const TFogVolume& volume, int32_t count) {
+  UseClientArrays(FaceVertexScratch.data());
+  DrawFogTriangles(volume, FaceVertexScratch.data(), count, nullptr, 0,
+                   FogCoords(static_cast<size_t>(count)));
 }
 
 // ---- batches of plain faces -------------------------------------------------------------------
@@ -537,7 +550,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
     const int32_t effect = FaceAt(level, fogged[start]).effect;
     size_t end = start;
     while (end < fogged.size() && FaceAt(level, fogged[end]).effect == effect) ++end;
-    DrawFogBatch(level, level.fogs[static_cast<size_t>(effect)].shader, &fogged[start],
+    DrawFogBatch(level, level.fogs[static_cast<size_t>(effect)].volume, &fogged[start],
                  static_cast<uint32_t>(end - start));
     ResetSurfaceState();
     start = end;
@@ -757,7 +770,7 @@ int32_t UnrollBatch(const TQuake3BSP& level, const TShader& shader, const TBatch
 
 // A stage computed per vertex on the unrolled scratch.
 void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint32_t texture,
-                      int32_t count, double t) {
+                      int32_t count, double t, const float* fogCoords) {
   const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
   TBSPVertex* scratch = FaceVertexScratch.data();
   UseClientArrays(scratch);
@@ -768,7 +781,7 @@ void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint3
   else
     glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
   DrawStageTriangles(shader, stage, scratch, count, !layer.RgbGens.empty() || batch.mesh, texture,
-                     t);
+                     t, fogCoords);
 }
 
 // Every stage of one shader over the faces of a batch, then their fog.
@@ -781,7 +794,13 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
   const bool perVertexGeometry = DeformsVertices(shader);
   const bool canFold = FrameVars.multiTexture && glActiveTexture && glClientActiveTexture;
   const bool levelFog = canFold && glIsEnabled(GL_FOG);
+  // In a fog volume, blended stages of a blended shader fade per vertex.
+  const TFogVolume* fog = FogVolumeFor(level, batch.effect);
+  const auto fades = [&](const TLayer& stage) {
+    return fog && FogAdjustOf(shader, stage) != TFogAdjust::kNone;
+  };
   int32_t unrolled = -1;
+  const float* fogCoords = nullptr;
   const auto stages = static_cast<int32_t>(shader.Layers.size());
   for (int32_t i = 0; i < stages; ++i) {
     TLayer& layer = shader.Layers[static_cast<size_t>(i)];
@@ -790,9 +809,14 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     if (!StageTexture(level, batch, layer, texture)) continue;
     std::array<uint8_t, 4> constant{};
     const TColourSource colours = StageColours(shader, layer, batch.mesh, t, constant);
-    if (perVertexGeometry || !StageIsStatic(shader, layer, colours)) {
+    if (perVertexGeometry || !StageIsStatic(shader, layer, colours) || fades(layer)) {
       if (unrolled < 0) unrolled = UnrollBatch(level, shader, batch, t);
-      DrawScratchStage(shader, i, batch, texture, unrolled, t);
+      if (fades(layer) && !fogCoords) {
+        float* coords = FogCoords(static_cast<size_t>(unrolled));
+        ComputeFogTexCoords(*fog, FogRender.view, FaceVertexScratch.data(), unrolled, coords);
+        fogCoords = coords;
+      }
+      DrawScratchStage(shader, i, batch, texture, unrolled, t, fades(layer) ? fogCoords : nullptr);
       continue;
     }
     // Filter, alpha-blended and additive stages after an opaque stage fold
@@ -812,7 +836,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     if (canFold && !layer.Blend && !layer.AlphaTest) {
       for (int32_t j = i + 1; j < stages && static_cast<int32_t>(units.size()) < FoldUnits(); ++j) {
         TLayer& next = shader.Layers[static_cast<size_t>(j)];
-        if (FoldOf(next) == TFold::kNone || next.DepthFunc != layer.DepthFunc) break;
+        if (FoldOf(next) == TFold::kNone || next.DepthFunc != layer.DepthFunc || fades(next)) break;
         next.CurrentFrame = AnimationFrameAt(next, t);
         std::array<uint8_t, 4> nextConstant{};
         const TColourSource nextColours = StageColours(shader, next, batch.mesh, t, nextConstant);
@@ -859,9 +883,13 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     i = units.size() > 1 ? last : i;
   }
   ResetSurfaceState();
-  if (!shader.PolygonOffset && FogDrawnFor(level, batch.effect)) {
-    DrawFogBatch(level, level.fogs[static_cast<size_t>(batch.effect)].shader,
-                 &batchFaces[batch.firstFace], batch.faceCount);
+  if (fog && !shader.PolygonOffset && FogPassOf(shader)) {
+    if (unrolled >= 0 || perVertexGeometry) {
+      if (unrolled < 0) unrolled = UnrollBatch(level, shader, batch, t);
+      DrawScratchFog(*fog, unrolled);
+    } else {
+      DrawFogBatch(level, *fog, &batchFaces[batch.firstFace], batch.faceCount);
+    }
     ResetSurfaceState();
     if (FrameVars.multiTexture) SetUnitOneTexture(false);
     glEnable(GL_TEXTURE_2D);
@@ -1417,7 +1445,10 @@ void BeginWorldRenderLevel(TQuake3BSP& level) {
   buffers.ready = false;
   SizeFaceLists(level.faces.size());
 }
-void EndWorldRenderLevel() { buffers.ready = false; }
+void EndWorldRenderLevel() {
+  buffers.ready = false;
+  ForgetFogTexture();
+}
 
 }  // namespace
 
@@ -1442,6 +1473,9 @@ void RenderWorld(int32_t cameraLeaf) {
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
   RenderEye = ViewEyePosition();
+  // The view axis: eye-space depth grows along -z of the modelview.
+  FogRender.view.eye = RenderEye;
+  FogRender.view.forward = {-modelview[2], -modelview[6], -modelview[10]};
 
   const int32_t cameraCluster =
       cameraLeaf >= 0 && static_cast<size_t>(cameraLeaf) < level.leafs.size()

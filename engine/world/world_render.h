@@ -206,6 +206,7 @@ struct TWorldRenderState {
   std::vector<uint32_t> clientIndices;  // indices into the scratch for fog batches
   std::vector<TFaceListEntry> simpleList;
   std::vector<int32_t> foggedFaces;          // plain faces that get a fog pass
+  std::vector<float> fogCoords;              // fog texture coordinates of a fog pass
   std::vector<TFaceListEntry> orderedFaces;  // shader faces drawn in list order
   std::vector<TBatch> batches;
   std::vector<TUnit> foldUnits;
