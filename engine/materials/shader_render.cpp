@@ -173,8 +173,28 @@ void DeformVertices(const TShader& shader, TBSPVertex* vertices, int32_t count, 
   }
 }
 
+float LightingScale(float gamma) {
+  constexpr float kDefaultGamma = 10.0f;
+  return gamma / kDefaultGamma * static_cast<float>(1 << std::clamp(ShaderRender.overbrightBits, 0, 2));
+}
+
+bool StageDefaultsToIdentityLight(const TLayer& layer) {
+  if (ShaderRender.overbrightBits <= 0 || !layer.RgbGens.empty()) return false;
+  return !layer.Blend || layer.BlendSrc == GL_ONE || layer.BlendSrc == GL_SRC_ALPHA;
+}
+
+bool StageHasOwnColour(const TLayer& layer) {
+  return !layer.RgbGens.empty() || StageDefaultsToIdentityLight(layer);
+}
+
 bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba) {
+  if (StageDefaultsToIdentityLight(layer)) {
+    const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.overbrightBits, 0, 7));
+    rgba = {light, light, light, 255};
+    if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
+    return true;
+  }
   if (layer.RgbGens.empty()) return false;
   const TLayerMod& gen = layer.RgbGens.front();
   switch (gen.Kind) {

@@ -99,7 +99,7 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
       continue;
     }
     DrawStageTriangles(shader, stage, scratch, count,
-                       !layer.RgbGens.empty() || face.type == kFaceMesh, texture, t);
+                       StageHasOwnColour(layer) || face.type == kFaceMesh, texture, t);
   }
   if (locked) glUnlockArraysEXT();
   ResetSurfaceState();

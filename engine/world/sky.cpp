@@ -170,11 +170,12 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
     };
     DisplayList = static_cast<int32_t>(glGenLists(1));
     glNewList(static_cast<GLuint>(DisplayList), GL_COMPILE);
-    glColor3f(1.0f, 1.0f, 1.0f);
     for (const Side& side : sides) {
       glBindTexture(GL_TEXTURE_2D, FaceTextures[side.image]);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+      // Clamped to the edge texels: GL_CLAMP would blend the border colour
+      // into every edge of the cube, a dark seam along each.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glBegin(GL_QUADS);
       for (const Corner& c : side.corners) {
         glTexCoord2f(c.s, c.t);
@@ -184,6 +185,9 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
     }
     glEndList();
   }
+  // The box's own light, white once the overbright step has doubled it.
+  const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.overbrightBits, 0, 7));
+  glColor4ub(light, light, light, 255);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glTranslatef(eye.x, eye.y, eye.z);

@@ -62,6 +62,10 @@ std::vector<TUnit>& foldUnits = WorldRender.foldUnits;
 std::vector<TMoverDraw>& moverDraws = WorldRender.moverDraws;
 
 constexpr uint32_t kNoDrawFlag = 2048;
+// The level compiler's own nodraw bit. It marks faces kept for collision
+// only, above all patches with a triangle copy in the same place; drawn,
+// they show as black sheets over that copy.
+constexpr int32_t kCompiledNoDrawFlag = 0x80;
 constexpr float kLateShaderBias = 1000.0f;
 constexpr float kDecalBias = 0.01f;
 
@@ -267,6 +271,11 @@ int32_t DynamicTextureOf(const TQuake3BSP& level, int32_t f) {
   return static_cast<size_t>(f) < level.faceDynamicTexture.size()
              ? level.faceDynamicTexture[static_cast<size_t>(f)]
              : 0;
+}
+
+bool CompiledNoDraw(const TQuake3BSP& level, int32_t texture) {
+  return texture >= 0 && static_cast<size_t>(texture) < level.textures.size() &&
+         (level.textures[static_cast<size_t>(texture)].fileSurfaceFlags & kCompiledNoDrawFlag) != 0;
 }
 
 int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
@@ -549,11 +558,12 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
 enum class TColourSource { kWhite, kConstant, kVertex };
 
 // The colour a stage gets on the faces of a batch: none (white) unless it
-// has an rgbGen or the faces carry vertex colours (meshes).
+// has an rgbGen (or lights itself, StageDefaultsToIdentityLight) or the
+// faces carry vertex colours (meshes).
 TColourSource StageColours(const TShader& shader, const TLayer& layer, bool mesh, double t,
                            std::array<uint8_t, 4>& constant) {
   constant = {255, 255, 255, 255};
-  if (layer.RgbGens.empty() && !mesh) return TColourSource::kWhite;
+  if (!StageHasOwnColour(layer) && !mesh) return TColourSource::kWhite;
   if (ConstantStageColour(shader, layer, TStageVariant::kLevelFace, t, constant))
     return TColourSource::kConstant;
   return TColourSource::kVertex;
@@ -767,7 +777,7 @@ void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint3
     glTexCoordPointer(2, GL_FLOAT, kVertexStride, &scratch[0].lightmapCoord);
   else
     glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
-  DrawStageTriangles(shader, stage, scratch, count, !layer.RgbGens.empty() || batch.mesh, texture,
+  DrawStageTriangles(shader, stage, scratch, count, StageHasOwnColour(layer) || batch.mesh, texture,
                      t);
 }
 
@@ -1098,7 +1108,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
       for (int32_t f = mover.firstFace; f < mover.firstFace + mover.faceCount; ++f) {
         if (f < 0 || static_cast<size_t>(f) >= level.faces.size()) continue;
         const TBSPFace& face = level.faces[static_cast<size_t>(f)];
-        if (face.type == kFaceBillboard) continue;
+        if (face.type == kFaceBillboard || CompiledNoDraw(level, face.texture)) continue;
         const int32_t s = FrameVars.simpleRender ? -1 : ShaderOfTexture(level, face.texture);
         if ((s >= 0) != (pass == 1)) continue;
         if (s >= 0) {
@@ -1132,7 +1142,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
 void CollectFace(TQuake3BSP& level, int32_t f, bool withoutLeafs) {
   const auto index = static_cast<size_t>(f);
   const TBSPFace& face = level.faces[index];
-  if (level.faceDrawn[index]) return;
+  if (level.faceDrawn[index] || CompiledNoDraw(level, face.texture)) return;
   const float key = -Vec3Distance(RenderEye, level.faceCentres[index]);
   int32_t s = -1;
   if (!withoutLeafs || (face.texture > 0 && TextureLoadCount != 0))
@@ -1174,7 +1184,9 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
     for (int32_t k = leaf.leafFaceCount; k-- > 0;) {
       const int32_t f = level.leafFaces[static_cast<size_t>(leaf.firstLeafFace + k)];
       const auto index = static_cast<size_t>(f);
-      if (level.faces[index].type == kFaceBillboard || level.faceDrawn[index]) continue;
+      if (level.faces[index].type == kFaceBillboard || level.faceDrawn[index] ||
+          CompiledNoDraw(level, level.faces[index].texture))
+        continue;
       level.faceDrawn[index] = 1;
       simpleList.push_back({f, 0.0f, level.faces[index].texture});
       ++FacesDrawn;
@@ -1427,6 +1439,51 @@ void RegisterWorldRenderListener() {
 
 // ---- the world pass ------------------------------------------------------------------------------
 
+namespace {
+
+// The overbright step: the world was drawn at half its brightness per
+// overbright bit (lightmaps and vertex colours hold light above white), so
+// the picture is doubled, once per bit, over the whole viewport (the
+// destination added to itself, saturating at white).
+void ApplyOverbright() {
+  const int32_t bits = std::clamp(ShaderRender.overbrightBits, 0, 2);
+  if (bits == 0) return;
+  const bool fog = glIsEnabled(GL_FOG);
+  if (fog) glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_2D);
+  SetGLState(TGLState()
+                 .DepthTest(false)
+                 .DepthMask(false)
+                 .AlphaTest(false)
+                 .Cull(false)
+                 .Blend(true)
+                 .BlendFunc(GL_DST_COLOR, GL_ONE));
+  glColor4ub(255, 255, 255, 255);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  for (int32_t i = 0; i < bits; ++i) {
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_TEXTURE_2D);
+  if (fog) glEnable(GL_FOG);
+  SetGLState(TGLState().DepthTest(true).DepthMask(true).Blend(false));
+}
+
+}  // namespace
+
 void RenderWorld(int32_t cameraLeaf) {
   if (!Level) return;
   TQuake3BSP& level = *Level;
@@ -1457,8 +1514,9 @@ void RenderWorld(int32_t cameraLeaf) {
     RenderSimple(level, cameraCluster);
   else
     RenderNormal(level, cameraCluster);
-  ResetWorldState();
   ReleaseArrays();
+  ApplyOverbright();
+  ResetWorldState();
 }
 
 // ---- per-face operations --------------------------------------------------------------------------
