@@ -206,6 +206,10 @@ bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVaria
       rgba = {b, b, b, 255};
       break;
     }
+    case kRgbConst:
+      for (size_t c = 0; c < 3; ++c) rgba[c] = ClampByte(std::nearbyint(gen.Values[c] * 255.0));
+      rgba[3] = 255;
+      break;
     default: return false;
   }
   if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
