@@ -179,7 +179,7 @@ float LightingScale(float gamma) {
 }
 
 bool StageDefaultsToIdentityLight(const TLayer& layer) {
-  if (ShaderRender.overbrightBits <= 0 || !layer.RgbGens.empty()) return false;
+  if (ShaderRender.drawnOverbrightBits <= 0 || !layer.RgbGens.empty()) return false;
   return !layer.Blend || layer.BlendSrc == GL_ONE || layer.BlendSrc == GL_SRC_ALPHA;
 }
 
@@ -190,7 +190,7 @@ bool StageHasOwnColour(const TLayer& layer) {
 bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba) {
   if (StageDefaultsToIdentityLight(layer)) {
-    const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.overbrightBits, 0, 7));
+    const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
     rgba = {light, light, light, 255};
     if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
     return true;

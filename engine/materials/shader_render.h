@@ -54,6 +54,9 @@ struct TShaderRenderState {
   // doubled once per bit when the world pass ends. 0 draws the colours as
   // they are.
   int32_t overbrightBits = 1;
+  // The bits of the level being drawn, set by the world pass: 0 for a level
+  // without lightmaps (a text map), whose textures are its only light.
+  int32_t drawnOverbrightBits = 1;
 };
 extern TShaderRenderState ShaderRender;
 

@@ -209,7 +209,7 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
     glEndList();
   }
   // The box's own light, white once the overbright step has doubled it.
-  const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.overbrightBits, 0, 7));
+  const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
   glColor4ub(light, light, light, 255);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

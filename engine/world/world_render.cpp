@@ -1446,7 +1446,7 @@ namespace {
 // the picture is doubled, once per bit, over the whole viewport (the
 // destination added to itself, saturating at white).
 void ApplyOverbright() {
-  const int32_t bits = std::clamp(ShaderRender.overbrightBits, 0, 2);
+  const int32_t bits = ShaderRender.drawnOverbrightBits;
   if (bits == 0) return;
   const bool fog = glIsEnabled(GL_FOG);
   if (fog) glDisable(GL_FOG);
@@ -1506,6 +1506,8 @@ void RenderWorld(int32_t cameraLeaf) {
           : -1;
   FacesDrawn = 0;
   LastBoundTexture = -1;
+  ShaderRender.drawnOverbrightBits =
+      level.lightmaps.empty() ? 0 : std::clamp(ShaderRender.overbrightBits, 0, 2);
   glColor4ub(255, 255, 255, 255);
   ResetWorldState();
   arrays = TArrays::kNone;
