@@ -441,9 +441,11 @@ void ResetWorldState() {
 
 void ComputeFogColours(const TShader& fog, const TBSPVertex* vertices, int32_t count,
                        const Vec3& eye, uint8_t* out) {
-  const uint8_t r = ClampByte(std::trunc(255.0 * fog.FogColour[0]));
-  const uint8_t g = ClampByte(std::trunc(255.0 * fog.FogColour[1]));
-  const uint8_t b = ClampByte(std::trunc(255.0 * fog.FogColour[2]));
+  // At identity light: the overbright step brings the fog to its own colour.
+  const double light = 255.0 / static_cast<double>(1 << std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+  const uint8_t r = ClampByte(std::trunc(light * fog.FogColour[0]));
+  const uint8_t g = ClampByte(std::trunc(light * fog.FogColour[1]));
+  const uint8_t b = ClampByte(std::trunc(light * fog.FogColour[2]));
   for (int32_t i = 0; i < count; ++i) {
     const float d = Vec3Distance(vertices[i].position, eye);
     float a = d >= fog.FogDistance || fog.FogDistance <= 0.0f ? 0.0f : 1.0f - d / fog.FogDistance;

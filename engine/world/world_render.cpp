@@ -1508,6 +1508,16 @@ void RenderWorld(int32_t cameraLeaf) {
   LastBoundTexture = -1;
   ShaderRender.drawnOverbrightBits =
       level.lightmaps.empty() ? 0 : std::clamp(ShaderRender.overbrightBits, 0, 2);
+  // The level's fog at identity light too, for the time of the pass.
+  GLfloat fogColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const bool levelFog = ShaderRender.drawnOverbrightBits > 0 && glIsEnabled(GL_FOG);
+  if (levelFog) {
+    glGetFloatv(GL_FOG_COLOR, fogColour);
+    const float light = 1.0f / static_cast<float>(1 << ShaderRender.drawnOverbrightBits);
+    const GLfloat dimmed[4] = {fogColour[0] * light, fogColour[1] * light, fogColour[2] * light,
+                               fogColour[3]};
+    glFogfv(GL_FOG_COLOR, dimmed);
+  }
   glColor4ub(255, 255, 255, 255);
   ResetWorldState();
   arrays = TArrays::kNone;
@@ -1518,6 +1528,7 @@ void RenderWorld(int32_t cameraLeaf) {
     RenderNormal(level, cameraCluster);
   ReleaseArrays();
   ApplyOverbright();
+  if (levelFog) glFogfv(GL_FOG_COLOR, fogColour);
   ResetWorldState();
 }
 
