@@ -353,11 +353,20 @@ void ComputeStageTexCoords(TShader& shader, int32_t stage, const TBSPVertex* ver
   for (int32_t i = 0; i < count; ++i) {
     const TBSPVertex& v = vertices[i];
     float s = v.texCoord[0], tc = v.texCoord[1];
-    if (layer.TcGen == kTcGenEnvironment) {
+    if (layer.TcGen == kTcGenEnvironment && !withNormal) {
+      // The view reflected about the normal, mapped as the data's
+      // environment images are drawn: a level's metal keeps its picture
+      // where the eye moves along it instead of streaking.
+      Vec3 toEye = eye - v.position;
+      Vec3Normalize(toEye);
+      const Vec3& n = v.normal;
+      const Vec3 r = n * (2.0f * Vec3Dot(n, toEye)) - toEye;
+      s = 0.5f - 0.5f * r.z;
+      tc = 0.5f - 0.5f * r.y;
+    } else if (layer.TcGen == kTcGenEnvironment) {
       Vec3 d = v.position - eye;
       Vec3Normalize(d);
-      s = d.x, tc = d.z;
-      if (withNormal) s += v.normal.x, tc += v.normal.z;
+      s = d.x + v.normal.x, tc = d.z + v.normal.z;
     } else if (layer.TcGen == kTcGenLightmap) {
       s = v.lightmapCoord[0], tc = v.lightmapCoord[1];
     }
