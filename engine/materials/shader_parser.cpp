@@ -260,6 +260,8 @@ void ParseShaderKeyword(TShader& shader, LineReader& line) {
     }
   } else if (keyword == "cull") {
     if (line.Require(1)) shader.Cull = line.Value(1);
+  } else if (keyword == "portal" || (keyword == "sort" && line.Token(1) == "portal")) {
+    shader.Portal = true;
   } else if (keyword == "skyparms") {
     if (!line.Require(1)) return;
     shader.Sky = true;

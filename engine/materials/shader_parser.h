@@ -143,7 +143,8 @@ struct TShader {
   bool NonOpaque = false;
   int32_t SkyType = -1;  // -1 no skyparms, 1 without box textures, 2 six box textures
   std::array<std::string, 6> SkyNames;  // _rt, _lf, _ft, _bk, _up, _dn
-  float CloudHeight = 128.0f;  // skyparms' second value: the cloud layer's height over the eye
+  float CloudHeight = 128.0f;
+  bool Portal = false;  // "portal" (or "sort portal"): a mirror or a portal camera's view  // skyparms' second value: the cloud layer's height over the eye
   std::array<uint32_t, 6> SkyTextures{};  // loaded by the level loader
   bool PolygonOffset = false;
   std::string BumpMap;

@@ -128,6 +128,38 @@ TFaceShape ShapeOf(const TQuake3BSP& level, const uint32_t* indices, uint32_t co
   return shape;
 }
 
+int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture);
+
+// A portal surface entity without a target makes the level's portal faces
+// mirrors; with a target they would show a camera's view, which is not
+// drawn (the faces show their shader's stages).
+void FindMirrorFaces(const TQuake3BSP& level) {
+  WorldRender.mirrorFaces.clear();
+  if (!LevelShaders) return;
+  const bool mirrors = std::any_of(level.entities.begin(), level.entities.end(), [](const TBSPEntity& e) {
+    return e.ClassName == "misc_portal_surface" && e.Target.empty();
+  });
+  if (!mirrors) return;
+  for (size_t f = 0; f < level.faces.size(); ++f) {
+    const int32_t s = ShaderOfTexture(level, level.faces[f].texture);
+    if (s >= 0 && LevelShaders->Items(s).Portal && buffers.faceIndexCount[f] >= 3 &&
+        buffers.faceShapes[f].flat)
+      WorldRender.mirrorFaces.push_back(static_cast<int32_t>(f));
+  }
+  // The clusters each mirror lies in, to skip mirrors hidden from the eye.
+  WorldRender.mirrorClusters.assign(WorldRender.mirrorFaces.size(), {});
+  for (const TBSPLeaf& leaf : level.leafs)
+    for (int32_t k = 0; k < leaf.leafFaceCount; ++k) {
+      const size_t at = static_cast<size_t>(leaf.firstLeafFace) + static_cast<size_t>(k);
+      if (leaf.firstLeafFace < 0 || at >= level.leafFaces.size()) break;
+      const auto m = std::find(WorldRender.mirrorFaces.begin(), WorldRender.mirrorFaces.end(),
+                               level.leafFaces[at]);
+      if (m != WorldRender.mirrorFaces.end())
+        WorldRender.mirrorClusters[static_cast<size_t>(m - WorldRender.mirrorFaces.begin())].push_back(
+            leaf.cluster);
+    }
+}
+
 void PrepareLevel(const TQuake3BSP& level) {
   if (buffers.ready && (buffers.vertexBuffer != 0 || !buffers.gpu)) return;
   buffers.ready = true;
@@ -161,6 +193,7 @@ void PrepareLevel(const TQuake3BSP& level) {
   for (size_t f = 0; f < faceCount; ++f)
     buffers.faceShapes[f] = ShapeOf(level, buffers.indices.data() + buffers.faceFirstIndex[f],
                                     buffers.faceIndexCount[f]);
+  FindMirrorFaces(level);
   buffers.gpu = BufferObjectsAvailable();
   if (buffers.gpu) {
     if (buffers.vertexBuffer == 0) glGenBuffers(1, &buffers.vertexBuffer);
@@ -1314,6 +1347,8 @@ TSkyArea SkyAreaOfFaces() {
   return area;
 }
 
+void DrawMirrorPicture(const TQuake3BSP& level);
+
 void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   OpaqueFaceCount = 0;
   ShaderFaceCount = 0;
@@ -1353,6 +1388,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
   }
+  DrawMirrorPicture(level);
   if (ShaderFaceCount > 0 && LevelShaders) DrawShaderFaces(level);
   SetUnitOneCoordArray(false);
 }
@@ -1441,6 +1477,125 @@ void RegisterWorldRenderListener() {
 
 namespace {
 
+// ---- mirrors
+
+// The mirror the eye sees this frame, nearest first: in view, in a cluster
+// visible from the eye's, with the eye in front of it. Its plane (world, y
+// up, facing the eye) goes to `normal` and `distance`; -1 when none.
+int32_t PickMirror(const TQuake3BSP& level, int32_t cameraCluster, Vec3& normal, float& distance) {
+  int32_t best = -1;
+  float bestDistance = 0.0f;
+  for (size_t m = 0; m < WorldRender.mirrorFaces.size(); ++m) {
+    const int32_t f = WorldRender.mirrorFaces[m];
+    const TFaceShape& shape = buffers.faceShapes[static_cast<size_t>(f)];
+    const std::vector<int32_t>& clusters = WorldRender.mirrorClusters[m];
+    if (!std::any_of(clusters.begin(), clusters.end(),
+                     [&](int32_t c) { return IsClusterVisible(cameraCluster, c); }))
+      continue;
+    if (!BoxInFrustum(frustum, shape.mins.x, shape.mins.y, shape.mins.z, shape.maxs.x, shape.maxs.y,
+                      shape.maxs.z))
+      continue;
+    Vec3 n = shape.normal;
+    float d = shape.distance;
+    if (Vec3Dot(n, RenderEye) - d < 0.0f) n = n * -1.0f, d = -d;
+    if (Vec3Dot(n, RenderEye) - d < 1.0f) continue;  // on the plane
+    const float away = Vec3Distance(RenderEye, shape.centre);
+    if (best >= 0 && away >= bestDistance) continue;
+    best = f, bestDistance = away, normal = n, distance = d;
+  }
+  return best;
+}
+
+// Draws the world reflected in the plane (normal, distance) - what lies in
+// front of the mirror, seen from the eye's image behind it - copies the
+// view into the mirror texture and clears the frame again.
+void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, const Vec3& n, float d) {
+  float projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  const float reflect[16] = {1 - 2 * n.x * n.x, -2 * n.x * n.y,    -2 * n.x * n.z,    0,
+                             -2 * n.y * n.x,    1 - 2 * n.y * n.y, -2 * n.y * n.z,    0,
+                             -2 * n.z * n.x,    -2 * n.z * n.y,    1 - 2 * n.z * n.z, 0,
+                             2 * d * n.x,       2 * d * n.y,       2 * d * n.z,       1};
+  glMultMatrixf(reflect);
+  float reflected[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, reflected);
+  const Vec3 eye = RenderEye;
+  CalculateFrustumFromMatrices(frustum, projection, reflected);
+  RenderEye = eye - n * (2.0f * (Vec3Dot(n, eye) - d));
+  // Only what lies in front of the mirror shows in it.
+  const GLdouble plane[4] = {n.x, n.y, n.z, -d};
+  glClipPlane(GL_CLIP_PLANE0, plane);
+  glEnable(GL_CLIP_PLANE0);
+  glFrontFace(GL_CW);  // a reflection turns every winding round
+  level.faceDrawn.assign(level.faces.size(), 0);
+  WorldRender.inReflection = true;
+  RenderNormal(level, cameraCluster);
+  WorldRender.inReflection = false;
+  ReleaseArrays();
+  glFrontFace(GL_CCW);
+  glDisable(GL_CLIP_PLANE0);
+
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (WorldRender.mirrorTexture == 0) glGenTextures(1, &WorldRender.mirrorTexture);
+  glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
+  LastBoundTexture = -1;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, viewport[0], viewport[1], viewport[2], viewport[3], 0);
+  SetGLState(TGLState().DepthMask(true).ColourMask(true));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glLoadMatrixf(modelview);
+  CalculateFrustumFromMatrices(frustum, projection, modelview);
+  RenderEye = eye;
+  level.faceDrawn.assign(level.faces.size(), 0);
+  ResetWorldState();
+}
+
+// Lays the reflected view on the frame's mirror face, each vertex at the
+// place of the view it covers, before the face's own stages blend over it.
+void DrawMirrorPicture(const TQuake3BSP& level) {
+  const int32_t f = WorldRender.frameMirror;
+  if (f < 0 || WorldRender.inReflection || !level.faceDrawn[static_cast<size_t>(f)]) return;
+  float projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  const auto transform = [](const float* m, const float in[4], float out[4]) {
+    for (int r = 0; r < 4; ++r)
+      out[r] = m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r] * in[3];
+  };
+  vx::UseClientArrays();
+  arrays = TArrays::kNone;
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
+  LastBoundTexture = -1;
+  SetGLState(TGLState()
+                 .DepthTest(true)
+                 .DepthFunc(GL_LEQUAL)
+                 .DepthMask(true)
+                 .Blend(false)
+                 .AlphaTest(false)
+                 .Cull(false)
+                 .PolygonOffset(0.1f, 100.0f));
+  glColor4ub(255, 255, 255, 255);
+  const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
+  glBegin(GL_TRIANGLES);
+  for (uint32_t i = 0; i < buffers.faceIndexCount[static_cast<size_t>(f)]; ++i) {
+    const Vec3& p = level.vertices[buffers.indices[first + i]].position;
+    const float world[4] = {p.x, p.y, p.z, 1.0f};
+    float view[4], clip[4];
+    transform(modelview, world, view);
+    transform(projection, view, clip);
+    glTexCoord4f((clip[0] + clip[3]) * 0.5f, (clip[1] + clip[3]) * 0.5f, 0.0f, clip[3]);
+    glVertex3f(p.x, p.y, p.z);
+  }
+  glEnd();
+}
+
 // The overbright step: the world was drawn at half its brightness per
 // overbright bit (lightmaps and vertex colours hold light above white), so
 // the picture is doubled, once per bit, over the whole viewport (the
@@ -1522,6 +1677,17 @@ void RenderWorld(int32_t cameraLeaf) {
   ResetWorldState();
   arrays = TArrays::kNone;
   buffers.nextStream = 0;
+  WorldRender.frameMirror = -1;
+  if (!FrameVars.simpleRender && WorldRender.drawMirrors && !WorldRender.inReflection &&
+      !PerFaceRendering && glClipPlane && glTexCoord4f && !WorldRender.mirrorFaces.empty()) {
+    Vec3 normal;
+    float distance = 0.0f;
+    const int32_t mirror = PickMirror(level, cameraCluster, normal, distance);
+    if (mirror >= 0) {
+      DrawReflection(level, cameraCluster, normal, distance);
+      WorldRender.frameMirror = mirror;
+    }
+  }
   if (FrameVars.simpleRender)
     RenderSimple(level, cameraCluster);
   else
