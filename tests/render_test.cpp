@@ -534,6 +534,47 @@ TEST_F(RenderTest, BoxSkyShowsItsCloudStageOverTheBoxWithoutSeams) {
   }
 }
 
+// A portal shader's face in a level whose portal surface has no target is
+// a mirror: it shows the wall behind the eye, which nothing else shows.
+TEST_F(RenderTest, MirrorShowsWhatLiesBehindTheEye) {
+  WriteTexture("textures/test/green", {0, 255, 0, 255});
+  WriteTexture("textures/test/clear", {0, 0, 0, 0});
+  LevelDescription level = MakeLevel({{.texture = 1}, {.x = -300, .half = 400, .texture = 0, .leaf = 2}},
+                                     {"textures/test/green", "textures/test/mirror"});
+  level.entities += "{\n\"classname\" \"misc_portal_surface\"\n\"origin\" \"200 0 0\"\n}\n";
+  Load(level, "textures/test/mirror\n{\nportal\n{\nmap textures/test/clear.tga\n"
+              "blendfunc GL_ONE GL_ONE_MINUS_SRC_ALPHA\ndepthWrite\n}\n}\n");
+  for (const bool perFace : {false, true}) {
+    SCOPED_TRACE(perFace ? "face by face" : "batched");
+    vx::PerFaceRendering = perFace;
+    const std::vector<uint8_t> pixels = Draw();
+    ExpectNear(At(pixels, 0.5f, 0.5f), 0, 255, 0);
+    ExpectNear(At(pixels, 0.05f, 0.5f), 0, 0, 0);  // beside the mirror: nothing
+  }
+  vx::PerFaceRendering = false;
+  vx::WorldRender.drawMirrors = false;
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 0, 0);  // the face's own stage: clear
+  vx::WorldRender.drawMirrors = true;
+}
+
+// tcGen environment reflects the view about the face's normal: a wall seen
+// head on shows the two halves of its image on the two sides of the view,
+// the half that faces the other way on each.
+TEST_F(RenderTest, EnvironmentMapReflectsTheViewAboutTheNormal) {
+  WriteTexture("textures/test/halves", {255, 0, 0, 255}, {0, 0, 255, 255});
+  Load(MakeLevel({{.half = 150, .texture = 0}}, {"textures/test/metal"}),
+       "textures/test/metal\n{\n{\nmap textures/test/halves.tga\ntcGen environment\n"
+       "rgbGen identity\n}\n}\n");
+  for (const bool perFace : {false, true}) {
+    SCOPED_TRACE(perFace ? "face by face" : "batched");
+    vx::PerFaceRendering = perFace;
+    const std::vector<uint8_t> pixels = Draw();
+    ExpectNear(At(pixels, 0.25f, 0.5f), 0, 0, 255);
+    ExpectNear(At(pixels, 0.75f, 0.5f), 255, 0, 0);
+  }
+  vx::PerFaceRendering = false;
+}
+
 // The batched drawing gives the picture of the face-by-face drawing for
 // folded stages (lightmap x texture x detail; a texture mixed in by its
 // alpha, a lightmap and a tinted additive glow over an opaque stage),

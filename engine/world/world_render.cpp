@@ -1241,6 +1241,8 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
 
 // The lists drawn face by face in the order of the design, through the
 // per-face operations; the reference the batched drawing is compared with.
+void DrawMirrorPicture(const TQuake3BSP& level);
+
 void RenderListsPerFace(TQuake3BSP& level) {
   SetUnitOneCoordArray(true);
   TFaceListEntry* opaque = OpaqueFaces.data();
@@ -1269,6 +1271,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
   }
+  DrawMirrorPicture(level);
   TFaceListEntry* shaded = ShaderFaces.data();
   const auto shaderCount = static_cast<uint32_t>(ShaderFaceCount);
   QuickSort(shaderCount, byKey(shaded), swapIn(shaded));
@@ -1346,8 +1349,6 @@ TSkyArea SkyAreaOfFaces() {
   area.height = std::max(0, static_cast<int32_t>(y1) - area.y);
   return area;
 }
-
-void DrawMirrorPicture(const TQuake3BSP& level);
 
 void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   OpaqueFaceCount = 0;
@@ -1679,7 +1680,7 @@ void RenderWorld(int32_t cameraLeaf) {
   buffers.nextStream = 0;
   WorldRender.frameMirror = -1;
   if (!FrameVars.simpleRender && WorldRender.drawMirrors && !WorldRender.inReflection &&
-      !PerFaceRendering && glClipPlane && glTexCoord4f && !WorldRender.mirrorFaces.empty()) {
+      glClipPlane && glTexCoord4f && !WorldRender.mirrorFaces.empty()) {
     Vec3 normal;
     float distance = 0.0f;
     const int32_t mirror = PickMirror(level, cameraCluster, normal, distance);
