@@ -1510,10 +1510,50 @@ int32_t PickMirror(const TQuake3BSP& level, int32_t cameraCluster, Vec3& normal,
 // Draws the world reflected in the plane (normal, distance) - what lies in
 // front of the mirror, seen from the eye's image behind it - copies the
 // view into the mirror texture and clears the frame again.
-void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, const Vec3& n, float d) {
+// The window rectangle (x, y, width, height) the face covers, from its
+// vertices; the whole viewport when a vertex lies behind the eye.
+std::array<GLint, 4> FaceWindowRect(const TQuake3BSP& level, int32_t f, const float* projection,
+                                    const float* modelview, const GLint* viewport) {
+  const std::array<GLint, 4> whole = {viewport[0], viewport[1], viewport[2], viewport[3]};
+  float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
+  const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
+  for (uint32_t i = 0; i < buffers.faceIndexCount[static_cast<size_t>(f)]; ++i) {
+    const Vec3& p = level.vertices[buffers.indices[first + i]].position;
+    float view[4], clip[4];
+    for (int r = 0; r < 4; ++r)
+      view[r] = modelview[r] * p.x + modelview[4 + r] * p.y + modelview[8 + r] * p.z + modelview[12 + r];
+    for (int r = 0; r < 4; ++r)
+      clip[r] = projection[r] * view[0] + projection[4 + r] * view[1] + projection[8 + r] * view[2] +
+                projection[12 + r] * view[3];
+    if (clip[3] <= 1e-3f) return whole;
+    x0 = std::min(x0, clip[0] / clip[3]), x1 = std::max(x1, clip[0] / clip[3]);
+    y0 = std::min(y0, clip[1] / clip[3]), y1 = std::max(y1, clip[1] / clip[3]);
+  }
+  x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f), y1 = std::min(y1, 1.0f);
+  if (x1 <= x0 || y1 <= y0) return {viewport[0], viewport[1], 0, 0};
+  const auto px = [&](float v, int axis) {
+    return static_cast<GLint>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(viewport[2 + axis])));
+  };
+  const GLint left = px(x0, 0) - 1, bottom = px(y0, 1) - 1;
+  const GLint right = std::min(px(x1, 0) + 2, viewport[2]), top = std::min(px(y1, 1) + 2, viewport[3]);
+  return {viewport[0] + std::max(left, 0), viewport[1] + std::max(bottom, 0),
+          right - std::max(left, 0), top - std::max(bottom, 0)};
+}
+
+void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const Vec3& n, float d) {
   float projection[16], modelview[16];
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // Only the mirror's rectangle of the window is drawn (and kept).
+  const std::array<GLint, 4> rect = FaceWindowRect(level, f, projection, modelview, viewport);
+  if (rect[2] <= 0 || rect[3] <= 0) return;
+  const bool scissor = !glIsEnabled(GL_SCISSOR_TEST);
+  if (scissor) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect[0], rect[1], rect[2], rect[3]);
+  }
   const float reflect[16] = {1 - 2 * n.x * n.x, -2 * n.x * n.y,    -2 * n.x * n.z,    0,
                              -2 * n.y * n.x,    1 - 2 * n.y * n.y, -2 * n.y * n.z,    0,
                              -2 * n.z * n.x,    -2 * n.z * n.y,    1 - 2 * n.z * n.z, 0,
@@ -1537,8 +1577,6 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, const Vec3& n, flo
   glFrontFace(GL_CCW);
   glDisable(GL_CLIP_PLANE0);
 
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
   if (WorldRender.mirrorTexture == 0) glGenTextures(1, &WorldRender.mirrorTexture);
   glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
   LastBoundTexture = -1;
@@ -1546,9 +1584,17 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, const Vec3& n, flo
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, viewport[0], viewport[1], viewport[2], viewport[3], 0);
+  // The texture holds the whole viewport; only the mirror's rectangle is
+  // copied into it.
+  if (WorldRender.mirrorSize[0] != viewport[2] || WorldRender.mirrorSize[1] != viewport[3]) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, viewport[2], viewport[3], 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    WorldRender.mirrorSize = {viewport[2], viewport[3]};
+  }
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect[0] - viewport[0], rect[1] - viewport[1], rect[0], rect[1],
+                      rect[2], rect[3]);
   SetGLState(TGLState().DepthMask(true).ColourMask(true));
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (scissor) glDisable(GL_SCISSOR_TEST);
 
   glLoadMatrixf(modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
@@ -1680,12 +1726,12 @@ void RenderWorld(int32_t cameraLeaf) {
   buffers.nextStream = 0;
   WorldRender.frameMirror = -1;
   if (!FrameVars.simpleRender && WorldRender.drawMirrors && !WorldRender.inReflection &&
-      glClipPlane && glTexCoord4f && !WorldRender.mirrorFaces.empty()) {
+      glClipPlane && glTexCoord4f && glCopyTexSubImage2D && !WorldRender.mirrorFaces.empty()) {
     Vec3 normal;
     float distance = 0.0f;
     const int32_t mirror = PickMirror(level, cameraCluster, normal, distance);
     if (mirror >= 0) {
-      DrawReflection(level, cameraCluster, normal, distance);
+      DrawReflection(level, cameraCluster, mirror, normal, distance);
       WorldRender.frameMirror = mirror;
     }
   }

@@ -225,6 +225,7 @@ struct TWorldRenderState {
   std::vector<int32_t> mirrorFaces;  // found with the level's buffers
   std::vector<std::vector<int32_t>> mirrorClusters;  // the clusters each lies in
   uint32_t mirrorTexture = 0;        // GL texture of the reflected view
+  std::array<int32_t, 2> mirrorSize = {0, 0};  // its size: the viewport's
   int32_t frameMirror = -1;          // the face showing the reflection this frame
   bool inReflection = false;         // the reflected pass is being drawn
 };
