@@ -1562,7 +1562,22 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
   float reflected[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, reflected);
   const Vec3 eye = RenderEye;
-  CalculateFrustumFromMatrices(frustum, projection, reflected);
+  // The reflected pass culls to the mirror's rectangle: the projection
+  // narrowed to it (as a pick matrix does) bounds the frustum, not the draw.
+  const float w = static_cast<float>(rect[2]), h = static_cast<float>(rect[3]);
+  const float cx = static_cast<float>(rect[0] - viewport[0]) + w * 0.5f;
+  const float cy = static_cast<float>(rect[1] - viewport[1]) + h * 0.5f;
+  const float pick[16] = {static_cast<float>(viewport[2]) / w, 0, 0, 0,
+                          0, static_cast<float>(viewport[3]) / h, 0, 0,
+                          0, 0, 1, 0,
+                          (static_cast<float>(viewport[2]) - 2.0f * cx) / w,
+                          (static_cast<float>(viewport[3]) - 2.0f * cy) / h, 0, 1};
+  float narrowed[16];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      narrowed[c * 4 + r] = pick[r] * projection[c * 4] + pick[4 + r] * projection[c * 4 + 1] +
+                            pick[8 + r] * projection[c * 4 + 2] + pick[12 + r] * projection[c * 4 + 3];
+  CalculateFrustumFromMatrices(frustum, narrowed, reflected);
   RenderEye = eye - n * (2.0f * (Vec3Dot(n, eye) - d));
   // Only what lies in front of the mirror shows in it.
   const GLdouble plane[4] = {n.x, n.y, n.z, -d};
