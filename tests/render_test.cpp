@@ -580,21 +580,26 @@ TEST_F(RenderTest, EnvironmentMapReflectsTheViewAboutTheNormal) {
 // alpha, a lightmap and a tinted additive glow over an opaque stage),
 // animated coordinates, constant colours, environment mapping and fog.
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
-  LoadStageMix();
-  const std::vector<uint8_t> batched = Draw();
-  const int32_t facesBatched = vx::FacesDrawn;
-  vx::PerFaceRendering = true;
-  const std::vector<uint8_t> perFace = Draw();
-  EXPECT_EQ(vx::FacesDrawn, facesBatched);
-  size_t differing = 0;
-  int largest = 0;
-  for (size_t i = 0; i < batched.size(); ++i) {
-    const int d = std::abs(int{batched[i]} - int{perFace[i]});
-    largest = std::max(largest, d);
-    differing += d > 3;
+  for (const int32_t bits : {0, 1}) {  // colours as they are, and the overbright lighting
+    SCOPED_TRACE("overbright bits " + std::to_string(bits));
+    vx::ShaderRender.overbrightBits = bits;
+    vx::PerFaceRendering = false;
+    LoadStageMix();
+    const std::vector<uint8_t> batched = Draw();
+    const int32_t facesBatched = vx::FacesDrawn;
+    vx::PerFaceRendering = true;
+    const std::vector<uint8_t> perFace = Draw();
+    EXPECT_EQ(vx::FacesDrawn, facesBatched);
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < batched.size(); ++i) {
+      const int d = std::abs(int{batched[i]} - int{perFace[i]});
+      largest = std::max(largest, d);
+      differing += d > 3;
+    }
+    EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+    EXPECT_EQ(facesBatched, 6);
   }
-  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
-  EXPECT_EQ(facesBatched, 6);
 }
 
 // The state cache leaves out changes the driver already has; the picture
