@@ -38,12 +38,13 @@ using bsptest::WriteLevel;
 
 constexpr vx::TBSPLoadOptions kQuiet{false, false, false};
 
-// A loader run without GL, files or dialogs, at gamma 2.
+// A loader run without GL, files or dialogs, at the default gamma 10
+// (lightmaps and vertex colours x2 with one overbright bit).
 class BspLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     savedGamma_ = vx::DisplaySettings.gamma;
-    vx::DisplaySettings.gamma = 2.0f;
+    vx::DisplaySettings.gamma = 10.0f;
   }
   void TearDown() override { vx::DisplaySettings.gamma = savedGamma_; }
 

@@ -19,6 +19,7 @@
 #include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
+#include "engine/platform/display_settings.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_state_setter.h"
 #include "engine/shell/engine_init.h"
@@ -139,7 +140,20 @@ TEST(StageMath, ColoursComeFromTheFirstRgbGenAndClampForNonOpaqueShaders) {
     vx::ComputeStageColours(shader, 0, &vertex, 1, variant, 0.0, out, 4);
     return std::array<int, 4>{out[0], out[1], out[2], out[3]};
   };
+  // Without rgbGen: a stage that draws by itself is lit at identity light
+  // (white after the overbright step), a filter keeps the vertex colours,
+  // and without overbright every stage does.
+  const int32_t bits = vx::ShaderRender.drawnOverbrightBits;
+  vx::ShaderRender.drawnOverbrightBits = 1;
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{127, 127, 127, 255}));
+  shader.Layers[0].Blend = true, shader.Layers[0].BlendSrc = GL_DST_COLOR;
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
+  shader.Layers[0].Blend = false;
+  vx::ShaderRender.drawnOverbrightBits = 0;
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
+  vx::ShaderRender.drawnOverbrightBits = bits;
+  shader.Layers[0].RgbGens = {Mod(vx::kRgbConst, {0.5f, 1.0f, 0.0f})};
+  EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{128, 255, 0, 255}));
   shader.Layers[0].RgbGens = {Mod(vx::kRgbIdentityLighting, {}), Mod(vx::kRgbIdentity, {})};
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{127, 127, 127, 255}));
   shader.Layers[0].RgbGens = {Mod(vx::kRgbWave, {}, {6, 0.5f, 0, 0, 1})};
@@ -250,8 +264,11 @@ class RenderTest : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    WriteFile("Settings.ini", "[Display]\nWidth=160\nHeight=120\nFullScreen=0\nGamma=1\n");
+    WriteFile("Settings.ini", "[Display]\nWidth=160\nHeight=120\nFullScreen=0\nGamma=10\n");
     ASSERT_TRUE(Start());
+    // Colours as they are (lightmaps x1, no overbright step) unless a test
+    // asks for the overbright lighting.
+    vx::ShaderRender.overbrightBits = 0;
     if (!vx::LevelShaders) {
       vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
       ownsShaders_ = true;
@@ -263,6 +280,7 @@ class RenderTest : public vxtest::EngineTest {
     vx::FrameVars = saved_;
     vx::PerFaceRendering = false;
     vx::GLStateCache = {};
+    vx::ShaderRender.overbrightBits = 1;
     vx::Level.reset();
     vx::MapLoaded = false;
     if (ownsShaders_) vx::LevelShaders.reset();
@@ -357,11 +375,13 @@ class RenderTest : public vxtest::EngineTest {
 
   // The level from the file point (eyeX, 0, 0) looking along +x, cleared to
   // black.
-  std::vector<uint8_t> Draw(float eyeX = -100.0f) {
+  // `turn` turns the view about the vertical axis (degrees).
+  std::vector<uint8_t> Draw(float eyeX = -100.0f, float turn = 0.0f) {
     vx::gl::glClearColor(0, 0, 0, 1);
     vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     vx::gl::glMatrixMode(GL_MODELVIEW);
     vx::gl::glLoadIdentity();
+    vx::gl::glRotatef(turn, 0, 1, 0);
     vx::gl::glRotatef(90.0f, 0, 1, 0);
     vx::gl::glTranslatef(-eyeX, 0.0f, 0.0f);
     vx::SavedBindCalls = 0;
@@ -536,27 +556,178 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
   EXPECT_EQ(vx::SavedBindCalls, 1);  // the second face finds its texture bound
 }
 
+// Faces the level compiler marked nodraw (its flag 0x80: patches kept for
+// collision beside their triangle copies) and faces whose shader says
+// nodraw are not drawn, plain or shaded, batched, face by face or simple.
+TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  WriteTexture("textures/test/green", {0, 255, 0, 255});
+  const std::string shaders =
+      "textures/test/shaded\n{\n{\nmap textures/test/green.tga\n}\n}\n"
+      "textures/test/hidden\n{\nsurfaceparm nodraw\n{\nmap textures/test/green.tga\n}\n}\n";
+  struct Case {
+    const char* name;
+    int32_t texture;  // of the near wall
+    int32_t compiledFlags;
+  };
+  for (const Case& c : {Case{"plain, compiled nodraw", 1, 0xc80}, Case{"shaded, compiled nodraw", 2, 0x80},
+                        Case{"shader nodraw", 3, 0}}) {
+    SCOPED_TRACE(c.name);
+    LevelDescription level = MakeLevel({{.x = 300, .half = 200, .texture = 0}, {.texture = c.texture}},
+                                       {"textures/test/red", "textures/test/green", "textures/test/shaded",
+                                        "textures/test/hidden"});
+    level.textures[static_cast<size_t>(c.texture)].surfaceFlags = c.compiledFlags;
+    Load(level, shaders);
+    for (const int mode : {0, 1, 2}) {
+      vx::PerFaceRendering = mode == 1;
+      vx::FrameVars.simpleRender = mode == 2;
+      if (mode == 2 && c.compiledFlags == 0) continue;  // simple mode knows no shaders
+      ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
+      EXPECT_EQ(vx::FacesDrawn, 1) << "mode " << mode;
+    }
+    vx::PerFaceRendering = false;
+    vx::FrameVars.simpleRender = false;
+  }
+  // Without the flag the near wall hides the red one.
+  Load(MakeLevel({{.x = 300, .half = 200, .texture = 0}, {.texture = 1}},
+                 {"textures/test/red", "textures/test/green"}));
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 255, 0);
+}
+
+// One overbright bit: lightmaps brightened by Gamma / 10 x 2, the world
+// drawn at half and doubled at the end, so light goes above white. A plain
+// lightmapped face and a terrain shader (texture, then the lightmap with
+// blendFunc GL_DST_COLOR GL_SRC_COLOR) give the same picture: shadows stay
+// dark, highlights saturate, and Gamma scales the light around that point.
+TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
+  vx::ShaderRender.overbrightBits = 1;
+  WriteTexture("textures/test/plain", {200, 100, 50, 255});
+  const std::string terrain =
+      "textures/test/terrain\n{\n{\nmap textures/test/plain.tga\n}\n"
+      "{\nmap $lightmap\nblendFunc GL_DST_COLOR GL_SRC_COLOR\ntcGen lightmap\nrgbGen identity\n}\n}\n";
+  struct Case {
+    float gamma;
+    uint8_t light;  // the lightmap's texels as the file holds them
+    int r, g, b;
+  };
+  const Case cases[] = {
+      {10, 64, 200, 100, 50},   // x2, then the overbright step: the texture itself
+      {10, 16, 50, 25, 12},     // a shadow stays a shadow
+      {10, 192, 255, 200, 100}, // light above white saturates
+      {5, 64, 100, 50, 25},     // half the Gamma, half the light
+  };
+  for (const Case& c : cases) {
+    for (const int32_t texture : {0, 1}) {
+      SCOPED_TRACE("gamma " + std::to_string(c.gamma) + " light " + std::to_string(c.light) +
+                   (texture ? " terrain" : " plain"));
+      vx::DisplaySettings.gamma = c.gamma;
+      LevelDescription level = MakeLevel({{.texture = texture, .lightmap = 0}},
+                                         {"textures/test/plain", "textures/test/terrain"});
+      level.lightmaps = {Bytes(128 * 128 * 3, c.light)};
+      Load(level, terrain);
+      for (const bool perFace : {false, true}) {
+        vx::PerFaceRendering = perFace;
+        ExpectNear(At(Draw(), 0.5f, 0.5f), c.r, c.g, c.b, 6);
+      }
+      vx::PerFaceRendering = false;
+    }
+  }
+  vx::DisplaySettings.gamma = 10.0f;
+}
+
+// A box sky with a cloud stage: the stage is drawn over the box, and the
+// box's edges (here one in the middle of the view) show no seam.
+TEST_F(RenderTest, BoxSkyShowsItsCloudStageOverTheBoxWithoutSeams) {
+  WriteTexture("textures/test/red", {255, 0, 0, 255});
+  for (const char* side : {"_rt", "_lf", "_ft", "_bk", "_up", "_dn"})
+    WriteTexture(std::string("textures/test/box") + side, {0, 0, 200, 255});
+  WriteTexture("textures/test/cloud", {255, 255, 255, 128});
+  const std::string sky =
+      "textures/test/sky\n{\nskyparms textures/test/box 512 -\nsurfaceparm sky\n"
+      "{\nmap textures/test/cloud.tga\nblendfunc blend\nrgbGen identity\n}\n}\n";
+  const auto level = MakeLevel({{.x = 400, .half = 2000, .texture = 1}},
+                               {"textures/test/red", "textures/test/sky"});
+  for (const bool clouds : {false, true}) {
+    SCOPED_TRACE(clouds ? "with the cloud stage" : "the box alone");
+    Load(level, clouds ? sky : "textures/test/sky\n{\nskyparms textures/test/box 512 -\n}\n");
+    // Half white over (0, 0, 200): (127, 127, 227).
+    const int r = clouds ? 127 : 0, b = clouds ? 227 : 200;
+    const std::vector<uint8_t> pixels = Draw(-100.0f, 45.0f);  // the box's vertical edge at the centre
+    for (const float fx : {0.3f, 0.45f, 0.5f, 0.55f, 0.7f})
+      for (const float fy : {0.2f, 0.5f, 0.8f}) {
+        SCOPED_TRACE("at " + std::to_string(fx) + ", " + std::to_string(fy));
+        ExpectNear(At(pixels, fx, fy), r, r, b, 8);
+      }
+  }
+}
+
+// A portal shader's face in a level whose portal surface has no target is
+// a mirror: it shows the wall behind the eye, which nothing else shows.
+TEST_F(RenderTest, MirrorShowsWhatLiesBehindTheEye) {
+  WriteTexture("textures/test/green", {0, 255, 0, 255});
+  WriteTexture("textures/test/clear", {0, 0, 0, 0});
+  LevelDescription level = MakeLevel({{.texture = 1}, {.x = -300, .half = 400, .texture = 0, .leaf = 2}},
+                                     {"textures/test/green", "textures/test/mirror"});
+  level.entities += "{\n\"classname\" \"misc_portal_surface\"\n\"origin\" \"200 0 0\"\n}\n";
+  Load(level, "textures/test/mirror\n{\nportal\n{\nmap textures/test/clear.tga\n"
+              "blendfunc GL_ONE GL_ONE_MINUS_SRC_ALPHA\ndepthWrite\n}\n}\n");
+  for (const bool perFace : {false, true}) {
+    SCOPED_TRACE(perFace ? "face by face" : "batched");
+    vx::PerFaceRendering = perFace;
+    const std::vector<uint8_t> pixels = Draw();
+    ExpectNear(At(pixels, 0.5f, 0.5f), 0, 255, 0);
+    ExpectNear(At(pixels, 0.05f, 0.5f), 0, 0, 0);  // beside the mirror: nothing
+  }
+  vx::PerFaceRendering = false;
+  vx::WorldRender.drawMirrors = false;
+  ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 0, 0);  // the face's own stage: clear
+  vx::WorldRender.drawMirrors = true;
+}
+
+// tcGen environment reflects the view about the face's normal: a wall seen
+// head on shows the two halves of its image on the two sides of the view,
+// the half that faces the other way on each.
+TEST_F(RenderTest, EnvironmentMapReflectsTheViewAboutTheNormal) {
+  WriteTexture("textures/test/halves", {255, 0, 0, 255}, {0, 0, 255, 255});
+  Load(MakeLevel({{.half = 150, .texture = 0}}, {"textures/test/metal"}),
+       "textures/test/metal\n{\n{\nmap textures/test/halves.tga\ntcGen environment\n"
+       "rgbGen identity\n}\n}\n");
+  for (const bool perFace : {false, true}) {
+    SCOPED_TRACE(perFace ? "face by face" : "batched");
+    vx::PerFaceRendering = perFace;
+    const std::vector<uint8_t> pixels = Draw();
+    ExpectNear(At(pixels, 0.25f, 0.5f), 0, 0, 255);
+    ExpectNear(At(pixels, 0.75f, 0.5f), 255, 0, 0);
+  }
+  vx::PerFaceRendering = false;
+}
+
 // The batched drawing gives the picture of the face-by-face drawing for
 // folded stages (lightmap x texture x detail; a texture mixed in by its
 // alpha, a lightmap and a tinted additive glow over an opaque stage),
 // animated coordinates, constant colours, environment mapping and a fog
 // volume (its pass over opaque stages, a blended face fading in it).
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
-  LoadStageMix();
-  const std::vector<uint8_t> batched = Draw();
-  const int32_t facesBatched = vx::FacesDrawn;
-  vx::PerFaceRendering = true;
-  const std::vector<uint8_t> perFace = Draw();
-  EXPECT_EQ(vx::FacesDrawn, facesBatched);
-  size_t differing = 0;
-  int largest = 0;
-  for (size_t i = 0; i < batched.size(); ++i) {
-    const int d = std::abs(int{batched[i]} - int{perFace[i]});
-    largest = std::max(largest, d);
-    differing += d > 3;
+  for (const int32_t bits : {0, 1}) {  // colours as they are, and the overbright lighting
+    SCOPED_TRACE("overbright bits " + std::to_string(bits));
+    vx::ShaderRender.overbrightBits = bits;
+    vx::PerFaceRendering = false;
+    LoadStageMix();
+    const std::vector<uint8_t> batched = Draw();
+    const int32_t facesBatched = vx::FacesDrawn;
+    vx::PerFaceRendering = true;
+    const std::vector<uint8_t> perFace = Draw();
+    EXPECT_EQ(vx::FacesDrawn, facesBatched);
+    size_t differing = 0;
+    int largest = 0;
+    for (size_t i = 0; i < batched.size(); ++i) {
+      const int d = std::abs(int{batched[i]} - int{perFace[i]});
+      largest = std::max(largest, d);
+      differing += d > 3;
+    }
+    EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+    EXPECT_EQ(facesBatched, 6);
   }
-  EXPECT_EQ(differing, 0u) << "largest difference " << largest;
-  EXPECT_EQ(facesBatched, 6);
 }
 
 // The state cache leaves out changes the driver already has; the picture

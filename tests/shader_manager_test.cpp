@@ -328,9 +328,14 @@ TEST(ShaderKeywords, StageKeywords) {
          EXPECT_EQ(l.TcMods[1].Values[0], 0.25f);
          EXPECT_EQ(l.TcMods[1].Values[1], 0.25f);
        }},
-      {"rgbgen wave inversesawtooth 0 1 0.5 2\nrgbGen Vertex\nrgbgen const ( 1 1 1 )",
+      {"rgbgen wave inversesawtooth 0 1 0.5 2\nrgbGen Vertex\nrgbgen nosuchgen\n"
+       "rgbgen const ( 1 0.5 0 )",
        [](const vx::TLayer& l, const vx::TShader&) {
-         ASSERT_EQ(l.RgbGenCount, 3);
+         ASSERT_EQ(l.RgbGenCount, 4);
+         EXPECT_EQ(l.RgbGens[3].Kind, vx::kRgbConst);
+         EXPECT_EQ(l.RgbGens[3].Values[0], 1.0f);
+         EXPECT_EQ(l.RgbGens[3].Values[1], 0.5f);
+         EXPECT_EQ(l.RgbGens[3].Values[2], 0.0f);
          EXPECT_EQ(l.RgbGens[0].Kind, 2);
          EXPECT_EQ(l.RgbGens[0].Wave.Func, 5);
          EXPECT_EQ(l.RgbGens[0].Wave.Phase, 0.5f);

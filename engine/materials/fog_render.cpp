@@ -170,7 +170,10 @@ void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int3
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, FogTexture());
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glColor4f(volume.colour[0], volume.colour[1], volume.colour[2], 1.0f);
+  // At identity light: the overbright step at the end of the world pass
+  // brings the fog to its own colour.
+  const float light = 1.0f / static_cast<float>(1 << std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+  glColor4f(light * volume.colour[0], light * volume.colour[1], light * volume.colour[2], 1.0f);
   SetClientUnit(GL_TEXTURE0);
   glTexCoordPointer(2, GL_FLOAT, 0, coordScratch);
   SetGLState(TGLState()

@@ -260,6 +260,8 @@ void ParseShaderKeyword(TShader& shader, LineReader& line) {
     }
   } else if (keyword == "cull") {
     if (line.Require(1)) shader.Cull = line.Value(1);
+  } else if (keyword == "portal" || (keyword == "sort" && line.Token(1) == "portal")) {
+    shader.Portal = true;
   } else if (keyword == "skyparms") {
     if (!line.Require(1)) return;
     shader.Sky = true;
@@ -274,6 +276,9 @@ void ParseShaderKeyword(TShader& shader, LineReader& line) {
       for (size_t i = 0; i < 6; ++i) shader.SkyNames[i] = line.Path(1) + kSuffixes[i];
     }
     shader.SkyTextures = {};
+    // "-" or a missing value keeps the usual height.
+    if (float height = 0.0f; line.Count() > 2 && TryTextToNumber(line.Token(2), height) && height > 0.0f)
+      shader.CloudHeight = std::min(height, 4096.0f);
   } else if (keyword == "deformvertexes") {
     ParseDeform(shader, line);
   } else if (keyword == "fogparms" || keyword == "fogvars") {
@@ -425,6 +430,18 @@ void ParseStageKeyword(TShader& shader, TLayer& layer, const bool firstStage, Li
     TLayerMod mod;
     mod.Kind = static_cast<uint8_t>(line.Value(1));
     if (mod.Kind == 2) mod.Wave = ReadWave(line, 2);  // wave
+    if (line.Token(1) == "const" || line.Token(1) == "constant") {
+      // rgbGen const ( r g b ): one colour for the stage, 0..1 per channel.
+      mod.Kind = kRgbConst;
+      size_t channel = 0;
+      for (size_t i = 2; i < line.Count() && channel < 3; ++i) {
+        std::string number = line.Token(i);
+        std::erase(number, '(');
+        std::erase(number, ')');
+        float value = 0.0f;
+        if (!number.empty() && TryTextToNumber(number, value)) mod.Values[channel++] = value;
+      }
+    }
     layer.RgbGens.push_back(mod);
   } else if (keyword == "tcgen") {
     if (!line.Require(1)) return;

@@ -71,6 +71,10 @@ struct TWaveForm {
   float Frequency = 0.0f;
 };
 
+// rgbGen const ( r g b ): the stage's one colour in Values[0..2] (0..1
+// each); the kinds of the value table end at 7.
+constexpr uint8_t kRgbConst = 8;
+
 // One "tcmod" or "rgbgen" of a stage.
 struct TLayerMod {
   uint8_t Kind = 0;  // tcMod 1..6 (rotate, scale, scroll, stretch, transform, turb) or rgbGen 0..7
@@ -139,6 +143,8 @@ struct TShader {
   bool NonOpaque = false;
   int32_t SkyType = -1;  // -1 no skyparms, 1 without box textures, 2 six box textures
   std::array<std::string, 6> SkyNames;  // _rt, _lf, _ft, _bk, _up, _dn
+  float CloudHeight = 128.0f;
+  bool Portal = false;  // "portal" (or "sort portal"): a mirror or a portal camera's view  // skyparms' second value: the cloud layer's height over the eye
   std::array<uint32_t, 6> SkyTextures{};  // loaded by the level loader
   bool PolygonOffset = false;
   std::string BumpMap;

@@ -174,8 +174,28 @@ void DeformVertices(const TShader& shader, TBSPVertex* vertices, int32_t count, 
   }
 }
 
+float LightingScale(float gamma) {
+  constexpr float kDefaultGamma = 10.0f;
+  return gamma / kDefaultGamma * static_cast<float>(1 << std::clamp(ShaderRender.overbrightBits, 0, 2));
+}
+
+bool StageDefaultsToIdentityLight(const TLayer& layer) {
+  if (ShaderRender.drawnOverbrightBits <= 0 || !layer.RgbGens.empty()) return false;
+  return !layer.Blend || layer.BlendSrc == GL_ONE || layer.BlendSrc == GL_SRC_ALPHA;
+}
+
+bool StageHasOwnColour(const TLayer& layer) {
+  return !layer.RgbGens.empty() || StageDefaultsToIdentityLight(layer);
+}
+
 bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba) {
+  if (StageDefaultsToIdentityLight(layer)) {
+    const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+    rgba = {light, light, light, 255};
+    if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
+    return true;
+  }
   if (layer.RgbGens.empty()) return false;
   const TLayerMod& gen = layer.RgbGens.front();
   switch (gen.Kind) {
@@ -187,6 +207,10 @@ bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVaria
       rgba = {b, b, b, 255};
       break;
     }
+    case kRgbConst:
+      for (size_t c = 0; c < 3; ++c) rgba[c] = ClampByte(std::nearbyint(gen.Values[c] * 255.0));
+      rgba[3] = 255;
+      break;
     default: return false;
   }
   if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
@@ -330,11 +354,20 @@ void ComputeStageTexCoords(TShader& shader, int32_t stage, const TBSPVertex* ver
   for (int32_t i = 0; i < count; ++i) {
     const TBSPVertex& v = vertices[i];
     float s = v.texCoord[0], tc = v.texCoord[1];
-    if (layer.TcGen == kTcGenEnvironment) {
+    if (layer.TcGen == kTcGenEnvironment && !withNormal) {
+      // The view reflected about the normal, mapped as the data's
+      // environment images are drawn: a level's metal keeps its picture
+      // where the eye moves along it instead of streaking.
+      Vec3 toEye = eye - v.position;
+      Vec3Normalize(toEye);
+      const Vec3& n = v.normal;
+      const Vec3 r = n * (2.0f * Vec3Dot(n, toEye)) - toEye;
+      s = 0.5f - 0.5f * r.z;
+      tc = 0.5f - 0.5f * r.y;
+    } else if (layer.TcGen == kTcGenEnvironment) {
       Vec3 d = v.position - eye;
       Vec3Normalize(d);
-      s = d.x, tc = d.z;
-      if (withNormal) s += v.normal.x, tc += v.normal.z;
+      s = d.x + v.normal.x, tc = d.z + v.normal.z;
     } else if (layer.TcGen == kTcGenLightmap) {
       s = v.lightmapCoord[0], tc = v.lightmapCoord[1];
     }

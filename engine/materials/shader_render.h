@@ -48,6 +48,15 @@ struct TShaderRenderState {
   int32_t lastShaderId = -1;
   // The eye position of the current view (world coordinates, y up).
   Vec3 renderEye;
+  // Overbright bits of the world's lighting: the world is drawn at
+  // 1 / 2^bits of its brightness, so light can go above white (lightmaps
+  // and vertex colours brightened by `LightingScale`), and the frame is
+  // doubled once per bit when the world pass ends. 0 draws the colours as
+  // they are.
+  int32_t overbrightBits = 1;
+  // The bits of the level being drawn, set by the world pass: 0 for a level
+  // without lightmaps (a text map), whose textures are its only light.
+  int32_t drawnOverbrightBits = 1;
 };
 extern TShaderRenderState ShaderRender;
 
@@ -122,9 +131,25 @@ bool TcModsAreAffine(const TLayer& layer);
 // major): (s', t') = M x (s, t, 0, 1).
 std::array<float, 16> StageTextureMatrix(const TLayer& layer, double T);
 
+// The factor lightmaps and vertex colours are brightened by for the
+// display setting Gamma: the default 10 gives the level compiler's own
+// overbright step (x2) at one overbright bit, and every other Gamma scales
+// the light in proportion around it.
+float LightingScale(float gamma);
+
+// A stage without rgbGen that draws by itself (no blend, or a blend whose
+// source factor is one or the source alpha) is lit like identityLighting:
+// white over the overbright doubling. Other stages without rgbGen (filters)
+// take white. False when the overbright bits are 0: the stage is white too.
+bool StageDefaultsToIdentityLight(const TLayer& layer);
+// Whether the stage's colour comes from its rgbGen or the default above
+// (otherwise the current colour, white, applies).
+bool StageHasOwnColour(const TLayer& layer);
+
 // The stage colour when it does not depend on the vertex: true with `rgba`
 // set for identity, identityLighting and wave (clamped for non-opaque
-// shaders like `ComputeStageColours` does).
+// shaders like `ComputeStageColours` does), and for the identity light of
+// `StageDefaultsToIdentityLight`.
 bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba);
 

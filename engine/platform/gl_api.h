@@ -42,6 +42,9 @@
   X(glActiveTexture, PFNGLACTIVETEXTUREPROC) \
   X(glClientActiveTexture, decltype(&::glClientActiveTexture)) \
   X(glMultiTexCoord2f, decltype(&::glMultiTexCoord2f)) \
+  X(glClipPlane, decltype(&::glClipPlane)) \
+  X(glTexCoord4f, decltype(&::glTexCoord4f)) \
+  X(glCopyTexSubImage2D, decltype(&::glCopyTexSubImage2D)) \
   X(glLockArraysEXT, PFNGLLOCKARRAYSEXTPROC) \
   X(glUnlockArraysEXT, PFNGLUNLOCKARRAYSEXTPROC) \
   X(glCompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC) \

@@ -26,6 +26,7 @@
 
 #include "engine/common/text.h"
 #include "engine/materials/shader_manager.h"
+#include "engine/materials/shader_render.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
@@ -352,7 +353,7 @@ class TLoader {
         path_(relativePath),
         options_(options),
         progress_(level.stageTimes),
-        brighten_(DisplaySettings.gamma) {}
+        brighten_(LightingScale(DisplaySettings.gamma)) {}
 
   bool Run();
 
@@ -571,6 +572,7 @@ bool TLoader::LoadTextures() {
     info.name = LevelName(FileName64(record.name));
     info.surfaceFlags = record.surfaceFlags;
     info.contentFlags = record.contentFlags;
+    info.fileSurfaceFlags = record.surfaceFlags;
   }
   progress_.Advance(static_cast<int64_t>(count));
   const int32_t required = RequestLevelShaders(level_.shaderManager, level_.textures);

@@ -127,6 +127,7 @@ struct TBSPTextureInfo {
   uint32_t texture = 0;      // GL texture; 0 when none could be loaded
   int32_t surfaceFlags = 0;  // the file's, or the shader's when it has one
   int32_t contentFlags = 0;
+  int32_t fileSurfaceFlags = 0;  // as the level compiler wrote them (0x80: not drawn)
   int32_t shader = -1;  // level shader index, -1 when the name has no shader
 };
 

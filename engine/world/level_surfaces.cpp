@@ -119,7 +119,7 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
       continue;
     }
     DrawStageTriangles(shader, stage, scratch, count,
-                       !layer.RgbGens.empty() || face.type == kFaceMesh, texture, t, fogCoords);
+                       StageHasOwnColour(layer) || face.type == kFaceMesh, texture, t, fogCoords);
   }
   if (locked) glUnlockArraysEXT();
   ResetSurfaceState();

@@ -57,7 +57,9 @@ void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> 
   Initialised = true;
   if (GameInfo.gameType == 1 && Mode != kCube) Mode = kPlane;
   VertexCount = 0;
-  if (Mode == kDome) {
+  // A box sky keeps the dome too: its shader's stages are the cloud layers
+  // drawn over the box.
+  if (Mode == kDome || Mode == kCube) {
     AllocatedCount = (180 / Step) * (180 / Step) * 10;
     BaseVertices.assign(static_cast<size_t>(AllocatedCount), TBSPVertex{});
     WorkingVertices.assign(static_cast<size_t>(AllocatedCount), TBSPVertex{});
@@ -92,8 +94,29 @@ void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> 
     AddPlaneVertex({0, s / 2, 4 * s}, 0, 1);
     AddPlaneVertex({0, s / 2, 0}, 0, 0);
     AddPlaneVertex({4 * s, s / 2, 4 * s}, 1, 1);
-  } else {
+  }
+  if (Mode != kDome && Mode != kPlane)
     for (size_t i = 0; i < 6; ++i) FaceTextures[i] = i < textures.size() ? textures[i] : 0;
+}
+
+void TSkyBox::ProjectClouds(float cloudHeight) {
+  // The cloud layer is a sphere around a centre kEarthRadius below the eye,
+  // cloudHeight above it: each dome vertex shows the point where its
+  // direction from the eye meets that sphere, mapped flat (x and z, one
+  // texture per layer radius). Overhead the layer is near and large, at
+  // the horizon it thins into a band, as a layer of clouds does.
+  constexpr float kEarthRadius = 4096.0f;
+  const float layer = kEarthRadius + cloudHeight;
+  for (int32_t i = 0; i < VertexCount && static_cast<size_t>(i) < BaseVertices.size(); ++i) {
+    TBSPVertex& v = BaseVertices[static_cast<size_t>(i)];
+    Vec3 d = v.position;
+    if (Vec3Length(d) <= 1e-6f) continue;
+    Vec3Normalize(d);
+    // |t d - c| = layer with c = (0, -kEarthRadius, 0): t^2 + 2 t R d.y + R^2 - layer^2 = 0.
+    const float b = kEarthRadius * d.y;
+    const float t = -b + std::sqrt(std::max(0.0f, b * b + layer * layer - kEarthRadius * kEarthRadius));
+    v.texCoord[0] = d.x * t / layer;
+    v.texCoord[1] = d.z * t / layer;
   }
 }
 
@@ -128,8 +151,8 @@ void TSkyBox::AddPlaneVertex(const Vec3& position, float s, float t) {
 
 void TSkyBox::PositionSky(const Vec3& eye) {
   const size_t count = std::min(BaseVertices.size(), WorkingVertices.size());
-  if (Mode == kDome || Mode == kPlane) {
-    const bool keepHeight = GameInfo.gameType == 1;
+  if (Mode == kDome || Mode == kPlane || Mode == kCube) {
+    const bool keepHeight = GameInfo.gameType == 1 && Mode != kCube;
     for (size_t i = 0; i < count; ++i) {
       TBSPVertex& w = WorkingVertices[i];
       w = BaseVertices[i];
@@ -170,11 +193,12 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
     };
     DisplayList = static_cast<int32_t>(glGenLists(1));
     glNewList(static_cast<GLuint>(DisplayList), GL_COMPILE);
-    glColor3f(1.0f, 1.0f, 1.0f);
     for (const Side& side : sides) {
       glBindTexture(GL_TEXTURE_2D, FaceTextures[side.image]);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+      // Clamped to the edge texels: GL_CLAMP would blend the border colour
+      // into every edge of the cube, a dark seam along each.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glBegin(GL_QUADS);
       for (const Corner& c : side.corners) {
         glTexCoord2f(c.s, c.t);
@@ -184,6 +208,9 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
     }
     glEndList();
   }
+  // The box's own light, white once the overbright step has doubled it.
+  const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+  glColor4ub(light, light, light, 255);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glTranslatef(eye.x, eye.y, eye.z);
@@ -223,6 +250,7 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
   if (level.skyShader < 0 || !LevelShaders || !LevelShaders->Valid(level.skyShader)) return;
   const TShader& shader = LevelShaders->Items(level.skyShader);
   LevelSky->InitSky(size, kLevelSkyStep, shader.SkyTextures, shader.SkyType);
+  if (LevelSky->Mode != TSkyBox::kPlane) LevelSky->ProjectClouds(shader.CloudHeight);
   LevelSky->PositionSky(eye);
 }
 
@@ -400,8 +428,17 @@ void RenderSky(const TSkyArea& area) {
   glDisable(GL_TEXTURE_2D);
   if (shader.SkyType == TSkyBox::kCube) {
     glEnable(GL_TEXTURE_2D);
+    // The box lays no depth: the cloud layers inside it lie nearer than its
+    // corners but farther than its face centres.
+    SetGLState(TGLState().DepthMask(false));
     sky.DrawSkyCube(eye);
     ResetSurfaceState();
+    if (!shader.Layers.empty()) {
+      SetGLState(TGLState().CullFace(GL_BACK).Cull(false));
+      DrawSkyStages(sky, shader, ShaderClock(), eye);
+      SetGLState(TGLState().Cull(true));
+      ResetSurfaceState();
+    }
   } else {
     ResetSurfaceState();
     SetGLState(TGLState().CullFace(GL_BACK).Cull(false));

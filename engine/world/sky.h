@@ -2,7 +2,8 @@
 //
 // A level's sky comes from the shader that carries "skyparms". With six box
 // images (SkyType 2) it is a textured cube around the eye, compiled into a
-// display list on first use; without them (SkyType 1) it is a half-sphere
+// display list on first use, with the shader's stages (its cloud layers)
+// drawn over it on the dome; without them (SkyType 1) it is a half-sphere
 // dome around the eye or, in games of type 1 (liblist.gam), a flat square
 // above the level that follows the eye in x and z only. Dome and square are
 // drawn stage by stage with the sky shader's stages (the sky variant of the
@@ -46,6 +47,10 @@ class TSkyBox {
   void InitSky(int32_t size, int32_t step, std::span<const uint32_t> textures, int32_t skyType);
   void AddDomeVertex(int32_t theta, int32_t phi, int32_t dTheta, int32_t dPhi);
   void AddPlaneVertex(const Vec3& position, float s, float t);
+  // Gives the dome's vertices the texture coordinates of a cloud layer
+  // `cloudHeight` above the eye (the dome's own s = e / 90, t = h / 90 stretch
+  // a sky texture into streaks); the plane keeps its own.
+  void ProjectClouds(float cloudHeight);
   // Fills `WorkingVertices` from `BaseVertices` around the eye.
   void PositionSky(const Vec3& eye);
   void DrawSkyCube(const Vec3& eye);

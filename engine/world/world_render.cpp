@@ -63,6 +63,10 @@ std::vector<TUnit>& foldUnits = WorldRender.foldUnits;
 std::vector<TMoverDraw>& moverDraws = WorldRender.moverDraws;
 
 constexpr uint32_t kNoDrawFlag = 2048;
+// The level compiler's own nodraw bit. It marks faces kept for collision
+// only, above all patches with a triangle copy in the same place; drawn,
+// they show as black sheets over that copy.
+constexpr int32_t kCompiledNoDrawFlag = 0x80;
 constexpr float kLateShaderBias = 1000.0f;
 constexpr float kDecalBias = 0.01f;
 
@@ -125,6 +129,38 @@ TFaceShape ShapeOf(const TQuake3BSP& level, const uint32_t* indices, uint32_t co
   return shape;
 }
 
+int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture);
+
+// A portal surface entity without a target makes the level's portal faces
+// mirrors; with a target they would show a camera's view, which is not
+// drawn (the faces show their shader's stages).
+void FindMirrorFaces(const TQuake3BSP& level) {
+  WorldRender.mirrorFaces.clear();
+  if (!LevelShaders) return;
+  const bool mirrors = std::any_of(level.entities.begin(), level.entities.end(), [](const TBSPEntity& e) {
+    return e.ClassName == "misc_portal_surface" && e.Target.empty();
+  });
+  if (!mirrors) return;
+  for (size_t f = 0; f < level.faces.size(); ++f) {
+    const int32_t s = ShaderOfTexture(level, level.faces[f].texture);
+    if (s >= 0 && LevelShaders->Items(s).Portal && buffers.faceIndexCount[f] >= 3 &&
+        buffers.faceShapes[f].flat)
+      WorldRender.mirrorFaces.push_back(static_cast<int32_t>(f));
+  }
+  // The clusters each mirror lies in, to skip mirrors hidden from the eye.
+  WorldRender.mirrorClusters.assign(WorldRender.mirrorFaces.size(), {});
+  for (const TBSPLeaf& leaf : level.leafs)
+    for (int32_t k = 0; k < leaf.leafFaceCount; ++k) {
+      const size_t at = static_cast<size_t>(leaf.firstLeafFace) + static_cast<size_t>(k);
+      if (leaf.firstLeafFace < 0 || at >= level.leafFaces.size()) break;
+      const auto m = std::find(WorldRender.mirrorFaces.begin(), WorldRender.mirrorFaces.end(),
+                               level.leafFaces[at]);
+      if (m != WorldRender.mirrorFaces.end())
+        WorldRender.mirrorClusters[static_cast<size_t>(m - WorldRender.mirrorFaces.begin())].push_back(
+            leaf.cluster);
+    }
+}
+
 void PrepareLevel(const TQuake3BSP& level) {
   if (buffers.ready && (buffers.vertexBuffer != 0 || !buffers.gpu)) return;
   buffers.ready = true;
@@ -158,6 +194,7 @@ void PrepareLevel(const TQuake3BSP& level) {
   for (size_t f = 0; f < faceCount; ++f)
     buffers.faceShapes[f] = ShapeOf(level, buffers.indices.data() + buffers.faceFirstIndex[f],
                                     buffers.faceIndexCount[f]);
+  FindMirrorFaces(level);
   buffers.gpu = BufferObjectsAvailable();
   if (buffers.gpu) {
     if (buffers.vertexBuffer == 0) glGenBuffers(1, &buffers.vertexBuffer);
@@ -268,6 +305,11 @@ int32_t DynamicTextureOf(const TQuake3BSP& level, int32_t f) {
   return static_cast<size_t>(f) < level.faceDynamicTexture.size()
              ? level.faceDynamicTexture[static_cast<size_t>(f)]
              : 0;
+}
+
+bool CompiledNoDraw(const TQuake3BSP& level, int32_t texture) {
+  return texture >= 0 && static_cast<size_t>(texture) < level.textures.size() &&
+         (level.textures[static_cast<size_t>(texture)].fileSurfaceFlags & kCompiledNoDrawFlag) != 0;
 }
 
 int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
@@ -562,11 +604,12 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
 enum class TColourSource { kWhite, kConstant, kVertex };
 
 // The colour a stage gets on the faces of a batch: none (white) unless it
-// has an rgbGen or the faces carry vertex colours (meshes).
+// has an rgbGen (or lights itself, StageDefaultsToIdentityLight) or the
+// faces carry vertex colours (meshes).
 TColourSource StageColours(const TShader& shader, const TLayer& layer, bool mesh, double t,
                            std::array<uint8_t, 4>& constant) {
   constant = {255, 255, 255, 255};
-  if (layer.RgbGens.empty() && !mesh) return TColourSource::kWhite;
+  if (!StageHasOwnColour(layer) && !mesh) return TColourSource::kWhite;
   if (ConstantStageColour(shader, layer, TStageVariant::kLevelFace, t, constant))
     return TColourSource::kConstant;
   return TColourSource::kVertex;
@@ -780,7 +823,7 @@ void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint3
     glTexCoordPointer(2, GL_FLOAT, kVertexStride, &scratch[0].lightmapCoord);
   else
     glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
-  DrawStageTriangles(shader, stage, scratch, count, !layer.RgbGens.empty() || batch.mesh, texture,
+  DrawStageTriangles(shader, stage, scratch, count, StageHasOwnColour(layer) || batch.mesh, texture,
                      t, fogCoords);
 }
 
@@ -1126,7 +1169,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
       for (int32_t f = mover.firstFace; f < mover.firstFace + mover.faceCount; ++f) {
         if (f < 0 || static_cast<size_t>(f) >= level.faces.size()) continue;
         const TBSPFace& face = level.faces[static_cast<size_t>(f)];
-        if (face.type == kFaceBillboard) continue;
+        if (face.type == kFaceBillboard || CompiledNoDraw(level, face.texture)) continue;
         const int32_t s = FrameVars.simpleRender ? -1 : ShaderOfTexture(level, face.texture);
         if ((s >= 0) != (pass == 1)) continue;
         if (s >= 0) {
@@ -1160,7 +1203,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
 void CollectFace(TQuake3BSP& level, int32_t f, bool withoutLeafs) {
   const auto index = static_cast<size_t>(f);
   const TBSPFace& face = level.faces[index];
-  if (level.faceDrawn[index]) return;
+  if (level.faceDrawn[index] || CompiledNoDraw(level, face.texture)) return;
   const float key = -Vec3Distance(RenderEye, level.faceCentres[index]);
   int32_t s = -1;
   if (!withoutLeafs || (face.texture > 0 && TextureLoadCount != 0))
@@ -1202,7 +1245,9 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
     for (int32_t k = leaf.leafFaceCount; k-- > 0;) {
       const int32_t f = level.leafFaces[static_cast<size_t>(leaf.firstLeafFace + k)];
       const auto index = static_cast<size_t>(f);
-      if (level.faces[index].type == kFaceBillboard || level.faceDrawn[index]) continue;
+      if (level.faces[index].type == kFaceBillboard || level.faceDrawn[index] ||
+          CompiledNoDraw(level, level.faces[index].texture))
+        continue;
       level.faceDrawn[index] = 1;
       simpleList.push_back({f, 0.0f, level.faces[index].texture});
       ++FacesDrawn;
@@ -1224,6 +1269,8 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
 
 // The lists drawn face by face in the order of the design, through the
 // per-face operations; the reference the batched drawing is compared with.
+void DrawMirrorPicture(const TQuake3BSP& level);
+
 void RenderListsPerFace(TQuake3BSP& level) {
   SetUnitOneCoordArray(true);
   TFaceListEntry* opaque = OpaqueFaces.data();
@@ -1252,6 +1299,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
   }
+  DrawMirrorPicture(level);
   TFaceListEntry* shaded = ShaderFaces.data();
   const auto shaderCount = static_cast<uint32_t>(ShaderFaceCount);
   QuickSort(shaderCount, byKey(shaded), swapIn(shaded));
@@ -1369,6 +1417,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
   }
+  DrawMirrorPicture(level);
   if (ShaderFaceCount > 0 && LevelShaders) DrawShaderFaces(level);
   SetUnitOneCoordArray(false);
 }
@@ -1458,6 +1507,231 @@ void RegisterWorldRenderListener() {
 
 // ---- the world pass ------------------------------------------------------------------------------
 
+namespace {
+
+// ---- mirrors
+
+// The mirror the eye sees this frame, nearest first: in view, in a cluster
+// visible from the eye's, with the eye in front of it. Its plane (world, y
+// up, facing the eye) goes to `normal` and `distance`; -1 when none.
+int32_t PickMirror(const TQuake3BSP& level, int32_t cameraCluster, Vec3& normal, float& distance) {
+  int32_t best = -1;
+  float bestDistance = 0.0f;
+  for (size_t m = 0; m < WorldRender.mirrorFaces.size(); ++m) {
+    const int32_t f = WorldRender.mirrorFaces[m];
+    const TFaceShape& shape = buffers.faceShapes[static_cast<size_t>(f)];
+    const std::vector<int32_t>& clusters = WorldRender.mirrorClusters[m];
+    if (!std::any_of(clusters.begin(), clusters.end(),
+                     [&](int32_t c) { return IsClusterVisible(cameraCluster, c); }))
+      continue;
+    if (!BoxInFrustum(frustum, shape.mins.x, shape.mins.y, shape.mins.z, shape.maxs.x, shape.maxs.y,
+                      shape.maxs.z))
+      continue;
+    Vec3 n = shape.normal;
+    float d = shape.distance;
+    if (Vec3Dot(n, RenderEye) - d < 0.0f) n = n * -1.0f, d = -d;
+    if (Vec3Dot(n, RenderEye) - d < 1.0f) continue;  // on the plane
+    const float away = Vec3Distance(RenderEye, shape.centre);
+    if (best >= 0 && away >= bestDistance) continue;
+    best = f, bestDistance = away, normal = n, distance = d;
+  }
+  return best;
+}
+
+// Draws the world reflected in the plane (normal, distance) - what lies in
+// front of the mirror, seen from the eye's image behind it - copies the
+// view into the mirror texture and clears the frame again.
+// The window rectangle (x, y, width, height) the face covers, from its
+// vertices; the whole viewport when a vertex lies behind the eye.
+std::array<GLint, 4> FaceWindowRect(const TQuake3BSP& level, int32_t f, const float* projection,
+                                    const float* modelview, const GLint* viewport) {
+  const std::array<GLint, 4> whole = {viewport[0], viewport[1], viewport[2], viewport[3]};
+  float x0 = 1.0f, y0 = 1.0f, x1 = -1.0f, y1 = -1.0f;
+  const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
+  for (uint32_t i = 0; i < buffers.faceIndexCount[static_cast<size_t>(f)]; ++i) {
+    const Vec3& p = level.vertices[buffers.indices[first + i]].position;
+    float view[4], clip[4];
+    for (int r = 0; r < 4; ++r)
+      view[r] = modelview[r] * p.x + modelview[4 + r] * p.y + modelview[8 + r] * p.z + modelview[12 + r];
+    for (int r = 0; r < 4; ++r)
+      clip[r] = projection[r] * view[0] + projection[4 + r] * view[1] + projection[8 + r] * view[2] +
+                projection[12 + r] * view[3];
+    if (clip[3] <= 1e-3f) return whole;
+    x0 = std::min(x0, clip[0] / clip[3]), x1 = std::max(x1, clip[0] / clip[3]);
+    y0 = std::min(y0, clip[1] / clip[3]), y1 = std::max(y1, clip[1] / clip[3]);
+  }
+  x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f), y1 = std::min(y1, 1.0f);
+  if (x1 <= x0 || y1 <= y0) return {viewport[0], viewport[1], 0, 0};
+  const auto px = [&](float v, int axis) {
+    return static_cast<GLint>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(viewport[2 + axis])));
+  };
+  const GLint left = px(x0, 0) - 1, bottom = px(y0, 1) - 1;
+  const GLint right = std::min(px(x1, 0) + 2, viewport[2]), top = std::min(px(y1, 1) + 2, viewport[3]);
+  return {viewport[0] + std::max(left, 0), viewport[1] + std::max(bottom, 0),
+          right - std::max(left, 0), top - std::max(bottom, 0)};
+}
+
+void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const Vec3& n, float d) {
+  float projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  // Only the mirror's rectangle of the window is drawn (and kept).
+  const std::array<GLint, 4> rect = FaceWindowRect(level, f, projection, modelview, viewport);
+  if (rect[2] <= 0 || rect[3] <= 0) return;
+  const bool scissor = !glIsEnabled(GL_SCISSOR_TEST);
+  if (scissor) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(rect[0], rect[1], rect[2], rect[3]);
+  }
+  const float reflect[16] = {1 - 2 * n.x * n.x, -2 * n.x * n.y,    -2 * n.x * n.z,    0,
+                             -2 * n.y * n.x,    1 - 2 * n.y * n.y, -2 * n.y * n.z,    0,
+                             -2 * n.z * n.x,    -2 * n.z * n.y,    1 - 2 * n.z * n.z, 0,
+                             2 * d * n.x,       2 * d * n.y,       2 * d * n.z,       1};
+  glMultMatrixf(reflect);
+  float reflected[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, reflected);
+  const Vec3 eye = RenderEye;
+  // The reflected pass culls to the mirror's rectangle: the projection
+  // narrowed to it (as a pick matrix does) bounds the frustum, not the draw.
+  const float w = static_cast<float>(rect[2]), h = static_cast<float>(rect[3]);
+  const float cx = static_cast<float>(rect[0] - viewport[0]) + w * 0.5f;
+  const float cy = static_cast<float>(rect[1] - viewport[1]) + h * 0.5f;
+  const float pick[16] = {static_cast<float>(viewport[2]) / w, 0, 0, 0,
+                          0, static_cast<float>(viewport[3]) / h, 0, 0,
+                          0, 0, 1, 0,
+                          (static_cast<float>(viewport[2]) - 2.0f * cx) / w,
+                          (static_cast<float>(viewport[3]) - 2.0f * cy) / h, 0, 1};
+  float narrowed[16];
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      narrowed[c * 4 + r] = pick[r] * projection[c * 4] + pick[4 + r] * projection[c * 4 + 1] +
+                            pick[8 + r] * projection[c * 4 + 2] + pick[12 + r] * projection[c * 4 + 3];
+  CalculateFrustumFromMatrices(frustum, narrowed, reflected);
+  RenderEye = eye - n * (2.0f * (Vec3Dot(n, eye) - d));
+  // Only what lies in front of the mirror shows in it.
+  const GLdouble plane[4] = {n.x, n.y, n.z, -d};
+  glClipPlane(GL_CLIP_PLANE0, plane);
+  glEnable(GL_CLIP_PLANE0);
+  glFrontFace(GL_CW);  // a reflection turns every winding round
+  level.faceDrawn.assign(level.faces.size(), 0);
+  WorldRender.inReflection = true;
+  RenderNormal(level, cameraCluster);
+  WorldRender.inReflection = false;
+  ReleaseArrays();
+  glFrontFace(GL_CCW);
+  glDisable(GL_CLIP_PLANE0);
+
+  if (WorldRender.mirrorTexture == 0) glGenTextures(1, &WorldRender.mirrorTexture);
+  glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
+  LastBoundTexture = -1;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // The texture holds the whole viewport; only the mirror's rectangle is
+  // copied into it.
+  if (WorldRender.mirrorSize[0] != viewport[2] || WorldRender.mirrorSize[1] != viewport[3]) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, viewport[2], viewport[3], 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    WorldRender.mirrorSize = {viewport[2], viewport[3]};
+  }
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect[0] - viewport[0], rect[1] - viewport[1], rect[0], rect[1],
+                      rect[2], rect[3]);
+  SetGLState(TGLState().DepthMask(true).ColourMask(true));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (scissor) glDisable(GL_SCISSOR_TEST);
+
+  glLoadMatrixf(modelview);
+  CalculateFrustumFromMatrices(frustum, projection, modelview);
+  RenderEye = eye;
+  level.faceDrawn.assign(level.faces.size(), 0);
+  ResetWorldState();
+}
+
+// Lays the reflected view on the frame's mirror face, each vertex at the
+// place of the view it covers, before the face's own stages blend over it.
+void DrawMirrorPicture(const TQuake3BSP& level) {
+  const int32_t f = WorldRender.frameMirror;
+  if (f < 0 || WorldRender.inReflection || !level.faceDrawn[static_cast<size_t>(f)]) return;
+  float projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  const auto transform = [](const float* m, const float in[4], float out[4]) {
+    for (int r = 0; r < 4; ++r)
+      out[r] = m[r] * in[0] + m[4 + r] * in[1] + m[8 + r] * in[2] + m[12 + r] * in[3];
+  };
+  vx::UseClientArrays();
+  arrays = TArrays::kNone;
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
+  LastBoundTexture = -1;
+  SetGLState(TGLState()
+                 .DepthTest(true)
+                 .DepthFunc(GL_LEQUAL)
+                 .DepthMask(true)
+                 .Blend(false)
+                 .AlphaTest(false)
+                 .Cull(false)
+                 .PolygonOffset(0.1f, 100.0f));
+  glColor4ub(255, 255, 255, 255);
+  const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
+  glBegin(GL_TRIANGLES);
+  for (uint32_t i = 0; i < buffers.faceIndexCount[static_cast<size_t>(f)]; ++i) {
+    const Vec3& p = level.vertices[buffers.indices[first + i]].position;
+    const float world[4] = {p.x, p.y, p.z, 1.0f};
+    float view[4], clip[4];
+    transform(modelview, world, view);
+    transform(projection, view, clip);
+    glTexCoord4f((clip[0] + clip[3]) * 0.5f, (clip[1] + clip[3]) * 0.5f, 0.0f, clip[3]);
+    glVertex3f(p.x, p.y, p.z);
+  }
+  glEnd();
+}
+
+// The overbright step: the world was drawn at half its brightness per
+// overbright bit (lightmaps and vertex colours hold light above white), so
+// the picture is doubled, once per bit, over the whole viewport (the
+// destination added to itself, saturating at white).
+void ApplyOverbright() {
+  const int32_t bits = ShaderRender.drawnOverbrightBits;
+  if (bits == 0) return;
+  const bool fog = glIsEnabled(GL_FOG);
+  if (fog) glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_2D);
+  SetGLState(TGLState()
+                 .DepthTest(false)
+                 .DepthMask(false)
+                 .AlphaTest(false)
+                 .Cull(false)
+                 .Blend(true)
+                 .BlendFunc(GL_DST_COLOR, GL_ONE));
+  glColor4ub(255, 255, 255, 255);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  for (int32_t i = 0; i < bits; ++i) {
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(1.0f, -1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glEnd();
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_TEXTURE_2D);
+  if (fog) glEnable(GL_FOG);
+  SetGLState(TGLState().DepthTest(true).DepthMask(true).Blend(false));
+}
+
+}  // namespace
+
 void RenderWorld(int32_t cameraLeaf) {
   if (!Level) return;
   TQuake3BSP& level = *Level;
@@ -1483,16 +1757,41 @@ void RenderWorld(int32_t cameraLeaf) {
           : -1;
   FacesDrawn = 0;
   LastBoundTexture = -1;
+  ShaderRender.drawnOverbrightBits =
+      level.lightmaps.empty() ? 0 : std::clamp(ShaderRender.overbrightBits, 0, 2);
+  // The level's fog at identity light too, for the time of the pass.
+  GLfloat fogColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const bool levelFog = ShaderRender.drawnOverbrightBits > 0 && glIsEnabled(GL_FOG);
+  if (levelFog) {
+    glGetFloatv(GL_FOG_COLOR, fogColour);
+    const float light = 1.0f / static_cast<float>(1 << ShaderRender.drawnOverbrightBits);
+    const GLfloat dimmed[4] = {fogColour[0] * light, fogColour[1] * light, fogColour[2] * light,
+                               fogColour[3]};
+    glFogfv(GL_FOG_COLOR, dimmed);
+  }
   glColor4ub(255, 255, 255, 255);
   ResetWorldState();
   arrays = TArrays::kNone;
   buffers.nextStream = 0;
+  WorldRender.frameMirror = -1;
+  if (!FrameVars.simpleRender && WorldRender.drawMirrors && !WorldRender.inReflection &&
+      glClipPlane && glTexCoord4f && glCopyTexSubImage2D && !WorldRender.mirrorFaces.empty()) {
+    Vec3 normal;
+    float distance = 0.0f;
+    const int32_t mirror = PickMirror(level, cameraCluster, normal, distance);
+    if (mirror >= 0) {
+      DrawReflection(level, cameraCluster, mirror, normal, distance);
+      WorldRender.frameMirror = mirror;
+    }
+  }
   if (FrameVars.simpleRender)
     RenderSimple(level, cameraCluster);
   else
     RenderNormal(level, cameraCluster);
-  ResetWorldState();
   ReleaseArrays();
+  ApplyOverbright();
+  if (levelFog) glFogfv(GL_FOG_COLOR, fogColour);
+  ResetWorldState();
 }
 
 // ---- per-face operations --------------------------------------------------------------------------

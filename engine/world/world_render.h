@@ -216,6 +216,19 @@ struct TWorldRenderState {
   // The frame's sky faces in view (never drawn: the sky shows through them),
   // which bound where the sky is drawn.
   std::vector<int32_t> skyFaces;
+
+  // Mirrors: faces of a portal shader in a level whose portal surface
+  // entity has no target. The nearest one in view shows the world
+  // reflected in its plane (one reflection, drawn first into `mirrorTexture`
+  // and laid on the face before the shader faces); portal cameras and
+  // mirrors inside the reflection show the shader's own stages.
+  bool drawMirrors = true;
+  std::vector<int32_t> mirrorFaces;  // found with the level's buffers
+  std::vector<std::vector<int32_t>> mirrorClusters;  // the clusters each lies in
+  uint32_t mirrorTexture = 0;        // GL texture of the reflected view
+  std::array<int32_t, 2> mirrorSize = {0, 0};  // its size: the viewport's
+  int32_t frameMirror = -1;          // the face showing the reflection this frame
+  bool inReflection = false;         // the reflected pass is being drawn
 };
 extern TWorldRenderState WorldRender;
 
