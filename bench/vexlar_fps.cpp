@@ -3,8 +3,8 @@
 //   vexlar_fps <map> <width> <height> <x> <y> <z> <yaw> <frames> [game folder] [picture]
 //
 // Starts the engine headless (SDL's offscreen driver; SDL_VIDEODRIVER=x11
-// draws into a window of $DISPLAY instead, every frame shown) in a temporary base
-// folder whose "Main" links the archives of the game folder (default:
+// draws into a window of $DISPLAY instead, every frame shown) in a
+// temporary base folder whose "Main" links the archives of the game folder (default:
 // OpenArena's baseoa), loads the level, stands the player (the centre of
 // the player box; the eye is 22.5 units higher) at (x, y, z) with the view
 // at `yaw` degrees - both in the level file's own coordinates (z up, yaw 0 =
@@ -14,7 +14,10 @@
 // the view stays where it was put. Prints the load time, the CPU time of all
 // threads (a steadier measure on a shared machine), one line
 // "frames N seconds S fps F" and the spread of the frame times ("frame ms
-// median M p99 P worst W", and how many took more than 3x the median). With a picture path (".jpg" or ".ppm") a frame
+// median M p99 P worst W", and how many after the first second took more
+// than 3x the median), of the wall clock and of the CPU time of all threads
+// ("frame cpu ms": the work a frame took, which the load of a shared
+// machine blurs far less). With a picture path (".jpg" or ".ppm") a frame
 // at the start yaw is written there first, outside the timing, with the
 // clock pinned as the golden pictures pin it (animated shaders in the same
 // phase on every run, so two builds' pictures can be compared).
@@ -33,6 +36,7 @@
 // an offscreen run needs it to count real frames).
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -85,16 +89,20 @@ double Seconds(Clock::time_point from) {
 }
 
 // The frame times' spread: median, 99th percentile (nearest rank), worst,
-// and the number of frames longer than three medians (a hitch).
-void PrintFrameTimes(std::vector<double> ms) {
+// and the number of frames longer than three medians (a hitch) among those
+// after the first `settle` (the first second, when the driver may still be
+// building the programs of views it has not drawn yet).
+void PrintFrameTimes(const char* label, const std::vector<double>& ms, size_t settle) {
   if (ms.empty()) return;
-  std::sort(ms.begin(), ms.end());
-  const size_t n = ms.size();
-  const double median = n % 2 ? ms[n / 2] : 0.5 * (ms[n / 2 - 1] + ms[n / 2]);
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  const size_t n = sorted.size();
+  const double median = n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
   const size_t rank99 = (99 * n + 99) / 100;  // ceil(0.99 n), at least 1
-  const auto hitches = std::count_if(ms.begin(), ms.end(), [&](double t) { return t > 3.0 * median; });
-  std::printf("frame ms median %.2f p99 %.2f worst %.2f, over 3x median %lld\n", median,
-              ms[rank99 - 1], ms.back(), static_cast<long long>(hitches));
+  const auto hitches = std::count_if(ms.begin() + static_cast<std::ptrdiff_t>(std::min(settle, n)),
+                                     ms.end(), [&](double t) { return t > 3.0 * median; });
+  std::printf("%s median %.2f p99 %.2f worst %.2f, over 3x median after 1 s %lld\n", label, median,
+              sorted[rank99 - 1], sorted.back(), static_cast<long long>(hitches));
 }
 
 // The window's events, handled as the engine's idle loop does, so that a
@@ -227,24 +235,33 @@ int main(int argc, char** argv) {
       const Clock::time_point start = Clock::now();
       const double cpuStart = ProcessCpuSeconds();
       int64_t facesDrawn = 0, savedBinds = 0;
-      std::vector<double> frameMs;
+      std::vector<double> frameMs, frameCpuMs;
       frameMs.reserve(static_cast<size_t>(frames));
+      frameCpuMs.reserve(static_cast<size_t>(frames));
       Clock::time_point frameStart = start;
+      double frameCpuStart = cpuStart;
       for (int i = 0; i < frames; ++i) {
         drawFrame(i, frames);
         facesDrawn += vx::FacesDrawn;
         savedBinds += vx::SavedBindCalls;
         swapFrame();
         const Clock::time_point frameEnd = Clock::now();
+        const double frameCpuEnd = ProcessCpuSeconds();
         frameMs.push_back(std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
+        frameCpuMs.push_back(1000.0 * (frameCpuEnd - frameCpuStart));
         frameStart = frameEnd;
+        frameCpuStart = frameCpuEnd;
       }
       vx::gl::glFinish();
       const double seconds = Seconds(start);
       const double cpu = ProcessCpuSeconds() - cpuStart;
       std::printf("cpu %.3f s (%.1f ms per frame)\n", cpu, 1000.0 * cpu / frames);
       std::printf("frames %d seconds %.3f fps %.2f\n", frames, seconds, frames / seconds);
-      PrintFrameTimes(std::move(frameMs));
+      size_t settle = 0;
+      for (double elapsed = 0.0; settle < frameMs.size() && elapsed < 1000.0; ++settle)
+        elapsed += frameMs[settle];
+      PrintFrameTimes("frame ms", frameMs, settle);
+      PrintFrameTimes("frame cpu ms", frameCpuMs, settle);
       // The HUD's counters summed over the frames.
       std::printf("hud faces %lld saved binds %lld\n", static_cast<long long>(facesDrawn),
                   static_cast<long long>(savedBinds));
