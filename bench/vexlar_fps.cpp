@@ -154,7 +154,10 @@ int main(int argc, char** argv) {
   const fs::path game = argc > 9 ? argv[9] : "/usr/share/games/openarena/baseoa";
   const std::string screenshot = argc > 10 ? argv[10] : "";
 
-  const vx::bench::THeadlessEngine engine(game, width, height, "fps");
+  // No sound device, as the other engine's benchmark runs (s_initsound 0):
+  // a device's mixer runs on its own thread by the wall clock, and under
+  // callgrind, where a frame lasts seconds, it was a third of the count.
+  const vx::bench::THeadlessEngine engine(game, width, height, "fps", /*sound=*/false);
   int status = 0;
   if (!engine.Started()) {
     std::fprintf(stderr, "the engine did not start\n");
