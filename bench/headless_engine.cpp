@@ -18,11 +18,11 @@ namespace vx::bench {
 namespace fs = std::filesystem;
 
 THeadlessEngine::THeadlessEngine(const fs::path& game, int width, int height,
-                                 const std::string& tag)
-    : THeadlessEngine(std::vector<fs::path>{game}, width, height, tag) {}
+                                 const std::string& tag, bool sound)
+    : THeadlessEngine(std::vector<fs::path>{game}, width, height, tag, sound) {}
 
 THeadlessEngine::THeadlessEngine(const std::vector<fs::path>& games, int width, int height,
-                                 const std::string& tag)
+                                 const std::string& tag, bool sound)
     : base_(fs::temp_directory_path() / ("vexlar-" + tag + "-" + std::to_string(getpid()))) {
   fs::create_directories(base_ / "Main");
   for (const fs::path& game : games)
@@ -30,7 +30,8 @@ THeadlessEngine::THeadlessEngine(const std::vector<fs::path>& games, int width, 
       if (entry.path().extension() == ".pk3")
         fs::create_symlink(entry.path(), base_ / "Main" / entry.path().filename());
   std::ofstream(base_ / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
-                                        << "\nFullScreen=0\n";
+                                        << "\nFullScreen=0\n"
+                                        << (sound ? "" : "[Sound]\nDevice=none\n");
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VEXLAR_NO_DIALOGS", "1", 1);
 

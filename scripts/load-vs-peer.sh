@@ -8,7 +8,7 @@
 # whole level change: BSP, textures, shaders, lightmaps, entities); ioquake3's is its
 # "CL_InitCGame: S seconds" line (the client game with the level, its textures, shaders and models)
 # while it plays the same demo as the frame-rate script. Peak RSS is GNU time's maximum resident set
-# of the whole run (a short timedemo for ioquake3, 30 frames for ours).
+# of the whole run (a short timedemo for ioquake3, 30 frames for ours), both on an Xvfb window.
 #
 # usage (from the project root, after `make build` and one run of fps-vs-peer.sh, which installs
 # ioquake3 and xvfb):   scripts/load-vs-peer.sh [BUILD_DIR] [SIZE] [LEVELS]
@@ -34,11 +34,14 @@ evict() {
 for p in sys.argv[1:]:
     fd = os.open(p, os.O_RDONLY); os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED); os.close(fd)' "$OA"/baseoa/*.pk3
 }
-# Prints "seconds peak_MiB" of one run.
+# Prints "seconds peak_MiB" of one run. Ours draws into a window of its own Xvfb as the other engine
+# does, every frame shown: offscreen, nothing waits for a frame, and llvmpipe queues the frames of
+# the run undrawn (hundreds of MiB within a second), which is no memory the engine asked for.
 ours() {
   set -- ${POS[$1]} "$1"
-  (cd "$W/ours" && SDL_VIDEODRIVER=offscreen /usr/bin/time -f 'rss %M' timeout 300 ./vexlar_fps "$5" "$w" "$h" \
-    "$1" "$2" "$3" "$4" 30 2>&1) | awk '/^load /{s=$3} /^rss /{r=$2} END{printf "%s %.0f", s, r/1024}'
+  (cd "$W/ours" && SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 ${w}x${h}x24" /usr/bin/time -f 'rss %M' \
+    timeout 300 ./vexlar_fps "$5" "$w" "$h" "$1" "$2" "$3" "$4" 30 2>&1) |
+    awk '/^load /{s=$3} /^rss /{r=$2} END{printf "%s %.0f", s, r/1024}'
 }
 peer() {
   xvfb-run -a -s "-screen 0 ${w}x${h}x24" /usr/bin/time -f 'rss %M' timeout 300 /usr/lib/ioquake3/ioquake3 \
