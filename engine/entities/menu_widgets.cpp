@@ -274,8 +274,8 @@ TFieldEnd TypeIntoField(const TRTCWMenuItem& item, std::string& text) {
   for (const TTypedInput& input : MenuSystem.Typed) {
     if (input.key == kVirtualKeyEscape) return TFieldEnd::kCancelled;
     if (input.key == kVirtualKeyReturn) {
-      if (!SetMenuSetting(item.Cvar, text))
-        EngineLog("Menu field " + item.Cvar + ": \"" + text + "\" was not taken");
+      // A value the variable refuses is reported by the variable table.
+      SetMenuSetting(item.Cvar, text);
       return TFieldEnd::kCommitted;
     }
     if (input.key == kVirtualKeyBackspace && !text.empty()) text.pop_back();
