@@ -100,6 +100,28 @@ TEST(KeyNames, NamesAndCodesRoundTrip) {
             (std::vector<std::string>{"a", "b \";\" c", "d"}));
 }
 
+// What the menus' key-bind widgets use: the keys of a line, and binding one
+// key, with the same keys refused as `bind` refuses.
+TEST(KeyNames, KeysOfALineAndBindingOneKey) {
+  const vx::TBindingsState saved = vx::Bindings;
+  vx::SetDefaultBindings();
+  EXPECT_EQ(vx::KeysBoundTo("+forward"), std::vector<int>{'W'});
+  EXPECT_EQ(vx::KeysBoundTo(" +FORWARD "), std::vector<int>{'W'});
+  EXPECT_TRUE(vx::KeysBoundTo("").empty());
+  EXPECT_TRUE(vx::KeysBoundTo("+forw").empty());
+  EXPECT_TRUE(vx::BindKey(38, "+forward"));
+  EXPECT_EQ(vx::KeysBoundTo("+forward"), (std::vector<int>{38, 'W'}));
+  EXPECT_TRUE(vx::BindKey('W', ""));
+  EXPECT_EQ(vx::KeysBoundTo("+forward"), std::vector<int>{38});
+  // The console key, Escape, codes without a name or outside the table, and
+  // a line past the longest a binding holds.
+  for (const int key : {223, 27, 0, 7, -1, 256, 1000})
+    EXPECT_FALSE(vx::BindKey(key, "+forward")) << key;
+  EXPECT_FALSE(vx::BindKey('Q', std::string(vx::kMaxScriptLine + 1, 'x')));
+  EXPECT_TRUE(vx::Bindings.commands['Q'].empty());
+  vx::Bindings = saved;
+}
+
 TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   StartInRoom();
   struct Case {

@@ -11,6 +11,7 @@
 
 #include "engine/common/cvars.h"
 #include "engine/common/text.h"
+#include "engine/console/bindings.h"
 #include "engine/entities/menu_settings.h"
 #include "engine/entities/menus.h"
 #include "engine/platform/display_settings.h"
@@ -67,10 +68,14 @@ const char* const kOtherMenu = R"(
 
 class MenuEngineTest : public vxtest::EngineTest {
  protected:
-  void StartWithMenus(const std::string& extraMain = "") {
+  // `extraMenu`, when given, is a third menu file.
+  void StartWithMenus(const std::string& extraMain = "", const std::string& extraMenu = "") {
     WriteSettings("0", kWidth, kHeight);
     MakeGameFolder("Main");
-    WriteFile("Main/ui/menus.txt", "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n}\n");
+    WriteFile("Main/ui/menus.txt",
+              "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n" +
+                  std::string(extraMenu.empty() ? "" : " loadMenu { \"ui/extra.menu\" }\n") + "}\n");
+    if (!extraMenu.empty()) WriteFile("Main/ui/extra.menu", extraMenu);
     WriteFile("Main/ui/main.menu", std::string(kMainMenu) + extraMain);
     WriteFile("Main/ui/other.menu", kOtherMenu);
     ASSERT_TRUE(Start());
@@ -95,6 +100,28 @@ class MenuEngineTest : public vxtest::EngineTest {
   void Press(int key) {
     vx::KeyState[key] = 1;
     Frame();
+  }
+  // Typing as the window hands it over: characters, and key presses both
+  // held and queued in order (Backspace, Return, Escape).
+  static void Type(const std::string& text) {
+    for (const char c : text) vx::TypedInput.push_back({0, c});
+    Frame();
+  }
+  static void TypeKey(int key) {
+    vx::TypedInput.push_back({key, 0});
+    vx::KeyState[key] = 1;
+    Frame();
+  }
+  static int32_t ItemNumberWithCvar(int menu, const std::string& cvar) {
+    const auto& items = Menu(menu).Def.Items;
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].Item.Cvar == cvar) return static_cast<int32_t>(i);
+    return -1;
+  }
+  static std::vector<std::string> KeysOf(const std::string& line) {
+    std::vector<std::string> names;
+    for (const int key : vx::KeysBoundTo(line)) names.push_back(vx::KeyName(key));
+    return names;
   }
 };
 
@@ -312,6 +339,110 @@ TEST_F(MenuEngineTest, NoMenuListKeepsTheConsoleScreen) {
   EXPECT_FALSE(vx::WorldActive);
 }
 
+// ---- edit fields and key binds ------------------------------------------------------------
+
+// A page of fields: the field of view (at most 3 characters), a numeric field
+// whose maxchars is far past any screen, and key binds with and without a
+// command the engine has.
+const char* const kFieldsMenu = R"(
+{ menuDef {
+  name "fields"
+  fullscreen 1
+  rect 0 0 640 480
+  itemDef { name fov ; type 4 ; text "FOV:" ; cvar "cg_fov" ; maxchars 3 ; rect 100 100 200 20
+            visible 1 ; action { exec "Cg_FPS 1" } }
+  itemDef { name huge ; type 9 ; text "Sens:" ; cvar "sensitivity" ; maxchars 99999999
+            rect 100 140 200 20 ; visible 1 }
+  itemDef { name nobind ; type 13 ; text "Nothing:" ; rect 100 180 200 20 ; visible 1 }
+  itemDef { name unknown ; type 13 ; text "Turn:" ; cvar "+left" ; rect 100 220 200 20 ; visible 1 }
+  itemDef { name use ; type 13 ; text "Use:" ; cvar "+button2" ; rect 100 260 200 20 ; visible 1 }
+  itemDef { name nofield ; type 4 ; text "Name:" ; cvar "ui_name" ; maxchars 32 ; rect 100 300 200 20
+            visible 1 }
+} }
+)";
+
+TEST_F(MenuEngineTest, EditFieldsTakeTypingWithinTheirLength) {
+  StartWithMenus("", kFieldsMenu);
+  Run("openmenu fields");
+  const int fields = Stack().back();
+  ASSERT_EQ(Menu(fields).Name, "fields");
+  EXPECT_EQ(Item(fields, "fov").MaxChars, 3);
+  EXPECT_EQ(Item(fields, "huge").MaxChars, vx::kMaxFieldChars);
+  const auto fov = [] { return vx::Cvars.GetNumber(vx::Cvars.FindVariable("Cg_Fov")); };
+  vx::Cvars.SetVariable("Cg_Fov", "45");
+  // Return on the focused field starts typing; the old text is edited, and
+  // past three characters nothing more goes in. Return sets the variable and
+  // runs the field's action.
+  Menu(fields).Focus = vx::FindMenuItem(Menu(fields), "fov");
+  Press(vx::kVirtualKeyReturn);
+  TypeKey(8);
+  TypeKey(8);
+  Type("1057");
+  EXPECT_EQ(fov(), 45.0f);  // nothing before Return
+  TypeKey(vx::kVirtualKeyReturn);
+  Frame();
+  EXPECT_EQ(fov(), 105.0f) << Log();
+  EXPECT_TRUE(vx::Cvars.GetBool(vx::Cvars.FindVariable("Cg_FPS"))) << "the field's action";
+  // Escape gives the typing up, and the page stays open.
+  PointAt(200, 110);
+  Frame();
+  vx::MouseButtons[1] = 1;
+  Frame();
+  Type("9");
+  TypeKey(vx::kVirtualKeyEscape);
+  EXPECT_EQ(fov(), 105.0f);
+  EXPECT_EQ(Menu(Stack().back()).Name, "fields");
+  // Arrow keys while typing move nothing.
+  Press(vx::kVirtualKeyReturn);
+  Press(vx::kVirtualKeyDown);
+  EXPECT_EQ(Menu(fields).Focus, vx::FindMenuItem(Menu(fields), "fov"));
+  TypeKey(vx::kVirtualKeyEscape);
+  // A maxchars of millions holds the most any field holds; the field is typed
+  // past it and stays safe.
+  Menu(fields).Focus = vx::FindMenuItem(Menu(fields), "huge");
+  Press(vx::kVirtualKeyReturn);
+  Type(std::string(600, '7'));
+  TypeKey(vx::kVirtualKeyReturn);
+  Frame();
+  EXPECT_EQ(Menu(Stack().back()).Name, "fields");
+  // A field whose variable the engine does not have is passed over by the
+  // focus and takes no typing.
+  const int32_t nofield = vx::FindMenuItem(Menu(fields), "nofield");
+  for (int i = 0; i < 8; ++i) {
+    Press(vx::kVirtualKeyDown);
+    EXPECT_NE(Menu(fields).Focus, nofield);
+  }
+}
+
+TEST_F(MenuEngineTest, KeyBindWidgetsWithoutACommandWeHaveStayDisabled) {
+  StartWithMenus("", kFieldsMenu);
+  Run("openmenu fields");
+  const int fields = Stack().back();
+  const auto before = vx::Bindings.commands;
+  // Neither the bind without a command nor "+left" takes the focus or a click.
+  for (const char* name : {"nobind", "unknown"}) {
+    const vx::TRTCWMenuItem& item = Item(fields, name);
+    PointAt(item.Rect[0] + 20, item.Rect[1] + 10);
+    Frame();
+    vx::MouseButtons[1] = 1;
+    Frame();
+    Press('K');
+    EXPECT_NE(Menu(fields).Focus, vx::FindMenuItem(Menu(fields), name)) << name;
+  }
+  EXPECT_EQ(vx::Bindings.commands, before);
+  // "+button2" is our "+use": space by default, then K as well.
+  ASSERT_EQ(KeysOf("+use"), std::vector<std::string>{"space"});
+  const vx::TRTCWMenuItem& use = Item(fields, "use");
+  PointAt(use.Rect[0] + 20, use.Rect[1] + 10);
+  Frame();
+  vx::MouseButtons[1] = 1;
+  Frame();
+  Press('K');
+  EXPECT_EQ(KeysOf("+use"), (std::vector<std::string>{"space", "k"}));
+  Run("bindlist");
+  EXPECT_TRUE(LogHas("   k \"+use\"")) << Log();
+}
+
 // ---- OpenArena's main menu ---------------------------------------------------------------
 
 TEST_F(MenuEngineTest, OpenArenaMainMenuMatchesTheKeptPicture) {
@@ -476,6 +607,58 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   EXPECT_TRUE(LogHas("   Settings.ini: 800x600 windowed; takes effect when the engine starts again") ||
               LogHas("   Settings.ini: 800x600 windowed; vid_restart applies it"))
       << Log();
+}
+
+// The controls page binds keys as a player does: Return (or a click) on
+// "Forward", then the key; Escape cancels, Backspace unbinds, a third key
+// takes the place of the two a command has.
+TEST_F(OpenArenaMenuTest, ControlsPageBindsKeys) {
+  if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
+  Run("openmenu controls");
+  ASSERT_EQ(TopMenu(), "controls");
+  const int controls = TopNumber();
+  const int32_t forward = ItemNumberWithCvar(controls, "+forward");
+  ASSERT_GE(forward, 0);
+  ASSERT_EQ(KeysOf("+forward"), std::vector<std::string>{"w"});
+  PointAt(600, 20);  // over nothing
+  Frame();
+  Menu(controls).Focus = forward;
+  Press(vx::kVirtualKeyReturn);
+  Press('I');
+  Run("bindlist");
+  EXPECT_TRUE(LogHas("   i \"+forward\"")) << Log();
+  EXPECT_EQ(KeysOf("+forward"), (std::vector<std::string>{"i", "w"}));
+  // The key only bound: it moves no focus, and the page stays.
+  EXPECT_EQ(Menu(controls).Focus, forward);
+  // Escape cancels the wait, and the page stays open.
+  Press(vx::kVirtualKeyReturn);
+  Press(vx::kVirtualKeyEscape);
+  EXPECT_EQ(TopMenu(), "controls");
+  EXPECT_EQ(KeysOf("+forward"), (std::vector<std::string>{"i", "w"}));
+  // A third key: the command's two keys let go.
+  Press(vx::kVirtualKeyReturn);
+  Press(vx::kVirtualKeyUp);
+  EXPECT_EQ(KeysOf("+forward"), std::vector<std::string>{"uparrow"});
+  EXPECT_TRUE(vx::Bindings.commands['W'].empty());
+  // A click on the widget waits too; Backspace unbinds.
+  const vx::TRTCWMenuItem& item = Menu(controls).Def.Items[static_cast<size_t>(forward)].Item;
+  if (item.Visible) {
+    ClickAt(item.Rect[0] + 10, item.Rect[1] + item.Rect[3] / 2);
+  } else {
+    Press(vx::kVirtualKeyReturn);
+  }
+  Press(8);
+  EXPECT_TRUE(KeysOf("+forward").empty());
+  // Commands this engine does not have stay disabled, and the commands of
+  // the movement page this engine has are all bindable.
+  for (const char* command : {"+back", "+moveleft", "+moveright", "+moveup", "+movedown", "+speed"})
+    EXPECT_GE(ItemNumberWithCvar(controls, command), 0) << command;
+  const int32_t left = ItemNumberWithCvar(controls, "+left");
+  ASSERT_GE(left, 0);
+  for (int i = 0; i < 60; ++i) {
+    Press(vx::kVirtualKeyDown);
+    ASSERT_NE(Menu(controls).Focus, left);
+  }
 }
 
 TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {

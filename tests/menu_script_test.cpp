@@ -338,6 +338,25 @@ TEST(MenuScript, TeamArenaWidgetsAndComments) {
   EXPECT_EQ(m.Def.Focusable, (std::vector<int32_t>{0, 1, 2, 3, 5}));
 }
 
+// An edit field's maxchars, kept within what a field may hold.
+TEST(MenuScript, EditFieldLengths) {
+  FakeGame game;
+  const vx::TRTCWMenus m = Parse(
+      "{ menuDef { name fields\n"
+      "itemDef { name five ; type 4 ; cvar \"cg_fov\" ; maxchars 5 }\n"
+      "itemDef { name huge ; type 9 ; cvar \"cg_fov\" ; maxChars 99999999 }\n"
+      "itemDef { name negative ; type 4 ; cvar \"cg_fov\" ; maxchars -7 }\n"
+      "itemDef { name word ; type 4 ; cvar \"cg_fov\" ; maxchars lots }\n"
+      "itemDef { name none ; type 4 ; cvar \"cg_fov\" }\n"
+      "} }\n",
+      game, {});
+  const std::pair<const char*, int32_t> cases[] = {
+      {"five", 5}, {"huge", vx::kMaxFieldChars}, {"negative", 0}, {"word", 0}, {"none", 0}};
+  for (const auto& [name, length] : cases)
+    EXPECT_EQ(m.Def.Items[static_cast<size_t>(vx::FindMenuItem(m, name))].Item.MaxChars, length)
+        << name;
+}
+
 // Each file's skipped lines are counted with their keywords, one log line
 // per file, in list order.
 TEST(MenuScript, SkippedKeywordsAreCountedPerFile) {

@@ -380,6 +380,23 @@ void ReleaseHeldBindings() {
   }
 }
 
+std::vector<int> KeysBoundTo(const std::string& line) {
+  std::vector<int> keys;
+  const std::string wanted = Trim(line);
+  if (wanted.empty()) return keys;
+  for (int key = 0; key < 256; ++key)
+    if (SameText(Trim(Bindings.commands[static_cast<size_t>(key)]), wanted)) keys.push_back(key);
+  return keys;
+}
+
+bool BindKey(int key, const std::string& line) {
+  if (key <= 0 || key > 255 || key == kConsoleKey || key == kEscapeKey || KeyName(key).empty())
+    return false;
+  if (line.size() > kMaxScriptLine) return false;
+  Bindings.commands[static_cast<size_t>(key)] = line;
+  return true;
+}
+
 // ---- commands ------------------------------------------------------------------------------
 
 namespace {

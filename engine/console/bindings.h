@@ -82,6 +82,13 @@ void RunKeyBindings(const uint8_t keys[256], bool active);
 // the keyboard).
 void ReleaseHeldBindings();
 
+// The keys bound to exactly this line (letter case and blanks around it
+// aside), lowest code first: what a menu's key-bind widget shows.
+std::vector<int> KeysBoundTo(const std::string& line);
+// Binds a key as `bind` does (an empty line unbinds it); false for the keys
+// that cannot be bound (the console key, Escape) and for too long a line.
+bool BindKey(int key, const std::string& line);
+
 // bind, unbind, unbindall, bindlist, exec.
 void RegisterBindingCommands();
 

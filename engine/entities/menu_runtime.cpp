@@ -206,6 +206,7 @@ int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
 void HandleMenuKeys(int32_t number) {
   if (MenuHooks().keysTaken && MenuHooks().keysTaken()) return;
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
+  if (HandleCapturedKeys(number)) return;
   if (TakeKey(kVirtualKeyEscape)) {
     MenuEscape();
     return;
@@ -300,7 +301,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   if (record.TextScale <= 0.0f) record.TextScale = 1.0f;
   const TScreenRect rect = RectOnScreen(record, view);
   const bool enabled = itemNumber < 0 || ItemEnabled(record);
-  if (view.top && itemNumber >= 0 && TakesFocus(record) && enabled &&
+  if (view.top && itemNumber >= 0 && TakesFocus(record) && enabled && !MenuCapturesInput() &&
       rect.Contains(view.mouseX, view.mouseY)) {
     menu.Focus = itemNumber;
     if (MouseButtons[1]) {
@@ -492,6 +493,10 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
 // ---- the frame ------------------------------------------------------------------------------
 
 void DrawMenus() {
+  // The typing of this frame is for this frame's edit field only.
+  struct TTypedReset {
+    ~TTypedReset() { MenuSystem.Typed.clear(); }
+  } typedReset;
   if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || WindowWidth <= 0 || WindowHeight <= 0)
     return;
   int cursorX = 0, cursorY = 0;
@@ -501,6 +506,7 @@ void DrawMenus() {
   // Actions run while drawing may open and close menus: walk the stack as
   // it was when the frame began.
   const std::vector<int32_t> stack = MenuSystem.OpenStack;
+
   for (size_t s = 0; s < stack.size(); ++s) {
     const int32_t number = stack[s];
     if (!MenuSystem.Menus[static_cast<size_t>(number)].Open) continue;

@@ -138,7 +138,7 @@ enum class TItemKey {
   kText, kTextAlign, kTextAlignX, kTextAlignY, kForeColor, kBackColor, kTextStyle, kStyle,
   kFadeOut, kTextScale, kTextFile, kShow, kGroup, kCinematic, kElementType, kType, kFocusColor,
   kOpen, kClose, kHide, kExec, kUIScript, kAllowCutscene, kCvarTest, kCvarFloat, kCvar, kFeeder,
-  kOwnerDraw, kElementHeight
+  kOwnerDraw, kElementHeight, kMaxChars
 };
 
 struct TItemKeyword {
@@ -170,6 +170,7 @@ constexpr TItemKeyword kItemKeywords[] = {
     {"cvartest ", TItemKey::kCvarTest},         {"cvarfloat ", TItemKey::kCvarFloat},
     {"cvar ", TItemKey::kCvar},                 {"feeder ", TItemKey::kFeeder},
     {"ownerdraw ", TItemKey::kOwnerDraw},       {"elementheight ", TItemKey::kElementHeight},
+    {"maxchars ", TItemKey::kMaxChars},
 };
 
 // The font a "textfont" word selects, given the asset sizes read so far.
@@ -287,6 +288,9 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
       case TItemKey::kFeeder: item.Feeder = WordAsCode(p.words, 0); break;
       case TItemKey::kOwnerDraw: item.OwnerDraw = WordAsCode(p.words, 0); break;
       case TItemKey::kElementHeight: item.ElementHeight = WordAsNumber(p.words, 0); break;
+      case TItemKey::kMaxChars:
+        item.MaxChars = std::clamp(WordAsInteger(p.words, 0), 0, kMaxFieldChars);
+        break;
     }
     return true;
   }

@@ -82,10 +82,14 @@ struct TRTCWMenuItem {
   int32_t Feeder = 0;          // list box contents (4 all levels, 1 levels); 0 none
   int32_t OwnerDraw = 0;       // what the engine draws in the item (255/206 the level shot)
   float ElementHeight = 0.0f;  // list box row height, 640 x 480 units
+  int32_t MaxChars = 0;  // an edit field's longest text ("maxchars"), at most kMaxFieldChars; 0 no limit of its own
   // List box state at run time: the chosen row and the first row shown.
   int32_t ListSelected = 0;
   int32_t ListTop = 0;
 };
+
+// The longest text an edit field holds, whatever its "maxchars" says.
+inline constexpr int32_t kMaxFieldChars = 256;
 
 struct TRTCWMenuItems {
   TRTCWMenuItem Action;  // what a click or Enter does

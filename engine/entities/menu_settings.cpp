@@ -42,6 +42,15 @@ constexpr TMenuSetting kMenuSettings[] = {
     {"cg_drawfps", TSettingKind::kVariable, "Cg_FPS"},
 };
 
+// Key-bind widgets' commands whose name differs here; the rest keep theirs.
+struct TMenuBindName {
+  const char* menuCommand;  // lower case
+  const char* engineCommand;
+};
+constexpr TMenuBindName kMenuBindNames[] = {
+    {"+button2", "+use"},
+};
+
 struct TDisplayMode {
   int width, height;
 };
@@ -119,6 +128,15 @@ void SaveDisplaySettings() {
 }
 
 }  // namespace
+
+std::string MenuBindCommand(const std::string& menuCommand) {
+  std::string line = Trim(menuCommand);
+  for (const TMenuBindName& name : kMenuBindNames)
+    if (Lower(line) == name.menuCommand) line = name.engineCommand;
+  const std::string first = line.substr(0, line.find_first_of(" \t;"));
+  if (first.empty() || !CommandExists(first)) return {};
+  return line;
+}
 
 void ForgetChosenDisplay() { ChosenDisplay() = {}; }
 

@@ -24,6 +24,11 @@ std::string MenuSettingValue(const std::string& menuName);
 // applies; one line says which.
 bool SetMenuSetting(const std::string& menuName, const std::string& value);
 
+// The engine's console line for a key-bind widget's command ("+button2" is
+// our "+use"; "+forward" and the other movement buttons keep their names);
+// "" when the engine has no such command.
+std::string MenuBindCommand(const std::string& menuCommand);
+
 // Forgets a display mode chosen for the next start (a new engine start in
 // the same process: tests).
 void ForgetChosenDisplay();

@@ -34,6 +34,8 @@ constexpr int32_t kTypeSlider = 10;
 constexpr int32_t kTypeYesNo = 11;
 constexpr int32_t kTypeMulti = 12;
 constexpr int32_t kTypeBind = 13;
+constexpr int kVirtualKeyBackspace = 8;
+constexpr int kVirtualKeyDelete = 46;
 constexpr int32_t kFeederMaps = 1;     // the levels of a game type
 constexpr int32_t kFeederAllMaps = 4;  // every level
 constexpr int32_t kOwnerDrawMapPreview = 206;
@@ -69,10 +71,18 @@ const char* const kOwnQuitMenuText = R"(
 }
 )";
 
+// The widget that has the keyboard: a key-bind widget waiting for its key,
+// or an edit field being typed into (its text so far).
+struct TCapture {
+  int32_t menu = -1, item = -1;
+  std::string text;
+};
+
 struct TWidgetState {
   std::vector<std::string> levels;  // the game's levels, read on first use
   bool levelsRead = false;
   std::map<std::string, uint32_t> shots;  // level -> level shot texture, 0 none
+  TCapture capture;
 };
 
 TWidgetState& Widgets() {
@@ -87,6 +97,10 @@ const std::vector<std::string>& Levels() {
     state.levelsRead = true;
   }
   return state.levels;
+}
+
+bool IsTextField(const TRTCWMenuItem& item) {
+  return item.Type == kTypeEditField || item.Type == kTypeNumericField;
 }
 
 bool IsMapList(const TRTCWMenuItem& item) {
@@ -190,8 +204,95 @@ void StepWidget(const TRTCWMenuItem& item, int step) {
   }
 }
 
+// ---- key binds and edit fields ---------------------------------------------------------------
+
+// The item that has the keyboard, or null; a capture whose menu is no longer
+// on top (or whose item went away) ends.
+TRTCWMenuItem* CapturedItem() {
+  TCapture& capture = Widgets().capture;
+  if (capture.menu < 0) return nullptr;
+  const bool onTop = capture.menu < MenuSystem.Count && !MenuSystem.OpenStack.empty() &&
+                     MenuSystem.OpenStack.back() == capture.menu &&
+                     MenuSystem.Menus[static_cast<size_t>(capture.menu)].Open;
+  TRTCWMenus* menu = onTop ? &MenuSystem.Menus[static_cast<size_t>(capture.menu)] : nullptr;
+  if (!menu || capture.item < 0 || capture.item >= static_cast<int32_t>(menu->Def.Items.size()) ||
+      !ItemEnabled(menu->Def.Items[static_cast<size_t>(capture.item)].Item)) {
+    capture = {};
+    return nullptr;
+  }
+  return &menu->Def.Items[static_cast<size_t>(capture.item)].Item;
+}
+
+size_t FieldLimit(const TRTCWMenuItem& item) {
+  return static_cast<size_t>(item.MaxChars > 0 ? std::min(item.MaxChars, kMaxFieldChars)
+                                               : kMaxFieldChars);
+}
+
+void StartCapture(int32_t menuNumber, int32_t itemNumber) {
+  TCapture& capture = Widgets().capture;
+  capture = {menuNumber, itemNumber, {}};
+  const TRTCWMenuItem& item =
+      MenuSystem.Menus[static_cast<size_t>(menuNumber)].Def.Items[static_cast<size_t>(itemNumber)].Item;
+  if (IsTextField(item)) {
+    capture.text = MenuSettingValue(item.Cvar);
+    if (capture.text.size() > FieldLimit(item)) capture.text.resize(FieldLimit(item));
+  }
+}
+
+// The keys bound to a key-bind widget's command, as the widget shows them.
+std::string BoundKeysLabel(const TRTCWMenuItem& item) {
+  const std::string line = MenuBindCommand(item.Cvar);
+  std::string label;
+  for (const auto& [key, name] : MenuHooks().keysBoundTo(line))
+    if (!name.empty()) label += (label.empty() ? "" : " or ") + name;
+  return label.empty() ? "???" : label;
+}
+
+// A key for a key-bind widget: Escape cancels, Backspace or Delete unbinds
+// every key of the command, any other key is bound to it (a command keeps at
+// most two keys: a third takes their place).
+void BindCapturedKey(const TRTCWMenuItem& item, int key) {
+  const std::string line = MenuBindCommand(item.Cvar);
+  const std::vector<std::pair<int, std::string>> bound = MenuHooks().keysBoundTo(line);
+  if (key == kVirtualKeyEscape) return;
+  if (key == kVirtualKeyBackspace || key == kVirtualKeyDelete) {
+    for (const auto& entry : bound) MenuHooks().bindKey(entry.first, "");
+    return;
+  }
+  const bool already = std::any_of(bound.begin(), bound.end(),
+                                   [key](const auto& entry) { return entry.first == key; });
+  if (already) return;
+  if (bound.size() >= 2)
+    for (const auto& entry : bound) MenuHooks().bindKey(entry.first, "");
+  if (!MenuHooks().bindKey(key, line)) EngineLog("That key cannot be bound");
+}
+
+enum class TFieldEnd { kTyping, kCancelled, kCommitted };
+
+// The frame's typing into an edit field.
+TFieldEnd TypeIntoField(const TRTCWMenuItem& item, std::string& text) {
+  for (const TTypedInput& input : MenuSystem.Typed) {
+    if (input.key == kVirtualKeyEscape) return TFieldEnd::kCancelled;
+    if (input.key == kVirtualKeyReturn) {
+      // A value the variable refuses is reported by the variable table.
+      SetMenuSetting(item.Cvar, text);
+      return TFieldEnd::kCommitted;
+    }
+    if (input.key == kVirtualKeyBackspace && !text.empty()) text.pop_back();
+    if (input.key != 0 || input.ch < ' ' || input.ch >= 127) continue;
+    if (item.Type == kTypeNumericField && !(input.ch >= '0' && input.ch <= '9') &&
+        input.ch != '.' && input.ch != '-')
+      continue;
+    if (text.size() < FieldLimit(item)) text += input.ch;
+  }
+  return TFieldEnd::kTyping;
+}
+
 std::string ValueLabel(const TRTCWMenuItem& item) {
   if (!ItemEnabled(item)) return "-";
+  if (&item == CapturedItem())
+    return item.Type == kTypeBind ? "Press a key..." : Widgets().capture.text + "_";
+  if (item.Type == kTypeBind) return BoundKeysLabel(item);
   const std::string value = MenuSettingValue(item.Cvar);
   switch (item.Type) {
     case kTypeYesNo: return SwitchOn(value) ? "Yes" : "No";
@@ -443,7 +544,9 @@ TScreenRect VirtualRectOnScreen(float x, float y, float w, float h, const TMenuV
 }
 
 bool ItemEnabled(const TRTCWMenuItem& item) {
-  if (item.Type == kTypeBind) return false;  // key bindings are not reachable from menus yet
+  if (item.Type == kTypeBind)
+    return !item.Cvar.empty() && MenuHooks().keysBoundTo && MenuHooks().bindKey &&
+           !MenuBindCommand(item.Cvar).empty();
   if (IsValueWidget(item)) return MenuSettingAvailable(item.Cvar);
   return true;
 }
@@ -487,6 +590,10 @@ bool HandleWidgetKeys(int32_t menuNumber) {
     return false;
   }
   if (!IsValueWidget(item) || !ItemEnabled(item)) return false;
+  if ((item.Type == kTypeBind || IsTextField(item)) && take(kVirtualKeyReturn)) {
+    StartCapture(menuNumber, menu.Focus);
+    return true;
+  }
   if (item.Type != kTypeYesNo && item.Type != kTypeMulti && item.Type != kTypeSlider) return false;
   if (take(kVirtualKeyLeft)) {
     StepWidget(item, -1);
@@ -532,6 +639,10 @@ bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) 
   }
   if (!IsValueWidget(item)) return false;
   if (!ItemEnabled(item)) return true;
+  if (item.Type == kTypeBind || IsTextField(item)) {
+    StartCapture(menuNumber, itemNumber);
+    return true;
+  }
   if (item.Type == kTypeSlider && item.HasCvarRange) {
     const float left = ValueX(item, view);
     SetSliderFraction(item, (view.mouseX - left) / (kSliderWidth * view.sx));
@@ -541,6 +652,44 @@ bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) 
   RunMenuAction(entry.Action, menuNumber);
   return true;
 }
+
+bool HandleCapturedKeys(int32_t menuNumber) {
+  TRTCWMenuItem* item = CapturedItem();
+  TCapture& capture = Widgets().capture;
+  if (!item || capture.menu != menuNumber) return false;
+  bool done = false;
+  if (MouseButtons[1]) {
+    // A click elsewhere lets go of the keyboard, changing nothing.
+    MouseButtons[1] = 0;
+    done = true;
+  } else if (item->Type == kTypeBind) {
+    for (int key = 1; key < 256 && !done; ++key) {
+      if (!KeyState[key]) continue;
+      BindCapturedKey(*item, key);
+      done = true;
+    }
+  } else {
+    const TFieldEnd end = TypeIntoField(*item, capture.text);
+    done = end != TFieldEnd::kTyping;
+    if (end == TFieldEnd::kCommitted) {
+      // The field's own action after a committed change.
+      const int32_t itemNumber = capture.item;
+      capture = {};
+      for (uint8_t& key : KeyState) key = 0;
+      RunMenuAction(MenuSystem.Menus[static_cast<size_t>(menuNumber)]
+                        .Def.Items[static_cast<size_t>(itemNumber)].Action,
+                    menuNumber);
+      return true;
+    }
+  }
+  // The widget has every key of the frame: none moves the focus or runs an
+  // item, and none stays down for the next frame.
+  for (uint8_t& key : KeyState) key = 0;
+  if (done) capture = {};
+  return true;
+}
+
+bool MenuCapturesInput() { return CapturedItem() != nullptr; }
 
 bool IsUIScriptLine(const std::string& line) { return SameText(FirstWordOf(line), "uiscript"); }
 

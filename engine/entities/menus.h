@@ -17,9 +17,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/entities/menu_script.h"
+#include "engine/platform/window_state.h"
 
 namespace vx {
 
@@ -32,6 +34,9 @@ struct TRTCWMenuSystem {
   std::vector<int32_t> OpenStack;  // menu numbers in opening order, top last
   int32_t Nesting = 0;    // menus being opened inside one another's actions
   int32_t Opens = 0;      // menus opened since the outermost OpenMenu began
+  // The characters and key presses typed since the last frame, handed over by
+  // the shell while a menu is up; an edit field being typed into reads them.
+  std::vector<TTypedInput> Typed;
 };
 
 extern TRTCWMenuSystem MenuSystem;
@@ -42,6 +47,12 @@ struct TMenuHooks {
   void (*queueCommandLine)(const std::string& line) = nullptr;
   double (*frameSeconds)() = nullptr;
   bool (*keysTaken)() = nullptr;  // the console has the keyboard
+  // The key bindings, kept above the menus: the keys (virtual-key code and
+  // name) bound to a console line, and binding a key to a line ("" unbinds;
+  // false when the key cannot be bound). Without them key-bind widgets are
+  // disabled.
+  std::vector<std::pair<int, std::string>> (*keysBoundTo)(const std::string& line) = nullptr;
+  bool (*bindKey)(int key, const std::string& line) = nullptr;
 };
 TMenuHooks& MenuHooks();
 

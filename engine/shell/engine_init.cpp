@@ -200,6 +200,12 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   MenuHooks() = {UpdateWorldActive, [](const std::string& line) { QueuedCommandLine = line; },
                  [] { return Timer ? Timer->frameTime : 0.0; },
                  [] { return Console != nullptr && Console->open; }};
+  MenuHooks().keysBoundTo = [](const std::string& line) {
+    std::vector<std::pair<int, std::string>> keys;
+    for (const int key : KeysBoundTo(line)) keys.emplace_back(key, KeyName(key));
+    return keys;
+  };
+  MenuHooks().bindKey = BindKey;
   RegisterMenuHooks();
   RegisterCommands();
   EffectsHooks() = {[] {

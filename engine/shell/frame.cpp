@@ -169,6 +169,8 @@ void HandleInput() {
     Paused = !Paused;
     KeyState[kKeyPause] = 0;
   }
+  // A menu's edit field types from the same queue.
+  if (AnyMenuOpen()) MenuSystem.Typed = std::move(typed);
   // Bound keys run their lines; with a menu up or the game paused only the
   // releases of held buttons run.
   RunKeyBindings(KeyState, !AnyMenuOpen() && !Paused);
