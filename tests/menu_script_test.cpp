@@ -3,6 +3,7 @@
 // and OpenArena's team-arena menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,7 @@ struct FakeGame {
   std::vector<std::string> shaders;
   std::vector<int32_t> fontSizes;  // ascending, as the font list keeps them
   std::vector<std::string> cvars;
+  std::map<std::string, int> reads;  // by path
 
   vx::TMenuSources Sources() {
     vx::TMenuSources sources;
@@ -29,6 +31,7 @@ struct FakeGame {
       return files.count(name) ? name : std::string();
     };
     sources.readFile = [this](const std::string& path, std::string& text) {
+      ++reads[path];
       const auto it = files.find(path);
       if (it == files.end()) return false;
       text = it->second;
@@ -284,6 +287,47 @@ TEST(MenuScript, ListFilesNameTheMenus) {
   FakeGame nothing;
   EXPECT_TRUE(vx::LoadMenuScripts(nothing.Sources()).Menus.empty());
   EXPECT_TRUE(empty.Has("Menus Loaded: 0"));
+}
+
+// One big menu file the lists name hundreds of times, in any case: it is
+// read and parsed once, and every line still adds its menu.
+TEST(MenuScript, AMenuFileNamedAgainIsReadAndParsedOnce) {
+  LogCapture log;
+  FakeGame game;
+  std::string big = "{ menuDef { name big ; rect 0 0 640 480\n";
+  while (big.size() < 96 * 1024)
+    big += " itemDef { name i" + std::to_string(big.size()) + " ; type 1 ; rect 0 0 10 10 ;"
+           " cvarTest gone ; action { open main } }\n";
+  big += "} }";
+  game.files["ui/big.menu"] = big;
+  game.files["ui/main.menu"] = "{ menuDef { name main } }";
+  std::string list = "{\n";
+  for (int i = 0; i < 150; ++i)
+    list += i % 2 ? " loadMenu { \"ui/BIG.menu\" }\n loadMenu { \"ui/gone.menu\" }\n"
+                  : " loadMenu { \"ui/big.menu\" }\n";
+  game.files["ui/menus.txt"] = list + " loadMenu { \"ui/main.menu\" }\n}\n";
+  game.files["ui/ingame.txt"] = "{\n" + std::string(150, ' ') +
+                                "loadMenu { \"ui/Big.menu\" }\n loadMenu { \"ui/main.menu\" }\n}\n";
+  const vx::TMenuScripts scripts = vx::LoadMenuScripts(game.Sources());
+  EXPECT_EQ(game.reads["ui/big.menu"], 1);
+  EXPECT_EQ(game.reads["ui/main.menu"], 1);
+  ASSERT_EQ(scripts.Menus.size(), 153u);
+  EXPECT_EQ(scripts.Menus[150].Name, "main");
+  EXPECT_EQ(scripts.Menus[151].Name, "big");
+  EXPECT_EQ(scripts.Menus[152].Name, "main");
+  const vx::TRTCWMenus& first = scripts.Menus.front();
+  ASSERT_GT(first.Def.ItemCount, 500);
+  EXPECT_EQ(first.Def.FocusableCount, first.Def.ItemCount);
+  EXPECT_EQ(first.Def.Items.back().Action.Open, "main");
+  for (const vx::TRTCWMenus& menu : scripts.Menus) {
+    if (menu.Name != "big") continue;
+    EXPECT_EQ(menu.Def.ItemCount, first.Def.ItemCount);
+  }
+  EXPECT_TRUE(log.Has("Menus Loaded: 153"));
+  // "Cvar Not Found" once an item of the one parse, not again for each copy.
+  const auto missing = std::count(LogCapture::Lines().begin(), LogCapture::Lines().end(),
+                                  std::string("Cvar Not Found: gone"));
+  EXPECT_EQ(missing, first.Def.ItemCount);
 }
 
 // Team Arena's widgets: cvar bindings, choice lists, list boxes with their

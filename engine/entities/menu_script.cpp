@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "engine/common/cvars.h"
 #include "engine/common/log.h"
@@ -616,18 +617,28 @@ TMenuScripts LoadMenuScripts(const TMenuSources& sources) {
   if (read(find("ui/menus.txt"), list)) {
     std::string ingame;
     if (read(find("ui/ingame.txt"), ingame)) list += "\n" + ingame;
+    // A file the list names again is read and parsed once: its later
+    // lines add copies of the first menu parsed from it (-1: no such file).
+    std::unordered_map<std::string, int32_t> parsed;
     for (std::string_view raw : SplitLineViews(list)) {
       const std::string line = Lower(CleanMenuLine(raw, true));
       if (!Contains(line, "loadmenu")) continue;
       const size_t open = line.find('"');
       const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
       if (close == std::string::npos) continue;
-      const std::string path = find(line.substr(open + 1, close - open - 1));
+      const std::string name = line.substr(open + 1, close - open - 1);
+      const auto [known, first] = parsed.try_emplace(Lower(name), -1);
+      if (!first) {
+        if (known->second >= 0)
+          scripts.Menus.push_back(scripts.Menus[static_cast<size_t>(known->second)]);
+        continue;
+      }
+      const std::string path = find(name);
       if (path.empty() || !read(path, text)) continue;
       TMenuFileReport report;
-      scripts.Menus.push_back(ParseMenuFile(text, line.substr(open + 1, close - open - 1),
-                                            scripts.Defines, sources, &scripts.SkippedLines,
-                                            &report));
+      known->second = static_cast<int32_t>(scripts.Menus.size());
+      scripts.Menus.push_back(
+          ParseMenuFile(text, name, scripts.Defines, sources, &scripts.SkippedLines, &report));
       if (report.SkippedLines > 0) scripts.Reports.push_back(std::move(report));
     }
   }
