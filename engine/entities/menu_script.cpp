@@ -472,7 +472,7 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   TRTCWMenus menu;
   menu.Name = MenuNameOfFile(fileName);
   menu.Assets.Cursor = sources.defaultCursor;
-  TRTCWmenuDef& def = menu.Def;
+  TRTCWmenuDef& def = MutableDef(menu);
 
   enum class Section { kNone, kAsset, kMenu } section = Section::kNone;
   enum class Part { kMenu, kOnOpen, kOnEsc, kItem } part = Part::kMenu;
@@ -665,10 +665,19 @@ bool TakesFocus(const TRTCWMenuItem& item) {
   }
 }
 
+// Every record set is made as a TRTCWmenuDef (never const): writing through
+// the shared pointer is sound.
+TRTCWmenuDef& SharedDefForLoad(TRTCWMenus& menu) { return const_cast<TRTCWmenuDef&>(*menu.Def); }
+
+TRTCWmenuDef& MutableDef(TRTCWMenus& menu) {
+  if (menu.Def.use_count() > 1) menu.Def = std::make_shared<TRTCWmenuDef>(*menu.Def);
+  return SharedDefForLoad(menu);
+}
+
 int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name) {
   if (name.empty()) return -1;
-  for (size_t i = 0; i < menu.Def.Items.size(); ++i)
-    if (SameText(menu.Def.Items[i].Item.Name, name)) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < menu.Def->Items.size(); ++i)
+    if (SameText(menu.Def->Items[i].Item.Name, name)) return static_cast<int32_t>(i);
   return -1;
 }
 
