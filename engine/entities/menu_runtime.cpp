@@ -532,7 +532,7 @@ void DrawMenus() {
     view.mouseY = h - static_cast<float>(cursorY);
     DrawRecord(number, -1, view);
     for (int32_t i = 0; i < static_cast<int32_t>(menu.Def->Items.size()); ++i)
-      if (ItemAt(menu, i).Visible) DrawRecord(number, i, view);
+      if (menu.Def->Items[static_cast<size_t>(i)].Item.Visible) DrawRecord(number, i, view);
     if (view.top) DrawCursor(menu.Assets, view);
   }
 }
