@@ -90,7 +90,7 @@ class MenuEngineTest : public vxtest::EngineTest {
   static vx::TRTCWMenus& Menu(int number) { return vx::MenuSystem.Menus[static_cast<size_t>(number)]; }
   static std::vector<int32_t> Stack() { return vx::MenuSystem.OpenStack; }
   static vx::TRTCWMenuItem& Item(int menu, const std::string& name) {
-    return Menu(menu).Def.Items[static_cast<size_t>(vx::FindMenuItem(Menu(menu), name))].Item;
+    return vx::MutableDef(Menu(menu)).Items[static_cast<size_t>(vx::FindMenuItem(Menu(menu), name))].Item;
   }
   // Window pixels (top-left origin) of a point in the 640 x 480 menu space.
   static void PointAt(float x, float y) {
@@ -143,6 +143,30 @@ TEST_F(MenuEngineTest, MainMenuOpensWhenNothingRunsAndReopensWhenClosed) {
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
 }
 
+// A file the list names twice gives two menus over one set of records (the
+// backgrounds resolved once for both); the copy a hide changes takes its own.
+TEST_F(MenuEngineTest, AMenuListedTwiceSharesItsRecordsUntilOneChanges) {
+  WriteSettings("0", kWidth, kHeight);
+  MakeGameFolder("Main");
+  WriteFile("Main/ui/menus.txt", "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n"
+                                 " loadMenu { \"UI/Other.menu\" }\n}\n");
+  WriteFile("Main/ui/main.menu", kMainMenu);
+  WriteFile("Main/ui/other.menu", kOtherMenu);
+  ASSERT_TRUE(Start());
+  Frames(5);
+  EXPECT_TRUE(LogHas("   Menus Loaded: 3"));
+  EXPECT_EQ(Menu(1).Def, Menu(2).Def);
+  EXPECT_NE(Menu(0).Def, Menu(1).Def);
+  Run("openmenu other");
+  EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1, 2}));
+  vx::TRTCWMenuItem hide;
+  hide.Hide = "only";
+  vx::RunMenuAction(hide, 2);
+  EXPECT_NE(Menu(1).Def, Menu(2).Def);
+  EXPECT_FALSE(Menu(2).Def->Items[0].Item.Visible);
+  EXPECT_TRUE(Menu(1).Def->Items[0].Item.Visible);
+}
+
 TEST_F(MenuEngineTest, StackKeysAndFocusOfTheTopMenuOnly) {
   StartWithMenus();
   Run("openmenu other");
@@ -176,7 +200,7 @@ TEST_F(MenuEngineTest, ActionLineRunsAtTheEndOfTheFrame) {
   StartWithMenus();
   Run("openmenu other");
   // The action of "first" queues "closemenu other" and shows the hidden group.
-  vx::RunMenuAction(Menu(0).Def.Items[1].Action, 0);
+  vx::RunMenuAction(Menu(0).Def->Items[1].Action, 0);
   EXPECT_EQ(vx::QueuedCommandLine, "closemenu other");
   EXPECT_TRUE(Menu(1).Open);
   EXPECT_TRUE(Item(0, "secret").Visible);
@@ -281,7 +305,7 @@ TEST_F(MenuEngineTest, FilledItemsFocusColourAndFading) {
   const vxtest::Rgb blue = PixelAt(pixels, kWidth, 500, 100);
   EXPECT_GT(blue.b, 200);
   // Fading lowers the alpha by at most the clamp each frame until it is gone.
-  vx::RunMenuAction(Menu(1).Def.Items[1].Action, 1);  // fadeout fader (of menu 1: no such item)
+  vx::RunMenuAction(Menu(1).Def->Items[1].Action, 1);  // fadeout fader (of menu 1: no such item)
   EXPECT_FALSE(Item(0, "fader").Fading);
   Item(0, "fader").Fading = true;
   float last = Item(0, "fader").BackColor[3];
@@ -685,7 +709,7 @@ TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {
   ClickAt(150, 450);
   ASSERT_EQ(TopMenu(), "vexlar_quit");
   const vx::TRTCWMenus& confirm = Menu(TopNumber());
-  vx::RunMenuAction(confirm.Def.Items[static_cast<size_t>(vx::FindMenuItem(confirm, "yes"))].Action,
+  vx::RunMenuAction(confirm.Def->Items[static_cast<size_t>(vx::FindMenuItem(confirm, "yes"))].Action,
                     TopNumber());
   EXPECT_EQ(vx::QueuedCommandLine, "quit");
   vx::QueuedCommandLine.clear();

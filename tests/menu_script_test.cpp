@@ -3,9 +3,11 @@
 // and OpenArena's team-arena menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ struct FakeGame {
   std::vector<std::string> shaders;
   std::vector<int32_t> fontSizes;  // ascending, as the font list keeps them
   std::vector<std::string> cvars;
+  std::map<std::string, int> reads;  // by path
 
   vx::TMenuSources Sources() {
     vx::TMenuSources sources;
@@ -29,6 +32,7 @@ struct FakeGame {
       return files.count(name) ? name : std::string();
     };
     sources.readFile = [this](const std::string& path, std::string& text) {
+      ++reads[path];
       const auto it = files.find(path);
       if (it == files.end()) return false;
       text = it->second;
@@ -94,11 +98,11 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
        "backcolor 0 0 0 0.5\ngroup buttons\nvisible 1\n}\n}\n}\n",
        [](const vx::TRTCWMenus& m) {
          EXPECT_EQ(m.Name, "Main");
-         EXPECT_TRUE(m.Def.Menu.FullScreen);
-         EXPECT_TRUE(m.Def.Menu.Visible);
-         EXPECT_EQ(m.Def.Menu.FocusColor, (vx::TMenuColour{1, 0, 0, 1}));
-         ASSERT_EQ(m.Def.ItemCount, 1);
-         const vx::TRTCWMenuItem& item = m.Def.Items[0].Item;
+         EXPECT_TRUE(m.Def->Menu.FullScreen);
+         EXPECT_TRUE(m.Def->Menu.Visible);
+         EXPECT_EQ(m.Def->Menu.FocusColor, (vx::TMenuColour{1, 0, 0, 1}));
+         ASSERT_EQ(m.Def->ItemCount, 1);
+         const vx::TRTCWMenuItem& item = m.Def->Items[0].Item;
          EXPECT_EQ(item.Name, "title");
          EXPECT_EQ(item.Text, "New Game");
          EXPECT_EQ(item.Rect, (std::array<float, 4>{10, 20, 30, 40}));
@@ -112,7 +116,7 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
          EXPECT_EQ(item.BackColor[3], 0.5f);
          EXPECT_EQ(item.Group, "buttons");
          EXPECT_TRUE(item.Visible);
-         EXPECT_EQ(m.Def.Focusable, std::vector<int32_t>{0});
+         EXPECT_EQ(m.Def->Focusable, std::vector<int32_t>{0});
        }},
       {"actions, on one line with semicolons",
        "{ menuDef { name m ; itemDef { name a ; type 1 ; action { play \"sound/x.wav\" ; open other ;"
@@ -121,8 +125,8 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
        "onOpen { setitemcolor A backcolor 1 0 0 1 ; setitemcolor b forecolor 0 1 0 1 } "
        "onEsc { close m } } }",
        [](const vx::TRTCWMenus& m) {
-         ASSERT_EQ(m.Def.ItemCount, 2);
-         const vx::TRTCWMenuItem& a = m.Def.Items[0].Action;
+         ASSERT_EQ(m.Def->ItemCount, 2);
+         const vx::TRTCWMenuItem& a = m.Def->Items[0].Action;
          EXPECT_EQ(a.Sound, "sound/x.wav");
          EXPECT_FALSE(a.SoundLooped);
          EXPECT_EQ(a.Open, "other");
@@ -131,41 +135,41 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
          EXPECT_EQ(a.Hide, "b");
          EXPECT_EQ(a.FadeOutItem, 0);
          EXPECT_EQ(a.Exec, "map q3dm1");
-         const vx::TRTCWMenuItem& b = m.Def.Items[1].Action;
+         const vx::TRTCWMenuItem& b = m.Def->Items[1].Action;
          EXPECT_EQ(b.Exec, "uiscript quit");
          EXPECT_EQ(b.Sound, "music/loop");
          EXPECT_TRUE(b.SoundLooped);
-         EXPECT_TRUE(m.Def.OnOpen.SetBack);
-         EXPECT_EQ(m.Def.OnOpen.SetBackItem, 0);
-         EXPECT_EQ(m.Def.OnOpen.SetBackColor, (vx::TMenuColour{1, 0, 0, 1}));
-         EXPECT_EQ(m.Def.OnOpen.SetForeItem, 1);
-         EXPECT_EQ(m.Def.OnEsc.Close, "m");
+         EXPECT_TRUE(m.Def->OnOpen.SetBack);
+         EXPECT_EQ(m.Def->OnOpen.SetBackItem, 0);
+         EXPECT_EQ(m.Def->OnOpen.SetBackColor, (vx::TMenuColour{1, 0, 0, 1}));
+         EXPECT_EQ(m.Def->OnOpen.SetForeItem, 1);
+         EXPECT_EQ(m.Def->OnEsc.Close, "m");
          // Only items of type 1 take the focus.
-         EXPECT_EQ(m.Def.Focusable, std::vector<int32_t>{0});
+         EXPECT_EQ(m.Def->Focusable, std::vector<int32_t>{0});
        }},
       {"block words in any case, braces on their own lines",
        "{\nMENUDEF\n{\nName shown\nITEMDEF\n{\nNAME x\nACTION\n{\nOPEN y\n}\nMouseEnter\n{\n"
        "open z\n}\n}\nONOPEN\n{\nhide x\n}\n}\n}\n",
        [](const vx::TRTCWMenus& m) {
          EXPECT_EQ(m.Name, "shown");
-         ASSERT_EQ(m.Def.ItemCount, 1);
+         ASSERT_EQ(m.Def->ItemCount, 1);
          // The mouse-enter block changes nothing.
-         EXPECT_EQ(m.Def.Items[0].Action.Open, "y");
-         EXPECT_EQ(m.Def.OnOpen.Hide, "x");
+         EXPECT_EQ(m.Def->Items[0].Action.Open, "y");
+         EXPECT_EQ(m.Def->OnOpen.Hide, "x");
        }},
       {"unknown keywords, unbalanced braces, no name",
        "{\nmenuDef {\nownerdraw 12\nfrobnicate 1 2\n itemDef {\n name q\n decoration\n }\n }\n}\n}\n{",
        [](const vx::TRTCWMenus& m) {
          EXPECT_EQ(m.Name, "fixture");
-         ASSERT_EQ(m.Def.ItemCount, 1);
-         EXPECT_EQ(m.Def.Items[0].Item.Name, "q");
+         ASSERT_EQ(m.Def->ItemCount, 1);
+         EXPECT_EQ(m.Def->Items[0].Item.Name, "q");
        }},
       {"a keyword inside quoted text is taken for it",
        "{\nmenuDef {\nitemDef {\ntext \"press play now\"\n}\n}\n}",
        [](const vx::TRTCWMenus& m) {
-         ASSERT_EQ(m.Def.ItemCount, 1);
-         EXPECT_EQ(m.Def.Items[0].Item.Sound, "now");
-         EXPECT_TRUE(m.Def.Items[0].Item.Text.empty());
+         ASSERT_EQ(m.Def->ItemCount, 1);
+         EXPECT_EQ(m.Def->Items[0].Item.Sound, "now");
+         EXPECT_TRUE(m.Def->Items[0].Item.Text.empty());
        }},
       {"assets",
        "{\nassetGlobalDef {\nfont \"fonts/f\" 16\nbigFont \"fonts/f\" 20\nsmallfont \"fonts/f\" 12\n"
@@ -180,12 +184,12 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
          EXPECT_FLOAT_EQ(m.Assets.FadeClamp, 0.5f);
          EXPECT_FLOAT_EQ(m.Assets.FadeCycle, 2.0f);
          EXPECT_FLOAT_EQ(m.Assets.FadeAmount, 0.25f);
-         ASSERT_EQ(m.Def.ItemCount, 4);
+         ASSERT_EQ(m.Def->ItemCount, 4);
          // Fonts 12, 16, 20 are loaded.
-         EXPECT_EQ(m.Def.Items[0].Item.TextFont, 2);
-         EXPECT_EQ(m.Def.Items[1].Item.TextFont, 0);
-         EXPECT_EQ(m.Def.Items[2].Item.TextFont, 1);
-         EXPECT_EQ(m.Def.Items[3].Item.TextFont, 0);  // -1 becomes 0 with fonts loaded
+         EXPECT_EQ(m.Def->Items[0].Item.TextFont, 2);
+         EXPECT_EQ(m.Def->Items[1].Item.TextFont, 0);
+         EXPECT_EQ(m.Def->Items[2].Item.TextFont, 1);
+         EXPECT_EQ(m.Def->Items[3].Item.TextFont, 0);  // -1 becomes 0 with fonts loaded
        }},
   };
   for (const Case& c : cases) {
@@ -203,13 +207,13 @@ TEST(MenuScript, TextFontsWithoutSizes) {
   const vx::TRTCWMenus m =
       Parse("{ menuDef { itemDef { textfont 1 } itemDef { textfont 2 } itemDef { textfont 3 } } }",
             game);
-  ASSERT_EQ(m.Def.ItemCount, 3);
-  EXPECT_EQ(m.Def.Items[0].Item.TextFont, 0);
-  EXPECT_EQ(m.Def.Items[1].Item.TextFont, 2);
-  EXPECT_EQ(m.Def.Items[2].Item.TextFont, 4);
+  ASSERT_EQ(m.Def->ItemCount, 3);
+  EXPECT_EQ(m.Def->Items[0].Item.TextFont, 0);
+  EXPECT_EQ(m.Def->Items[1].Item.TextFont, 2);
+  EXPECT_EQ(m.Def->Items[2].Item.TextFont, 4);
   // No fonts at all: nothing to draw with.
   FakeGame none;
-  EXPECT_EQ(Parse("{ menuDef { itemDef { textfont 1 } } }", none).Def.Items[0].Item.TextFont, -1);
+  EXPECT_EQ(Parse("{ menuDef { itemDef { textfont 1 } } }", none).Def->Items[0].Item.TextFont, -1);
 }
 
 TEST(MenuScript, DefinesReplaceOnlyTheFirstNamedInFileOrder) {
@@ -228,12 +232,12 @@ TEST(MenuScript, DefinesReplaceOnlyTheFirstNamedInFileOrder) {
       "{ menuDef { visible MENU_TRUE ; itemDef { text TITLE ; forecolor mp_textcolor ; "
       "backcolor COLOR_B } itemDef { name COLOR_B and COLOR_A and color_a } } }",
       game, defines);
-  EXPECT_TRUE(m.Def.Menu.Visible);
-  ASSERT_EQ(m.Def.ItemCount, 2);
-  EXPECT_EQ(m.Def.Items[0].Item.Text, "the game");
-  EXPECT_EQ(m.Def.Items[0].Item.ForeColor, (vx::TMenuColour{0.25f, 0.5f, 1, 1}));
-  EXPECT_EQ(m.Def.Items[0].Item.BackColor, (vx::TMenuColour{0, 1, 0, 1}));
-  EXPECT_EQ(m.Def.Items[1].Item.Name, "COLOR_B and 1 0 0 1 and 1 0 0 1");
+  EXPECT_TRUE(m.Def->Menu.Visible);
+  ASSERT_EQ(m.Def->ItemCount, 2);
+  EXPECT_EQ(m.Def->Items[0].Item.Text, "the game");
+  EXPECT_EQ(m.Def->Items[0].Item.ForeColor, (vx::TMenuColour{0.25f, 0.5f, 1, 1}));
+  EXPECT_EQ(m.Def->Items[0].Item.BackColor, (vx::TMenuColour{0, 1, 0, 1}));
+  EXPECT_EQ(m.Def->Items[1].Item.Name, "COLOR_B and 1 0 0 1 and 1 0 0 1");
 }
 
 TEST(MenuScript, CvarTestsTextFilesAndShaderRequests) {
@@ -245,16 +249,16 @@ TEST(MenuScript, CvarTestsTextFilesAndShaderRequests) {
       "{ menuDef { background \"menuback\" ; itemDef { cvartest \"g_known\" ; showcvar { \"1\" } "
       "textfile text/credits.txt } itemDef { cvarTest g_none ; textfile missing.txt } } }",
       game);
-  ASSERT_EQ(m.Def.ItemCount, 2);
-  EXPECT_EQ(m.Def.CvarItems, std::vector<int32_t>{0});
-  EXPECT_EQ(m.Def.Items[0].Item.ShowCvar, "1");
+  ASSERT_EQ(m.Def->ItemCount, 2);
+  EXPECT_EQ(m.Def->CvarItems, std::vector<int32_t>{0});
+  EXPECT_EQ(m.Def->Items[0].Item.ShowCvar, "1");
   EXPECT_TRUE(log.Has("Cvar Not Found: g_none"));
-  EXPECT_EQ(m.Def.Items[0].Item.TextFile, "text/credits.txt");
-  EXPECT_EQ(m.Def.Items[0].Item.Lines, (std::vector<std::string>{"line one", "line two"}));
-  EXPECT_TRUE(m.Def.Items[1].Item.TextFile.empty());
-  EXPECT_EQ(m.Def.Items[1].Item.LineCount, 0);
-  EXPECT_EQ(m.Def.Menu.Background, "menuback");
-  EXPECT_TRUE(m.Def.Menu.BackgroundIsShader);
+  EXPECT_EQ(m.Def->Items[0].Item.TextFile, "text/credits.txt");
+  EXPECT_EQ(m.Def->Items[0].Item.Lines, (std::vector<std::string>{"line one", "line two"}));
+  EXPECT_TRUE(m.Def->Items[1].Item.TextFile.empty());
+  EXPECT_EQ(m.Def->Items[1].Item.LineCount, 0);
+  EXPECT_EQ(m.Def->Menu.Background, "menuback");
+  EXPECT_TRUE(m.Def->Menu.BackgroundIsShader);
   EXPECT_EQ(game.shaders, std::vector<std::string>{"menuback"});
   EXPECT_EQ(m.Assets.Cursor, "gfx/cursor");
 }
@@ -286,6 +290,60 @@ TEST(MenuScript, ListFilesNameTheMenus) {
   EXPECT_TRUE(empty.Has("Menus Loaded: 0"));
 }
 
+// One big menu file the lists name hundreds of times, in any case: it is
+// read and parsed once, and every line still adds its menu, sharing the
+// parsed records.
+TEST(MenuScript, AMenuFileNamedAgainIsReadAndParsedOnce) {
+  LogCapture log;
+  FakeGame game;
+  std::string big = "{ menuDef { name big ; rect 0 0 640 480\n";
+  while (big.size() < 96 * 1024)
+    big += " itemDef { name i" + std::to_string(big.size()) + " ; type 1 ; rect 0 0 10 10 ;"
+           " cvarTest gone ; action { open main } }\n";
+  big += "} }";
+  game.files["ui/big.menu"] = big;
+  game.files["ui/main.menu"] = "{ menuDef { name main } }";
+  std::string list = "{\n";
+  for (int i = 0; i < 150; ++i)
+    list += i % 2 ? " loadMenu { \"ui/BIG.menu\" }\n loadMenu { \"ui/gone.menu\" }\n"
+                  : " loadMenu { \"ui/big.menu\" }\n";
+  game.files["ui/menus.txt"] = list + " loadMenu { \"ui/main.menu\" }\n}\n";
+  game.files["ui/ingame.txt"] = "{\n" + std::string(150, ' ') +
+                                "loadMenu { \"ui/Big.menu\" }\n loadMenu { \"ui/main.menu\" }\n}\n";
+  vx::TMenuScripts scripts = vx::LoadMenuScripts(game.Sources());
+  EXPECT_EQ(game.reads["ui/big.menu"], 1);
+  EXPECT_EQ(game.reads["ui/main.menu"], 1);
+  ASSERT_EQ(scripts.Menus.size(), 153u);
+  EXPECT_EQ(scripts.Menus[150].Name, "main");
+  EXPECT_EQ(scripts.Menus[151].Name, "big");
+  EXPECT_EQ(scripts.Menus[152].Name, "main");
+  const vx::TRTCWMenus& first = scripts.Menus.front();
+  ASSERT_GT(first.Def->ItemCount, 500);
+  EXPECT_EQ(first.Def->FocusableCount, first.Def->ItemCount);
+  EXPECT_EQ(first.Def->Items.back().Action.Open, "main");
+  for (const vx::TRTCWMenus& menu : scripts.Menus) {
+    if (menu.Name != "big") continue;
+    EXPECT_EQ(menu.Def->ItemCount, first.Def->ItemCount);
+  }
+  EXPECT_TRUE(log.Has("Menus Loaded: 153"));
+  // The copies share the one parse's records until one of them changes its own.
+  std::set<const vx::TRTCWmenuDef*> records;
+  for (const vx::TRTCWMenus& menu : scripts.Menus) records.insert(menu.Def.get());
+  EXPECT_EQ(records.size(), 2u);
+  vx::MutableDef(scripts.Menus[1]).Items[0].Item.Visible = true;
+  EXPECT_NE(scripts.Menus[1].Def, scripts.Menus[0].Def);
+  EXPECT_FALSE(scripts.Menus[0].Def->Items[0].Item.Visible);
+  EXPECT_FALSE(scripts.Menus[151].Def->Items[0].Item.Visible);
+  EXPECT_EQ(scripts.Menus[0].Def, scripts.Menus[151].Def);
+  const vx::TRTCWmenuDef* own = scripts.Menus[1].Def.get();
+  vx::MutableDef(scripts.Menus[1]).Items[0].Item.Visible = false;  // its own now: no new copy
+  EXPECT_EQ(scripts.Menus[1].Def.get(), own);
+  // "Cvar Not Found" once an item of the one parse, not again for each copy.
+  const auto missing = std::count(LogCapture::Lines().begin(), LogCapture::Lines().end(),
+                                  std::string("Cvar Not Found: gone"));
+  EXPECT_EQ(missing, first.Def->ItemCount);
+}
+
 // Team Arena's widgets: cvar bindings, choice lists, list boxes with their
 // feeder and double click, owner draws; words that contain older keywords
 // ("textstyle", "elementtype") no longer set the style or the type; block
@@ -312,11 +370,11 @@ TEST(MenuScript, TeamArenaWidgetsAndComments) {
       "itemDef { name last ; type 0 }\n"
       "} }\n",
       game, defines);
-  ASSERT_EQ(m.Def.ItemCount, 7);
+  ASSERT_EQ(m.Def->ItemCount, 7);
   EXPECT_EQ(vx::FindMenuItem(m, "hidden"), -1);
   EXPECT_EQ(vx::FindMenuItem(m, "commented"), -1);
   const auto item = [&](const char* name) -> const vx::TRTCWMenuItems& {
-    return m.Def.Items[static_cast<size_t>(vx::FindMenuItem(m, name))];
+    return m.Def->Items[static_cast<size_t>(vx::FindMenuItem(m, name))];
   };
   EXPECT_EQ(item("list").Item.Type, 6);
   EXPECT_EQ(item("list").Item.Feeder, 4);
@@ -335,7 +393,7 @@ TEST(MenuScript, TeamArenaWidgetsAndComments) {
   EXPECT_EQ(item("vol").Item.CvarMax, 1.0f);
   EXPECT_EQ(item("shot").Item.OwnerDraw, 255);
   // Buttons, widgets with a cvar and list boxes with a feeder take the focus.
-  EXPECT_EQ(m.Def.Focusable, (std::vector<int32_t>{0, 1, 2, 3, 5}));
+  EXPECT_EQ(m.Def->Focusable, (std::vector<int32_t>{0, 1, 2, 3, 5}));
 }
 
 // An edit field's maxchars, kept within what a field may hold.
@@ -399,7 +457,7 @@ TEST(MenuScript, HostileInputLoadsWithoutCrashOrFlood) {
   };
   for (const std::string& text : cases) {
     const vx::TRTCWMenus m = Parse(text, game, defines);
-    EXPECT_LE(m.Def.ItemCount, 1);
+    EXPECT_LE(m.Def->ItemCount, 1);
   }
   EXPECT_LT(LogCapture::Lines().size(), 20u);
 }
@@ -421,15 +479,15 @@ TEST(MenuScript, OpenArenaTeamArenaMenusLoad) {
   for (const vx::TRTCWMenus& m : scripts.Menus)
     if (m.Name == "main") main = &m;
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(main->Def.Menu.Background, "ui/assets/splash22.jpg");
+  EXPECT_EQ(main->Def->Menu.Background, "ui/assets/splash22.jpg");
   EXPECT_EQ(main->Assets.Cursor, "ui/assets/cursor");
   EXPECT_EQ(main->Assets.Font, 16);
-  EXPECT_GE(main->Def.FocusableCount, 8);
+  EXPECT_GE(main->Def->FocusableCount, 8);
   const int32_t quit = vx::FindMenuItem(*main, "button10");
   ASSERT_GE(quit, 0);
-  EXPECT_EQ(main->Def.Items[quit].Item.Text, "Quit");
-  EXPECT_EQ(main->Def.Items[quit].Action.Exec, "uiscript quit");
-  EXPECT_EQ(main->Def.Items[quit].Item.ForeColor, (vx::TMenuColour{0.24f, 0.70f, 0.935f, 1}));
+  EXPECT_EQ(main->Def->Items[quit].Item.Text, "Quit");
+  EXPECT_EQ(main->Def->Items[quit].Action.Exec, "uiscript quit");
+  EXPECT_EQ(main->Def->Items[quit].Item.ForeColor, (vx::TMenuColour{0.24f, 0.70f, 0.935f, 1}));
   // Their richer language is skipped without a line per problem.
   for (const std::string& line : LogCapture::Lines())
     EXPECT_EQ(line.find("Numerical Error"), std::string::npos) << line;

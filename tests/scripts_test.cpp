@@ -21,6 +21,7 @@ using vx::Vec3;
 // Files by game-relative name, and everything the scripts asked for.
 struct RecordingHost final : vx::TScriptHost {
   std::map<std::string, std::string> files;
+  mutable std::map<std::string, int> reads;  // by full path
   std::vector<std::string> log;
   std::vector<std::string> music, sounds, alerts;
   std::vector<std::pair<std::string, float>> changes;
@@ -44,6 +45,7 @@ struct RecordingHost final : vx::TScriptHost {
     return files.count(name) ? "game/" + name : std::string();
   }
   bool ReadFile(const std::string& path, std::string& text) const override {
+    ++reads[path];
     const auto found = files.find(path.substr(5));
     if (found == files.end()) return false;
     text = found->second;
@@ -429,7 +431,7 @@ TEST_F(Scripts, CameraFileWithFixedAndSplinePaths) {
   EXPECT_FLOAT_EQ(script.Camera.BaseVelocity, 100.0f);
   EXPECT_EQ(script.Camera.Name, "\"flight\"");
   ASSERT_EQ(script.Camera.Points.Count, 3);
-  EXPECT_EQ(script.Camera.Points.Items[2], (Vec3{100.0f, 0.0f, 50.0f}));
+  EXPECT_EQ(script.Camera.Points[2], (Vec3{100.0f, 0.0f, 50.0f}));
   EXPECT_FALSE(script.Camera.Fixed);
   EXPECT_TRUE(script.Target.Fixed);
   EXPECT_EQ(script.Target.Start, (Vec3{0.0f, 0.0f, 1000.0f}));
@@ -472,6 +474,42 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   EXPECT_EQ(vx::CameraScripts.Current, -1);
   EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxSlidingOut);
   EXPECT_EQ(host.fov, 90);
+}
+
+// Many startcam lines of one big file: it is read and parsed once, every
+// script shares its points, and each still plays on its own: a path one
+// playback used up is whole for the next script.
+TEST_F(Scripts, CameraFileStartedManyTimesIsParsedOnceAndSharesItsPoints) {
+  std::string big = "{\n time 1\n camera_spline\n {\n  basevelocity 100\n  {\n";
+  for (int i = 0; i < 20000; ++i) big += "   ( " + std::to_string(i * 10) + " 0 0 )\n";
+  big += "  }\n }\n target_fixed\n {\n  startpos ( 0 -1000 0 )\n  endpos ( 0 -1000 0 )\n }\n}\n";
+  host.files["cameras/long.camera"] = big;
+  host.files["cameras/intro.camera"] = kFlight;
+  std::string ai = "player\n{\nspawn\n{\nstartcam intro\nstartcam intro\n";
+  for (int i = 0; i < 300; ++i) ai += "startcam long\n";
+  Load(ai + "}\n}\n");
+  ASSERT_EQ(vx::CameraScripts.Count, 302);
+  EXPECT_EQ(host.reads["game/cameras/long.camera"], 1);
+  std::set<const std::vector<Vec3>*> buffers;
+  for (const vx::TRTCWCameraScript& script : vx::CameraScripts.Items)
+    buffers.insert(script.Camera.Points.Items.get());
+  EXPECT_EQ(buffers.size(), 2u);  // intro's and long's
+  EXPECT_EQ(vx::CameraScripts.Items[301].Camera.Points.Count, 20000);
+
+  // intro twice: the first plays to its end and uses its camera path up.
+  vx::StartCameraScript(0, false);
+  vx::UpdateCameraScript(0.0f);
+  for (int i = 0; i < 40; ++i) vx::UpdateCameraScript(0.1f);
+  ASSERT_EQ(vx::CameraScripts.Current, -1);
+  EXPECT_EQ(vx::CameraScripts.Items[0].Camera.Points.Count, 0);
+  EXPECT_NEAR(host.camera.ScriptPosition.z, 50.0f, 0.01f);
+  vx::StartCameraScript(1, false);
+  vx::UpdateCameraScript(0.0f);
+  EXPECT_NEAR(host.camera.ScriptPosition.x, 0.0f, 0.01f);
+  for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);
+  EXPECT_NEAR(host.camera.ScriptPosition.x, 50.0f, 0.01f);
+  EXPECT_EQ(vx::CameraScripts.Items[1].Camera.Points.Count, 3);
+  ASSERT_EQ(vx::CameraScripts.Items[0].Camera.Points.Items->size(), 3u);
 }
 
 TEST_F(Scripts, CameraWithoutPointsOrTargetEndsQuietly) {

@@ -84,7 +84,19 @@ bool After(const std::string& line, const char* key, std::string_view& value) {
   return true;
 }
 
-void SetCount(TRTCWCPosList& list) { list.Count = static_cast<int32_t>(list.Items.size()); }
+// The points of the path being parsed; the script shares them when the
+// parse is done.
+struct TPointsBuilder {
+  std::vector<Vec3> camera, target;
+  std::vector<Vec3>& Of(const TRTCWCameraScript& script, const TRTCWCameraScriptData* path) {
+    return path == &script.Camera ? camera : target;
+  }
+};
+
+void SetPoints(TRTCWCPosList& list, std::vector<Vec3>&& points) {
+  list.Count = static_cast<int32_t>(points.size());
+  list.Items = std::make_shared<const std::vector<Vec3>>(std::move(points));
+}
 
 // Normalised `v` times `length`; a zero vector stays zero.
 Vec3 Scaled(const Vec3& v, float length) {
@@ -98,6 +110,7 @@ Vec3 Scaled(const Vec3& v, float length) {
 
 TRTCWCameraScript ParseCameraScript(std::string_view text) {
   TRTCWCameraScript script;
+  TPointsBuilder points;
   int32_t kind = kNoSection;
   int64_t depth = 0;
   Vec3 vector;  // the last vector read; a key without one reuses it
@@ -156,17 +169,17 @@ TRTCWCameraScript ParseCameraScript(std::string_view text) {
       }
       if (After(rest, "pos ", value)) {
         ReadVector(value, vector);
-        path->Points.Items.assign(1, vector);
-        SetCount(path->Points);
+        points.Of(script, path).assign(1, vector);
       }
     } else if (depth == 2 && kind == kFovSection) {
       if (After(line, "fov ", value)) script.Fov = ScriptNumber(std::string(value));
     } else if (depth == 3 && path && line.find('(') != std::string::npos) {
       ReadVector(line, vector);
-      path->Points.Items.push_back(vector);
-      SetCount(path->Points);
+      points.Of(script, path).push_back(vector);
     }
   }
+  SetPoints(script.Camera.Points, std::move(points.camera));
+  SetPoints(script.Target.Points, std::move(points.target));
   return script;
 }
 
@@ -205,8 +218,8 @@ void SetUpSegment(TRTCWCameraScriptData& path) {
     path.Segment = -1;
     return;
   }
-  path.Start = path.Points.Items[static_cast<size_t>(path.Segment)];
-  path.End = path.Points.Items[static_cast<size_t>(path.Segment) + 1];
+  path.Start = path.Points[static_cast<size_t>(path.Segment)];
+  path.End = path.Points[static_cast<size_t>(path.Segment) + 1];
   path.Velocity = Scaled(path.End - path.Start, path.BaseVelocity);
 }
 
@@ -226,10 +239,7 @@ void FollowPath(TRTCWCameraScriptData& path, Vec3& position, float frameSeconds,
   if (path.Fixed) return;  // a fixed path stops at its end
   ++path.Segment;
   SetUpSegment(path);
-  if (path.Segment < 0) {
-    path.Points.Items.clear();
-    path.Points.Count = 0;
-  }
+  if (path.Segment < 0) path.Points.Count = 0;  // used up; the shared points stay
 }
 
 void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
@@ -240,12 +250,12 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
 
   Vec3 position;
   if (script.Camera.Fixed) position = script.Camera.Start;
-  else if (script.Camera.Points.Count > 0) position = script.Camera.Points.Items[0];
+  else if (script.Camera.Points.Count > 0) position = script.Camera.Points[0];
   Vec3 target;
   if (script.Target.Fixed) {
     target = script.Target.Start;
   } else if (script.Target.Points.Count > 0) {
-    target = script.Target.Points.Items[0];
+    target = script.Target.Points[0];
   } else {
     Host().Log("Error: No Target");
   }

@@ -224,7 +224,9 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
     block = static_cast<int32_t>(b->second);
   };
 
-  // Every startcam line gets a script of its own; the file is read once.
+  // Every startcam line gets a script of its own; the file is read and
+  // parsed once, and its scripts share the points (a copy is the small
+  // playback state).
   std::map<std::string, int32_t> cameraFiles;  // path -> first script loaded from it
   int32_t blocks = 0;
   for (TRTCWScripts& record : LevelScripts.Items) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "engine/common/cvars.h"
 #include "engine/common/engine_hooks.h"
@@ -54,11 +55,11 @@ void WorldActiveChanged() {
 void CentreCursor() { platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2); }
 
 bool ValidItem(const TRTCWMenus& menu, int32_t item) {
-  return item >= 0 && item < static_cast<int32_t>(menu.Def.Items.size());
+  return item >= 0 && item < static_cast<int32_t>(menu.Def->Items.size());
 }
 
 TRTCWMenuItem& ItemAt(TRTCWMenus& menu, int32_t item) {
-  return menu.Def.Items[static_cast<size_t>(item)].Item;
+  return MutableDef(menu).Items[static_cast<size_t>(item)].Item;
 }
 
 // ---- loading --------------------------------------------------------------------------
@@ -117,15 +118,23 @@ void LoadMenuGraphics() {
     ConsoleShader = InterfaceShaders->FindShader("console");
     Console2Shader = InterfaceShaders->FindShader("console2");
   }
+  // Records shared by the menus of one file are resolved once, for all.
+  std::unordered_set<const TRTCWmenuDef*> resolved;
   for (TRTCWMenus& menu : MenuSystem.Menus) {
-    ResolveBackground(menu.Def.Menu);
-    for (TRTCWMenuItems& entry : menu.Def.Items) ResolveBackground(entry.Item);
     ResolveCursor(menu.Assets);
+    if (!resolved.insert(menu.Def.get()).second) continue;
+    TRTCWmenuDef& def = SharedDefForLoad(menu);
+    ResolveBackground(def.Menu);
+    for (TRTCWMenuItems& entry : def.Items) ResolveBackground(entry.Item);
   }
 }
 
 void StartMenuVideos(TRTCWMenus& menu) {
-  for (TRTCWMenuItems& entry : menu.Def.Items) {
+  const auto& items = menu.Def->Items;
+  if (std::none_of(items.begin(), items.end(),
+                   [](const TRTCWMenuItems& entry) { return !entry.Item.Cinematic.empty(); }))
+    return;
+  for (TRTCWMenuItems& entry : MutableDef(menu).Items) {
     TRTCWMenuItem& item = entry.Item;
     if (item.Cinematic.empty()) continue;
     const std::string& name = item.Cinematic;
@@ -148,7 +157,11 @@ void StartMenuVideos(TRTCWMenus& menu) {
 }
 
 void StopMenuVideos(TRTCWMenus& menu) {
-  for (TRTCWMenuItems& entry : menu.Def.Items) {
+  const auto& items = menu.Def->Items;
+  if (std::all_of(items.begin(), items.end(),
+                  [](const TRTCWMenuItems& entry) { return entry.Item.CinematicId == -1; }))
+    return;
+  for (TRTCWMenuItems& entry : MutableDef(menu).Items) {
     if (entry.Item.CinematicId == -1) continue;
     FreeCinematic(entry.Item.CinematicId);
     entry.Item.CinematicId = -1;
@@ -156,7 +169,7 @@ void StopMenuVideos(TRTCWMenus& menu) {
 }
 
 void ApplyCvarTests(TRTCWMenus& menu) {
-  for (int32_t number : menu.Def.CvarItems) {
+  for (int32_t number : menu.Def->CvarItems) {
     if (!ValidItem(menu, number)) continue;
     TRTCWMenuItem& item = ItemAt(menu, number);
     const int32_t index = Cvars.FindVariable(item.CvarTest);
@@ -188,8 +201,8 @@ bool TakeKey(int key) {
 // widgets the engine cannot serve are passed over.
 int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
   std::vector<int32_t> focusable;
-  for (const int32_t number : menu.Def.Focusable)
-    if (ValidItem(menu, number) && ItemEnabled(menu.Def.Items[static_cast<size_t>(number)].Item))
+  for (const int32_t number : menu.Def->Focusable)
+    if (ValidItem(menu, number) && ItemEnabled(menu.Def->Items[static_cast<size_t>(number)].Item))
       focusable.push_back(number);
   if (focusable.empty()) return -1;
   if (step > 0) {
@@ -197,7 +210,7 @@ int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
       if (number > menu.Focus) return number;
     return focusable.front();
   }
-  const int32_t from = menu.Focus <= 0 ? static_cast<int32_t>(menu.Def.Items.size()) : menu.Focus;
+  const int32_t from = menu.Focus <= 0 ? static_cast<int32_t>(menu.Def->Items.size()) : menu.Focus;
   for (auto it = focusable.rbegin(); it != focusable.rend(); ++it)
     if (*it < from) return *it;
   return focusable.back();
@@ -214,15 +227,15 @@ void HandleMenuKeys(int32_t number) {
   if (HandleWidgetKeys(number)) return;
   const bool back = KeyState[kVirtualKeyLeft] || KeyState[kVirtualKeyUp];
   const bool forward = KeyState[kVirtualKeyRight] || KeyState[kVirtualKeyDown];
-  if (back && !menu.Def.Focusable.empty()) {
+  if (back && !menu.Def->Focusable.empty()) {
     menu.Focus = NextFocus(menu, -1);
     KeyState[kVirtualKeyLeft] = KeyState[kVirtualKeyUp] = 0;
   } else if (forward) {
     menu.Focus = NextFocus(menu, 1);
     KeyState[kVirtualKeyRight] = KeyState[kVirtualKeyDown] = 0;
   }
-  if (TakeKey(kVirtualKeyReturn) && !menu.Def.Focusable.empty() && ValidItem(menu, menu.Focus))
-    RunMenuAction(menu.Def.Items[static_cast<size_t>(menu.Focus)].Action, number);
+  if (TakeKey(kVirtualKeyReturn) && !menu.Def->Focusable.empty() && ValidItem(menu, menu.Focus))
+    RunMenuAction(menu.Def->Items[static_cast<size_t>(menu.Focus)].Action, number);
 }
 
 // ---- drawing --------------------------------------------------------------------------
@@ -287,7 +300,7 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
 // One record: the menu's own (number -1) or an item's.
 void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
-  TRTCWMenuItem& record = itemNumber < 0 ? menu.Def.Menu : ItemAt(menu, itemNumber);
+  TRTCWMenuItem& record = itemNumber < 0 ? MutableDef(menu).Menu : ItemAt(menu, itemNumber);
   if (record.Fading) {
     const double seconds = MenuHooks().frameSeconds ? MenuHooks().frameSeconds() : 0.0;
     float step = menu.Assets.FadeCycle != 0.0f
@@ -307,13 +320,13 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
     if (MouseButtons[1]) {
       MouseButtons[1] = 0;
       if (!ClickWidget(menuNumber, itemNumber, view))
-        RunMenuAction(menu.Def.Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
+        RunMenuAction(menu.Def->Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
     }
   }
   // The menu may have closed under the click.
   if (!menu.Open) return;
   const bool focused = menu.Focus == itemNumber;
-  TMenuColour colour = focused ? menu.Def.Menu.FocusColor : record.ForeColor;
+  TMenuColour colour = focused ? menu.Def->Menu.FocusColor : record.ForeColor;
   if (!enabled) colour = {0.45f, 0.45f, 0.45f, record.ForeColor[3] * 0.6f};
   DrawBackground(record, rect, itemNumber < 0);
   // The focused item stands out even where the file's focus colour is close
@@ -398,7 +411,7 @@ void OpenMenu(const std::string& name) {
       break;
     }
     menu.Open = true;
-    RunMenuAction(menu.Def.OnOpen, i);
+    RunMenuAction(menu.Def->OnOpen, i);
     // Its own opening action may have closed it again.
     if (!menu.Open) continue;
     StartMenuVideos(menu);
@@ -445,7 +458,7 @@ void MenuEscape() {
   if (MenuSystem.OpenStack.empty()) return;
   const int32_t top = MenuSystem.OpenStack.back();
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(top)];
-  const TRTCWMenuItem& onEsc = menu.Def.OnEsc;
+  const TRTCWMenuItem& onEsc = menu.Def->OnEsc;
   // A menu that says nothing for Escape (Team Arena's in-game menu; one whose
   // only escape is a uiScript this engine does not do) closes: Escape steps
   // back to the menu below, or to the game. The last menu without a level
@@ -474,7 +487,7 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   if (a.SetBack && ValidItem(menu, a.SetBackItem)) ItemAt(menu, a.SetBackItem).BackColor = a.SetBackColor;
   if (a.SetFore && ValidItem(menu, a.SetForeItem)) ItemAt(menu, a.SetForeItem).ForeColor = a.SetForeColor;
   const auto setVisible = [&](const std::string& name, bool visible) {
-    for (TRTCWMenuItems& entry : menu.Def.Items)
+    for (TRTCWMenuItems& entry : MutableDef(menu).Items)
       if (SameText(entry.Item.Name, name) || SameText(entry.Item.Group, name))
         entry.Item.Visible = visible;
   };
@@ -517,15 +530,15 @@ void DrawMenus() {
     if (!menu.Open) continue;
     view.sx = w / 640.0f;
     view.sy = h / 480.0f;
-    if (!menu.Def.Menu.FullScreen) {
-      view.ox = w / 2 - view.sx * menu.Def.Menu.Rect[2] / 2;
-      view.oy = view.sy * menu.Def.Menu.Rect[3] / 2 - h / 2;
+    if (!menu.Def->Menu.FullScreen) {
+      view.ox = w / 2 - view.sx * menu.Def->Menu.Rect[2] / 2;
+      view.oy = view.sy * menu.Def->Menu.Rect[3] / 2 - h / 2;
     }
     view.mouseX = static_cast<float>(cursorX);
     view.mouseY = h - static_cast<float>(cursorY);
     DrawRecord(number, -1, view);
-    for (int32_t i = 0; i < static_cast<int32_t>(menu.Def.Items.size()); ++i)
-      if (ItemAt(menu, i).Visible) DrawRecord(number, i, view);
+    for (int32_t i = 0; i < static_cast<int32_t>(menu.Def->Items.size()); ++i)
+      if (menu.Def->Items[static_cast<size_t>(i)].Item.Visible) DrawRecord(number, i, view);
     if (view.top) DrawCursor(menu.Assets, view);
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "engine/common/cvars.h"
 #include "engine/common/log.h"
@@ -475,7 +476,7 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   TRTCWMenus menu;
   menu.Name = MenuNameOfFile(fileName);
   menu.Assets.Cursor = sources.defaultCursor;
-  TRTCWmenuDef& def = menu.Def;
+  TRTCWmenuDef& def = MutableDef(menu);
 
   enum class Section { kNone, kAsset, kMenu } section = Section::kNone;
   enum class Part { kMenu, kOnOpen, kOnEsc, kItem } part = Part::kMenu;
@@ -620,18 +621,28 @@ TMenuScripts LoadMenuScripts(const TMenuSources& sources) {
   if (read(find("ui/menus.txt"), list)) {
     std::string ingame;
     if (read(find("ui/ingame.txt"), ingame)) list += "\n" + ingame;
+    // A file the list names again is read and parsed once: its later
+    // lines add copies of the first menu parsed from it (-1: no such file).
+    std::unordered_map<std::string, int32_t> parsed;
     for (std::string_view raw : SplitLineViews(list)) {
       const std::string line = Lower(CleanMenuLine(raw, true));
       if (!Contains(line, "loadmenu")) continue;
       const size_t open = line.find('"');
       const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
       if (close == std::string::npos) continue;
-      const std::string path = find(line.substr(open + 1, close - open - 1));
+      const std::string name = line.substr(open + 1, close - open - 1);
+      const auto [known, first] = parsed.try_emplace(Lower(name), -1);
+      if (!first) {
+        if (known->second >= 0)
+          scripts.Menus.push_back(scripts.Menus[static_cast<size_t>(known->second)]);
+        continue;
+      }
+      const std::string path = find(name);
       if (path.empty() || !read(path, text)) continue;
       TMenuFileReport report;
-      scripts.Menus.push_back(ParseMenuFile(text, line.substr(open + 1, close - open - 1),
-                                            scripts.Defines, sources, &scripts.SkippedLines,
-                                            &report));
+      known->second = static_cast<int32_t>(scripts.Menus.size());
+      scripts.Menus.push_back(
+          ParseMenuFile(text, name, scripts.Defines, sources, &scripts.SkippedLines, &report));
       if (report.SkippedLines > 0) scripts.Reports.push_back(std::move(report));
     }
   }
@@ -658,10 +669,19 @@ bool TakesFocus(const TRTCWMenuItem& item) {
   }
 }
 
+// Every record set is made as a TRTCWmenuDef (never const): writing through
+// the shared pointer is sound.
+TRTCWmenuDef& SharedDefForLoad(TRTCWMenus& menu) { return const_cast<TRTCWmenuDef&>(*menu.Def); }
+
+TRTCWmenuDef& MutableDef(TRTCWMenus& menu) {
+  if (menu.Def.use_count() > 1) menu.Def = std::make_shared<TRTCWmenuDef>(*menu.Def);
+  return SharedDefForLoad(menu);
+}
+
 int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name) {
   if (name.empty()) return -1;
-  for (size_t i = 0; i < menu.Def.Items.size(); ++i)
-    if (SameText(menu.Def.Items[i].Item.Name, name)) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < menu.Def->Items.size(); ++i)
+    if (SameText(menu.Def->Items[i].Item.Name, name)) return static_cast<int32_t>(i);
   return -1;
 }
 

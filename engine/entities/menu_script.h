@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -125,9 +126,18 @@ struct TRTCWMenus {
   bool Open = false;
   std::string Name;
   TRTCWassetGlobalDef Assets;
-  TRTCWmenuDef Def;
+  // The records as parsed, read-only and shared by the menus loaded from
+  // one file. A menu whose records change at run time (visibility, colours,
+  // fading, list rows, videos) takes its own copy first: `MutableDef`.
+  std::shared_ptr<const TRTCWmenuDef> Def = std::make_shared<TRTCWmenuDef>();
   int32_t Focus = -1;
 };
+
+// The menu's records to change: copied first when another menu shares them.
+TRTCWmenuDef& MutableDef(TRTCWMenus& menu);
+// The records as they are, shared or not: for the load's resolution of
+// shaders and textures, the same for every menu that shares them.
+TRTCWmenuDef& SharedDefForLoad(TRTCWMenus& menu);
 
 struct TDefinition {
   std::string Name;  // both lower case

@@ -395,7 +395,7 @@ void DrawMapList(const TRTCWMenus& menu, TRTCWMenuItem& item, const TMenuView& v
   ClampList(item, count);
   const float rowHeight = RowHeight(item);
   const int32_t rows = VisibleRows(item);
-  const TMenuColour& focus = menu.Def.Menu.FocusColor;
+  const TMenuColour& focus = menu.Def->Menu.FocusColor;
   const float scale = TextScale(item);
   for (int32_t row = 0; row < rows && item.ListTop + row < count; ++row) {
     const int32_t index = item.ListTop + row;
@@ -430,7 +430,7 @@ void DrawMapList(const TRTCWMenus& menu, TRTCWMenuItem& item, const TMenuView& v
 
 // The level chosen in the menu's level list; "" when it has none.
 std::string ChosenLevel(const TRTCWMenus& menu) {
-  for (const TRTCWMenuItems& entry : menu.Def.Items) {
+  for (const TRTCWMenuItems& entry : menu.Def->Items) {
     if (!IsMapList(entry.Item)) continue;
     const std::vector<std::string>& levels = Levels();
     if (levels.empty()) return {};
@@ -505,10 +505,10 @@ TUIScript UIScriptOf(const std::string& line) {
 // Every action record of a menu, for the load report.
 template <typename F>
 void ForEachAction(const TRTCWMenus& menu, F&& f) {
-  f(menu.Def.Menu);
-  f(menu.Def.OnOpen);
-  f(menu.Def.OnEsc);
-  for (const TRTCWMenuItems& entry : menu.Def.Items) {
+  f(menu.Def->Menu);
+  f(menu.Def->OnOpen);
+  f(menu.Def->OnEsc);
+  for (const TRTCWMenuItems& entry : menu.Def->Items) {
     f(entry.Action);
     f(entry.DoubleClick);
   }
@@ -553,7 +553,7 @@ bool ItemEnabled(const TRTCWMenuItem& item) {
 
 void DrawItemWidget(TRTCWMenus& menu, int32_t itemNumber, const TScreenRect& rect,
                     const TMenuColour& colour, const TMenuView& view) {
-  TRTCWMenuItem& item = menu.Def.Items[static_cast<size_t>(itemNumber)].Item;
+  TRTCWMenuItem& item = MutableDef(menu).Items[static_cast<size_t>(itemNumber)].Item;
   if (IsValueWidget(item)) DrawValue(item, colour, view);
   else if (IsMapList(item)) DrawMapList(menu, item, view);
   if (item.OwnerDraw == kOwnerDrawMapCinematic || item.OwnerDraw == kOwnerDrawMapPreview)
@@ -562,8 +562,8 @@ void DrawItemWidget(TRTCWMenus& menu, int32_t itemNumber, const TScreenRect& rec
 
 bool HandleWidgetKeys(int32_t menuNumber) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
-  if (menu.Focus < 0 || menu.Focus >= static_cast<int32_t>(menu.Def.Items.size())) return false;
-  TRTCWMenuItems& entry = menu.Def.Items[static_cast<size_t>(menu.Focus)];
+  if (menu.Focus < 0 || menu.Focus >= static_cast<int32_t>(menu.Def->Items.size())) return false;
+  TRTCWMenuItems& entry = MutableDef(menu).Items[static_cast<size_t>(menu.Focus)];
   TRTCWMenuItem& item = entry.Item;
   const auto take = [](int key) {
     if (!KeyState[key]) return false;
@@ -610,7 +610,7 @@ bool HandleWidgetKeys(int32_t menuNumber) {
 
 bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
-  TRTCWMenuItems& entry = menu.Def.Items[static_cast<size_t>(itemNumber)];
+  TRTCWMenuItems& entry = MutableDef(menu).Items[static_cast<size_t>(itemNumber)];
   TRTCWMenuItem& item = entry.Item;
   float mx = 0.0f, my = 0.0f;
   MouseInVirtual(view, mx, my);

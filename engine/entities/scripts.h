@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -174,9 +175,14 @@ void StartPlayerStartEvent(bool run);
 
 // ---- camera scripts --------------------------------------------------------------------
 
+// A path's points. The parsed points are read-only and shared by every
+// script loaded from the same file; `Count` is this script's own: a
+// playback that uses the path up sets it to 0, the points stay for the
+// other scripts.
 struct TRTCWCPosList {
-  std::vector<Vec3> Items;
+  std::shared_ptr<const std::vector<Vec3>> Items;
   int32_t Count = 0;
+  const Vec3& operator[](size_t i) const { return (*Items)[i]; }
 };
 
 struct TRTCWCameraScriptData {
