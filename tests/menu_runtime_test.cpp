@@ -113,7 +113,7 @@ class MenuEngineTest : public vxtest::EngineTest {
     Frame();
   }
   static int32_t ItemNumberWithCvar(int menu, const std::string& cvar) {
-    const auto& items = Menu(menu).Def.Items;
+    const auto& items = Menu(menu).Def->Items;
     for (size_t i = 0; i < items.size(); ++i)
       if (items[i].Item.Cvar == cvar) return static_cast<int32_t>(i);
     return -1;
@@ -665,7 +665,7 @@ TEST_F(OpenArenaMenuTest, ControlsPageBindsKeys) {
   EXPECT_EQ(KeysOf("+forward"), std::vector<std::string>{"uparrow"});
   EXPECT_TRUE(vx::Bindings.commands['W'].empty());
   // A click on the widget waits too; Backspace unbinds.
-  const vx::TRTCWMenuItem& item = Menu(controls).Def.Items[static_cast<size_t>(forward)].Item;
+  const vx::TRTCWMenuItem& item = Menu(controls).Def->Items[static_cast<size_t>(forward)].Item;
   if (item.Visible) {
     ClickAt(item.Rect[0] + 10, item.Rect[1] + item.Rect[3] / 2);
   } else {

@@ -411,7 +411,7 @@ TEST(MenuScript, EditFieldLengths) {
   const std::pair<const char*, int32_t> cases[] = {
       {"five", 5}, {"huge", vx::kMaxFieldChars}, {"negative", 0}, {"word", 0}, {"none", 0}};
   for (const auto& [name, length] : cases)
-    EXPECT_EQ(m.Def.Items[static_cast<size_t>(vx::FindMenuItem(m, name))].Item.MaxChars, length)
+    EXPECT_EQ(m.Def->Items[static_cast<size_t>(vx::FindMenuItem(m, name))].Item.MaxChars, length)
         << name;
 }
 

@@ -215,12 +215,12 @@ TRTCWMenuItem* CapturedItem() {
                      MenuSystem.OpenStack.back() == capture.menu &&
                      MenuSystem.Menus[static_cast<size_t>(capture.menu)].Open;
   TRTCWMenus* menu = onTop ? &MenuSystem.Menus[static_cast<size_t>(capture.menu)] : nullptr;
-  if (!menu || capture.item < 0 || capture.item >= static_cast<int32_t>(menu->Def.Items.size()) ||
-      !ItemEnabled(menu->Def.Items[static_cast<size_t>(capture.item)].Item)) {
+  if (!menu || capture.item < 0 || capture.item >= static_cast<int32_t>(menu->Def->Items.size()) ||
+      !ItemEnabled(menu->Def->Items[static_cast<size_t>(capture.item)].Item)) {
     capture = {};
     return nullptr;
   }
-  return &menu->Def.Items[static_cast<size_t>(capture.item)].Item;
+  return &MutableDef(*menu).Items[static_cast<size_t>(capture.item)].Item;
 }
 
 size_t FieldLimit(const TRTCWMenuItem& item) {
@@ -232,7 +232,7 @@ void StartCapture(int32_t menuNumber, int32_t itemNumber) {
   TCapture& capture = Widgets().capture;
   capture = {menuNumber, itemNumber, {}};
   const TRTCWMenuItem& item =
-      MenuSystem.Menus[static_cast<size_t>(menuNumber)].Def.Items[static_cast<size_t>(itemNumber)].Item;
+      MenuSystem.Menus[static_cast<size_t>(menuNumber)].Def->Items[static_cast<size_t>(itemNumber)].Item;
   if (IsTextField(item)) {
     capture.text = MenuSettingValue(item.Cvar);
     if (capture.text.size() > FieldLimit(item)) capture.text.resize(FieldLimit(item));
@@ -677,7 +677,7 @@ bool HandleCapturedKeys(int32_t menuNumber) {
       capture = {};
       for (uint8_t& key : KeyState) key = 0;
       RunMenuAction(MenuSystem.Menus[static_cast<size_t>(menuNumber)]
-                        .Def.Items[static_cast<size_t>(itemNumber)].Action,
+                        .Def->Items[static_cast<size_t>(itemNumber)].Action,
                     menuNumber);
       return true;
     }
