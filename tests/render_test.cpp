@@ -165,6 +165,48 @@ TEST(StageMath, ColoursComeFromTheFirstRgbGenAndClampForNonOpaqueShaders) {
   EXPECT_EQ(colours(vx::TStageVariant::kSky), (std::array<int, 4>{200, 20, 5, 40}));
 }
 
+// A blended stage's own alpha (islanddm's water: "blendfunc blend" with
+// "alphagen wave ... 0.5 0 ...") replaces the colour source's, constant or
+// per vertex; without it the water covered everything behind it.
+TEST(StageMath, AlphaGenSetsTheStageAlpha) {
+  vx::TShader shader;
+  shader.Layers.resize(1);
+  vx::TLayer& layer = shader.Layers[0];
+  layer.Blend = true;
+  layer.BlendSrc = GL_SRC_ALPHA;
+  layer.BlendDst = GL_ONE_MINUS_SRC_ALPHA;
+  vx::TBSPVertex vertex;
+  vertex.colour[0] = 200, vertex.colour[1] = 20, vertex.colour[2] = 5, vertex.colour[3] = 255;
+  uint8_t out[4] = {};
+  const auto colours = [&](double t) {
+    vx::ComputeStageColours(shader, 0, &vertex, 1, vx::TStageVariant::kLevelFace, t, out, 4);
+    return std::array<int, 4>{out[0], out[1], out[2], out[3]};
+  };
+  const int32_t bits = vx::ShaderRender.drawnOverbrightBits;
+  vx::ShaderRender.drawnOverbrightBits = 0;
+  layer.RgbGens = {Mod(vx::kRgbConst, {0.384314f, 0.501961f, 0.568627f})};
+  layer.HasAlphaGen = true;
+  layer.AlphaGen = Mod(vx::kRgbWave, {}, {5, 0.5f, 0, 0, 1});  // inverse sawtooth, no amplitude
+  EXPECT_EQ(colours(0.0), (std::array<int, 4>{98, 128, 145, 128}));
+  EXPECT_EQ(colours(0.7), (std::array<int, 4>{98, 128, 145, 128}));
+  std::array<uint8_t, 4> constant{};
+  ASSERT_TRUE(vx::ConstantStageColour(shader, layer, vx::TStageVariant::kLevelFace, 0.0, constant));
+  EXPECT_EQ(constant[3], 128);
+  // A waving alpha follows the clock; a fixed one holds.
+  layer.AlphaGen = Mod(vx::kRgbWave, {}, {1, 0.5f, 0.5f, 0, 1});  // sine
+  EXPECT_EQ(colours(0.25)[3], 255);
+  EXPECT_EQ(colours(0.75)[3], 0);
+  layer.AlphaGen = Mod(vx::kRgbConst, {0.25f});
+  EXPECT_EQ(colours(3.0)[3], 64);
+  // Over vertex colours: the vertex's colour, the stage's alpha.
+  layer.RgbGens = {Mod(5, {})};
+  EXPECT_EQ(colours(0.0), (std::array<int, 4>{200, 20, 5, 64}));
+  // An alpha alone leaves the texture's colour white.
+  layer.RgbGens.clear();
+  EXPECT_EQ(colours(0.0), (std::array<int, 4>{255, 255, 255, 64}));
+  vx::ShaderRender.drawnOverbrightBits = bits;
+}
+
 TEST(StageMath, WaveDeformationMovesAlongTheNormal) {
   vx::TShader shader;
   vx::TDeform deform;

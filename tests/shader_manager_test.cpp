@@ -342,6 +342,22 @@ TEST(ShaderKeywords, StageKeywords) {
          EXPECT_EQ(l.RgbGens[1].Kind, 5);
          EXPECT_EQ(l.RgbGens[2].Kind, 255);  // unknown kinds keep the low byte of -1
        }},
+      {"alphagen wave inversesawtooth 0.5 0 0 1", [](const vx::TLayer& l, const vx::TShader&) {
+         ASSERT_TRUE(l.HasAlphaGen);
+         EXPECT_EQ(l.AlphaGen.Kind, 2);
+         EXPECT_EQ(l.AlphaGen.Wave.Func, 5);
+         EXPECT_EQ(l.AlphaGen.Wave.Base, 0.5f);
+         EXPECT_EQ(l.AlphaGen.Wave.Amplitude, 0.0f);
+         EXPECT_EQ(l.RgbGenCount, 0);
+       }},
+      {"alphaGen const 0.25", [](const vx::TLayer& l, const vx::TShader&) {
+         ASSERT_TRUE(l.HasAlphaGen);
+         EXPECT_EQ(l.AlphaGen.Kind, vx::kRgbConst);
+         EXPECT_EQ(l.AlphaGen.Values[0], 0.25f);
+       }},
+      {"alphagen vertex\nalphagen lightingspecular", [](const vx::TLayer& l, const vx::TShader&) {
+         EXPECT_FALSE(l.HasAlphaGen);  // left to the colour source
+       }},
       {"tcgen environment", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.TcGen, 1); }},
       {"tcgen sphere", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.TcGen, 0); }},
       {"blendfunc gl_one gl_zero", [](const vx::TLayer& l, const vx::TShader& s) {

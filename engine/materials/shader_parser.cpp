@@ -443,6 +443,22 @@ void ParseStageKeyword(TShader& shader, TLayer& layer, const bool firstStage, Li
       }
     }
     layer.RgbGens.push_back(mod);
+  } else if (keyword == "alphagen") {
+    // Only a fixed or waving alpha is kept; the other sources leave the
+    // stage's alpha to its colour source.
+    if (!line.Require(1)) return;
+    if (line.Token(1) == "const" || line.Token(1) == "constant") {
+      if (!line.Require(2)) return;
+      layer.AlphaGen = {};
+      layer.AlphaGen.Kind = kRgbConst;
+      layer.AlphaGen.Values[0] = line.Number(2);
+      layer.HasAlphaGen = true;
+    } else if (line.Token(1) == "wave") {
+      layer.AlphaGen = {};
+      layer.AlphaGen.Kind = 2;  // wave, as rgbgen's
+      layer.AlphaGen.Wave = ReadWave(line, 2);
+      layer.HasAlphaGen = true;
+    }
   } else if (keyword == "tcgen") {
     if (!line.Require(1)) return;
     const int32_t value = line.Value(1);
@@ -457,7 +473,7 @@ void ParseStageKeyword(TShader& shader, TLayer& layer, const bool firstStage, Li
   } else if (keyword == "blendfunc" || keyword == "blend") {
     ParseBlend(shader, layer, firstStage, line);
   }
-  // "detail", "alphagen" and every other keyword have no effect.
+  // "detail" and every other keyword have no effect.
 }
 
 // "fogparms (0.5 0.5 0.5) 512" reads like "fogparms ( 0.5 0.5 0.5 ) 512".

@@ -101,6 +101,10 @@ struct TLayer {
   int32_t TcModCount = 0;                           // == TcMods.size()
   std::vector<TLayerMod> RgbGens;                   // only the first is evaluated
   int32_t RgbGenCount = 0;                          // == RgbGens.size()
+  // "alphagen const a" or "alphagen wave ...": the stage's alpha in place
+  // of the colour source's (Kind kRgbConst with Values[0], or kRgbWave).
+  bool HasAlphaGen = false;
+  TLayerMod AlphaGen;
   float AnimFrequency = 0.0f;  // frames per second; 0 = not animated
   bool Blend = false;
   bool AlphaTest = false;

@@ -185,10 +185,35 @@ bool StageDefaultsToIdentityLight(const TLayer& layer) {
 }
 
 bool StageHasOwnColour(const TLayer& layer) {
-  return !layer.RgbGens.empty() || StageDefaultsToIdentityLight(layer);
+  return !layer.RgbGens.empty() || layer.HasAlphaGen || StageDefaultsToIdentityLight(layer);
 }
 
+namespace {
+
+// The stage's own alpha over a colour's: "alphagen const" or "wave".
+void ApplyAlphaGen(const TLayer& layer, double t, uint8_t* rgba) {
+  if (!layer.HasAlphaGen) return;
+  const double a = layer.AlphaGen.Kind == kRgbConst
+                       ? static_cast<double>(layer.AlphaGen.Values[0])
+                       : static_cast<double>(EvaluateWaveAt(layer.AlphaGen.Wave, t));
+  rgba[3] = ClampByte(std::nearbyint(a * 255.0));
+}
+
+bool ConstantColourOfGen(const TShader& shader, const TLayer& layer, TStageVariant variant,
+                         double t, std::array<uint8_t, 4>& rgba);
+
+}  // namespace
+
 bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVariant variant,
+                         double t, std::array<uint8_t, 4>& rgba) {
+  if (!ConstantColourOfGen(shader, layer, variant, t, rgba)) return false;
+  ApplyAlphaGen(layer, t, rgba.data());
+  return true;
+}
+
+namespace {
+
+bool ConstantColourOfGen(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba) {
   if (StageDefaultsToIdentityLight(layer)) {
     const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
@@ -196,7 +221,12 @@ bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVaria
     if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
     return true;
   }
-  if (layer.RgbGens.empty()) return false;
+  if (layer.RgbGens.empty()) {
+    if (!layer.HasAlphaGen) return false;
+    rgba = {255, 255, 255, 255};  // an alpha alone: the texture's own colour
+    if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
+    return true;
+  }
   const TLayerMod& gen = layer.RgbGens.front();
   switch (gen.Kind) {
     case kRgbIdentityLighting: rgba = {127, 127, 127, 255}; break;
@@ -217,6 +247,8 @@ bool ConstantStageColour(const TShader& shader, const TLayer& layer, TStageVaria
   return true;
 }
 
+}  // namespace
+
 void ComputeStageColours(const TShader& shader, int32_t stage, const TBSPVertex* vertices,
                          int32_t count, TStageVariant variant, double t, uint8_t* out,
                          size_t outStride) {
@@ -234,6 +266,7 @@ void ComputeStageColours(const TShader& shader, int32_t stage, const TBSPVertex*
     const uint8_t* own = vertices[i].colour;
     if (rgba != own) std::copy(own, own + 4, rgba);
     if (shader.NonOpaque) ClampNonOpaque(rgba, variant);
+    if (hasStage) ApplyAlphaGen(shader.Layers[static_cast<size_t>(stage)], t, rgba);
   }
 }
 

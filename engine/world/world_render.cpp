@@ -627,7 +627,8 @@ bool DeformsVertices(const TShader& shader) {
 bool StageIsStatic(const TShader& shader, const TLayer& layer, TColourSource colours) {
   if (!layer.LightmapStage && (layer.TcGen == kTcGenEnvironment || !TcModsAreAffine(layer)))
     return false;
-  return !(shader.NonOpaque && colours == TColourSource::kVertex);
+  // Vertex colours under a stage's own alpha are made per vertex.
+  return !((shader.NonOpaque || layer.HasAlphaGen) && colours == TColourSource::kVertex);
 }
 
 // The texture of a stage for the batch; false when the stage is not drawn.
