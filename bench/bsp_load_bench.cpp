@@ -123,4 +123,6 @@ BENCHMARK(BM_LoadHeadless)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::RunHeadlessBenchmarks(argc, argv, "bsp-bench"); }
+int main(int argc, char** argv) {
+  return vx::bench::RunHeadlessBenchmarks(argc, argv, "bsp-bench");
+}

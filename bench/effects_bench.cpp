@@ -142,4 +142,6 @@ BENCHMARK(BM_ParseAllMD3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::RunHeadlessBenchmarks(argc, argv, "effects-bench"); }
+int main(int argc, char** argv) {
+  return vx::bench::RunHeadlessBenchmarks(argc, argv, "effects-bench");
+}

@@ -73,7 +73,8 @@ void BM_Frame(benchmark::State& state) {
     benchmark::DoNotOptimize(draws.data());
   }
   state.counters["entities"] = static_cast<double>(vx::Level->entities.size());
-  state.counters["movers"] = static_cast<double>(vx::LevelEntities ? vx::LevelEntities->EntityObjects.size() : 0);
+  state.counters["movers"] =
+      static_cast<double>(vx::LevelEntities ? vx::LevelEntities->EntityObjects.size() : 0);
 }
 
 void Load(benchmark::State& state, bool spawn) {
@@ -106,4 +107,6 @@ BENCHMARK(BM_LoadWithout)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
-int main(int argc, char** argv) { return vx::bench::RunHeadlessBenchmarks(argc, argv, "entities-bench"); }
+int main(int argc, char** argv) {
+  return vx::bench::RunHeadlessBenchmarks(argc, argv, "entities-bench");
+}

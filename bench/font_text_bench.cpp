@@ -108,8 +108,8 @@ BENCHMARK(TextSystems)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path data = argc > 1 ? argv[1] : "/usr/share/games/openarena";
-  const vx::bench::THeadlessEngine engine(std::vector<fs::path>{data / "baseoa", data / "missionpack"},
-                                         800, 600, "fontbench");
+  const vx::bench::THeadlessEngine engine(
+      std::vector<fs::path>{data / "baseoa", data / "missionpack"}, 800, 600, "fontbench");
   int status = 0;
   if (!vx::Running || vx::Fonts.empty()) {
     std::fprintf(stderr, "the engine did not start or found no fonts under %s\n", data.c_str());

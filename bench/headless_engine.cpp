@@ -29,9 +29,9 @@ THeadlessEngine::THeadlessEngine(const std::vector<fs::path>& games, int width, 
     for (const auto& entry : fs::directory_iterator(game))
       if (entry.path().extension() == ".pk3")
         fs::create_symlink(entry.path(), base_ / "Main" / entry.path().filename());
-  std::ofstream(base_ / "Settings.ini") << "[Display]\nWidth=" << width << "\nHeight=" << height
-                                        << "\nFullScreen=0\n"
-                                        << (sound ? "" : "[Sound]\nDevice=none\n");
+  std::ofstream(base_ / "Settings.ini")
+      << "[Display]\nWidth=" << width << "\nHeight=" << height << "\nFullScreen=0\n"
+      << (sound ? "" : "[Sound]\nDevice=none\n");
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("VEXLAR_NO_DIALOGS", "1", 1);
 

@@ -5,7 +5,6 @@
 // and removes the folder.
 #pragma once
 
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,8 +15,8 @@ class THeadlessEngine {
  public:
   // `tag` names the temporary folder ("vexlar-" + tag + "-" + pid).
   // `sound` false opens no sound device ("Device=none" in [Sound]).
-  THeadlessEngine(const std::filesystem::path& game, int width, int height,
-                  const std::string& tag, bool sound = true);
+  THeadlessEngine(const std::filesystem::path& game, int width, int height, const std::string& tag,
+                  bool sound = true);
   // "Main" links the archives of every folder in `games`, in turn.
   THeadlessEngine(const std::vector<std::filesystem::path>& games, int width, int height,
                   const std::string& tag, bool sound = true);

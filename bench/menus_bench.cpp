@@ -60,8 +60,8 @@ BENCHMARK(DrawMainMenu)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   const fs::path data = argc > 1 ? argv[1] : "/usr/share/games/openarena";
-  const vx::bench::THeadlessEngine engine(std::vector<fs::path>{data / "baseoa", data / "missionpack"},
-                                         800, 600, "menubench");
+  const vx::bench::THeadlessEngine engine(
+      std::vector<fs::path>{data / "baseoa", data / "missionpack"}, 800, 600, "menubench");
   if (!vx::Running || !vx::AnyMenuOpen()) {
     std::fprintf(stderr, "the engine did not start or opened no menu from %s\n", data.c_str());
     return 1;

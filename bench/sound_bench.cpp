@@ -29,9 +29,9 @@ const std::string kOggInPk3 = "/usr/share/games/openarena/baseoa/music/OA06.ogg"
 // One second of noise-like tone, mono, as a WAV file in memory.
 std::vector<uint8_t> ToneWav() {
   const int frames = 44100;
-  std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                              16,  0,   0,   0,   1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0,
-                              2,   0,   16,  0,   'd', 'a', 't', 'a'};
+  std::vector<uint8_t> wav = {'R',  'I',  'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V',  'E',  'f', 'm',
+                              't',  ' ',  16,  0,   0, 0, 1,  0, 1,   0,   0x44, 0xAC, 0,   0,
+                              0x88, 0x58, 1,   0,   2, 0, 16, 0, 'd', 'a', 't',  'a'};
   const uint32_t size = frames * 2;
   for (int i = 0; i < 4; ++i) wav.push_back((size >> (8 * i)) & 0xFF);
   const uint32_t riff = 36 + size;
@@ -52,8 +52,9 @@ std::unique_ptr<vx::TSoundEngine> SixtyFourChannels() {
   const int32_t sample = engine->LoadSampleFromMemory(-1, "tone.wav", wav, true, true);
   for (int i = 0; i < kChannels; ++i) {
     const float angle = i * 0.1f;
-    engine->Play(-1, sample, vx::Vec3{std::cos(angle) * (50.0f + 12.0f * i), 0.0f,
-                                      std::sin(angle) * (50.0f + 12.0f * i)},
+    engine->Play(-1, sample,
+                 vx::Vec3{std::cos(angle) * (50.0f + 12.0f * i), 0.0f,
+                          std::sin(angle) * (50.0f + 12.0f * i)},
                  true);
   }
   engine->UpdateSound({});

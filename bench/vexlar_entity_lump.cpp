@@ -47,10 +47,11 @@ std::string MakeLump(long spawnPoints, long megabytes) {
   lump.reserve(target + 4096);
   char head[160];
   for (long i = 0; i < spawnPoints; ++i) {
-    const int n = std::snprintf(head, sizeof head,
-                                "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"%ld %ld 64\"\n"
-                                "\"angle\" \"%ld\"\n",
-                                i % 2000, i / 2000, i % 360);
+    const int n =
+        std::snprintf(head, sizeof head,
+                      "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"%ld %ld 64\"\n"
+                      "\"angle\" \"%ld\"\n",
+                      i % 2000, i / 2000, i % 360);
     lump.append(head, static_cast<size_t>(n));
     const size_t used = static_cast<size_t>(n) + 18;  // the comment's key, quotes and "}\n"
     lump += "\"_comment\" \"";
@@ -108,11 +109,11 @@ int main(int argc, char** argv) {
     std::memcpy(entry, bytes.data() + vx::bsp::kHeaderSize, sizeof entry);
     const vx::TEntityText parsed =
         vx::ParseEntities(std::string_view(text + entry[0], static_cast<size_t>(entry[1])));
-    std::printf("parse: %zu entities, %zu spawn points; peak %.1f MB over %.1f MB before "
-                "(%.1f MB per MB of lump)\n",
-                parsed.entities.size(), parsed.spawnPoints.size(),
-                StatusMegabytes("VmHWM:") - before, before,
-                (StatusMegabytes("VmHWM:") - before) / lumpMB);
+    std::printf(
+        "parse: %zu entities, %zu spawn points; peak %.1f MB over %.1f MB before "
+        "(%.1f MB per MB of lump)\n",
+        parsed.entities.size(), parsed.spawnPoints.size(), StatusMegabytes("VmHWM:") - before,
+        before, (StatusMegabytes("VmHWM:") - before) / lumpMB);
   }
 
   before = StatusMegabytes("VmRSS:");
@@ -124,10 +125,11 @@ int main(int argc, char** argv) {
     loaded = vx::Level->LoadBSPFromMemory(bytes, "maps/" + map + ".bsp", {false, false, false});
   }
   const double peak = StatusMegabytes("VmHWM:") - before;
-  std::printf("level load%s: %zu entities; peak %.1f MB over %.1f MB before (%.1f MB per MB of "
-              "lump), %.1f MB kept\n",
-              loaded ? "" : " FAILED", vx::Level->entities.size(), peak, before, peak / lumpMB,
-              StatusMegabytes("VmRSS:") - before);
+  std::printf(
+      "level load%s: %zu entities; peak %.1f MB over %.1f MB before (%.1f MB per MB of "
+      "lump), %.1f MB kept\n",
+      loaded ? "" : " FAILED", vx::Level->entities.size(), peak, before, peak / lumpMB,
+      StatusMegabytes("VmRSS:") - before);
   {
     const vx::bench::TQuietStdout quiet;
     vx::Level.reset();

@@ -107,7 +107,7 @@ struct TCase {
   std::string name;
   std::function<void()> set;    // state on top of the plain case
   std::function<void()> unset;  // back to the plain case
-  int grid = 1;                  // the window's quad cut into grid x grid quads
+  int grid = 1;                 // the window's quad cut into grid x grid quads
 };
 
 // The full-window quad cut into `grid` x `grid` quads of two triangles each,
@@ -155,8 +155,7 @@ int RunFill(int argc, char** argv) {
     return 1;
   }
   const GLuint mipRepeat = MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
-  const GLuint mipTrilinear =
-      MakeTexture(256, true, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
+  const GLuint mipTrilinear = MakeTexture(256, true, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
   const GLuint plainRepeat = MakeTexture(256, false, GL_LINEAR, GL_LINEAR, GL_REPEAT);
   const GLuint mipClamp = MakeTexture(256, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_CLAMP);
   const GLuint mipEdge =
@@ -164,8 +163,7 @@ int RunFill(int argc, char** argv) {
   const GLuint plainClamp = MakeTexture(256, false, GL_LINEAR, GL_LINEAR, GL_CLAMP);
   const GLuint plainEdge = MakeTexture(256, false, GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
   const GLuint nearest = MakeTexture(256, false, GL_NEAREST, GL_NEAREST, GL_REPEAT);
-  const GLuint lightmapMip =
-      MakeTexture(128, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
+  const GLuint lightmapMip = MakeTexture(128, true, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, GL_REPEAT);
   const GLuint lightmapLinear = MakeTexture(128, false, GL_LINEAR, GL_LINEAR, GL_REPEAT);
 
   glViewport(0, 0, width, height);
@@ -330,23 +328,27 @@ int RunFill(int argc, char** argv) {
          glDisableClientState(GL_COLOR_ARRAY);
          worldOff();
        }},
-      {"W replace + GL fog", both(wr, [] {
-         glEnable(GL_FOG);
-         glFogi(GL_FOG_MODE, GL_LINEAR);
-       }),
+      {"W replace + GL fog",
+       both(wr,
+            [] {
+              glEnable(GL_FOG);
+              glFogi(GL_FOG_MODE, GL_LINEAR);
+            }),
        [worldOff] {
          glDisable(GL_FOG);
          worldOff();
        }},
-      {"W replace + unit1 texture matrix", both(wr, [] {
-         glActiveTexture(GL_TEXTURE1);
-         glMatrixMode(GL_TEXTURE);
-         glLoadIdentity();
-         glScalef(1.0f, 1.0f, 1.0f);
-         glTranslatef(0.001f, 0.0f, 0.0f);
-         glMatrixMode(GL_MODELVIEW);
-         glActiveTexture(GL_TEXTURE0);
-       }),
+      {"W replace + unit1 texture matrix",
+       both(wr,
+            [] {
+              glActiveTexture(GL_TEXTURE1);
+              glMatrixMode(GL_TEXTURE);
+              glLoadIdentity();
+              glScalef(1.0f, 1.0f, 1.0f);
+              glTranslatef(0.001f, 0.0f, 0.0f);
+              glMatrixMode(GL_MODELVIEW);
+              glActiveTexture(GL_TEXTURE0);
+            }),
        [worldOff] {
          glActiveTexture(GL_TEXTURE1);
          glMatrixMode(GL_TEXTURE);
@@ -355,22 +357,23 @@ int RunFill(int argc, char** argv) {
          glActiveTexture(GL_TEXTURE0);
          worldOff();
        }},
-      {"W replace + rgb scale 2 on unit 1", both(wr, [] {
-         glActiveTexture(GL_TEXTURE1);
-         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-         glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
-         glActiveTexture(GL_TEXTURE0);
-       }),
+      {"W replace + rgb scale 2 on unit 1",
+       both(wr,
+            [] {
+              glActiveTexture(GL_TEXTURE1);
+              glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+              glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+              glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+              glActiveTexture(GL_TEXTURE0);
+            }),
        [worldOff] {
          glActiveTexture(GL_TEXTURE1);
          glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 1.0f);
          glActiveTexture(GL_TEXTURE0);
          worldOff();
        }},
-      {"W replace + fastest perspective hint", both(wr, [] {
-         glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-       }),
+      {"W replace + fastest perspective hint",
+       both(wr, [] { glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST); }),
        [worldOff] {
          glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_DONT_CARE);
          worldOff();
@@ -389,10 +392,12 @@ int RunFill(int argc, char** argv) {
       {"W replace, 40 px quads", wr, worldOff, 0},
       {"W replace, 20 px quads", wr, worldOff, 0},
       {"W replace, 10 px quads", wr, worldOff, 0},
-      {"W replace, depth equal, no writes", both(wr, [] {
-         glDepthFunc(GL_EQUAL);
-         glDepthMask(GL_FALSE);
-       }),
+      {"W replace, depth equal, no writes",
+       both(wr,
+            [] {
+              glDepthFunc(GL_EQUAL);
+              glDepthMask(GL_FALSE);
+            }),
        [worldOff] {
          glDepthFunc(GL_LEQUAL);
          glDepthMask(GL_TRUE);
@@ -405,20 +410,21 @@ int RunFill(int argc, char** argv) {
        }},
       {"W glsl (fixed varyings)", withProgram(programPlain, w), programOff},
       {"W glsl (own varyings, rgb)", withProgram(programVarying, w), programOff},
-      {"one sample, mip-nearest (replace)", [mipRepeat] {
+      {"one sample, mip-nearest (replace)",
+       [mipRepeat] {
          glEnable(GL_TEXTURE_2D);
          glBindTexture(GL_TEXTURE_2D, mipRepeat);
          glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
        },
        [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }},
-      {"one sample, linear no mips (replace)", [texLinearNoMip] {
+      {"one sample, linear no mips (replace)",
+       [texLinearNoMip] {
          glEnable(GL_TEXTURE_2D);
          glBindTexture(GL_TEXTURE_2D, texLinearNoMip);
          glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
        },
        [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }},
-      {"one sample glsl, mip-nearest", withProgram(programOneSample, bind0(mipRepeat)),
-       programOff},
+      {"one sample glsl, mip-nearest", withProgram(programOneSample, bind0(mipRepeat)), programOff},
   };
   std::vector<TCase> cases = {
       {"untextured", [] { glDisable(GL_TEXTURE_2D); }, none},
@@ -443,26 +449,33 @@ int RunFill(int argc, char** argv) {
       {"tex + blend one,one", both(bind0(mipRepeat), blend(GL_ONE, GL_ONE)), noBlend},
       {"tex + blend src_alpha,1-src_alpha",
        both(bind0(mipRepeat), blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), noBlend},
-      {"tex + alpha test", both(bind0(mipRepeat), [] {
-         glEnable(GL_ALPHA_TEST);
-         glAlphaFunc(GL_GEQUAL, 0.5f);
-       }),
+      {"tex + alpha test",
+       both(bind0(mipRepeat),
+            [] {
+              glEnable(GL_ALPHA_TEST);
+              glAlphaFunc(GL_GEQUAL, 0.5f);
+            }),
        [] { glDisable(GL_ALPHA_TEST); }},
-      {"tex + GL fog", both(bind0(mipRepeat), [] {
-         glEnable(GL_FOG);
-         glFogi(GL_FOG_MODE, GL_LINEAR);
-       }),
+      {"tex + GL fog",
+       both(bind0(mipRepeat),
+            [] {
+              glEnable(GL_FOG);
+              glFogi(GL_FOG_MODE, GL_LINEAR);
+            }),
        [] { glDisable(GL_FOG); }},
       {"tex + depth test off", both(bind0(mipRepeat), [] { glDisable(GL_DEPTH_TEST); }),
        [] { glEnable(GL_DEPTH_TEST); }},
       {"tex + depth writes off", both(bind0(mipRepeat), [] { glDepthMask(GL_FALSE); }),
        [] { glDepthMask(GL_TRUE); }},
-      {"tex + polygon offset", both(bind0(mipRepeat), [] {
-         glEnable(GL_POLYGON_OFFSET_FILL);
-         glPolygonOffset(0.1f, 100.0f);
-       }),
+      {"tex + polygon offset",
+       both(bind0(mipRepeat),
+            [] {
+              glEnable(GL_POLYGON_OFFSET_FILL);
+              glPolygonOffset(0.1f, 100.0f);
+            }),
        [] { glDisable(GL_POLYGON_OFFSET_FILL); }},
-      {"depth only (colour mask off)", [] {
+      {"depth only (colour mask off)",
+       [] {
          glDisable(GL_TEXTURE_2D);
          glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
        },
@@ -472,7 +485,8 @@ int RunFill(int argc, char** argv) {
   };
   cases.insert(cases.end(), worldCases.begin(), worldCases.end());
   for (TCase& c : cases)
-    if (c.grid == 0) c.grid = std::max(1, height / std::atoi(c.name.c_str() + c.name.find(", ") + 2));
+    if (c.grid == 0)
+      c.grid = std::max(1, height / std::atoi(c.name.c_str() + c.name.find(", ") + 2));
   // VEXLAR_FILL_ONLY="W|one" keeps the cases whose names start with one of
   // the '|'-separated prefixes ("W": the world's pass): a run under
   // callgrind is slow.

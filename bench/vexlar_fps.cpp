@@ -124,13 +124,14 @@ bool WriteJpeg(const std::string& path) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ppm") == 0) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << w << " " << h << "\n255\n";
-    out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+    out.write(reinterpret_cast<const char*>(rows.data()),
+              static_cast<std::streamsize>(rows.size()));
     return true;
   }
   std::vector<uint8_t> jpeg;
   if (!vx::EncodeJpeg(rows, w, h, 95, jpeg)) return false;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                              static_cast<std::streamsize>(jpeg.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
   return true;
 }
 
@@ -268,7 +269,8 @@ int main(int argc, char** argv) {
       // The HUD's counters summed over the frames.
       std::printf("hud faces %lld saved binds %lld\n", static_cast<long long>(facesDrawn),
                   static_cast<long long>(savedBinds));
-      std::printf("gl state %lld set %lld skipped\n", static_cast<long long>(vx::GLStateCache.driverCalls),
+      std::printf("gl state %lld set %lld skipped\n",
+                  static_cast<long long>(vx::GLStateCache.driverCalls),
                   static_cast<long long>(vx::GLStateCache.skippedCalls));
     }
   }

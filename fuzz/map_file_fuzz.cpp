@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const vx::TD3MapObject& object : map.objects)
     for (const vx::TD3Primative& primitive : object.primitives) {
       Check(primitive.firstVertex >= 0 && primitive.vertexCount >= 0);
-      Check(static_cast<size_t>(primitive.firstVertex) + static_cast<size_t>(primitive.vertexCount) <=
+      Check(static_cast<size_t>(primitive.firstVertex) +
+                static_cast<size_t>(primitive.vertexCount) <=
             map.vertices.size());
       Check(primitive.planes.size() <= vx::kMaxBrushPlanes);
       for (const int32_t plane : primitive.sidePlanes)

@@ -30,8 +30,8 @@ void Check(bool condition) {
 // module. Only its folder is removed at exit.
 vx::bench::THeadlessEngine& Engine() {
   static vx::bench::THeadlessEngine* const engine = [] {
-    auto* started = new vx::bench::THeadlessEngine(std::vector<std::filesystem::path>{}, 320, 240,
-                                                   "menu-fuzz");
+    auto* started =
+        new vx::bench::THeadlessEngine(std::vector<std::filesystem::path>{}, 320, 240, "menu-fuzz");
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Engine().BaseFolder(), ignored);

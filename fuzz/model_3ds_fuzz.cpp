@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(object.normals.size() == object.vertices.size());
     Check(object.texCoords.size() == object.vertices.size());
     for (const auto& face : object.faces)
-      for (int32_t index : face) Check(index >= 0 && static_cast<size_t>(index) < object.vertices.size());
+      for (int32_t index : face)
+        Check(index >= 0 && static_cast<size_t>(index) < object.vertices.size());
   }
   return 0;
 }

@@ -33,15 +33,29 @@ std::string StartErrorText(const int errorNumber, const std::string& program) {
   std::string reason;
   switch (errorNumber) {
     case ENOMEM:
-    case EAGAIN: reason = "Out of memory/resources"; break;
-    case ENOENT: reason = "File \"" + program + "\" not found"; break;
-    case ENOTDIR: reason = "Path not found"; break;
+    case EAGAIN:
+      reason = "Out of memory/resources";
+      break;
+    case ENOENT:
+      reason = "File \"" + program + "\" not found";
+      break;
+    case ENOTDIR:
+      reason = "Path not found";
+      break;
     case EACCES:
-    case EPERM: reason = "Access denied"; break;
+    case EPERM:
+      reason = "Access denied";
+      break;
     case ENOEXEC:
-    case ELIBBAD: reason = "Damaged or invalid exe"; break;
-    case ETXTBSY: reason = "Sharing violation"; break;
-    default: reason = "no text"; break;
+    case ELIBBAD:
+      reason = "Damaged or invalid exe";
+      break;
+    case ETXTBSY:
+      reason = "Sharing violation";
+      break;
+    default:
+      reason = "no text";
+      break;
   }
   return "Launch error #" + std::to_string(errorNumber) + ": " + reason;
 }

@@ -32,7 +32,8 @@ LauncherSettings ReadSettings(const std::string& folder) {
   s.textureDepth = ini.ReadInteger(kSection, "TextureDepth", s.textureDepth);
   s.gamma = ini.ReadInteger(kSection, "Gamma", s.gamma);
   bool fullScreen = s.fullScreen;
-  if (TextToBool(ini.ReadString(kSection, "FullScreen", "-1"), fullScreen)) s.fullScreen = fullScreen;
+  if (TextToBool(ini.ReadString(kSection, "FullScreen", "-1"), fullScreen))
+    s.fullScreen = fullScreen;
   s.lastGame = ini.ReadString(kLauncherSection, "Game", "");
   s.lastLevel = ini.ReadString(kLauncherSection, "Level", "");
   return s;

@@ -29,8 +29,7 @@ struct LauncherSettings {
 
 // The resolutions of the options dialog, in its order.
 inline constexpr std::array<const char*, 8> kResolutions = {
-    "640x480",  "800x600",  "1024x768", "1152x864",
-    "1280x720", "1280x768", "1280x960", "1280x1024"};
+    "640x480", "800x600", "1024x768", "1152x864", "1280x720", "1280x768", "1280x960", "1280x1024"};
 
 // Reads `folder`/Settings.ini; every missing or unreadable key keeps its
 // default. A FullScreen text that is no boolean keeps the default too.

@@ -107,7 +107,8 @@ void ShowLevelShot(Launcher& app) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const GLenum format = image.format == ImageFormat::RGBA ? GL_RGBA : GL_RGB;
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(image.width),
-               static_cast<GLsizei>(image.height), 0, format, GL_UNSIGNED_BYTE, image.pixels.data());
+               static_cast<GLsizei>(image.height), 0, format, GL_UNSIGNED_BYTE,
+               image.pixels.data());
 }
 
 // GetMapList + ComboBox2Change.
@@ -140,9 +141,8 @@ void Launch(Launcher& app) {
     app.message = error;
     return;
   }
-  const StartResult started =
-      LaunchEngine(kEngineProgram, EngineArguments(app.Game(), app.Level()), app.engineFolder,
-                   app.base);
+  const StartResult started = LaunchEngine(kEngineProgram, EngineArguments(app.Game(), app.Level()),
+                                           app.engineFolder, app.base);
   if (!started.ok) app.message = started.error;
 }
 
@@ -308,9 +308,11 @@ void OptionsForm(Launcher& app) {
   const bool spin = ParseInteger(app.gammaText, gamma);
   ImGui::SameLine(0, 0);
   ImGui::BeginDisabled(!spin);
-  if (ImGui::SmallButton("+") && spin) std::snprintf(app.gammaText, sizeof(app.gammaText), "%d", gamma + 1);
+  if (ImGui::SmallButton("+") && spin)
+    std::snprintf(app.gammaText, sizeof(app.gammaText), "%d", gamma + 1);
   ImGui::SameLine(0, 0);
-  if (ImGui::SmallButton("-") && spin) std::snprintf(app.gammaText, sizeof(app.gammaText), "%d", gamma - 1);
+  if (ImGui::SmallButton("-") && spin)
+    std::snprintf(app.gammaText, sizeof(app.gammaText), "%d", gamma - 1);
   ImGui::EndDisabled();
   ImGui::SetCursorPos(ImVec2(16, top + 206));
   ImGui::Checkbox("FullScreen", &c.fullScreen);
@@ -328,8 +330,7 @@ void OptionsForm(Launcher& app) {
 void MessageForm(Launcher& app) {
   constexpr float width = 281;
   // A long message (one naming folders) makes the box taller.
-  const float textHeight =
-      ImGui::CalcTextSize(app.message.c_str(), nullptr, false, width - 20).y;
+  const float textHeight = ImGui::CalcTextSize(app.message.c_str(), nullptr, false, width - 20).y;
   const float height = std::max(110.0f, 30 + textHeight + 45);
   BeginDialog("Message", "Project Vexlar: Launcher", width, height);
   ImGui::SetCursorPos(ImVec2(10, 30));
@@ -362,15 +363,21 @@ bool HandleKey(Launcher& app, const SDL_KeyboardEvent& key) {
   const int levels = static_cast<int>(app.levels.size());
   const int games = static_cast<int>(app.games.names.size());
   switch (code) {
-    case SDLK_DOWN: ChooseLevel(app, StepSelection(app.level, 1, levels)); return true;
-    case SDLK_UP: ChooseLevel(app, StepSelection(app.level, -1, levels)); return true;
+    case SDLK_DOWN:
+      ChooseLevel(app, StepSelection(app.level, 1, levels));
+      return true;
+    case SDLK_UP:
+      ChooseLevel(app, StepSelection(app.level, -1, levels));
+      return true;
     case SDLK_RIGHT:
       if (games > 1) ChooseGame(app, StepSelection(app.games.selected, 1, games));
       return true;
     case SDLK_LEFT:
       if (games > 1) ChooseGame(app, StepSelection(app.games.selected, -1, games));
       return true;
-    case SDLK_ESCAPE: app.quit = true; return true;
+    case SDLK_ESCAPE:
+      app.quit = true;
+      return true;
     case SDLK_o:
       if (key.keysym.mod & KMOD_ALT) {
         OpenOptions(app);

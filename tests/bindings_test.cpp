@@ -64,10 +64,10 @@ class BindingsTest : public vxtest::EngineTest {
         "{\n\"classname\" \"worldspawn\"\n}\n"
         "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"16 32 24\"\n\"angle\" "
         "\"90\"\n}\n";
-    const bsptest::WrittenLevel file = bsptest::WriteLevel(
-        bsptest::BlockLevel({{{-512, -64, -512}, {512, 0, 512}}}, {{"textures/test/solid", 0, 1}},
-                            start),
-        bsptest::Variant::IBSP46);
+    const bsptest::WrittenLevel file =
+        bsptest::WriteLevel(bsptest::BlockLevel({{{-512, -64, -512}, {512, 0, 512}}},
+                                                {{"textures/test/solid", 0, 1}}, start),
+                            bsptest::Variant::IBSP46);
     WriteFile("Main/maps/room.bsp", std::string(file.bytes.begin(), file.bytes.end()));
   }
 
@@ -87,15 +87,16 @@ TEST(KeyNames, NamesAndCodesRoundTrip) {
     const char* name;
     int key;
   };
-  const Case cases[] = {{"w", 'W'},        {"W", 'W'},          {"7", '7'},    {"f1", 112},
-                        {"F12", 123},      {"space", 32},       {"shift", 16}, {"enter", 13},
-                        {"uparrow", 38},   {"pgdn", 34},        {"kp_5", 101}, {"'", 222},
-                        {"\"x\"", 'X'},    {"apostrophe", 222}};
+  const Case cases[] = {{"w", 'W'},      {"W", 'W'},         {"7", '7'},    {"f1", 112},
+                        {"F12", 123},    {"space", 32},      {"shift", 16}, {"enter", 13},
+                        {"uparrow", 38}, {"pgdn", 34},       {"kp_5", 101}, {"'", 222},
+                        {"\"x\"", 'X'},  {"apostrophe", 222}};
   for (const Case& c : cases) {
     EXPECT_EQ(vx::KeyFromName(c.name), c.key) << c.name;
     EXPECT_EQ(vx::KeyFromName(vx::KeyName(c.key)), c.key) << c.name;
   }
-  for (const char* bad : {"", "f13", "f0", "nosuchkey", "ww"}) EXPECT_EQ(vx::KeyFromName(bad), -1) << bad;
+  for (const char* bad : {"", "f13", "f0", "nosuchkey", "ww"})
+    EXPECT_EQ(vx::KeyFromName(bad), -1) << bad;
   EXPECT_EQ(vx::SplitCommands("a; b \";\" c ;;  d "),
             (std::vector<std::string>{"a", "b \";\" c", "d"}));
 }
@@ -165,8 +166,9 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   Run("bind f1");
   EXPECT_TRUE(LogHas("   \"f1\" = \"cg_fps 1; cg_debug 1\""));
   for (const auto& [line, answer] : std::vector<std::pair<std::string, std::string>>{
-           {"bind nosuchkey foo", "   bind: nosuchkey is not a key name (a..z, 0..9, f1..f12, "
-                                  "space, shift, ctrl, alt, enter, tab, uparrow, ...)"},
+           {"bind nosuchkey foo",
+            "   bind: nosuchkey is not a key name (a..z, 0..9, f1..f12, "
+            "space, shift, ctrl, alt, enter, tab, uparrow, ...)"},
            {"bind ` quit", "   bind: ` always opens or closes the console and the menu"},
            {"unbind", "   Usage: unbind <key>"}}) {
     Run(line);
@@ -178,12 +180,14 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
 }
 
 TEST_F(BindingsTest, TheBindingsFileKeepsTheKeysAndSkipsBadLines) {
-  WriteFile("Bindings.cfg", "bind q \"+forward\"\n"
-                            "garbage here\n"
-                            "bind nosuchkey foo\n" +
-                                std::string(1 << 20, 'b') + "\n"
-                                "unbind w\r\n"
-                                "bind escape quit\n");
+  WriteFile("Bindings.cfg",
+            "bind q \"+forward\"\n"
+            "garbage here\n"
+            "bind nosuchkey foo\n" +
+                std::string(1 << 20, 'b') +
+                "\n"
+                "unbind w\r\n"
+                "bind escape quit\n");
   ASSERT_TRUE(Start());
   EXPECT_EQ(vx::Bindings.commands['Q'], "+forward");
   EXPECT_EQ(vx::Bindings.commands['W'], "");
@@ -244,15 +248,17 @@ TEST_F(BindingsTest, ScriptsRunLineByLineAndBadInputNeverHangs) {
       {"exec ../outside", "   exec: ../outside is not a file name inside the game folders"},
       {"exec /etc/passwd", "   exec: /etc/passwd is not a file name inside the game folders"},
       {"exec", "   Usage: exec <file>"},
-      {"exec loop", "   exec loop.cfg: scripts nested 16 deep (a script that runs itself?), stopped"},
+      {"exec loop",
+       "   exec loop.cfg: scripts nested 16 deep (a script that runs itself?), stopped"},
   };
   for (const Case& c : cases) {
     Run(c.line);
     EXPECT_TRUE(LogHas(c.answer)) << c.line << "\n" << Log();
   }
   EXPECT_EQ(Value(vx::Cg_FPS), "-1");  // the NUL file ran nothing
-  EXPECT_EQ(CountLines("   exec loop.cfg: scripts nested 16 deep (a script that runs itself?), stopped"),
-            1u);
+  EXPECT_EQ(
+      CountLines("   exec loop.cfg: scripts nested 16 deep (a script that runs itself?), stopped"),
+      1u);
   // A key whose script rebinds it and runs itself: one message per press.
   Run("bind x \"exec rebind\"");
   Tap('X');
@@ -278,8 +284,9 @@ TEST_F(BindingsTest, ViewposAndSetviewposUseTheLevelFilesCoordinates) {
            {"setviewpos 1 2", "   Usage: setviewpos <x> <y> <z> [yaw]"},
            {"setviewpos 1 2 nan", "   setviewpos: nan is not a coordinate"},
            {"setviewpos 1 2 1e30", "   setviewpos: 1e30 is not a coordinate"},
-           {"pos 1 2 3", "   pos takes no arguments: it puts the player back at the start; "
-                         "setviewpos <x> <y> <z> [yaw] puts the player at a position"}}) {
+           {"pos 1 2 3",
+            "   pos takes no arguments: it puts the player back at the start; "
+            "setviewpos <x> <y> <z> [yaw] puts the player at a position"}}) {
     Run(line);
     EXPECT_TRUE(LogHas(answer)) << line;
   }

@@ -35,8 +35,8 @@ const FixtureGlyph kGoodA{'A', 9, 10, 12, 9, 0.25f, 0.25f, 0.5f, 0.5f, "fonts/pa
 
 TEST(FontFile, ReadsRecordsAndIgnoresTrailingBytes) {
   const std::string name32(32, 'n');
-  const std::string bytes = MakeFontFile(
-      {kGoodA, {'B', 12, 11, 7, 12, 0, 0, 1, 1, name32}}, vx::kFontFileSize + 68);
+  const std::string bytes =
+      MakeFontFile({kGoodA, {'B', 12, 11, 7, 12, 0, 0, 1, 1, name32}}, vx::kFontFileSize + 68);
   vx::TVexlar_Font font;
   vx::TFontFileReport report;
   ASSERT_TRUE(vx::ParseFontFile(Span(bytes), 16, font, report));
@@ -154,8 +154,8 @@ TEST_F(FontListTest, FindFontTakesTheNearestSizeTheSmallerOnATie) {
   Add(12);
   Add(16);
   Add(48);
-  const std::pair<int32_t, int32_t> cases[] = {{16, 1}, {20, 1}, {14, 0}, {100, 2}, {0, 0},
-                                               {32, 1}, {INT_MIN, 0}, {INT_MAX, 2}};
+  const std::pair<int32_t, int32_t> cases[] = {{16, 1}, {20, 1}, {14, 0},      {100, 2},
+                                               {0, 0},  {32, 1}, {INT_MIN, 0}, {INT_MAX, 2}};
   for (const auto& [size, index] : cases) EXPECT_EQ(vx::FindFont(size), index) << size;
 }
 
@@ -350,4 +350,3 @@ TEST(FontFuzzSeeds, DISABLED_Write) {
 }
 
 }  // namespace
-

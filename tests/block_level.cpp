@@ -169,8 +169,9 @@ LevelDescription BlockLevel(const std::vector<Block>& blocks,
     face.meshVertexCount = 6;
     face.normal = {0, 0, 1};
     const float z = box.maxs[2];
-    for (const FileVec& corner : {FileVec{box.mins[0], box.mins[1], z}, FileVec{box.maxs[0], box.mins[1], z},
-                                  FileVec{box.maxs[0], box.maxs[1], z}, FileVec{box.mins[0], box.maxs[1], z}}) {
+    for (const FileVec& corner :
+         {FileVec{box.mins[0], box.mins[1], z}, FileVec{box.maxs[0], box.mins[1], z},
+          FileVec{box.maxs[0], box.maxs[1], z}, FileVec{box.mins[0], box.maxs[1], z}}) {
       D::Vertex v;
       v.position = corner;
       v.normal = {0, 0, 1};

@@ -497,7 +497,8 @@ TEST_F(BspEngine, TheLevelsFilesReplaceLinksInsteadOfWritingThroughThem) {
   EXPECT_EQ(ReadText("outside.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(base / "created-through-link.txt"));
   for (const char* name : {"maptextures.txt", "entitys.txt"}) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(base / name))) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(base / name)))
+        << name;
     EXPECT_FALSE(ReadText(name).empty()) << name;
   }
 }
@@ -509,13 +510,13 @@ TEST_F(BspEngine, LevelListenersHearEveryBeginAndEnd) {
   static std::vector<std::string> heard;
   heard.clear();
   const vx::TLevelListeners saved = vx::LevelListeners();
-  vx::RegisterLevelListener(
-      {"probe",
-       [](vx::TQuake3BSP& level) {
-         heard.push_back("begin " + std::to_string(level.faces.size()) +
-                         (&level == vx::Level.get() && vx::MapLoaded ? " current" : ""));
-       },
-       [] { heard.push_back(vx::MapLoaded ? "end loaded" : "end"); }});
+  vx::RegisterLevelListener({"probe",
+                             [](vx::TQuake3BSP& level) {
+                               heard.push_back(
+                                   "begin " + std::to_string(level.faces.size()) +
+                                   (&level == vx::Level.get() && vx::MapLoaded ? " current" : ""));
+                             },
+                             [] { heard.push_back(vx::MapLoaded ? "end loaded" : "end"); }});
   const bsptest::WrittenLevel broken = WriteLevel(
       [] {
         LevelDescription room = BoxRoom();

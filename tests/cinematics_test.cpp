@@ -227,9 +227,11 @@ TEST_F(CinematicSound, TheMixPlaysWhatFfmpegDecodesAndStopsWhenTheVideoCloses) {
   const size_t frames = mix.size() / 2;
   size_t start = 0;
   while (start < frames && std::abs(mix[2 * start]) < 100) ++start;
-  for (size_t block = start; block + 6 * kMixFramesPerPicture < start + 2 * 33075; block += kMixFramesPerPicture) {
+  for (size_t block = start; block + 6 * kMixFramesPerPicture < start + 2 * 33075;
+       block += kMixFramesPerPicture) {
     double level = 0;
-    for (size_t f = block; f < block + kMixFramesPerPicture; ++f) level = std::max(level, std::abs(double(mix[2 * f])));
+    for (size_t f = block; f < block + kMixFramesPerPicture; ++f)
+      level = std::max(level, std::abs(double(mix[2 * f])));
     EXPECT_GT(level, 1000.0) << "silent frame at " << block;
   }
   ASSERT_EQ(vx::CinematicAt(index), nullptr) << "the video did not end";
@@ -239,7 +241,8 @@ TEST_F(CinematicSound, TheMixPlaysWhatFfmpegDecodesAndStopsWhenTheVideoCloses) {
   const size_t heard = mix.size();
   for (int i = 0; i < 5; ++i) Frame(mix);
   double after = 0;
-  for (size_t i = heard + 2 * 441; i < mix.size(); ++i) after = std::max(after, std::abs(double(mix[i])));
+  for (size_t i = heard + 2 * 441; i < mix.size(); ++i)
+    after = std::max(after, std::abs(double(mix[i])));
   EXPECT_LT(after, 30.0);
 
   // The lag: where the mix matches a stretch of the reference best.
@@ -264,10 +267,12 @@ TEST_F(CinematicSound, TheMixPlaysWhatFfmpegDecodesAndStopsWhenTheVideoCloses) {
   EXPECT_LT(lag, static_cast<size_t>(3 * kMixFramesPerPicture));
   // The first 1.2 s (the last pictures' sound is cut when the video closes):
   // within a few percent of the signal on each side, the resampler's error.
-  const size_t from = 200, count = std::min<size_t>(52920, std::min(expectedFrames, mixFrames - lag) - from);
+  const size_t from = 200,
+               count = std::min<size_t>(52920, std::min(expectedFrames, mixFrames - lag) - from);
   for (size_t c = 0; c < 2; ++c) {
     double signal = 0;
-    for (size_t f = from; f < from + count; ++f) signal += expected[2 * f + c] * expected[2 * f + c];
+    for (size_t f = from; f < from + count; ++f)
+      signal += expected[2 * f + c] * expected[2 * f + c];
     const double ratio = std::sqrt(difference(lag, from, count, c) / signal);
     EXPECT_LT(ratio, 0.03) << "side " << c << ", lag " << lag << " frames";
   }

@@ -74,11 +74,10 @@ class Collision : public ::testing::Test {
   // Loads the blocks as the level; texture 0 is solid, 1 is water. The
   // original design's rules hold in Wolfenstein-format levels, Quake III's
   // in Quake III-format ones.
-  void Load(const std::vector<Block>& blocks,
-            bsptest::Variant variant = bsptest::Variant::IBSP47) {
+  void Load(const std::vector<Block>& blocks, bsptest::Variant variant = bsptest::Variant::IBSP47) {
     const bsptest::WrittenLevel file = bsptest::WriteLevel(
-        bsptest::BlockLevel(blocks, {{"textures/test/solid", 0, kSolid},
-                                     {"textures/test/water", 0, kWater}}),
+        bsptest::BlockLevel(
+            blocks, {{"textures/test/solid", 0, kSolid}, {"textures/test/water", 0, kWater}}),
         variant);
     vx::Level = std::make_unique<vx::TQuake3BSP>();
     ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
@@ -157,7 +156,13 @@ TEST_F(Collision, MovesEndWhereTheLevelLetsThem) {
   // keeps the part of the frame's move that runs along the wall.
   const Vec3 tight{0.01f, 0.01f, 0.01f};
   const std::vector<MoveCase> cases = {
-      {"walks on level ground", {}, {0, kStandY, 0}, {2, 0, 0}, 50, false, {100, kStandY, 0},
+      {"walks on level ground",
+       {},
+       {0, kStandY, 0},
+       {2, 0, 0},
+       50,
+       false,
+       {100, kStandY, 0},
        tight},
       {"slides along a wall it walks into",
        {Box(100, 0, -1024, 132, 200, 1024)},
@@ -332,8 +337,8 @@ TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
     e.Mins[0] = lo.x, e.Mins[1] = lo.y, e.Mins[2] = lo.z;
     e.Maxs[0] = hi.x, e.Maxs[1] = hi.y, e.Maxs[2] = hi.z;
   };
-  setBox(level.entities[0], {0, -100, 0}, {100, 0, 100});    // a pool
-  setBox(level.entities[1], {200, 0, 0}, {210, 200, 100});   // a ladder
+  setBox(level.entities[0], {0, -100, 0}, {100, 0, 100});   // a pool
+  setBox(level.entities[1], {200, 0, 0}, {210, 200, 100});  // a ladder
   level.WaterList = {0};
   level.LadderList = {1};
   // Boxes widen by half the player's extents: 4 on x and z, 22.5 on y.
@@ -365,7 +370,9 @@ TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
 // ---- Quake III levels: movers in the trace, liquids from brushes -----------------------
 
 std::vector<vx::TSolidBox> gMovers;
-void Movers(std::vector<vx::TSolidBox>& out) { out.insert(out.end(), gMovers.begin(), gMovers.end()); }
+void Movers(std::vector<vx::TSolidBox>& out) {
+  out.insert(out.end(), gMovers.begin(), gMovers.end());
+}
 
 TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   Load({Floor(), Box(200, -200, -100, 400, -100, 100, 1)}, bsptest::Variant::IBSP46);
@@ -375,7 +382,7 @@ TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   const Vec3 e{15, 28, 15};
   const float standY = 28.0f + kRest;
   vx::SolidBoxesHook = Movers;
-  gMovers = {{{50, 0, -50}, {150, 8, 50}},    // a floor button
+  gMovers = {{{50, 0, -50}, {150, 8, 50}},      // a floor button
              {{-150, 0, -50}, {-50, 40, 50}}};  // too high to step onto
   struct Case {
     const char* what;
@@ -486,10 +493,9 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
     float turn;
   };
   const std::vector<Leg> legs = {
-      {{}, 0.5, 0},         {{'W'}, 2.0, 0},          {{'W', 16}, 1.5, 80},
-      {{'W', 'Z'}, 1.0, 0}, {{'D'}, 1.0, -120},       {{'W', 'X'}, 1.5, 45},
-      {{'S'}, 1.0, 170},    {{'W', 16, 'A'}, 2.0, 0}, {{'W', 'Z'}, 1.5, -90},
-      {{'W'}, 2.0, 0},
+      {{}, 0.5, 0},           {{'W'}, 2.0, 0},       {{'W', 16}, 1.5, 80}, {{'W', 'Z'}, 1.0, 0},
+      {{'D'}, 1.0, -120},     {{'W', 'X'}, 1.5, 45}, {{'S'}, 1.0, 170},    {{'W', 16, 'A'}, 2.0, 0},
+      {{'W', 'Z'}, 1.5, -90}, {{'W'}, 2.0, 0},
   };
   int frames = 0;
   float walked = 0.0f;
@@ -505,8 +511,8 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
       walked += vx::Vec3Distance(p, last);
       last = p;
       const Vec3 E{vx::PlayerSize.x, vx::PlayerSize.y, vx::PlayerSize.z};
-      ASSERT_FALSE(vx::IsBlocked(p, p, E)) << "frame " << frames << " at " << p.x << " " << p.y
-                                           << " " << p.z;
+      ASSERT_FALSE(vx::IsBlocked(p, p, E))
+          << "frame " << frames << " at " << p.x << " " << p.y << " " << p.z;
       ASSERT_TRUE(p.x > world.mins.x && p.y > world.mins.y && p.z > world.mins.z &&
                   p.x < world.maxs.x && p.y < world.maxs.y && p.z < world.maxs.z)
           << "frame " << frames;

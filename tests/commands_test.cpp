@@ -89,23 +89,25 @@ TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
   // halves of the buttons are not listed.
   const std::vector<std::string> help = Output("HELP");
   ASSERT_GT(help.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(help.begin(), help.begin() + static_cast<long>(expected.size())),
-            expected);
-  for (const char* line : {"   MAPS - Lists the levels of the game folders",
-                           "   +FORWARD - Moves forward while held", "   BIND - Binds a key to a command",
-                           "   EXEC - Runs a script of console lines",
-                           "   VID_RESTART - Applies the display settings at once",
-                           "   VIEWPOS - Prints the player's position and yaw",
-                           "   DISCONNECT - Leaves the level for the main menu"})
+  EXPECT_EQ(
+      std::vector<std::string>(help.begin(), help.begin() + static_cast<long>(expected.size())),
+      expected);
+  for (const char* line :
+       {"   MAPS - Lists the levels of the game folders", "   +FORWARD - Moves forward while held",
+        "   BIND - Binds a key to a command", "   EXEC - Runs a script of console lines",
+        "   VID_RESTART - Applies the display settings at once",
+        "   VIEWPOS - Prints the player's position and yaw",
+        "   DISCONNECT - Leaves the level for the main menu"})
     EXPECT_NE(std::find(help.begin(), help.end(), line), help.end()) << line;
   EXPECT_EQ(std::count_if(help.begin(), help.end(),
                           [](const std::string& l) { return l.rfind("   -", 0) == 0; }),
             0);
   EXPECT_EQ(Output("cmdlist"), help);
   // One command: its help and its arguments.
-  EXPECT_EQ(Output("help map"),
-            (std::vector<std::string>{"   MAP - Changes Map",
-                                      "   Usage: map [level]  (maps lists the levels; Tab completes)"}));
+  EXPECT_EQ(
+      Output("help map"),
+      (std::vector<std::string>{"   MAP - Changes Map",
+                                "   Usage: map [level]  (maps lists the levels; Tab completes)"}));
   EXPECT_EQ(Output("help cg_fov"),
             std::vector<std::string>{"   Cg_Fov: 45 - vertical field of view in degrees (90 wide = "
                                      "about 59 at 16:9, 73 at 4:3) (1 to 179)"});
@@ -244,10 +246,13 @@ TEST_F(CommandsTest, GameSaysWhyAFolderCannotBeChosenAndKeepsTheGame) {
   const std::pair<const char*, const char*> refused[] = {
       {"game missing", "   Game folder not found: missing; the game stays other/"},
       {"game nolib", "   No liblist.gam in the game folder nolib; the game stays other/"},
-      {"game ..", "   Not a game folder name: \"..\" (a folder beside the engine); the game stays other/"},
-      {"game /tmp", "   Not a game folder name: \"/tmp\" (a folder beside the engine); the game stays other/"},
+      {"game ..",
+       "   Not a game folder name: \"..\" (a folder beside the engine); the game stays other/"},
+      {"game /tmp",
+       "   Not a game folder name: \"/tmp\" (a folder beside the engine); the game stays other/"},
       {"game other/../my mod",
-       "   Not a game folder name: \"other/../my mod\" (a folder beside the engine); the game stays other/"},
+       "   Not a game folder name: \"other/../my mod\" (a folder beside the engine); the game "
+       "stays other/"},
   };
   for (const auto& [line, message] : refused) {
     EXPECT_EQ(Output(line), One(message)) << line;
@@ -271,15 +276,18 @@ TEST_F(CommandsTest, NamesFromTheConsoleStayInsideTheGameFolders) {
   const std::string up = "../../" + outside.filename().string() + "/maps/x";
   const std::pair<std::string, std::string> cases[] = {
       {"map " + up, "   " + up + " doesn`t exist"},
-      {"map " + (outside / "maps" / "x").string(), "   " + (outside / "maps" / "x").string() + " doesn`t exist"},
+      {"map " + (outside / "maps" / "x").string(),
+       "   " + (outside / "maps" / "x").string() + " doesn`t exist"},
       {"playroq /etc/passwd", "   File Not Found"},
       {"playroq ../../../../etc/passwd", "   File Not Found"},
-      {"setmusic /etc/passwd", "      File /etc/passwd Not Found"},  // the message has its own blanks
+      {"setmusic /etc/passwd",
+       "      File /etc/passwd Not Found"},  // the message has its own blanks
   };
   for (const auto& [line, message] : cases) {
     const std::vector<std::string> output = Output(line);
     EXPECT_NE(std::find(output.begin(), output.end(), message), output.end())
-        << line << "\n" << testing::PrintToString(output);
+        << line << "\n"
+        << testing::PrintToString(output);
     EXPECT_FALSE(vx::PendingMapChange.pending) << line;
   }
   stdfs::remove_all(outside);

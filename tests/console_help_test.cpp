@@ -49,7 +49,8 @@ class ConsoleHelpTest : public vxtest::EngineTest {
 };
 
 TEST_F(ConsoleHelpTest, TabCompletesCommandsVariablesLevelsAndKeys) {
-  for (const char* level : {"oa_dm1", "oa_dm2", "ctf_compromise"}) WriteFile(std::string("Main/maps/") + level + ".bsp", "IBSP");
+  for (const char* level : {"oa_dm1", "oa_dm2", "ctf_compromise"})
+    WriteFile(std::string("Main/maps/") + level + ".bsp", "IBSP");
   ASSERT_TRUE(Start());
   vx::TConsole& console = *vx::Console;
   struct Case {
@@ -60,12 +61,12 @@ TEST_F(ConsoleHelpTest, TabCompletesCommandsVariablesLevelsAndKeys) {
       {"cg_fp", "Cg_FPS "},            // one candidate: the name and a blank
       {"CG_SENS", "Cg_Sensitivity "},  // letter case ignored
       {"vid_r", "vid_restart "},
-      {"map oa_d", "map oa_dm"},       // two: their common part
+      {"map oa_d", "map oa_dm"},  // two: their common part
       {"map oa_dm2", "map oa_dm2 "},
       {"spmap ctf", "spmap ctf_compromise "},
       {"bind uparr", "bind uparrow "},
       {"help setvie", "help setviewpos "},
-      {"zzz", "zzz"},                  // nothing fits: unchanged
+      {"zzz", "zzz"},  // nothing fits: unchanged
       {"map oa_dm1 extra", "map oa_dm1 extra"},
   };
   for (const Case& c : cases) {
@@ -115,8 +116,9 @@ TEST_F(ConsoleHelpTest, PasteAndALongLineStayReadable) {
   const std::string shown = console.VisibleInput(true);
   EXPECT_EQ(shown.front(), '<');
   EXPECT_EQ(shown.substr(shown.size() - 4), "END_");
-  EXPECT_LE(vx::TextWidth(shown, console.font.get()) + vx::TextWidth("v1.4 Alpha ", console.font.get()),
-            vx::WindowWidth);
+  EXPECT_LE(
+      vx::TextWidth(shown, console.font.get()) + vx::TextWidth("v1.4 Alpha ", console.font.get()),
+      vx::WindowWidth);
 }
 
 TEST_F(ConsoleHelpTest, EscapeClosesTheConsoleBeforeTheMenuAndTheApostropheTypes) {

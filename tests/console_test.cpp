@@ -53,8 +53,10 @@ void Type(vx::TConsole& console, const std::vector<int>& keys) {
     std::array<uint8_t, 256> state{};
     state[static_cast<size_t>(key)] = 1;
     Typed typed;
-    if (key >= 'A' && key <= 'Z') typed.Text(std::string(1, static_cast<char>(key)));
-    else typed.Key(key);
+    if (key >= 'A' && key <= 'Z')
+      typed.Text(std::string(1, static_cast<char>(key)));
+    else
+      typed.Key(key);
     console.HandleKeys(state.data(), typed.entries);
   }
 }

@@ -171,7 +171,8 @@ TEST(IniFileSave, AFailingWriteKeepsTheOldFile) {
 
   vx::IniFile ini;
   ASSERT_TRUE(ini.Load(path));
-  for (int i = 0; i < 200; ++i) ini.WriteString("Section" + std::to_string(i), "Value", "some text");
+  for (int i = 0; i < 200; ++i)
+    ini.WriteString("Section" + std::to_string(i), "Value", "some text");
   // A disk that fills up: writes beyond 64 bytes fail (root ignores
   // permissions, but not this limit).
   rlimit saved{};
@@ -188,13 +189,15 @@ TEST(IniFileSave, AFailingWriteKeepsTheOldFile) {
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // no temporary left
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}),
+            1);  // no temporary left
 
   // Written whole, compactly: "key=value", no blank lines.
   ASSERT_TRUE(ini.Save(path, &error)) << error;
   std::ifstream again(path, std::ios::binary);
   const std::string text(std::istreambuf_iterator<char>(again), {});
-  EXPECT_TRUE(text.starts_with("[Mine]\nKey=kept\n[Section0]\nValue=some text\n[Section1]")) << text;
+  EXPECT_TRUE(text.starts_with("[Mine]\nKey=kept\n[Section0]\nValue=some text\n[Section1]"))
+      << text;
   EXPECT_EQ(text.find("\n\n"), std::string::npos);
   std::filesystem::remove_all(folder);
 }

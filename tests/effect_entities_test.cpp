@@ -78,8 +78,8 @@ class EffectEntities : public vxtest::EngineTest {
   }
 
   void WriteTexture(const std::string& name, const imgtest::Rgba& colour) const {
-    const auto tga = imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8},
-                                      [&](uint32_t, uint32_t) { return colour; });
+    const auto tga =
+        imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8}, [&](uint32_t, uint32_t) { return colour; });
     WriteFile("Main/" + name + ".tga", std::string(tga.begin(), tga.end()));
   }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -113,12 +113,12 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
   WriteBytes("models/x/small.md3", md3test::WriteMD3(md3test::Square(1.0f, "models/x/skin.tga")));
   // 200 units ahead of the start, at eye height.
   const std::string model = Key("model", "models/x/stand.md3") + Key("origin", "0 200 40");
-  WriteLevel("facing", Entity("misc_model", model + Key("angle", "0")) +
-                           Entity("alarm_box", Key("model", "models/x/small.md3") +
-                                                   Key("model2", "models/x/small.md3")) +
-                           Entity("item_treasure", Key("model", "*1") +
-                                                       Key("model2", "models/x/small.md3")) +
-                           Entity("misc_model", Key("model", "models/x/none.md3")),
+  WriteLevel("facing",
+             Entity("misc_model", model + Key("angle", "0")) +
+                 Entity("alarm_box",
+                        Key("model", "models/x/small.md3") + Key("model2", "models/x/small.md3")) +
+                 Entity("item_treasure", Key("model", "*1") + Key("model2", "models/x/small.md3")) +
+                 Entity("misc_model", Key("model", "models/x/none.md3")),
              {{{300, 0, 300}, {320, 20, 320}}});
   WriteLevel("away", Entity("misc_model", model + Key("angle", "180")));
   ASSERT_TRUE(Start());
@@ -147,10 +147,10 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
 }
 
 TEST_F(EffectEntities, AFadeCoversTheViewWithItsColour) {
-  WriteLevel("fade", Entity("trigger_auto", Key("target", "f")) +
-                         Entity("env_fade", Key("targetname", "f") + Key("speed", "0") +
-                                                Key("lip", "0") + Key("wait", "100") +
-                                                Key("_color2", "0 0 1")));
+  WriteLevel("fade",
+             Entity("trigger_auto", Key("target", "f")) +
+                 Entity("env_fade", Key("targetname", "f") + Key("speed", "0") + Key("lip", "0") +
+                                        Key("wait", "100") + Key("_color2", "0 0 1")));
   ASSERT_TRUE(Start());
   Load("fade");
   Frames(4);
@@ -201,12 +201,11 @@ TEST_F(EffectEntities, LevelMusicPlaysItsIntroOnceThenLoopsBesideASpeaker) {
   WriteBytes("music/loop.wav", wavtest::ToneWav(0.2));
   WriteBytes("sound/hum.wav", wavtest::ToneWav(0.2));
   const bsptest::WrittenLevel file = bsptest::WriteLevel(
-      bsptest::BlockLevel({{{-512, -64, -512}, {512, 0, 512}}}, {{"textures/test/solid", 0, 1}},
-                          Entity("worldspawn", Key("music", "music/intro.wav music/loop.wav")) +
-                              kStart +
-                              Entity("target_speaker", Key("noise", "sound/hum") +
-                                                           Key("spawnflags", "1") +
-                                                           Key("origin", "20 20 30"))),
+      bsptest::BlockLevel(
+          {{{-512, -64, -512}, {512, 0, 512}}}, {{"textures/test/solid", 0, 1}},
+          Entity("worldspawn", Key("music", "music/intro.wav music/loop.wav")) + kStart +
+              Entity("target_speaker", Key("noise", "sound/hum") + Key("spawnflags", "1") +
+                                           Key("origin", "20 20 30"))),
       bsptest::Variant::IBSP46);
   WriteFile("Main/maps/music.bsp", std::string(file.bytes.begin(), file.bytes.end()));
   ASSERT_TRUE(Start());

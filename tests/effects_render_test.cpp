@@ -40,9 +40,10 @@ class EffectsRenderTest : public vxtest::EngineTest {
     WriteTexture("models/x/glow", {0, 255, 0, 255});
     WriteTexture("textures/particle/plain", {100, 100, 100, 255});
     WriteTexture("textures/particle/white", {100, 100, 100, 255});
-    WriteFile("Main/scripts/effects.shader",
-              "models/x/skin\n{\n{\nmap models/x/glow.tga\n}\n}\n"
-              "textures/particle/white\n{\n{\nmap textures/particle/white.tga\nblendfunc add\n}\n}\n");
+    WriteFile(
+        "Main/scripts/effects.shader",
+        "models/x/skin\n{\n{\nmap models/x/glow.tga\n}\n}\n"
+        "textures/particle/white\n{\n{\nmap textures/particle/white.tga\nblendfunc add\n}\n}\n");
     ASSERT_TRUE(Start());
     vx::gl::glClearColor(0, 0, 0, 1);  // black behind everything drawn here
     vx::Camera->ViewerMode = true;
@@ -57,8 +58,8 @@ class EffectsRenderTest : public vxtest::EngineTest {
   }
 
   void WriteTexture(const std::string& name, const Rgba& colour) const {
-    const auto tga = imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8},
-                                      [&](uint32_t, uint32_t) { return colour; });
+    const auto tga =
+        imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8}, [&](uint32_t, uint32_t) { return colour; });
     WriteFile("Main/" + name + ".tga", std::string(tga.begin(), tga.end()));
   }
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -138,11 +139,13 @@ TEST_F(EffectsRenderTest, MD3FramesBlend) {
 // Instances of one file share its contents (500 misc_model of one MD3 held
 // 500 copies); each keeps its own frames.
 TEST_F(EffectsRenderTest, MD3InstancesOfOneFileShareItsData) {
-  WriteBytes("Main/models/x/square.md3", md3test::WriteMD3(md3test::Square(10.0f, "models/x/skin")));
+  WriteBytes("Main/models/x/square.md3",
+             md3test::WriteMD3(md3test::Square(10.0f, "models/x/skin")));
   const std::string path = base.string() + "/Main/models/x/square.md3";
   for (int i = 0; i < 50; ++i) ASSERT_EQ(vx::AddMD3Model(path), i);
   EXPECT_EQ(vx::Models.md3Files.size(), 1u);
-  for (const vx::TMD3& instance : vx::Models.md3) EXPECT_EQ(instance.Model.Data, vx::Models.md3[0].Model.Data);
+  for (const vx::TMD3& instance : vx::Models.md3)
+    EXPECT_EQ(instance.Model.Data, vx::Models.md3[0].Model.Data);
   vx::Models.md3[1].Model.NextFrame = 1;
   EXPECT_EQ(vx::Models.md3[0].Model.NextFrame, 0);
   vx::ClearMD3Models();
@@ -192,7 +195,8 @@ TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
     EXPECT_EQ(vx::TextureLoadCount, loads) << name;
     EXPECT_FALSE(vx::Models.models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture) << name;
     EXPECT_NE(Log().find(std::string("texture map ") + name + " is outside the game folders"),
-              std::string::npos) << name;
+              std::string::npos)
+        << name;
   }
 }
 

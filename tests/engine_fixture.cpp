@@ -155,8 +155,7 @@ bool EngineTest::LogHas(const std::string& line) const {
 }
 
 int RunProgram(const fs::path& folder, const std::string& input,
-               const std::vector<std::string>& arguments, std::string& output,
-               int timeoutSeconds) {
+               const std::vector<std::string>& arguments, std::string& output, int timeoutSeconds) {
   const fs::path inputFile = folder / ".stdin";
   const fs::path outputFile = folder / ".stdout";
   std::ofstream(inputFile, std::ios::binary) << input;

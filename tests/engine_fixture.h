@@ -43,8 +43,8 @@ class EngineTest : public ::testing::Test {
   // FormCreate + the start-up sequence. True when the engine runs.
   bool Start(const std::vector<std::string>& arguments = {});
   void Run(const std::string& line);  // Enter in the console window
-  void Frames(int count);              // idle calls, each drawing one frame
-  void Stop();                         // the console window closes
+  void Frames(int count);             // idle calls, each drawing one frame
+  void Stop();                        // the console window closes
   // The engine's sound rendered in-process by OpenAL Soft's loopback device
   // instead of the start-up's device (which a test machine may not have).
   static void UseLoopbackSound();
@@ -54,7 +54,7 @@ class EngineTest : public ::testing::Test {
   std::vector<uint8_t> DrawAndReadPixels();
   static Rgb PixelAt(const std::vector<uint8_t>& pixels, int width, int x, int y);
 
-  std::string Log() const;             // the console log, one line per '\n'
+  std::string Log() const;                     // the console log, one line per '\n'
   bool LogHas(const std::string& line) const;  // an exact log line
 
   std::filesystem::path base;

@@ -78,8 +78,8 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
   }
   int working = 0;
   for (const auto& [name, levels] : classes) working += vx::IsWorkingEntityClass(name) ? 1 : 0;
-  std::printf("%zu levels, %d entity objects; %d of %zu entity classes do something\n", names.size(),
-              objects, working, classes.size());
+  std::printf("%zu levels, %d entity objects; %d of %zu entity classes do something\n",
+              names.size(), objects, working, classes.size());
   EXPECT_GT(objects, 100);
   vx::Level = std::make_unique<vx::TQuake3BSP>();
 }
@@ -101,7 +101,8 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   for (vx::TBSPEntity& entity : vx::Level->entities) {
     if (entity.ClassName != "func_door" || !entity.Touchable || entity.EoId < 0) continue;
     vx::Vec3 mins, maxs;
-    vx::EntityObjectBox(vx::LevelEntities->EntityObjects[static_cast<size_t>(entity.EoId)], mins, maxs);
+    vx::EntityObjectBox(vx::LevelEntities->EntityObjects[static_cast<size_t>(entity.EoId)], mins,
+                        maxs);
     centre = (mins + maxs) * 0.5f;
     // Try both faces, 150 units out (a Quake III door opens 120 units in
     // front of it), with the feet at the door's bottom and a free way to
@@ -111,7 +112,8 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
     const vx::Vec3 sides[2] = {thinX ? vx::Vec3{1, 0, 0} : vx::Vec3{0, 0, 1},
                                thinX ? vx::Vec3{-1, 0, 0} : vx::Vec3{0, 0, -1}};
     for (const vx::Vec3& side : sides) {
-      const float reach = std::fabs(side.x) * (maxs.x - mins.x) / 2 + std::fabs(side.z) * (maxs.z - mins.z) / 2;
+      const float reach =
+          std::fabs(side.x) * (maxs.x - mins.x) / 2 + std::fabs(side.z) * (maxs.z - mins.z) / 2;
       vx::Vec3 p = centre + side * (reach + 150.0f);
       p.y = mins.y + extents.y + 1.0f;
       const vx::Vec3 front = centre + side * reach;
@@ -130,7 +132,8 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   const vx::Vec3 to = centre - stand;
   vx::Camera->Yaw = static_cast<float>(std::atan2(to.x, -to.z) * 180.0 / 3.14159265358979);
   vx::Camera->Pitch = 0.0f;
-  const vx::Vec3 closed = vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position;
+  const vx::Vec3 closed =
+      vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position;
   bool opened = false;
   for (int frame = 0; frame < 200 && !opened; ++frame) {
     vx::KeyState[vx::kKeyForward] = 1;

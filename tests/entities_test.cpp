@@ -183,12 +183,13 @@ class Entities : public ::testing::Test {
   // Loads the level and spawns its entities.
   void Load(const std::string& entities, const std::vector<Block>& models,
             bsptest::Variant variant = bsptest::Variant::IBSP47) {
-    const bsptest::WrittenLevel file = bsptest::WriteLevel(
-        bsptest::BlockLevel({Box(-2000, -10, -2000, 2000, 0, 2000)},
-                            {{"textures/test/solid", 0, 1}}, entities, models),
-        variant);
+    const bsptest::WrittenLevel file =
+        bsptest::WriteLevel(bsptest::BlockLevel({Box(-2000, -10, -2000, 2000, 0, 2000)},
+                                                {{"textures/test/solid", 0, 1}}, entities, models),
+                            variant);
     vx::Level = std::make_unique<vx::TQuake3BSP>();
-    ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/entities.bsp", {false, false, false}))
+    ASSERT_TRUE(
+        vx::Level->LoadBSPFromMemory(file.bytes, "maps/entities.bsp", {false, false, false}))
         << vx::Level->loadError;
     state = vx::TLevelEntities{};
     state.Level = vx::Level.get();
@@ -300,14 +301,15 @@ TEST_F(Entities, RelaysFanningOutIntoEachOtherAreCutByTheFiringCap) {
 }
 
 TEST_F(Entities, TimersFireOnTheRightUpdate) {
-  Load(Entity("trigger_auto", Key("target", "d")) +
-           Entity("target_delay", Key("targetname", "d") + Key("target", "m") + Key("wait", "0.5")) +
-           Entity("multi_manager", Key("targetname", "m") + Key("a", "1") + Key("b", "2")) +
-           Entity("target_delay", Key("targetname", "a") + Key("wait", "100")) +
-           Entity("target_delay", Key("targetname", "b") + Key("wait", "100")) +
-           Entity("func_timer", Key("target", "t") + Key("wait", "1") + Key("spawnflags", "1")) +
-           Entity("target_delay", Key("targetname", "t") + Key("wait", "100")),
-       {});
+  Load(
+      Entity("trigger_auto", Key("target", "d")) +
+          Entity("target_delay", Key("targetname", "d") + Key("target", "m") + Key("wait", "0.5")) +
+          Entity("multi_manager", Key("targetname", "m") + Key("a", "1") + Key("b", "2")) +
+          Entity("target_delay", Key("targetname", "a") + Key("wait", "100")) +
+          Entity("target_delay", Key("targetname", "b") + Key("wait", "100")) +
+          Entity("func_timer", Key("target", "t") + Key("wait", "1") + Key("spawnflags", "1")) +
+          Entity("target_delay", Key("targetname", "t") + Key("wait", "100")),
+      {});
   TBSPEntity& delay = Named("d");
   vx::UpdateEntityTimers(0.05, false);
   EXPECT_FALSE(delay.TimerArmed) << "trigger_auto fires on the second update";
@@ -365,8 +367,8 @@ TEST_F(Entities, TriggerMultipleFiresAgainAfterItsWaitAndTriggerOnceOnlyOnce) {
 
 TEST_F(Entities, TeleporterMovesThePlayerToItsDestination) {
   Load(Entity("trigger_teleport", Key("model", "*1") + Key("target", "dest")) +
-           Entity("misc_teleporter_dest", Key("targetname", "dest") + At(500, 60, -300) +
-                                               Key("angle", "180")),
+           Entity("misc_teleporter_dest",
+                  Key("targetname", "dest") + At(500, 60, -300) + Key("angle", "180")),
        {Box(0, 0, 0, 64, 64, 64)});
   host.position = {32, 40, 32};
   Run(0.05);
@@ -378,8 +380,8 @@ TEST_F(Entities, TeleporterMovesThePlayerToItsDestination) {
 }
 
 TEST_F(Entities, LevelChangeRequestsTheNextLevelOnce) {
-  Load(Entity("trigger_changelevel", Key("model", "*1") + Key("message", "Level2") +
-                                         Key("target", "arrival")),
+  Load(Entity("trigger_changelevel",
+              Key("model", "*1") + Key("message", "Level2") + Key("target", "arrival")),
        {Box(0, 0, 0, 64, 64, 64)});
   host.position = {32, 40, 32};
   Run(0.05);
@@ -479,8 +481,7 @@ TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
   Load(Entity("func_door", Key("model", "*1") + Key("angle", "-1")) +
            Entity("func_door", Key("model", "*2") + Key("angle", "-1") + Key("spawnflags", "1") +
                                    Key("targetname", "reversed")),
-       {Box(100, 0, -20, 110, 100, 20), Box(300, 0, -20, 310, 100, 20)},
-       bsptest::Variant::IBSP46);
+       {Box(100, 0, -20, 110, 100, 20), Box(300, 0, -20, 310, 100, 20)}, bsptest::Variant::IBSP46);
   vx::SolidEntityHook = vx::SolidEntityAt;
   TBSPEntity& door = vx::Level->entities[0];
   const Vec3 closed{105, 50, 0};
@@ -550,7 +551,8 @@ TEST_F(Entities, DoorFlagsTeamsAndLevelKinds) {
 
   // Wolfenstein levels: only flag 8 opens by touch.
   vx::SetCurrentEntities(nullptr);
-  Load(Entity("func_door", Key("model", "*1")) + Entity("func_door", Key("model", "*2") + Key("spawnflags", "8")),
+  Load(Entity("func_door", Key("model", "*1")) +
+           Entity("func_door", Key("model", "*2") + Key("spawnflags", "8")),
        {Box(0, 0, 0, 10, 50, 10), Box(20, 0, 0, 30, 50, 10)}, bsptest::Variant::IBSP47);
   EXPECT_FALSE(vx::Level->entities[0].Touchable);
   EXPECT_TRUE(vx::Level->entities[1].Touchable);
@@ -581,8 +583,7 @@ TEST_F(Entities, TrainRunsAlongThreeCornersAndStopsAtAStopCorner) {
 }
 
 TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
-  Load(Entity("func_plat", Key("model", "*1") + Key("speed", "100")),
-       {Box(0, 0, 0, 64, 108, 64)});
+  Load(Entity("func_plat", Key("model", "*1") + Key("speed", "100")), {Box(0, 0, 0, 64, 108, 64)});
   vx::SolidEntityHook = vx::SolidEntityAt;
   // Lowered by its height minus the lip: 100; its top at y 8.
   ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
@@ -604,7 +605,8 @@ TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
 TEST_F(Entities, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
   host.files = {"sound/movers/plats/pt1_strt.wav", "sound/movers/plats/pt1_end.wav",
                 "sound/movers/plats/pt2_strt.wav", "sound/world/hum.wav"};
-  Load(Entity("func_plat", Key("model", "*1") + Key("sounds", "2") + Key("noise", "sound/world/hum.wav")),
+  Load(Entity("func_plat",
+              Key("model", "*1") + Key("sounds", "2") + Key("noise", "sound/world/hum.wav")),
        {Box(0, 0, 0, 64, 108, 64)}, bsptest::Variant::IBSP46);
   using Loaded = std::vector<std::pair<std::string, bool>>;
   EXPECT_EQ(host.moverSounds, (Loaded{{"/game/sound/movers/plats/pt2_strt.wav", false},
@@ -646,7 +648,8 @@ TEST_F(Entities, PushedOnlyWhenInsideAndNotSwimming) {
 
 TEST_F(Entities, WaterAndLadderVolumesAndStaticBrushes) {
   Load(Entity("func_water", Key("model", "*1")) + Entity("func_ladder", Key("model", "*2")) +
-           Entity("func_static", Key("model", "*3") + Key("targetname", "wall") + Key("spawnflags", "1")),
+           Entity("func_static",
+                  Key("model", "*3") + Key("targetname", "wall") + Key("spawnflags", "1")),
        {Box(0, 0, 0, 100, 100, 100), Box(200, 0, 0, 210, 200, 20), Box(400, 0, 0, 410, 100, 100)});
   ASSERT_EQ(vx::Level->WaterList.size(), 1u);
   ASSERT_EQ(vx::Level->LadderList.size(), 1u);
@@ -676,19 +679,25 @@ TEST_F(Entities, BadKeysSpawnWithoutMovingOrCrashing) {
       {"door with model *-1", Entity("func_door", Key("model", "*-1"))},
       {"door with model *x", Entity("func_door", Key("model", "*x"))},
       {"train with a model file", Entity("func_train", Key("model", "models/a.md3"))},
-      {"trigger targeting nothing", Entity("trigger_multiple", Key("model", "*1") + Key("target", "none"))},
-      {"train with one corner", Entity("func_train", Key("model", "*1") + Key("target", "only") +
-                                                          Key("speed", "50")) +
-                                     Entity("path_corner", Key("targetname", "only") + At(5, 5, 5))},
-      {"train with speed 0", Entity("func_train", Key("model", "*1") + Key("target", "p")) +
-                                 Entity("path_corner", Key("targetname", "p") + Key("target", "q") + At(0, 0, 0)) +
-                                 Entity("path_corner", Key("targetname", "q") + At(50, 0, 0))},
-      {"door with wait -1 and speed 0", Entity("func_door", Key("model", "*1") + Key("wait", "-1"))},
-      {"multi_manager with bad delays", Entity("multi_manager", Key("targetname", "m") + Key("x", "abc"))},
+      {"trigger targeting nothing",
+       Entity("trigger_multiple", Key("model", "*1") + Key("target", "none"))},
+      {"train with one corner",
+       Entity("func_train", Key("model", "*1") + Key("target", "only") + Key("speed", "50")) +
+           Entity("path_corner", Key("targetname", "only") + At(5, 5, 5))},
+      {"train with speed 0",
+       Entity("func_train", Key("model", "*1") + Key("target", "p")) +
+           Entity("path_corner", Key("targetname", "p") + Key("target", "q") + At(0, 0, 0)) +
+           Entity("path_corner", Key("targetname", "q") + At(50, 0, 0))},
+      {"door with wait -1 and speed 0",
+       Entity("func_door", Key("model", "*1") + Key("wait", "-1"))},
+      {"multi_manager with bad delays",
+       Entity("multi_manager", Key("targetname", "m") + Key("x", "abc"))},
       {"jump pad without target", Entity("trigger_push", Key("model", "*1"))},
-      {"teleport to nowhere", Entity("trigger_teleport", Key("model", "*1") + Key("target", "void"))},
+      {"teleport to nowhere",
+       Entity("trigger_teleport", Key("model", "*1") + Key("target", "void"))},
       {"camera without speed", Entity("trigger_camera", Key("targetname", "cam"))},
-      {"parent loop", Entity("func_static", Key("model", "*1") + Key("targetname", "p1") + Key("parent", "p1"))},
+      {"parent loop",
+       Entity("func_static", Key("model", "*1") + Key("targetname", "p1") + Key("parent", "p1"))},
       {"plat taller than its lip", Entity("func_plat", Key("model", "*1") + Key("lip", "500"))},
       {"model item with model *999 and a missing second model",
        Entity("item_treasure", Key("model", "*999") + Key("model2", "models/none.md3"))},
@@ -793,7 +802,8 @@ TEST_F(Entities, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
 
 TEST_F(Entities, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
   host.files = {"sound/bell.wav"};
-  Load(Entity("target_speaker", Key("noise", "sound/bell") + Key("targetname", "bell") + At(5, 5, 5)) +
+  Load(Entity("target_speaker",
+              Key("noise", "sound/bell") + Key("targetname", "bell") + At(5, 5, 5)) +
            Entity("target_relay", Key("targetname", "ring") + Key("target", "bell")),
        {});
   const TBSPEntity& speaker = Named("bell");
@@ -838,8 +848,8 @@ TEST_F(Entities, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
 }
 
 TEST_F(Entities, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
-  Load(Entity("worldspawn", Key("message", "Lava Arena") +
-                                Key("music", "music/intro.wav music/loop.wav")),
+  Load(Entity("worldspawn",
+              Key("message", "Lava Arena") + Key("music", "music/intro.wav music/loop.wav")),
        {});
   ASSERT_GE(host.log.size(), 3u);
   EXPECT_EQ(host.log[0], "");
@@ -850,12 +860,12 @@ TEST_F(Entities, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
 }
 
 TEST_F(Entities, FadeRunsOnceFromItsSpeedToCoveredInLipSecondsThenFiresItsTarget) {
-  Load(Entity("env_fade", Key("targetname", "f") + Key("speed", "0") + Key("lip", "1") +
-                              Key("wait", "0.5") + Key("_color", "1 0 0") +
-                              Key("_color2", "0 0 1") + Key("target", "done") +
-                              Key("endtarget", "yes")) +
-           Entity("target_delay", Key("targetname", "done") + Key("wait", "10")),
-       {});
+  Load(
+      Entity("env_fade", Key("targetname", "f") + Key("speed", "0") + Key("lip", "1") +
+                             Key("wait", "0.5") + Key("_color", "1 0 0") + Key("_color2", "0 0 1") +
+                             Key("target", "done") + Key("endtarget", "yes")) +
+          Entity("target_delay", Key("targetname", "done") + Key("wait", "10")),
+      {});
   const vx::TScreenFade& fade = vx::ScreenFade;
   EXPECT_FALSE(fade.On);
   vx::FireTargets(vx::FindTargetRow("f"));

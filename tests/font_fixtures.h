@@ -22,7 +22,8 @@ inline void PutInt(std::string& out, size_t at, int32_t v) { std::memcpy(&out[at
 inline void PutFloat(std::string& out, size_t at, float v) { std::memcpy(&out[at], &v, 4); }
 
 // The file bytes; `size` bytes when given (shorter cuts, longer pads).
-inline std::string MakeFontFile(const std::vector<FixtureGlyph>& glyphs, size_t size = vx::kFontFileSize) {
+inline std::string MakeFontFile(const std::vector<FixtureGlyph>& glyphs,
+                                size_t size = vx::kFontFileSize) {
   std::string out(vx::kFontFileSize, '\0');
   for (const FixtureGlyph& g : glyphs) {
     const size_t r = size_t{g.code} * vx::kFontGlyphRecordSize;

@@ -29,8 +29,8 @@ struct ZipEntry {
 
 // Writes a zip archive; stored (uncompressed) entries keep their bytes
 // findable in the file, which the corruption test relies on.
-void WriteZip(const stdfs::path& path, const std::vector<ZipEntry>& entries, const bool store = false,
-              const zip_int32_t method = ZIP_CM_DEFAULT) {
+void WriteZip(const stdfs::path& path, const std::vector<ZipEntry>& entries,
+              const bool store = false, const zip_int32_t method = ZIP_CM_DEFAULT) {
   int code = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   ASSERT_NE(zip, nullptr) << path;
@@ -102,7 +102,8 @@ class GameFsTest : public ::testing::Test {
                                  {"/abs_entry.txt", "evil"}});
     // Upper-case name: byte order would put it before pak0, name order
     // ignoring case puts it after, so it must win.
-    WriteZip(main / "PAK1-patch.pk3", {{"video/IDLOGO.roq", "pak1-roq"}, {"scripts/b.shader", "pak1-b"}});
+    WriteZip(main / "PAK1-patch.pk3",
+             {{"video/IDLOGO.roq", "pak1-roq"}, {"scripts/b.shader", "pak1-b"}});
     WriteZip(main / "pak2-crc.pk3", {{"corrupt.txt", "0123456789abcdef0123456789abcdef"}}, true);
     CorruptStoredEntry(main / "pak2-crc.pk3", "0123456789abcdef");
     WriteText(main / "pak3-garbage.pk3", "this is not a zip archive at all");
@@ -197,9 +198,10 @@ TEST_F(GameFsTest, NamesNeverLeaveTheGameFolders) {
   vx::GameFolder = "Mod";
   vx::BasedOnFolder = "Third";
   for (const std::string& name :
-       {outside, std::string("../elsewhere/abs.txt"), std::string("/maps/../../../elsewhere/abs.txt"),
-        std::string("\\maps\\..\\arena.bsp"), std::string("..\\base\\maps\\base_only.bsp"),
-        std::string("/etc/passwd"), std::string("../../../../etc/passwd")}) {
+       {outside, std::string("../elsewhere/abs.txt"),
+        std::string("/maps/../../../elsewhere/abs.txt"), std::string("\\maps\\..\\arena.bsp"),
+        std::string("..\\base\\maps\\base_only.bsp"), std::string("/etc/passwd"),
+        std::string("../../../../etc/passwd")}) {
     EXPECT_EQ(vx::FindGameFile(name), "") << name;
   }
   // Nor does the working folder supply files.
@@ -216,10 +218,12 @@ TEST_F(GameFsTest, ArchivesOutsideTheGameFoldersAreNeverRead) {
   WriteZip(root_ / "planted.pk3", {{below + "maps/planted.bsp", "planted"},
                                    {below + "scripts/planted.shader", "planted"},
                                    {"base/Mod/maps/planted.bsp", "planted"}});
-  WriteZip(base_ / "MAIN" / "maps" / "nested.pk3", {{"nested.bsp", "nested"}, {"maps/nested.bsp", "nested"}});
+  WriteZip(base_ / "MAIN" / "maps" / "nested.pk3",
+           {{"nested.bsp", "nested"}, {"maps/nested.bsp", "nested"}});
   vx::fs::ResetCache();
   vx::GameFolder = "Mod";
-  for (const char* name : {"maps/planted.bsp", "scripts/planted.shader", "maps/nested.bsp", "nested.bsp"})
+  for (const char* name :
+       {"maps/planted.bsp", "scripts/planted.shader", "maps/nested.bsp", "nested.bsp"})
     EXPECT_EQ(vx::FindGameFile(name), "") << name;
   EXPECT_EQ(vx::fs::Resolve(Base("MAIN/maps/planted.bsp")), "");
   std::vector<uint8_t> bytes;
@@ -274,9 +278,17 @@ TEST_F(GameFsTest, GameFolderNameFallsBackToMain) {
 
 TEST_F(GameFsTest, GameFolderExistsOnlyForPlainFolderNamesWithLiblist) {
   const std::pair<std::string, bool> cases[] = {
-      {"Mod", true},     {"mOD", true},     {"Third", false},     {"Missing", false},
-      {"", false},       {".", false},      {"..", false},        {"Mod/", false},
-      {"../base/Mod", false}, {"..\\base", false}, {std::string("Mod\0x", 5), false},
+      {"Mod", true},
+      {"mOD", true},
+      {"Third", false},
+      {"Missing", false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"Mod/", false},
+      {"../base/Mod", false},
+      {"..\\base", false},
+      {std::string("Mod\0x", 5), false},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(vx::GameFolderExists(name), expected) << '"' << name << '"';
@@ -297,7 +309,8 @@ TEST_F(GameFsTest, BrokenArchivesAreLoggedOnceAndSkipped) {
   for (const char* archive : {"pak3-garbage.pk3", "pak4-truncated.pk3"}) {
     const size_t first = log.find(archive);
     EXPECT_NE(first, std::string::npos) << archive << " not reported in: " << log;
-    EXPECT_EQ(log.find(archive, first + 1), std::string::npos) << archive << " reported twice: " << log;
+    EXPECT_EQ(log.find(archive, first + 1), std::string::npos)
+        << archive << " reported twice: " << log;
   }
 }
 
@@ -318,7 +331,8 @@ TEST_F(GameFsTest, EntriesWhoseRecordedSizesLieAreRefusedWithTheReason) {
     const size_t at = bytes.find(signature);
     ASSERT_NE(at, std::string::npos);
     const uint32_t lie = 500u * 1024 * 1024;
-    for (int i = 0; i < 4; ++i) bytes[at + sizeOffset + i] = static_cast<char>((lie >> (8 * i)) & 0xff);
+    for (int i = 0; i < 4; ++i)
+      bytes[at + sizeOffset + i] = static_cast<char>((lie >> (8 * i)) & 0xff);
   };
   patch("PK\x03\x04", 22);  // local header: uncompressed size
   patch("PK\x01\x02", 24);  // central directory: uncompressed size
@@ -341,8 +355,8 @@ TEST_F(GameFsTest, EntriesWhoseRecordedSizesLieAreRefusedWithTheReason) {
 // method is refused before a byte is unpacked.
 TEST_F(GameFsTest, EntriesPackedWithOtherMethodsThanStoredOrDeflateAreRefused) {
   if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1)) GTEST_SKIP() << "libzip without bzip2";
-  WriteZip(base_ / "MAIN" / "pak6-bomb.pk3", {{"video/bomb.roq", std::string(16 << 20, '\0')}}, false,
-           ZIP_CM_BZIP2);
+  WriteZip(base_ / "MAIN" / "pak6-bomb.pk3", {{"video/bomb.roq", std::string(16 << 20, '\0')}},
+           false, ZIP_CM_BZIP2);
   vx::fs::ResetCache();
   ASSERT_LT(stdfs::file_size(base_ / "MAIN" / "pak6-bomb.pk3"), 4096u);
   testing::internal::CaptureStdout();
@@ -354,7 +368,8 @@ TEST_F(GameFsTest, EntriesPackedWithOtherMethodsThanStoredOrDeflateAreRefused) {
   std::fflush(stdout);
   const std::string log = testing::internal::GetCapturedStdout();
   EXPECT_NE(log.find("bomb.roq from archive"), std::string::npos) << log;
-  EXPECT_NE(log.find("compression method 12 is neither stored nor deflate"), std::string::npos) << log;
+  EXPECT_NE(log.find("compression method 12 is neither stored nor deflate"), std::string::npos)
+      << log;
   // Deflated entries still read.
   EXPECT_TRUE(vx::ReadGameFile(vx::FindGameFile("scripts/b.shader"), data));
 }
@@ -400,7 +415,8 @@ TEST(GameFsOpenArena, FindsAndReadsFilesInTheRealArchives) {
   const stdfs::path base = pattern;
   stdfs::create_directories(base / "Main");
   for (const auto& item : stdfs::directory_iterator(data)) {
-    if (item.path().extension() == ".pk3") stdfs::create_symlink(item.path(), base / "Main" / item.path().filename());
+    if (item.path().extension() == ".pk3")
+      stdfs::create_symlink(item.path(), base / "Main" / item.path().filename());
   }
   vx::fs::ResetCache();
   vx::BaseFolder = base.string();

@@ -37,7 +37,8 @@ inline void ExpectMatchesGolden(const std::vector<uint8_t>& pixels, int width, i
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(vx::EncodeJpeg(topFirst, width, height, 90, jpeg));
     std::ofstream(golden, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        .write(reinterpret_cast<const char*>(jpeg.data()),
+               static_cast<std::streamsize>(jpeg.size()));
     GTEST_SKIP() << "wrote " << golden;
   }
 

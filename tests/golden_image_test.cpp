@@ -27,11 +27,11 @@
 namespace {
 
 struct View {
-  const char* name;        // of the kept picture
+  const char* name;  // of the kept picture
   const char* map;
-  bool atStart;            // the level's player start, or the point below
-  float x, y, z, yaw;      // in the level file's own coordinates
-  float pitch = 0.0f;      // degrees below the horizon
+  bool atStart;        // the level's player start, or the point below
+  float x, y, z, yaw;  // in the level file's own coordinates
+  float pitch = 0.0f;  // degrees below the horizon
   int width = 320;
   int height = 240;
 };

@@ -15,12 +15,10 @@ TEST(HashTableTest, HashOfKnownKeys) {
     uint32_t hash;
   };
   const Case cases[] = {
-      {"a", 0x23456761u},
-      {"ab", 0x34567672u},
-      {"abc", 0x456767C3u},  // high nibble OR-ed back into the low bits
-      {"\xFF", 0x234567FFu},  // bytes are unsigned
-      {"Sky", 0x45677C69u},
-      {"sky", 0x45677C69u},  // same hash, so the key alone tells them apart
+      {"a", 0x23456761u},    {"ab", 0x34567672u},
+      {"abc", 0x456767C3u},                         // high nibble OR-ed back into the low bits
+      {"\xFF", 0x234567FFu},                        // bytes are unsigned
+      {"Sky", 0x45677C69u},  {"sky", 0x45677C69u},  // same hash, so the key alone tells them apart
   };
   for (const Case& c : cases) EXPECT_EQ(THash::HashOf(c.key), c.hash) << c.key;
 }

@@ -137,12 +137,12 @@ inline Rgba Runs(uint32_t x, uint32_t y) {
 // ---- BMP fixtures --------------------------------------------------------------
 
 struct BMPSpec {
-  int32_t width = 5;        // 15 bytes of pixels, padded to 16
-  int32_t height = 3;       // negative: rows stored top first
-  uint32_t gap = 0;         // bytes between the headers and the pixel data
+  int32_t width = 5;   // 15 bytes of pixels, padded to 16
+  int32_t height = 3;  // negative: rows stored top first
+  uint32_t gap = 0;    // bytes between the headers and the pixel data
   uint16_t bitCount = 24;
   uint32_t coloursUsed = 0;
-  size_t cut = 0;           // bytes dropped from the end
+  size_t cut = 0;  // bytes dropped from the end
 };
 
 inline Bytes MakeBMP(const BMPSpec& layout, const Picture& picture) {
@@ -174,7 +174,8 @@ inline Bytes MakeBMP(const BMPSpec& layout, const Picture& picture) {
 
 // ---- JPEG fixtures -------------------------------------------------------------
 
-inline Bytes MakeJPEG(uint32_t width, uint32_t height, bool grey, bool progressive, const Picture& picture) {
+inline Bytes MakeJPEG(uint32_t width, uint32_t height, bool grey, bool progressive,
+                      const Picture& picture) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -189,15 +190,18 @@ inline Bytes MakeJPEG(uint32_t width, uint32_t height, bool grey, bool progressi
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
   // No chroma subsampling: flat areas keep their exact colours.
-  for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+  for (int i = 0; i < info.num_components; ++i)
+    info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(width * 3);
   while (info.next_scanline < height) {
     for (uint32_t x = 0; x < width; ++x) {
       const Rgba c = picture(x, info.next_scanline);
-      if (grey) row[x] = c[0];
-      else std::memcpy(&row[x * 3], c.data(), 3);
+      if (grey)
+        row[x] = c[0];
+      else
+        std::memcpy(&row[x * 3], c.data(), 3);
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
@@ -211,7 +215,8 @@ inline Bytes MakeJPEG(uint32_t width, uint32_t height, bool grey, bool progressi
 
 // Four flat bands, top to bottom: red, green, blue, grey.
 inline Rgba Bands(uint32_t, uint32_t y) {
-  static const Rgba kBands[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {128, 128, 128, 255}};
+  static const Rgba kBands[4] = {
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {128, 128, 128, 255}};
   return kBands[y / 8];
 }
 

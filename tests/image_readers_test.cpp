@@ -63,16 +63,17 @@ TEST_P(TGAVariants, DecodeBottomRowFirstWithTheirColours) {
   ExpectPicture(image, layout.width, layout.height, Runs, layout.depth == 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TGA, TGAVariants,
-    testing::Values(TGACase{"raw24", {2, 24}}, TGACase{"raw32", {2, 32}},
-                    TGACase{"rle24", {10, 24}}, TGACase{"rle32", {10, 32}},
-                    TGACase{"raw32WithId", {2, 32, 5, 3, 10}},
-                    TGACase{"rle24WithId", {10, 24, 5, 3, 10}},
-                    TGACase{"raw32TopFirst", {2, 32, 5, 3, 0, true}},
-                    TGACase{"rle24TopFirst", {10, 24, 5, 3, 0, true}},
-                    TGACase{"rleLongRuns", {10, 32, 300, 2}}),
-    [](const testing::TestParamInfo<TGACase>& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(TGA, TGAVariants,
+                         testing::Values(TGACase{"raw24", {2, 24}}, TGACase{"raw32", {2, 32}},
+                                         TGACase{"rle24", {10, 24}}, TGACase{"rle32", {10, 32}},
+                                         TGACase{"raw32WithId", {2, 32, 5, 3, 10}},
+                                         TGACase{"rle24WithId", {10, 24, 5, 3, 10}},
+                                         TGACase{"raw32TopFirst", {2, 32, 5, 3, 0, true}},
+                                         TGACase{"rle24TopFirst", {10, 24, 5, 3, 0, true}},
+                                         TGACase{"rleLongRuns", {10, 32, 300, 2}}),
+                         [](const testing::TestParamInfo<TGACase>& p) {
+                           return std::string(p.param.label);
+                         });
 
 TEST(TGARunLength, PacketsAreCutAtTheImageAndAtTheEndOfTheData) {
   // 2 x 2, 24 bits: a run of three, then a raw packet of three that reaches
@@ -116,19 +117,21 @@ TEST(TGARunLength, AClaimBeyondThePixelBudgetIsRefusedBeforeDecoding) {
 
 TEST(BMPReader, DecodesPaddedRowsBottomUpAndTopDown) {
   const BMPSpec layouts[] = {
-      {5, 3},          // rows of 15 bytes padded to 16
-      {4, 2},          // rows already a multiple of four
-      {5, -3},         // stored top first
-      {3, 2, 6},       // pixel data further on than the headers end
+      {5, 3},               // rows of 15 bytes padded to 16
+      {4, 2},               // rows already a multiple of four
+      {5, -3},              // stored top first
+      {3, 2, 6},            // pixel data further on than the headers end
       {3, 2, 0, 24, 0, 1},  // the last row's padding missing
   };
   for (const BMPSpec& layout : layouts) {
-    SCOPED_TRACE(testing::Message() << layout.width << " x " << layout.height << " gap " << layout.gap);
+    SCOPED_TRACE(testing::Message()
+                 << layout.width << " x " << layout.height << " gap " << layout.gap);
     vx::DecodedImage image;
     vx::ImageError error;
     ASSERT_TRUE(vx::ReadBMP(MakeBMP(layout, Pattern), "b.bmp", image, error)) << error.text;
     EXPECT_EQ(image.format, vx::ImageFormat::RGB);
-    ExpectPicture(image, layout.width, layout.height < 0 ? -layout.height : layout.height, Pattern, false);
+    ExpectPicture(image, layout.width, layout.height < 0 ? -layout.height : layout.height, Pattern,
+                  false);
   }
 }
 
@@ -145,7 +148,8 @@ TEST(JPEGReader, DecodesColourGreyAndProgressiveBottomRowFirst) {
     SCOPED_TRACE(c.label);
     vx::DecodedImage image;
     vx::ImageError error;
-    ASSERT_TRUE(vx::ReadJPEG(MakeJPEG(16, 32, c.grey, c.progressive, Bands), "j.jpg", image, error));
+    ASSERT_TRUE(
+        vx::ReadJPEG(MakeJPEG(16, 32, c.grey, c.progressive, Bands), "j.jpg", image, error));
     EXPECT_EQ(image.format, vx::ImageFormat::RGBA);
     ASSERT_EQ(image.width, 16u);
     ASSERT_EQ(image.height, 32u);
@@ -155,7 +159,8 @@ TEST(JPEGReader, DecodesColourGreyAndProgressiveBottomRowFirst) {
       Rgba want = Bands(0, band * 8);
       if (c.grey) want[1] = want[2] = want[0];
       const Rgba got = PixelAt(image, 7, row);
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 6) << "band " << band << " channel " << k;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], want[k], 6) << "band " << band << " channel " << k;
       EXPECT_EQ(got[3], 255);
       if (c.grey) {
         EXPECT_TRUE(got[0] == got[1] && got[1] == got[2]);
@@ -198,9 +203,11 @@ TEST(DDSReader, CompressedBlocksAreFlippedWholeAndInside) {
       view.width = level.width;
       view.height = level.height;
       view.format = vx::ImageFormat::RGBA;
-      view.pixels.assign(image.pixels.begin() + level.offset, image.pixels.begin() + level.offset + level.size);
-      ExpectPicture(view, level.width, level.height,
-                    [&](uint32_t x, uint32_t y) { return DXTPicture(format, x, y); }, true);
+      view.pixels.assign(image.pixels.begin() + level.offset,
+                         image.pixels.begin() + level.offset + level.size);
+      ExpectPicture(
+          view, level.width, level.height,
+          [&](uint32_t x, uint32_t y) { return DXTPicture(format, x, y); }, true);
     }
   }
 }
@@ -214,7 +221,9 @@ TEST(DDSReader, HeightsThatSplitBlocksAreDecodedUpright) {
   ASSERT_TRUE(image.ddsDecompressed);
   ASSERT_EQ(image.levels.size(), 1u);
   image.format = vx::ImageFormat::RGBA;
-  ExpectPicture(image, 4, 6, [](uint32_t x, uint32_t y) { return DXTPicture(vx::DDSFormat::DXT1, x, y); }, true);
+  ExpectPicture(
+      image, 4, 6, [](uint32_t x, uint32_t y) { return DXTPicture(vx::DDSFormat::DXT1, x, y); },
+      true);
 }
 
 TEST(DDSReader, UncompressedLevelsAreFlippedRowByRow) {
@@ -327,8 +336,8 @@ std::vector<BrokenCase> BrokenCases() {
   const Bytes jpeg = MakeJPEG(16, 16, false, false, Pattern);
   const Bytes progressive = MakeJPEG(16, 16, false, true, Pattern);
   const Bytes dxt = MakeDDS({8, 8, 4}, MakeDXTLevel(vx::DDSFormat::DXT1, 8, 8));  // levels missing
-  const Bytes bgra = MakeDDS({2, 2, 0, 0x41, "\0\0\0\0", 32, {0xff0000, 0xff00, 0xff, 0xff000000}},
-                             Bytes(16, 1));
+  const Bytes bgra =
+      MakeDDS({2, 2, 0, 0x41, "\0\0\0\0", 32, {0xff0000, 0xff00, 0xff, 0xff000000}}, Bytes(16, 1));
   const std::string tgaRead = "Couldn't read file \"x.tga\".";
   const std::string jpgFail = "Couldn't load JPG - \"x.jpg\"";
   using T = vx::ImageType;
@@ -352,13 +361,17 @@ std::vector<BrokenCase> BrokenCases() {
        "Couldn't load \"x.tga\". Only 24 and 32 bit TGA files supported.\r\rColour Depth: 8"},
       {"bmpGarbage", T::BMP, Bytes(80, 0x5A), "BMP Unit", "Error reading bitmap data"},
       {"bmpHeaderCut", T::BMP, Cut(bmp, 30), "BMP Unit", "Error reading bitmap data"},
-      {"bmpPalettePastEnd", T::BMP, Edited(bmp, 46, {0, 0, 1, 0}), "BMP Unit", "Error reading palette"},
+      {"bmpPalettePastEnd", T::BMP, Edited(bmp, 46, {0, 0, 1, 0}), "BMP Unit",
+       "Error reading palette"},
       {"bmpPixelsCut", T::BMP, Cut(bmp, bmp.size() - 4), "BMP Unit", "Error reading bitmap data"},
       {"bmp8Bit", T::BMP, Edited(bmp, 28, {8}), "BMP Unit", "Error reading bitmap data"},
       {"bmpCompressed", T::BMP, Edited(bmp, 30, {1}), "BMP Unit", "Error reading bitmap data"},
-      {"bmpHugeWidth", T::BMP, Edited(bmp, 18, {0xff, 0xff, 0xff, 0x7f}), "BMP Unit", "Error reading bitmap data"},
-      {"bmpNegativeWidth", T::BMP, Edited(bmp, 18, {0xfb, 0xff, 0xff, 0xff}), "BMP Unit", "Error reading bitmap data"},
-      {"bmpMostNegativeHeight", T::BMP, Edited(bmp, 22, {0, 0, 0, 0x80}), "BMP Unit", "Error reading bitmap data"},
+      {"bmpHugeWidth", T::BMP, Edited(bmp, 18, {0xff, 0xff, 0xff, 0x7f}), "BMP Unit",
+       "Error reading bitmap data"},
+      {"bmpNegativeWidth", T::BMP, Edited(bmp, 18, {0xfb, 0xff, 0xff, 0xff}), "BMP Unit",
+       "Error reading bitmap data"},
+      {"bmpMostNegativeHeight", T::BMP, Edited(bmp, 22, {0, 0, 0, 0x80}), "BMP Unit",
+       "Error reading bitmap data"},
       {"jpegEmpty", T::JPEG, {}, "BMP Unit", jpgFail},
       {"jpegGarbage", T::JPEG, Bytes(300, 0x31), "BMP Unit", jpgFail},
       {"jpegHeaderCut", T::JPEG, Cut(jpeg, 100), "BMP Unit", jpgFail},
@@ -382,9 +395,10 @@ class BrokenImages : public testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BrokenImages, FailWithTheReadersMessage) {
   const BrokenCase& c = GetParam();
-  const char* name = c.type == vx::ImageType::TGA ? "x.tga"
-                     : c.type == vx::ImageType::BMP ? "x.bmp"
-                     : c.type == vx::ImageType::JPEG ? "x.jpg" : "x.dds";
+  const char* name = c.type == vx::ImageType::TGA    ? "x.tga"
+                     : c.type == vx::ImageType::BMP  ? "x.bmp"
+                     : c.type == vx::ImageType::JPEG ? "x.jpg"
+                                                     : "x.dds";
   vx::DecodedImage image;
   image.width = 99;
   vx::ImageError error;
@@ -396,7 +410,9 @@ TEST_P(BrokenImages, FailWithTheReadersMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenImages, testing::ValuesIn(BrokenCases()),
-                         [](const testing::TestParamInfo<BrokenCase>& p) { return std::string(p.param.label); });
+                         [](const testing::TestParamInfo<BrokenCase>& p) {
+                           return std::string(p.param.label);
+                         });
 
 // ---- fuzz seeds ----------------------------------------------------------------
 
@@ -404,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrokenImages, testing::ValuesIn(BrokenCases()),
 // Run on demand:
 //   vexlar_tests --gtest_also_run_disabled_tests --gtest_filter=ImageFuzzSeeds.*
 TEST(ImageFuzzSeeds, DISABLED_Write) {
-  const std::filesystem::path folder = std::filesystem::path(VEXLAR_SOURCE_DIR) / "fuzz/corpus/image_readers";
+  const std::filesystem::path folder =
+      std::filesystem::path(VEXLAR_SOURCE_DIR) / "fuzz/corpus/image_readers";
   std::filesystem::create_directories(folder);
   const auto dxtChain = [](vx::DDSFormat format, const char* fourCC) {
     const Bytes payload = MakeDXTChain8(format);
@@ -422,15 +439,20 @@ TEST(ImageFuzzSeeds, DISABLED_Write) {
       {"dxt3.dds", dxtChain(vx::DDSFormat::DXT3, "DXT3")},
       {"dxt5.dds", dxtChain(vx::DDSFormat::DXT5, "DXT5")},
       {"dxt1-4x6.dds", MakeDDS({4, 6}, MakeDXTLevel(vx::DDSFormat::DXT1, 4, 6))},
-      {"bgra8.dds", MakeDDS({2, 2, 2, 0x41, "\0\0\0\0", 32, {0xff0000, 0xff00, 0xff, 0xff000000}}, Bytes(20, 9))},
-      {"bgr8.dds", MakeDDS({3, 1, 0, 0x40, "\0\0\0\0", 24, {0xff0000, 0xff00, 0xff, 0}}, Bytes(9, 5))},
-      {"bgr5a1.dds", MakeDDS({2, 1, 0, 0x41, "\0\0\0\0", 16, {0x7c00, 0x3e0, 0x1f, 0x8000}}, Bytes(4, 6))},
-      {"bgr565.dds", MakeDDS({1, 2, 0, 0x40, "\0\0\0\0", 16, {0xf800, 0x7e0, 0x1f, 0}}, Bytes(4, 7))},
+      {"bgra8.dds", MakeDDS({2, 2, 2, 0x41, "\0\0\0\0", 32, {0xff0000, 0xff00, 0xff, 0xff000000}},
+                            Bytes(20, 9))},
+      {"bgr8.dds",
+       MakeDDS({3, 1, 0, 0x40, "\0\0\0\0", 24, {0xff0000, 0xff00, 0xff, 0}}, Bytes(9, 5))},
+      {"bgr5a1.dds",
+       MakeDDS({2, 1, 0, 0x41, "\0\0\0\0", 16, {0x7c00, 0x3e0, 0x1f, 0x8000}}, Bytes(4, 6))},
+      {"bgr565.dds",
+       MakeDDS({1, 2, 0, 0x40, "\0\0\0\0", 16, {0xf800, 0x7e0, 0x1f, 0}}, Bytes(4, 7))},
       {"index8.dds", MakeDDS({3, 2, 3, 0x20, "\0\0\0\0", 8, {}, 4}, palette)},
   };
   for (const auto& [name, bytes] : seeds) {
     std::ofstream out(folder / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 }
 

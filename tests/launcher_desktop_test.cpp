@@ -136,7 +136,8 @@ std::vector<uint8_t> ReadScreen(const stdfs::path& file) {
   rgb.reserve(kWidth * kHeight * 3);
   for (uint32_t y = 0; y < height; ++y) {
     for (uint32_t x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + start + y * bytesPerLine + x * 4;
+      const auto* p =
+          reinterpret_cast<const uint8_t*>(data.data()) + start + y * bytesPerLine + x * 4;
       const uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24)
                                         : (uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3]);
       rgb.push_back(static_cast<uint8_t>(v >> 16));
@@ -254,7 +255,8 @@ class LauncherDesktop : public TempFolderTest {
   // libraries, built without frame pointers, leave allocations LeakSanitizer
   // cannot attribute, so leaks are checked in the in-process tests instead.
   Strings DesktopEnv() const {
-    return Environment({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    return Environment(
+        {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"});
   }
 
   pid_t xvfb_ = -1;
@@ -278,9 +280,11 @@ TEST_F(LauncherDesktop, KeyboardPicksLevelLaunchesAndCloses) {
     WriteText(base / "Main" / "maps" / (std::string(level) + ".bsp"), "");
   WriteText(base / "Main" / "levelshots" / "beta.tga", QuartersTga(64, 48));
   std::vector<uint8_t> grey(size_t{kWidth} * kHeight * 3);
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(90 + (i / 3 % kWidth) / 4);
+  for (size_t i = 0; i < grey.size(); ++i)
+    grey[i] = static_cast<uint8_t>(90 + (i / 3 % kWidth) / 4);
   WriteJpeg(grey, base / "Main" / "levelshots" / "unknownmap.jpg");
-  WriteText(base / "Settings.ini", "[Audio]\nVolume=7\n[Display]\nWidth=800\nHeight=600\nFullScreen=0\n");
+  WriteText(base / "Settings.ini",
+            "[Audio]\nVolume=7\n[Display]\nWidth=800\nHeight=600\nFullScreen=0\n");
 
   ASSERT_TRUE(StartDesktop()) << "Xvfb did not start";
   const Strings env = DesktopEnv();
@@ -290,7 +294,8 @@ TEST_F(LauncherDesktop, KeyboardPicksLevelLaunchesAndCloses) {
   // Searching while SDL creates and drops helper windows may fail: retry.
   std::string window;
   for (int i = 0; i < 120 && window.empty(); ++i) {
-    window = RunTool({"xdotool", "search", "--onlyvisible", "--name", "Project Vexlar: Launcher"}, env);
+    window =
+        RunTool({"xdotool", "search", "--onlyvisible", "--name", "Project Vexlar: Launcher"}, env);
     if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   ASSERT_FALSE(window.empty()) << "the launcher's window did not appear";
@@ -311,8 +316,9 @@ TEST_F(LauncherDesktop, KeyboardPicksLevelLaunchesAndCloses) {
     const std::string bytes = ReadText(golden);
     vx::DecodedImage expected;
     vx::ImageError error;
-    ASSERT_TRUE(vx::ReadJPEG(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                             golden.string(), expected, error))
+    ASSERT_TRUE(
+        vx::ReadJPEG(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                     golden.string(), expected, error))
         << golden << ": " << error.text;
     ASSERT_EQ(expected.width, uint32_t{kWidth});
     ASSERT_EQ(expected.height, uint32_t{kHeight});
@@ -401,9 +407,9 @@ TEST_F(EngineDesktop, WindowsSitSideBySideOnScreenAndClosingTheConsoleQuits) {
   WriteText(base / "Main" / "liblist.gam", "[Main]\nGame=Test\n");
   WriteText(base / "Settings.ini", "[Display]\nWidth=640\nHeight=400\nFullScreen=0\n");
   ASSERT_TRUE(StartDesktop(kScreenW, kScreenH)) << "Xvfb did not start";
-  const Strings env = Environment({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
-                                   "ASAN_OPTIONS=detect_leaks=0", "ALSOFT_DRIVERS=null",
-                                   "VEXLAR_NO_DIALOGS=1"});
+  const Strings env =
+      Environment({"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0",
+                   "ALSOFT_DRIVERS=null", "VEXLAR_NO_DIALOGS=1"});
   manager_ = Spawn({"openbox"}, env);
   ASSERT_GT(manager_, 0);
   std::this_thread::sleep_for(std::chrono::seconds(1));

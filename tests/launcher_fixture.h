@@ -24,13 +24,21 @@ using filetest::WriteText;
 // `record`. Written with `chmod +x` into `folder`/vexlarapp.
 inline void WriteRecordingEngine(const stdfs::path& folder, const stdfs::path& record) {
   const stdfs::path program = folder / "vexlarapp";
-  WriteText(program, "#!/bin/sh\n"
-                     "pwd > '" + (record / "cwd.tmp").string() + "'\n"
-                     "printf '%s\\0' \"$@\" > '" + (record / "args.tmp").string() + "'\n"
-                     "mv '" + (record / "args.tmp").string() + "' '" + (record / "args.bin").string() + "'\n"
-                     "mv '" + (record / "cwd.tmp").string() + "' '" + (record / "cwd.txt").string() + "'\n");
-  stdfs::permissions(program, stdfs::perms::owner_all | stdfs::perms::group_read |
-                                  stdfs::perms::group_exec);
+  WriteText(program,
+            "#!/bin/sh\n"
+            "pwd > '" +
+                (record / "cwd.tmp").string() +
+                "'\n"
+                "printf '%s\\0' \"$@\" > '" +
+                (record / "args.tmp").string() +
+                "'\n"
+                "mv '" +
+                (record / "args.tmp").string() + "' '" + (record / "args.bin").string() +
+                "'\n"
+                "mv '" +
+                (record / "cwd.tmp").string() + "' '" + (record / "cwd.txt").string() + "'\n");
+  stdfs::permissions(program,
+                     stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec);
 }
 
 // The arguments a recording engine received, once it has written them.

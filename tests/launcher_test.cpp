@@ -57,7 +57,8 @@ TEST_F(LauncherTest, GameFoldersAreThoseWithLiblistAndMainIsChosen) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    for (const std::string& name : c.withLiblist) WriteText(base / name / "LIBLIST.GAM", "[Main]\n");
+    for (const std::string& name : c.withLiblist)
+      WriteText(base / name / "LIBLIST.GAM", "[Main]\n");
     for (const std::string& name : c.without) stdfs::create_directories(base / name / "maps");
     WriteText(base / "liblist.gam", "[Main]\n");  // the launcher's own folder is no game
     const GameList games = GetModList(Base());
@@ -80,8 +81,7 @@ TEST_F(LauncherTest, LevelsComeFromLooseFilesArchivesAndTheBasedOnFolder) {
   WriteText(base / "Lone" / "liblist.gam", "[Main]\n");
 
   EXPECT_EQ(GetMapList(Base(), "Main"), (Strings{"oa_dm1", "Zeta", "ctf/flag", "Dm/arena"}));
-  EXPECT_EQ(GetMapList(Base(), "Mod"),
-            (Strings{"oa_dm1", "own", "Zeta", "ctf/flag", "Dm/arena"}));
+  EXPECT_EQ(GetMapList(Base(), "Mod"), (Strings{"oa_dm1", "own", "Zeta", "ctf/flag", "Dm/arena"}));
   EXPECT_TRUE(GetMapList(Base(), "Lone").empty());
 }
 
@@ -90,7 +90,8 @@ TEST_F(LauncherTest, TheOpenArenaDataListsItsLevels) {
   if (!stdfs::exists(data / "pak0.pk3")) GTEST_SKIP() << "OpenArena's data is not installed";
   WriteText(base / "Main" / "liblist.gam", "[Main]\n");
   for (const auto& entry : stdfs::directory_iterator(data)) {
-    if (entry.path().extension() == ".pk3") stdfs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
+    if (entry.path().extension() == ".pk3")
+      stdfs::create_symlink(entry.path(), base / "Main" / entry.path().filename());
   }
   const Strings levels = GetMapList(Base(), "Main");
   EXPECT_GT(levels.size(), 10u);
@@ -127,7 +128,7 @@ TEST(LauncherSpinner, StepsWrapAtBothEnds) {
   struct Case {
     int current, step, count, want;
   };
-  const Case cases[] = {{0, 1, 3, 1}, {2, 1, 3, 0}, {0, -1, 3, 2}, {1, -1, 3, 0},
+  const Case cases[] = {{0, 1, 3, 1},  {2, 1, 3, 0}, {0, -1, 3, 2}, {1, -1, 3, 0},
                         {-1, 1, 3, 1}, {0, 1, 1, 0}, {0, 1, 0, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(StepSelection(c.current, c.step, c.count), c.want)
@@ -207,8 +208,8 @@ TEST_F(LauncherTest, SettingsIniRoundTripKeepsWhatIsNotOurs) {
   EXPECT_EQ(ini.ReadString("Zed", "A", ""), "b");
   // The seven keys in their order.
   size_t at = 0;
-  for (const char* key : {"Width", "Height", "PixelDepth", "TextureDepth", "StencilDepth",
-                          "Gamma", "FullScreen"}) {
+  for (const char* key :
+       {"Width", "Height", "PixelDepth", "TextureDepth", "StencilDepth", "Gamma", "FullScreen"}) {
     const size_t found = text.find(std::string("\n") + key, at);
     ASSERT_NE(found, std::string::npos) << key << " in\n" << text;
     at = found + 1;
@@ -328,7 +329,10 @@ TEST_F(LauncherTest, AFailedStartSaysWhy) {
       {"", exec, "Launch error #2: File \"vexlarapp\" not found"},
       {"#!/bin/sh\n", stdfs::perms::owner_read | stdfs::perms::owner_write,
        "Launch error #13: Access denied"},
-      {std::string("\x7f" "ELF garbage", 12), exec, "Launch error #8: Damaged or invalid exe"},
+      {std::string("\x7f"
+                   "ELF garbage",
+                   12),
+       exec, "Launch error #8: Damaged or invalid exe"},
   };
   for (const Case& c : cases) {
     stdfs::remove(base / "vexlarapp");

@@ -140,8 +140,8 @@ TEST_F(LevelChange, TheLevelShotFallsBackToUnknownmap) {
     const uint32_t id = vx::LevelShotTexture;
     return id < vx::TextureSizes.size() ? vx::TextureSizes[id].Width : 0u;
   };
-  for (const auto& [map, width] : std::vector<std::pair<std::string, uint32_t>>{
-           {"shot", 8}, {"menushot", 16}, {"room", 4}}) {
+  for (const auto& [map, width] :
+       std::vector<std::pair<std::string, uint32_t>>{{"shot", 8}, {"menushot", 16}, {"room", 4}}) {
     SCOPED_TRACE(map);
     Load(map);
     ASSERT_TRUE(vx::MapLoaded);
@@ -314,7 +314,8 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
     bsptest::LevelDescription level = bsptest::BlockLevel({Floor()}, textures, kStart);
     level.effects = {{c.fogName, 0, 0}};
     const bsptest::WrittenLevel file = bsptest::WriteLevel(level, c.variant);
-    WriteFile(std::string("Main/maps/") + c.map + ".bsp", std::string(file.bytes.begin(), file.bytes.end()));
+    WriteFile(std::string("Main/maps/") + c.map + ".bsp",
+              std::string(file.bytes.begin(), file.bytes.end()));
     vx::fs::ResetCache();
     Load(c.map);
     ASSERT_TRUE(vx::MapLoaded);
@@ -359,10 +360,9 @@ TEST_F(LevelChange, TheShaderInFrontOfThePlayerMarksLaddersAndWater) {
             "textures/test/ladder\n{\n surfaceparm ladder\n}\n"
             "textures/test/water\n{\n surfaceparm water\n}\n");
   // Walls 8.5 units east (ladder) and west (water) of the start.
-  WriteBlockLevel("walls",
-                  {Floor(), {{8.5f, 0, -64}, {40, 200, 64}, 1},
-                   {{-40, 0, -64}, {-8.5f, 200, 64}, 2}},
-                  {{"textures/test/ladder", 0, 1}, {"textures/test/water", 0, 1}});
+  WriteBlockLevel(
+      "walls", {Floor(), {{8.5f, 0, -64}, {40, 200, 64}, 1}, {{-40, 0, -64}, {-8.5f, 200, 64}, 2}},
+      {{"textures/test/ladder", 0, 1}, {"textures/test/water", 0, 1}});
   ASSERT_TRUE(Start());
   UseLevelShaders();
   Load("walls");
@@ -419,9 +419,9 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
 TEST_F(LevelChange, NewcomersAreToldHowToFindAndLoadALevel) {
   WriteBlockLevel("room", {Floor()});
   // A second level whose name is in other letter case.
-  bsptest::WrittenLevel file = bsptest::WriteLevel(
-      bsptest::BlockLevel({Floor()}, {{"textures/test/solid", 0, 1}}, kStart),
-      bsptest::Variant::IBSP46);
+  bsptest::WrittenLevel file =
+      bsptest::WriteLevel(bsptest::BlockLevel({Floor()}, {{"textures/test/solid", 0, 1}}, kStart),
+                          bsptest::Variant::IBSP46);
   WriteFile("Main/maps/Hall.BSP", std::string(file.bytes.begin(), file.bytes.end()));
   ASSERT_TRUE(Start({"-map", "nowhere", "-game", "nogame"}));
   EXPECT_TRUE(LogHas("   -map nowhere: no such level; type maps to list the levels.")) << Log();

@@ -65,7 +65,12 @@ TEST(MapGeometry, BoxBrushIsTwelveTrianglesFacingOutWithTheirTextureCoordinates)
     const vx::Vec3 centre = (v[0].position + v[1].position + v[2].position) * (1.0f / 3.0f);
     EXPECT_GT(Dot(centre - vx::Vec3{0, 8, 0}, v[0].normal), 0.0f) << "normal points out";
     const vx::Vec3& n = v[0].normal;
-    const int axis = n.x > 0.5f ? 0 : n.x < -0.5f ? 1 : n.y > 0.5f ? 2 : n.y < -0.5f ? 3 : n.z > 0.5f ? 4 : 5;
+    const int axis = n.x > 0.5f    ? 0
+                     : n.x < -0.5f ? 1
+                     : n.y > 0.5f  ? 2
+                     : n.y < -0.5f ? 3
+                     : n.z > 0.5f  ? 4
+                                   : 5;
     ++faceCount[axis];
     for (int k = 0; k < 3; ++k) {
       const float fileX = v[k].position.x, fileY = -v[k].position.z, fileZ = v[k].position.y;
@@ -120,7 +125,7 @@ TEST(MapGeometry, BadBrushesAreReportedAndNotDrawn) {
     for (const std::string& e : equations) text += "  ( " + e + " )" + plane;
     return text + " }\n}\n";
   };
-  const std::vector<std::string> box = {"0 0 1 -64", "0 0 -1 0", "1 0 0 -64",
+  const std::vector<std::string> box = {"0 0 1 -64", "0 0 -1 0",  "1 0 0 -64",
                                         "-1 0 0 0",  "0 1 0 -64", "0 -1 0 0"};
   auto with = [&](std::vector<std::string> e, size_t i, const std::string& replacement) {
     e[i] = replacement;
@@ -180,8 +185,8 @@ TEST(MapFile, EntitiesKeepTheirKeyLinesInOrder) {
                                       "\"origin\" \"10 20 30\"\n\"angle\" \"90\"\n"));
   EXPECT_EQ(map.version, 2);
   ASSERT_EQ(map.objects.size(), 2u);
-  EXPECT_EQ(map.objects[0].keyLines,
-            (std::vector<std::string>{"\"classname\" \"worldspawn\"", "\"message\" \"Two Rooms\""}));
+  EXPECT_EQ(map.objects[0].keyLines, (std::vector<std::string>{"\"classname\" \"worldspawn\"",
+                                                               "\"message\" \"Two Rooms\""}));
   EXPECT_EQ(map.objects[1].keyLines,
             (std::vector<std::string>{"\"classname\" \"info_player_start\"",
                                       "\"origin\" \"10 20 30\"", "\"angle\" \"90\""}));
@@ -195,8 +200,8 @@ TEST(MapFile, EntityBrushesMoveByTheirOriginFromVersionTwo) {
                                   BoxBrush(-8, -8, -8, 8, 8, 8));
   for (const int version : {1, 2}) {
     SCOPED_TRACE(version);
-    const vx::TD3Map map =
-        Parse("Version " + std::to_string(version) + "\n" + Entity("\"classname\" \"worldspawn\"\n") + door);
+    const vx::TD3Map map = Parse("Version " + std::to_string(version) + "\n" +
+                                 Entity("\"classname\" \"worldspawn\"\n") + door);
     ASSERT_EQ(map.vertices.size(), 36u);
     float lowest = 1e9f;
     for (const vx::TD3Vertex& v : map.vertices) lowest = std::min(lowest, v.position.x);

@@ -29,10 +29,10 @@ std::string RoomBrushes(double s, double h, const std::string& walls, const std:
   const double t = 16.0;
   return BoxBrush(-s - t, -s - t, -t, s + t, s + t, 0, floor) +
          BoxBrush(-s - t, -s - t, h, s + t, s + t, h + t, ceiling) +
-         BoxBrush(s, -s, 0, s + t, s, h, walls) +            // east
-         BoxBrush(-s - t, -s, 0, -s, s, h, walls) +          // west
-         BoxBrush(-s - t, s, 0, s + t, s + t, h, walls) +    // north
-         BoxBrush(-s - t, -s - t, 0, s + t, -s, h, walls);   // south
+         BoxBrush(s, -s, 0, s + t, s, h, walls) +           // east
+         BoxBrush(-s - t, -s, 0, -s, s, h, walls) +         // west
+         BoxBrush(-s - t, s, 0, s + t, s + t, h, walls) +   // north
+         BoxBrush(-s - t, -s - t, 0, s + t, -s, h, walls);  // south
 }
 
 std::string Entity(const std::string& keys, const std::string& primitives) {

@@ -53,7 +53,8 @@ TEST(MD3Reader, NormalBytesDecodeToUnitVectors) {
   const Case cases[] = {
       {0, 0, {0, 0, 1}},
       {static_cast<uint8_t>(std::lround(quarter)), 0, {1, 0, 0}},
-      {static_cast<uint8_t>(std::lround(quarter)), static_cast<uint8_t>(std::lround(quarter)),
+      {static_cast<uint8_t>(std::lround(quarter)),
+       static_cast<uint8_t>(std::lround(quarter)),
        {0, 1, 0}},
       {static_cast<uint8_t>(std::lround(2 * quarter)), 0, {0, 0, -1}},
   };
@@ -106,7 +107,8 @@ TEST(MD3Reader, BrokenFilesAreRefusedWithAReason) {
       {"tags past the end", 80, 0x7fffffff, "tags past the end"},
       {"negative surfaces", 84, -1, "negative count"},
       {"surfaces past the end", 84, 1000, "surfaces past the end"},
-      {"vertex index past numVerts", s0 + 108 + 68 + 4, 4, "surface 0: triangle 0 uses vertex 4 of 4"},
+      {"vertex index past numVerts", s0 + 108 + 68 + 4, 4,
+       "surface 0: triangle 0 uses vertex 4 of 4"},
       {"negative vertex index", s0 + 108 + 68, -1, "surface 0: triangle 0 uses vertex -1 of 4"},
       {"triangles past the end", s0 + 88, 0x7ffffff0, "surface 0: triangles past the end"},
       {"huge triangle count", s0 + 84, 0x7fffffff, "surface 0: triangles past the end"},
@@ -158,8 +160,8 @@ TEST(MD3OpenArena, EveryModelInTheArchivesLoads) {
         archive, ".md3", [&](const std::string& name, const std::vector<uint8_t>& bytes) {
           vx::TMD3Data model;
           std::string error;
-          EXPECT_TRUE(vx::ReadMD3(bytes, model, error)) << archive.filename() << ":" << name
-                                                         << ": " << error;
+          EXPECT_TRUE(vx::ReadMD3(bytes, model, error))
+              << archive.filename() << ":" << name << ": " << error;
           surfaces += static_cast<int>(model.surfaces.size());
         });
   EXPECT_GT(models, 300);

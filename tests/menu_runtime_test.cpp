@@ -74,7 +74,8 @@ class MenuEngineTest : public vxtest::EngineTest {
     MakeGameFolder("Main");
     WriteFile("Main/ui/menus.txt",
               "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n" +
-                  std::string(extraMenu.empty() ? "" : " loadMenu { \"ui/extra.menu\" }\n") + "}\n");
+                  std::string(extraMenu.empty() ? "" : " loadMenu { \"ui/extra.menu\" }\n") +
+                  "}\n");
     if (!extraMenu.empty()) WriteFile("Main/ui/extra.menu", extraMenu);
     WriteFile("Main/ui/main.menu", std::string(kMainMenu) + extraMain);
     WriteFile("Main/ui/other.menu", kOtherMenu);
@@ -87,10 +88,14 @@ class MenuEngineTest : public vxtest::EngineTest {
   // One frame for sure (an idle call may take an event instead).
   static void Frame() { vx::RenderFrame(); }
 
-  static vx::TRTCWMenus& Menu(int number) { return vx::MenuSystem.Menus[static_cast<size_t>(number)]; }
+  static vx::TRTCWMenus& Menu(int number) {
+    return vx::MenuSystem.Menus[static_cast<size_t>(number)];
+  }
   static std::vector<int32_t> Stack() { return vx::MenuSystem.OpenStack; }
   static vx::TRTCWMenuItem& Item(int menu, const std::string& name) {
-    return vx::MutableDef(Menu(menu)).Items[static_cast<size_t>(vx::FindMenuItem(Menu(menu), name))].Item;
+    return vx::MutableDef(Menu(menu))
+        .Items[static_cast<size_t>(vx::FindMenuItem(Menu(menu), name))]
+        .Item;
   }
   // Window pixels (top-left origin) of a point in the 640 x 480 menu space.
   static void PointAt(float x, float y) {
@@ -148,8 +153,9 @@ TEST_F(MenuEngineTest, MainMenuOpensWhenNothingRunsAndReopensWhenClosed) {
 TEST_F(MenuEngineTest, AMenuListedTwiceSharesItsRecordsUntilOneChanges) {
   WriteSettings("0", kWidth, kHeight);
   MakeGameFolder("Main");
-  WriteFile("Main/ui/menus.txt", "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n"
-                                 " loadMenu { \"UI/Other.menu\" }\n}\n");
+  WriteFile("Main/ui/menus.txt",
+            "{\n loadMenu { \"ui/main.menu\" }\n loadMenu { \"ui/other.menu\" }\n"
+            " loadMenu { \"UI/Other.menu\" }\n}\n");
   WriteFile("Main/ui/main.menu", kMainMenu);
   WriteFile("Main/ui/other.menu", kOtherMenu);
   ASSERT_TRUE(Start());
@@ -574,7 +580,8 @@ TEST_F(OpenArenaMenuTest, TheFocusedItemIsHighlighted) {
   if (!StartOpenArena()) GTEST_SKIP() << "openarena-data is not installed";
   const auto brightness = [&](float x, float y) {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    const vxtest::Rgb c = PixelAt(pixels, kWidth, static_cast<int>(x), kHeight - static_cast<int>(y));
+    const vxtest::Rgb c =
+        PixelAt(pixels, kWidth, static_cast<int>(x), kHeight - static_cast<int>(y));
     return c.r + c.g + c.b;
   };
   PointAt(600, 20);  // over nothing
@@ -628,8 +635,9 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   EXPECT_EQ(vx::MenuSettingValue("r_mode"), "4");
   ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
   EXPECT_NE(SettingsFile().find("Width=960"), std::string::npos);
-  EXPECT_TRUE(LogHas("   Settings.ini: 800x600 windowed; takes effect when the engine starts again") ||
-              LogHas("   Settings.ini: 800x600 windowed; vid_restart applies it"))
+  EXPECT_TRUE(
+      LogHas("   Settings.ini: 800x600 windowed; takes effect when the engine starts again") ||
+      LogHas("   Settings.ini: 800x600 windowed; vid_restart applies it"))
       << Log();
 }
 
@@ -709,8 +717,9 @@ TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {
   ClickAt(150, 450);
   ASSERT_EQ(TopMenu(), "vexlar_quit");
   const vx::TRTCWMenus& confirm = Menu(TopNumber());
-  vx::RunMenuAction(confirm.Def->Items[static_cast<size_t>(vx::FindMenuItem(confirm, "yes"))].Action,
-                    TopNumber());
+  vx::RunMenuAction(
+      confirm.Def->Items[static_cast<size_t>(vx::FindMenuItem(confirm, "yes"))].Action,
+      TopNumber());
   EXPECT_EQ(vx::QueuedCommandLine, "quit");
   vx::QueuedCommandLine.clear();
   // Join Server's escape (uiScript closeJoin) goes back to the main menu.

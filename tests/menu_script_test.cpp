@@ -77,7 +77,8 @@ struct LogCapture {
   }
 };
 
-vx::TRTCWMenus Parse(const std::string& text, FakeGame& game, const vx::TRTCWMenuDefines& defines = {}) {
+vx::TRTCWMenus Parse(const std::string& text, FakeGame& game,
+                     const vx::TRTCWMenuDefines& defines = {}) {
   return vx::ParseMenuFile(text, "ui/fixture.menu", defines, game.Sources());
 }
 
@@ -119,7 +120,8 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
          EXPECT_EQ(m.Def->Focusable, std::vector<int32_t>{0});
        }},
       {"actions, on one line with semicolons",
-       "{ menuDef { name m ; itemDef { name a ; type 1 ; action { play \"sound/x.wav\" ; open other ;"
+       "{ menuDef { name m ; itemDef { name a ; type 1 ; action { play \"sound/x.wav\" ; open "
+       "other ;"
        " close m ; show grp ; hide b ; fadeout a ; exec \"map q3dm1\" } } "
        "itemDef { name b ; action { uiScript quit ; playlooped music/loop } } "
        "onOpen { setitemcolor A backcolor 1 0 0 1 ; setitemcolor b forecolor 0 1 0 1 } "
@@ -158,7 +160,8 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
          EXPECT_EQ(m.Def->OnOpen.Hide, "x");
        }},
       {"unknown keywords, unbalanced braces, no name",
-       "{\nmenuDef {\nownerdraw 12\nfrobnicate 1 2\n itemDef {\n name q\n decoration\n }\n }\n}\n}\n{",
+       "{\nmenuDef {\nownerdraw 12\nfrobnicate 1 2\n itemDef {\n name q\n decoration\n }\n "
+       "}\n}\n}\n{",
        [](const vx::TRTCWMenus& m) {
          EXPECT_EQ(m.Name, "fixture");
          ASSERT_EQ(m.Def->ItemCount, 1);
@@ -172,7 +175,8 @@ TEST(MenuScript, ItemsAndActionsFromFixtures) {
          EXPECT_TRUE(m.Def->Items[0].Item.Text.empty());
        }},
       {"assets",
-       "{\nassetGlobalDef {\nfont \"fonts/f\" 16\nbigFont \"fonts/f\" 20\nsmallfont \"fonts/f\" 12\n"
+       "{\nassetGlobalDef {\nfont \"fonts/f\" 16\nbigFont \"fonts/f\" 20\nsmallfont \"fonts/f\" "
+       "12\n"
        "cursor \"ui/assets/cursor\"\nfadeClamp 0.5\nfadeCycle 2\nfadeAmount 0.25\n}\n"
        "menuDef { itemDef { textfont 2 } itemDef { textfont 3 } itemDef { textfont 1 } "
        "itemDef { textfont 9 } } }",
@@ -204,9 +208,8 @@ TEST(MenuScript, TextFontsWithoutSizes) {
   // Without asset sizes: 1 is the first font, 2 the middle one, 3 the last.
   FakeGame game;
   game.fontSizes = {8, 10, 12, 14, 16};
-  const vx::TRTCWMenus m =
-      Parse("{ menuDef { itemDef { textfont 1 } itemDef { textfont 2 } itemDef { textfont 3 } } }",
-            game);
+  const vx::TRTCWMenus m = Parse(
+      "{ menuDef { itemDef { textfont 1 } itemDef { textfont 2 } itemDef { textfont 3 } } }", game);
   ASSERT_EQ(m.Def->ItemCount, 3);
   EXPECT_EQ(m.Def->Items[0].Item.TextFont, 0);
   EXPECT_EQ(m.Def->Items[1].Item.TextFont, 2);
@@ -220,9 +223,10 @@ TEST(MenuScript, DefinesReplaceOnlyTheFirstNamedInFileOrder) {
   FakeGame game;
   game.files["ui/theme.h"] = "#define MP_TEXTCOLOR 0.25 0.5 1 1\n#define MENU_TRUE 1 // yes\n";
   vx::TRTCWMenuDefines defines;
-  vx::ReadMenuDefines("#define TITLE \"The Game\"\n\t#define  COLOR_A 1 0 0 1\n"
-                      "#define COLOR_B 0 1 0 1\n#include \"ui/theme.h\"\n#include \"ui/missing.h\"\n",
-                      game.Sources(), defines);
+  vx::ReadMenuDefines(
+      "#define TITLE \"The Game\"\n\t#define  COLOR_A 1 0 0 1\n"
+      "#define COLOR_B 0 1 0 1\n#include \"ui/theme.h\"\n#include \"ui/missing.h\"\n",
+      game.Sources(), defines);
   ASSERT_EQ(defines.Count, 5);
   EXPECT_EQ(defines.Items[0].Name, "title");
   EXPECT_EQ(defines.Items[0].Value, "\"the game\"");
@@ -298,7 +302,8 @@ TEST(MenuScript, AMenuFileNamedAgainIsReadAndParsedOnce) {
   FakeGame game;
   std::string big = "{ menuDef { name big ; rect 0 0 640 480\n";
   while (big.size() < 96 * 1024)
-    big += " itemDef { name i" + std::to_string(big.size()) + " ; type 1 ; rect 0 0 10 10 ;"
+    big += " itemDef { name i" + std::to_string(big.size()) +
+           " ; type 1 ; rect 0 0 10 10 ;"
            " cvarTest gone ; action { open main } }\n";
   big += "} }";
   game.files["ui/big.menu"] = big;
@@ -351,9 +356,10 @@ TEST(MenuScript, AMenuFileNamedAgainIsReadAndParsedOnce) {
 TEST(MenuScript, TeamArenaWidgetsAndComments) {
   FakeGame game;
   vx::TRTCWMenuDefines defines;
-  vx::ReadMenuDefines("#define ITEM_TYPE_LISTBOX 6\n#define FEEDER_ALLMAPS 0x04\n"
-                      "#define ITEM_TYPE_MULTI 12\n#define LISTBOX_TEXT 0x00\n",
-                      game.Sources(), defines);
+  vx::ReadMenuDefines(
+      "#define ITEM_TYPE_LISTBOX 6\n#define FEEDER_ALLMAPS 0x04\n"
+      "#define ITEM_TYPE_MULTI 12\n#define LISTBOX_TEXT 0x00\n",
+      game.Sources(), defines);
   const vx::TRTCWMenus m = Parse(
       "/* a licence\n itemDef { name hidden } */\n"
       "{ menuDef { name wid\n"
@@ -362,7 +368,8 @@ TEST(MenuScript, TeamArenaWidgetsAndComments) {
       "itemDef { name mode ; type ITEM_TYPE_MULTI ; textstyle 3 ; cvar \"r_mode\"\n"
       "  cvarFloatList { \"640*480\" 3 \"800*600\" 4 \"Custom\" -1 } }\n"
       "itemDef { name filter ; type 12 ; cvar \"r_texturemode\"\n"
-      "  cvarStrList { \"Bilinear\", \"GL_LINEAR_MIPMAP_NEAREST\", \"Trilinear\", \"GL_LINEAR\" } }\n"
+      "  cvarStrList { \"Bilinear\", \"GL_LINEAR_MIPMAP_NEAREST\", \"Trilinear\", \"GL_LINEAR\" } "
+      "}\n"
       "itemDef { name vol ; type 10 ; cvarfloat \"s_musicvolume\" 0.25 0 1 }\n"
       "itemDef { name shot ; ownerdraw 255 ; style 1 }\n"
       "/* itemDef { name commented } */\n"
@@ -421,7 +428,8 @@ TEST(MenuScript, SkippedKeywordsAreCountedPerFile) {
   FakeGame game;
   game.files["ui/menus.txt"] = "{\n loadMenu { \"ui/a.menu\" }\n loadMenu { \"ui/b.menu\" }\n}";
   game.files["ui/a.menu"] =
-      "{ menuDef { name a ; outOfBoundsClick 1 ; itemDef { border 1 ; border 2 ; bordercolor 1 1 1 1 } } }";
+      "{ menuDef { name a ; outOfBoundsClick 1 ; itemDef { border 1 ; border 2 ; bordercolor 1 1 1 "
+      "1 } } }";
   game.files["ui/b.menu"] = "{ menuDef { name b ; itemDef { textstyle 6 } } }";
   LogCapture log;
   const vx::TMenuScripts scripts = vx::LoadMenuScripts(game.Sources());

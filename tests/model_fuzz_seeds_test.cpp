@@ -14,7 +14,8 @@ void Save(const std::filesystem::path& folder, const std::string& name,
           const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ModelFuzzSeeds, DISABLED_Write) {

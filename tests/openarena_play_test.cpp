@@ -125,8 +125,8 @@ TEST_F(OpenArenaPlay, RidingOaDm3sLiftToTheTop) {
   EXPECT_FLOAT_EQ(maxs.y, -120.0f) << "rests lowered by its height less the lip";
   Place({624, -100, -760}, 0.0f);
   Hold(vx::kKeyForward, 200, [&] { return Player().z < -864.0f; });
-  EXPECT_TRUE(plat->Busy) << "stepping on did not start it; at " << Player().x << " "
-                          << Player().y << " " << Player().z;
+  EXPECT_TRUE(plat->Busy) << "stepping on did not start it; at " << Player().x << " " << Player().y
+                          << " " << Player().z;
   Frames(90);  // 120 units at 200 a second, and its wait
   BoxOf(*plat, mins, maxs);
   EXPECT_FLOAT_EQ(maxs.y, 0.0f);
@@ -158,8 +158,8 @@ TEST_F(OpenArenaPlay, SteppingOntoOaDm1sButtonPressesIt) {
     Vec3 offset;
     float yaw;
   };
-  const Side sides[] = {{{80, 0, 0}, 270.0f}, {{-80, 0, 0}, 90.0f}, {{0, 0, 80}, 0.0f},
-                        {{0, 0, -80}, 180.0f}};
+  const Side sides[] = {
+      {{80, 0, 0}, 270.0f}, {{-80, 0, 0}, 90.0f}, {{0, 0, 80}, 0.0f}, {{0, 0, -80}, 180.0f}};
   bool placed = false;
   for (const Side& side : sides) {
     Place(centre + side.offset + Vec3{0, vx::PlayerSize.y + 8, 0}, side.yaw);

@@ -91,16 +91,16 @@ TEST_F(ParticleTest, AmountsAreCappedWithOneWarning) {
     int32_t count;
     bool warns;
   };
-  const Case cases[] = {{"0", 0, false},         {"-5", 0, false},   {"65536", 65536, false},
-                        {"65537", 65536, true},  {"1e30", 65536, true}, {"junk", 0, false}};
+  const Case cases[] = {{"0", 0, false},        {"-5", 0, false},      {"65536", 65536, false},
+                        {"65537", 65536, true}, {"1e30", 65536, true}, {"junk", 0, false}};
   for (const Case& c : cases) {
     std::string warning;
-    const vx::TParticleScript s =
-        vx::ParseParticleScript(std::string("[Misc]\nAmount=") + c.amount, "big.particles", warning);
+    const vx::TParticleScript s = vx::ParseParticleScript(std::string("[Misc]\nAmount=") + c.amount,
+                                                          "big.particles", warning);
     EXPECT_EQ(vx::WholePart(s.Amount), c.count) << c.amount;
     EXPECT_EQ(!warning.empty(), c.warns) << c.amount;
-    const vx::TParticleScript2 s2 =
-        vx::ParseParticleScript2(std::string("[Misc]\nAmount=") + c.amount, "big.particles", warning);
+    const vx::TParticleScript2 s2 = vx::ParseParticleScript2(
+        std::string("[Misc]\nAmount=") + c.amount, "big.particles", warning);
     EXPECT_EQ(vx::WholePart(s2.Amount), c.count) << c.amount;
   }
   std::string warning;
@@ -143,7 +143,8 @@ TEST_F(ParticleTest, StepFactorFollowsTheFrameTime) {
   struct Case {
     double seconds, k, s;
   };
-  const Case cases[] = {{0.04, 1, 0.04}, {0.01, 0.5, 0.01}, {0, 1, 0.5}, {2, 1, 0.5}, {0.02, 1, 0.02}};
+  const Case cases[] = {
+      {0.04, 1, 0.04}, {0.01, 0.5, 0.01}, {0, 1, 0.5}, {2, 1, 0.5}, {0.02, 1, 0.02}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(vx::ParticleStep(c.seconds), c.k) << c.seconds;
     EXPECT_DOUBLE_EQ(vx::ParticleSeconds(c.seconds), c.s) << c.seconds;
@@ -192,7 +193,8 @@ TEST_F(ParticleTest, SeededEmissionGivesCountLifeAndColour) {
 }
 
 TEST_F(ParticleTest, ZeroDecayKeepsLifeAndColour) {
-  vx::TParticleSystem& s = System("[Misc]\nAmount=3\n[Life]\nLifeTime=1\n[Colours]\nSRed=0.25\nERed=1\n");
+  vx::TParticleSystem& s =
+      System("[Misc]\nAmount=3\n[Life]\nLifeTime=1\n[Colours]\nSRed=0.25\nERed=1\n");
   EmitAll(s);
   for (int step = 0; step < 20; ++step) vx::UpdateParticleSystem(s, 1.0, {});
   for (const vx::TParticle& p : s.Particles) {
@@ -273,13 +275,13 @@ class ParticleTest2 : public ParticleTest {
 };
 
 TEST_F(ParticleTest2, DiscEmitterAlongItsDirection) {
-  vx::TParticleSystem2& q = System2(
-      "[Misc]\nAmount=5\nSpeed=2\n[Life]\nLifeTime=3\nDecay=0.5\n[Colours]\nSGreen=1\n");
+  vx::TParticleSystem2& q =
+      System2("[Misc]\nAmount=5\nSpeed=2\n[Life]\nLifeTime=3\nDecay=0.5\n[Colours]\nSGreen=1\n");
   EmitAll(q);
   for (const vx::TParticle2& p : q.Particles) {
     EXPECT_DOUBLE_EQ(p.Life, 3.0);
     EXPECT_EQ(p.Position, q.Particles[0].Position);  // radius 0: one start point
-    EXPECT_NEAR(p.Direction[2], -1.0f, 1e-6);       // angles (0, 0, 0) look along −z
+    EXPECT_NEAR(p.Direction[2], -1.0f, 1e-6);        // angles (0, 0, 0) look along −z
     EXPECT_NEAR(std::hypot(p.Position[0], p.Position[1], p.Position[2]), 1.0, 1e-5);
     EXPECT_DOUBLE_EQ(p.Speed, 2.0);
     EXPECT_FLOAT_EQ(p.Colour[1], 1.0f);
@@ -311,7 +313,8 @@ TEST_F(ParticleTest2, ParticleFarBelowItsSystemDies) {
   vx::TParticleSystem2& q = System2("[Misc]\nAmount=1\n[Life]\nLifeTime=10\nDecay=0.01\n");
   EmitAll(q);
   q.Particles[0].Position[1] = -50.5f;
-  vx::AdvanceParticleSystem2(q, 1.0, 0.02, [](const std::array<float, 3>&, float) { return false; });
+  vx::AdvanceParticleSystem2(q, 1.0, 0.02,
+                             [](const std::array<float, 3>&, float) { return false; });
   EXPECT_EQ(q.Particles[0].Life, 0);
   EXPECT_EQ(vx::AddParticleSystem2("/nonexistent/y.particles"), 1);
   EXPECT_EQ(vx::Particles.systems2[1].Count, 0);

@@ -48,9 +48,17 @@ TEST(StageMath, WavesFollowTheirFunctions) {
     float expected;
   };
   const Case cases[] = {
-      {2, 0, 1, 0.0, -1.0f}, {2, 0, 1, 0.25, 0.0f}, {2, 0, 1, 0.5, 1.0f}, {2, 0, 1, 0.75, 0.0f},
-      {1, 0, 1, 0.25, 1.0f}, {3, 0, 1, 0.4, 1.0f},  {3, 0, 1, 0.6, -1.0f}, {4, 0, 2, 0.1, 0.2f},
-      {5, 0, 2, 0.1, 0.8f},  {6, 0, 1, 0.3, 1.0f},  {0, 0, 1, 0.3, 0.0f},
+      {2, 0, 1, 0.0, -1.0f},
+      {2, 0, 1, 0.25, 0.0f},
+      {2, 0, 1, 0.5, 1.0f},
+      {2, 0, 1, 0.75, 0.0f},
+      {1, 0, 1, 0.25, 1.0f},
+      {3, 0, 1, 0.4, 1.0f},
+      {3, 0, 1, 0.6, -1.0f},
+      {4, 0, 2, 0.1, 0.2f},
+      {5, 0, 2, 0.1, 0.8f},
+      {6, 0, 1, 0.3, 1.0f},
+      {0, 0, 1, 0.3, 0.0f},
       // The phase is added to the clock before the frequency multiplies.
       {4, 0.25f, 2, 0.0, 0.5f},
       // A negative argument keeps a negative fraction.
@@ -114,7 +122,8 @@ TEST(StageMath, TcModsMoveCoordinates) {
 TEST(StageMath, TextureMatrixMatchesPerVertexTcMods) {
   vx::TLayer layer;
   layer.TcMods = {Mod(vx::kTcScroll, {0.3f, -0.2f}), Mod(vx::kTcRotate, {33}),
-                  Mod(vx::kTcScale, {1.5f, 0.7f}), Mod(vx::kTcStretch, {}, {1, 1, 0.3f, 0.1f, 0.5f}),
+                  Mod(vx::kTcScale, {1.5f, 0.7f}),
+                  Mod(vx::kTcStretch, {}, {1, 1, 0.3f, 0.1f, 0.5f}),
                   Mod(vx::kTcTransform, {0.9f, 0.1f, -0.2f, 1.1f, 0.25f, -0.5f})};
   ASSERT_TRUE(vx::TcModsAreAffine(layer));
   for (const double T : {0.0, 0.7, 3.25}) {
@@ -229,7 +238,8 @@ TEST(FogMath, AmountAndFadingStages) {
   EXPECT_NEAR(vx::FogFactor(1.0f / 32.0f + kOff, kFull), 0.5f, 1e-5);
   EXPECT_NEAR(vx::FogFactor(1.0f / 8.0f + kOff, kFull), 1.0f, 1e-5);
   EXPECT_NEAR(vx::FogFactor(0.9f, kFull), 1.0f, 1e-5);
-  EXPECT_NEAR(vx::FogFactor(1.0f / 8.0f + kOff, 0.5f), std::sqrt(0.5f), 0.01f);  // half the ray fogged
+  EXPECT_NEAR(vx::FogFactor(1.0f / 8.0f + kOff, 0.5f), std::sqrt(0.5f),
+              0.01f);  // half the ray fogged
 
   const auto stage = [](bool blend, uint32_t src, uint32_t dst) {
     vx::TLayer layer;
@@ -282,7 +292,8 @@ TEST(FaceListSort, OrdersWholeListsOfAnyLength) {
     std::vector<int32_t> expected = values;
     std::sort(expected.begin(), expected.end());
     vx::QuickSort(
-        count, [&](uint32_t i, uint32_t j) { return values[i] < values[j] ? -1 : values[i] > values[j]; },
+        count,
+        [&](uint32_t i, uint32_t j) { return values[i] < values[j] ? -1 : values[i] > values[j]; },
         [&](uint32_t i, uint32_t j) { std::swap(values[i], values[j]); });
     EXPECT_EQ(values, expected) << count;
   }
@@ -331,7 +342,8 @@ class RenderTest : public vxtest::EngineTest {
 
   // An 8 x 8 texture whose left half is `left` and right half `right`.
   void WriteTexture(const std::string& name, const Rgba& left, const Rgba& right) const {
-    const Bytes tga = imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8}, [&](uint32_t x, uint32_t) { return x < 4 ? left : right; });
+    const Bytes tga = imgtest::MakeTGA(imgtest::TGASpec{2, 32, 8, 8},
+                                       [&](uint32_t x, uint32_t) { return x < 4 ? left : right; });
     WriteFile("Main/" + name + ".tga", std::string(tga.begin(), tga.end()));
   }
   void WriteTexture(const std::string& name, const Rgba& colour) const {
@@ -341,8 +353,9 @@ class RenderTest : public vxtest::EngineTest {
   // Leaf 0 (cluster 0) holds the camera between x = -200 and 0, leaf 1
   // (cluster 1) lies ahead at x >= 0, leaf 2 (cluster 0) behind at
   // x < -200. `rowForCluster0` is cluster 0's visibility byte.
-  LevelDescription MakeLevel(const std::vector<Wall>& walls, const std::vector<std::string>& textures,
-                         uint8_t rowForCluster0 = 0x03) const {
+  LevelDescription MakeLevel(const std::vector<Wall>& walls,
+                             const std::vector<std::string>& textures,
+                             uint8_t rowForCluster0 = 0x03) const {
     LevelDescription l;
     l.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
     for (const std::string& t : textures) l.textures.push_back({t, 0, 1});
@@ -391,7 +404,8 @@ class RenderTest : public vxtest::EngineTest {
                          leafFaces[static_cast<size_t>(leaf)].end());
       l.leafs.push_back(record);
     }
-    l.models = {{{-512, -512, -512}, {512, 512, 512}, 0, static_cast<int32_t>(l.faces.size()), 0, 0}};
+    l.models = {
+        {{-512, -512, -512}, {512, 512, 512}, 0, static_cast<int32_t>(l.faces.size()), 0, 0}};
     l.lightmaps = {bsptest::Bytes(128 * 128 * 3, 128)};  // a plain half-bright lightmap
     l.visibility = bsptest::VisibilityLump(2, 1, {rowForCluster0, 0x03});
     return l;
@@ -431,7 +445,8 @@ class RenderTest : public vxtest::EngineTest {
     vx::gl::glFinish();
     std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
     vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    vx::gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    vx::gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                         pixels.data());
     return pixels;
   }
   // A pixel at a fraction of the window.
@@ -466,17 +481,17 @@ TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
   WriteTexture("textures/test/blue", {0, 0, 255, 128});
   WriteTexture("textures/test/holes", {0, 255, 0, 0}, {0, 255, 0, 255});
   Load(MakeLevel({{.x = 300, .half = 200, .texture = 0},
-              {.x = 200, .y = 32, .half = 30, .texture = 1},
-              {.x = 200, .y = -32, .half = 30, .texture = 2}},
-             {"textures/test/red", "textures/test/glass", "textures/test/grate"}),
+                  {.x = 200, .y = 32, .half = 30, .texture = 1},
+                  {.x = 200, .y = -32, .half = 30, .texture = 2}},
+                 {"textures/test/red", "textures/test/glass", "textures/test/grate"}),
        "textures/test/glass\n{\n{\nmap textures/test/blue.tga\nblendfunc blend\n}\n}\n"
        "textures/test/grate\n{\n{\nmap textures/test/holes.tga\nalphafunc GE128\n"
        "depthwrite\n}\n}\n");
   const std::vector<uint8_t> pixels = Draw();
-  ExpectNear(At(pixels, 0.1f, 0.5f), 255, 0, 0);     // the red wall alone
+  ExpectNear(At(pixels, 0.1f, 0.5f), 255, 0, 0);        // the red wall alone
   ExpectNear(At(pixels, 0.37f, 0.5f), 127, 0, 128, 6);  // glass: half blue over red
-  ExpectNear(At(pixels, 0.56f, 0.5f), 255, 0, 0);    // the grate's transparent half
-  ExpectNear(At(pixels, 0.65f, 0.5f), 0, 255, 0);    // its solid half
+  ExpectNear(At(pixels, 0.56f, 0.5f), 255, 0, 0);       // the grate's transparent half
+  ExpectNear(At(pixels, 0.65f, 0.5f), 0, 255, 0);       // its solid half
 }
 
 // A fog volume (x >= 100, opaque at 400 units) fogs a wall in it by the
@@ -496,7 +511,8 @@ TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   AddFogVolume(level, 1, 100.0f);
   Load(level,
        "textures/test/fog\n{\nsurfaceparm fog\nfogparms ( 0 0 1 ) 400\n}\n"
-       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap textures/test/green.tga\n}\n}\n");
+       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap "
+       "textures/test/green.tga\n}\n}\n");
   std::vector<uint8_t> pixels = Draw();
   // 200 of the 400 units to the wall lie in the fog: sqrt(200 / 400) = 0.71.
   ExpectNear(At(pixels, 0.32f, 0.5f), 75, 0, 180, 6);
@@ -544,7 +560,8 @@ TEST_F(RenderTest, BlendedSurfacesInFogFadeByTheirOwnBlend) {
 TEST_F(RenderTest, FogVolumeOutsideTheFileIsDrawnWithoutFog) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   for (const auto& [brush, side] : {std::pair{7, 0}, std::pair{0, 3}, std::pair{-5, 0}}) {
-    LevelDescription level = MakeLevel({{.texture = 0, .effect = 0}}, {"textures/test/red", "textures/test/fog"});
+    LevelDescription level =
+        MakeLevel({{.texture = 0, .effect = 0}}, {"textures/test/red", "textures/test/fog"});
     AddFogVolume(level, 1, 100.0f);
     level.effects = {{"textures/test/fog", brush, side}};
     Load(level, "textures/test/fog\n{\nfogparms ( 0 0 1 ) 200\n}\n");
@@ -560,7 +577,8 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   vx::GameInfo.gameType = 0;  // the dome (type 1 games draw a plane above the level)
   Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
                  {"textures/test/red", "textures/test/sky"}),
-       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap textures/test/green.tga\n}\n}\n");
+       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap "
+       "textures/test/green.tga\n}\n}\n");
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.5f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0);  // the dome around the eye, not the sky face
@@ -585,7 +603,7 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
   WriteTexture("textures/test/blue", {0, 0, 255, 255});
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   Load(MakeLevel({{.y = 32, .half = 30, .texture = 0}, {.y = -32, .half = 30, .texture = 0}},
-             {"textures/test/shiny"}),
+                 {"textures/test/shiny"}),
        "textures/test/shiny\n{\nqer_editorimage textures/test/red.tga\n{\n"
        "map textures/test/blue.tga\n}\n}\n");
   vx::FrameVars.renderLightmap = false;
@@ -612,12 +630,13 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
     int32_t texture;  // of the near wall
     int32_t compiledFlags;
   };
-  for (const Case& c : {Case{"plain, compiled nodraw", 1, 0xc80}, Case{"shaded, compiled nodraw", 2, 0x80},
-                        Case{"shader nodraw", 3, 0}}) {
+  for (const Case& c : {Case{"plain, compiled nodraw", 1, 0xc80},
+                        Case{"shaded, compiled nodraw", 2, 0x80}, Case{"shader nodraw", 3, 0}}) {
     SCOPED_TRACE(c.name);
-    LevelDescription level = MakeLevel({{.x = 300, .half = 200, .texture = 0}, {.texture = c.texture}},
-                                       {"textures/test/red", "textures/test/green", "textures/test/shaded",
-                                        "textures/test/hidden"});
+    LevelDescription level =
+        MakeLevel({{.x = 300, .half = 200, .texture = 0}, {.texture = c.texture}},
+                  {"textures/test/red", "textures/test/green", "textures/test/shaded",
+                   "textures/test/hidden"});
     level.textures[static_cast<size_t>(c.texture)].surfaceFlags = c.compiledFlags;
     Load(level, shaders);
     for (const int mode : {0, 1, 2}) {
@@ -646,17 +665,18 @@ TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   const std::string terrain =
       "textures/test/terrain\n{\n{\nmap textures/test/plain.tga\n}\n"
-      "{\nmap $lightmap\nblendFunc GL_DST_COLOR GL_SRC_COLOR\ntcGen lightmap\nrgbGen identity\n}\n}\n";
+      "{\nmap $lightmap\nblendFunc GL_DST_COLOR GL_SRC_COLOR\ntcGen lightmap\nrgbGen "
+      "identity\n}\n}\n";
   struct Case {
     float gamma;
     uint8_t light;  // the lightmap's texels as the file holds them
     int r, g, b;
   };
   const Case cases[] = {
-      {10, 64, 200, 100, 50},   // x2, then the overbright step: the texture itself
-      {10, 16, 50, 25, 12},     // a shadow stays a shadow
-      {10, 192, 255, 200, 100}, // light above white saturates
-      {5, 64, 100, 50, 25},     // half the Gamma, half the light
+      {10, 64, 200, 100, 50},    // x2, then the overbright step: the texture itself
+      {10, 16, 50, 25, 12},      // a shadow stays a shadow
+      {10, 192, 255, 200, 100},  // light above white saturates
+      {5, 64, 100, 50, 25},      // half the Gamma, half the light
   };
   for (const Case& c : cases) {
     for (const int32_t texture : {0, 1}) {
@@ -694,7 +714,8 @@ TEST_F(RenderTest, BoxSkyShowsItsCloudStageOverTheBoxWithoutSeams) {
     Load(level, clouds ? sky : "textures/test/sky\n{\nskyparms textures/test/box 512 -\n}\n");
     // Half white over (0, 0, 200): (127, 127, 227).
     const int r = clouds ? 127 : 0, b = clouds ? 227 : 200;
-    const std::vector<uint8_t> pixels = Draw(-100.0f, 45.0f);  // the box's vertical edge at the centre
+    const std::vector<uint8_t> pixels =
+        Draw(-100.0f, 45.0f);  // the box's vertical edge at the centre
     for (const float fx : {0.3f, 0.45f, 0.5f, 0.55f, 0.7f})
       for (const float fy : {0.2f, 0.5f, 0.8f}) {
         SCOPED_TRACE("at " + std::to_string(fx) + ", " + std::to_string(fy));
@@ -708,11 +729,13 @@ TEST_F(RenderTest, BoxSkyShowsItsCloudStageOverTheBoxWithoutSeams) {
 TEST_F(RenderTest, MirrorShowsWhatLiesBehindTheEye) {
   WriteTexture("textures/test/green", {0, 255, 0, 255});
   WriteTexture("textures/test/clear", {0, 0, 0, 0});
-  LevelDescription level = MakeLevel({{.texture = 1}, {.x = -300, .half = 400, .texture = 0, .leaf = 2}},
-                                     {"textures/test/green", "textures/test/mirror"});
+  LevelDescription level =
+      MakeLevel({{.texture = 1}, {.x = -300, .half = 400, .texture = 0, .leaf = 2}},
+                {"textures/test/green", "textures/test/mirror"});
   level.entities += "{\n\"classname\" \"misc_portal_surface\"\n\"origin\" \"200 0 0\"\n}\n";
-  Load(level, "textures/test/mirror\n{\nportal\n{\nmap textures/test/clear.tga\n"
-              "blendfunc GL_ONE GL_ONE_MINUS_SRC_ALPHA\ndepthWrite\n}\n}\n");
+  Load(level,
+       "textures/test/mirror\n{\nportal\n{\nmap textures/test/clear.tga\n"
+       "blendfunc GL_ONE GL_ONE_MINUS_SRC_ALPHA\ndepthWrite\n}\n}\n");
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
     vx::PerFaceRendering = perFace;
@@ -807,29 +830,30 @@ void RenderTest::LoadStageMix() {
   WriteTexture("textures/test/a", {200, 120, 60, 255}, {90, 160, 220, 255});
   WriteTexture("textures/test/b", {128, 200, 255, 255}, {255, 128, 64, 255});
   WriteTexture("textures/test/c", {255, 255, 255, 128}, {40, 80, 120, 255});
-  LevelDescription level =
-      MakeLevel({{.x = 300, .half = 200, .texture = 0, .lightmap = 0},
-             {.x = 200, .y = 60, .z = 30, .half = 28, .texture = 1, .lightmap = 0},
-             {.x = 200, .y = 0, .z = 30, .half = 28, .texture = 2, .lightmap = 0, .effect = 0},
-             {.x = 200, .y = -60, .z = 30, .half = 28, .texture = 3, .lightmap = 0},
-             {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0, .effect = 0},
-             {.x = 200, .y = 60, .z = -40, .half = 28, .texture = 5, .lightmap = 0}},
-            {"textures/test/wall", "textures/test/lit", "textures/test/moving", "textures/test/shine",
-             "textures/test/glow", "textures/test/layered", "textures/test/fog"});
+  LevelDescription level = MakeLevel(
+      {{.x = 300, .half = 200, .texture = 0, .lightmap = 0},
+       {.x = 200, .y = 60, .z = 30, .half = 28, .texture = 1, .lightmap = 0},
+       {.x = 200, .y = 0, .z = 30, .half = 28, .texture = 2, .lightmap = 0, .effect = 0},
+       {.x = 200, .y = -60, .z = 30, .half = 28, .texture = 3, .lightmap = 0},
+       {.x = 200, .y = 0, .z = -40, .half = 28, .texture = 4, .lightmap = 0, .effect = 0},
+       {.x = 200, .y = 60, .z = -40, .half = 28, .texture = 5, .lightmap = 0}},
+      {"textures/test/wall", "textures/test/lit", "textures/test/moving", "textures/test/shine",
+       "textures/test/glow", "textures/test/layered", "textures/test/fog"});
   AddFogVolume(level, 6, 150.0f);
-  Load(level,
-       "textures/test/lit\n{\n{\nmap $lightmap\n}\n{\nmap textures/test/a.tga\nblendfunc filter\n}\n"
-       "{\nmap textures/test/b.tga\nblendfunc GL_DST_COLOR GL_SRC_COLOR\ntcmod scale 2 2\n}\n}\n"
-       "textures/test/moving\n{\n{\nmap textures/test/b.tga\ntcmod scroll 0.3 0.1\ntcmod rotate 20\n"
-       "rgbgen wave sin 0.5 0.25 0 1\n}\n{\nmap $lightmap\nblendfunc filter\n}\n}\n"
-       "textures/test/shine\n{\n{\nmap textures/test/a.tga\n}\n{\nmap textures/test/c.tga\n"
-       "tcgen environment\nblendfunc add\n}\n}\n"
-       "textures/test/glow\n{\ncull none\n{\nmap textures/test/c.tga\nblendfunc blend\n}\n}\n"
-       "textures/test/layered\n{\n{\nmap textures/test/a.tga\nrgbgen identity\n}\n"
-       "{\nmap textures/test/c.tga\nblendfunc blend\ntcmod scale 2 1\n}\n{\nmap $lightmap\n"
-       "blendfunc filter\n}\n{\nmap textures/test/b.tga\nblendfunc add\n"
-       "rgbgen wave sin 0.5 0.25 0 1\n}\n}\n"
-       "textures/test/fog\n{\nfogparms ( 0.2 0.3 0.4 ) 400\n}\n");
+  Load(
+      level,
+      "textures/test/lit\n{\n{\nmap $lightmap\n}\n{\nmap textures/test/a.tga\nblendfunc filter\n}\n"
+      "{\nmap textures/test/b.tga\nblendfunc GL_DST_COLOR GL_SRC_COLOR\ntcmod scale 2 2\n}\n}\n"
+      "textures/test/moving\n{\n{\nmap textures/test/b.tga\ntcmod scroll 0.3 0.1\ntcmod rotate 20\n"
+      "rgbgen wave sin 0.5 0.25 0 1\n}\n{\nmap $lightmap\nblendfunc filter\n}\n}\n"
+      "textures/test/shine\n{\n{\nmap textures/test/a.tga\n}\n{\nmap textures/test/c.tga\n"
+      "tcgen environment\nblendfunc add\n}\n}\n"
+      "textures/test/glow\n{\ncull none\n{\nmap textures/test/c.tga\nblendfunc blend\n}\n}\n"
+      "textures/test/layered\n{\n{\nmap textures/test/a.tga\nrgbgen identity\n}\n"
+      "{\nmap textures/test/c.tga\nblendfunc blend\ntcmod scale 2 1\n}\n{\nmap $lightmap\n"
+      "blendfunc filter\n}\n{\nmap textures/test/b.tga\nblendfunc add\n"
+      "rgbgen wave sin 0.5 0.25 0 1\n}\n}\n"
+      "textures/test/fog\n{\nfogparms ( 0.2 0.3 0.4 ) 400\n}\n");
 }
 
 // ---- real data --------------------------------------------------------------------------------
@@ -837,7 +861,8 @@ void RenderTest::LoadStageMix() {
 TEST(RenderOpenArena, MakeOverviewWritesAPicture) {
   const fs::path data = "/usr/share/games/openarena/baseoa";
   if (!fs::exists(data / "pak0.pk3")) GTEST_SKIP() << "OpenArena's data is not installed";
-  const fs::path folder = fs::temp_directory_path() / ("vexlar-overview-" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("vexlar-overview-" + std::to_string(getpid()));
   fs::create_directories(folder / "Main");
   for (const auto& entry : fs::directory_iterator(data))
     if (entry.path().extension() == ".pk3")

@@ -52,8 +52,8 @@ Decoded DecodeAll(vx::TRoQDecoder& video) {
 
 // Ours against ffmpeg's: the same number of pictures, every colour within
 // the rounding of the colour conversion, the sound sample for sample.
-void ExpectSameAsFfmpeg(const std::filesystem::path& file, const Bytes& bytes,
-                        uint32_t width, uint32_t height, int channels) {
+void ExpectSameAsFfmpeg(const std::filesystem::path& file, const Bytes& bytes, uint32_t width,
+                        uint32_t height, int channels) {
   Bytes ffRgb;
   std::vector<int16_t> ffSound;
   ASSERT_TRUE(FfmpegDecode(file, ffRgb, ffSound));
@@ -83,8 +83,10 @@ void ExpectSameAsFfmpeg(const std::filesystem::path& file, const Bytes& bytes,
   std::vector<int16_t> sound;
   for (size_t i = 0; i < ours.sound.size(); i += 2) {
     sound.push_back(ours.sound[i]);
-    if (channels == 2) sound.push_back(ours.sound[i + 1]);
-    else EXPECT_EQ(ours.sound[i], ours.sound[i + 1]);
+    if (channels == 2)
+      sound.push_back(ours.sound[i + 1]);
+    else
+      EXPECT_EQ(ours.sound[i], ours.sound[i + 1]);
   }
   EXPECT_EQ(sound, ffSound);
 }
@@ -118,8 +120,8 @@ TEST(RoQDecoder, CellsAndBlocksLandWhereTheCodesSay) {
   bytes.insert(bytes.end(), book.begin(), book.end());
   Bytes body;
   Put16(body, (2u << 14) | (3u << 12) | (3u << 10));  // 2, 3 (quarters 3, 0, 0, 0), 0, 0
-  body.push_back(0);                                 // entry 0
-  body.insert(body.end(), {0, 0, 0, 0});             // four cell numbers
+  body.push_back(0);                                  // entry 0
+  body.insert(body.end(), {0, 0, 0, 0});              // four cell numbers
   PutChunk(bytes, vx::kRoQPicture, 0, body);
   vx::TRoQDecoder video;
   ASSERT_TRUE(video.Open(bytes)) << video.Error();
@@ -174,8 +176,8 @@ TEST(RoQDecoder, MotionCopiesFromThePreviousPictureWithTheMeanMotion) {
 TEST(RoQDecoder, CodebookWithArgumentZeroReadsAllCellsAndEntries) {
   // 256 cells then 256 entries, 2560 bytes; entry 255 uses cell 255 only.
   Bytes book(2560, 0);
-  for (int i = 0; i < 256; ++i) std::fill_n(&book[i * 6], 4, static_cast<uint8_t>(i)),
-                                book[i * 6 + 4] = book[i * 6 + 5] = 128;
+  for (int i = 0; i < 256; ++i)
+    std::fill_n(&book[i * 6], 4, static_cast<uint8_t>(i)), book[i * 6 + 4] = book[i * 6 + 5] = 128;
   std::fill_n(&book[1536 + 255 * 4], 4, uint8_t{255});
   Bytes bytes = RoQHeader();
   PutChunk(bytes, vx::kRoQCodebook, 0, book);
@@ -328,8 +330,8 @@ TEST(RoQTool, WritesPicturesSoundAndTheDecodeSpeed) {
   const Bytes wav = ReadBytes(out / "audio.wav");
   ASSERT_EQ(wav.size(), 44u + 22050u * 2u);  // one second, one channel
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  EXPECT_EQ(wav[22], 1);                                   // channels
-  EXPECT_EQ(wav[24] | wav[25] << 8, 22050);                // rate
+  EXPECT_EQ(wav[22], 1);                     // channels
+  EXPECT_EQ(wav[24] | wav[25] << 8, 22050);  // rate
 
   Bytes broken = ReadBytes(file);
   broken.resize(broken.size() - 100);

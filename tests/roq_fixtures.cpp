@@ -48,7 +48,8 @@ std::vector<uint8_t> ReadBytes(const fs::path& file) {
 void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -58,8 +59,8 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
 
 void PutChunk(std::vector<uint8_t>& out, uint16_t id, uint16_t argument,
               const std::vector<uint8_t>& body, int64_t claimedSize) {
-  const uint32_t size = claimedSize < 0 ? static_cast<uint32_t>(body.size())
-                                        : static_cast<uint32_t>(claimedSize);
+  const uint32_t size =
+      claimedSize < 0 ? static_cast<uint32_t>(body.size()) : static_cast<uint32_t>(claimedSize);
   Put16(out, id);
   Put16(out, size & 0xFFFF);
   Put16(out, size >> 16);
@@ -79,8 +80,7 @@ std::vector<uint8_t> RoQHeader(uint32_t width, uint32_t height, uint16_t fps) {
   return out;
 }
 
-std::vector<uint8_t> SolidRoQ(uint8_t y, uint8_t u, uint8_t v, int pictures,
-                              uint32_t soundBytes) {
+std::vector<uint8_t> SolidRoQ(uint8_t y, uint8_t u, uint8_t v, int pictures, uint32_t soundBytes) {
   std::vector<uint8_t> out = RoQHeader();
   PutChunk(out, 0x1002, 0x0101, {y, y, y, y, u, v, 0, 0, 0, 0});
   for (int i = 0; i < pictures; ++i) {
@@ -120,13 +120,14 @@ fs::path RoQFixture(const std::string& name) {
   if (const auto it = made.find(name); it != made.end()) return it->second;
   std::vector<std::string> sources;
   if (name == "mono") {
-    sources = {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30:duration=1",
-               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1",
+    sources = {"-f",  "lavfi", "-i", "testsrc=size=64x48:rate=30:duration=1",
+               "-f",  "lavfi", "-i", "sine=frequency=440:sample_rate=22050:duration=1",
                "-ac", "1"};
   } else if (name == "stereo") {
-    sources = {"-f", "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=1.5",
-               "-f", "lavfi", "-i",
-               "aevalsrc=0.8*sin(440*2*PI*t)|0.5*sin(660*2*PI*t):s=22050:d=1.5", "-ac", "2"};
+    sources = {
+        "-f",  "lavfi", "-i", "testsrc2=size=96x64:rate=30:duration=1.5",
+        "-f",  "lavfi", "-i", "aevalsrc=0.8*sin(440*2*PI*t)|0.5*sin(660*2*PI*t):s=22050:d=1.5",
+        "-ac", "2"};
   } else {
     return {};
   }

@@ -45,10 +45,10 @@ const std::string kCamera =
     " target_fixed\n {\n  startpos ( 0 100 0 )\n  endpos ( 0 100 0 )\n }\n}\n";
 
 std::string LevelFile() {
-  const bsptest::WrittenLevel file = bsptest::WriteLevel(
-      bsptest::BlockLevel({{{-512, -64, -512}, {512, 0, 512}}}, {{"textures/test/solid", 0, 1}},
-                          kEntities),
-      bsptest::Variant::IBSP46);
+  const bsptest::WrittenLevel file =
+      bsptest::WriteLevel(bsptest::BlockLevel({{{-512, -64, -512}, {512, 0, 512}}},
+                                              {{"textures/test/solid", 0, 1}}, kEntities),
+                          bsptest::Variant::IBSP46);
   return std::string(file.bytes.begin(), file.bytes.end());
 }
 
@@ -71,9 +71,7 @@ class ScriptLevels : public vxtest::EngineTest {
     vx::PendingMapChange = vx::TMapChangeStuff{};
     vx::fs::ResetCache();
   }
-  size_t LineAt(const std::string& line) const {
-    return Log().find("\n   " + line + "\n");
-  }
+  size_t LineAt(const std::string& line) const { return Log().find("\n   " + line + "\n"); }
 };
 
 TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
@@ -150,8 +148,10 @@ TEST(ScriptProgram, FixtureGameThroughTheRealProgram) {
   std::string input;
   for (int i = 0; i < 8; ++i) input += "pos\n";
   const int code = vxtest::RunProgram(folder, input + "quit\n", {"-map", "castle"}, output);
-  if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-  else unsetenv("ASAN_OPTIONS");
+  if (asan)
+    setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
   EXPECT_EQ(code, 0) << output;
   for (const char* line : {"   --- Level Script ---", "   Script Types: 1",
                            "   Camera Scripts Loaded: 1", "   Numerical Error: Cant convert 1e30x",

@@ -97,7 +97,7 @@ TEST_F(Scripts, GrammarCornersOfTheBlockFormat) {
       "  {\n"
       "    alertentity door1\n"
       "  } lost\n"
-      "  header { \n"   // "{" on the header's line: only a brace
+      "  header { \n"  // "{" on the header's line: only a brace
       "    lost command\n"
       "  }\n"
       "}\n";
@@ -161,8 +161,9 @@ TEST_F(Scripts, CommandLinesGiveKindAndArguments) {
 // ---- running ----------------------------------------------------------------------------
 
 TEST_F(Scripts, WaitsHoldABlockAndTheRestRunsInOneFrame) {
-  Load("player\n{\nspawn\n{\nwait 1000\nmu_play a\nmu_play b\nwait forever\nmu_play c\n"
-       "wait 437,5\nmu_play d\n}\n}\n");
+  Load(
+      "player\n{\nspawn\n{\nwait 1000\nmu_play a\nmu_play b\nwait forever\nmu_play c\n"
+      "wait 437,5\nmu_play d\n}\n}\n");
   vx::StartSpawnEvents(false);
   const float frame = 0.125f;
   Frames(1, frame);  // reaches the wait
@@ -182,8 +183,9 @@ TEST_F(Scripts, WaitsHoldABlockAndTheRestRunsInOneFrame) {
 }
 
 TEST_F(Scripts, NegativeHugeAndBadWaitsNeverStallAFrame) {
-  Load("player\n{\nspawn\n{\nwait -5000\nmu_play a\nwait 1e30\nmu_play never\n}\n"
-       "trigger bad\n{\nwait soon\nmu_play b\n}\n}\n");
+  Load(
+      "player\n{\nspawn\n{\nwait -5000\nmu_play a\nwait 1e30\nmu_play never\n}\n"
+      "trigger bad\n{\nwait soon\nmu_play b\n}\n}\n");
   vx::StartSpawnEvents(false);
   vx::StartEntityEvent("player", "bad");
   Frames(2);
@@ -195,9 +197,10 @@ TEST_F(Scripts, NegativeHugeAndBadWaitsNeverStallAFrame) {
 }
 
 TEST_F(Scripts, TriggersReachOnlyTriggerBlocksOfTheFirstRecord) {
-  Load("player\n{\nspawn\n{\ntrigger door open\ntrigger nobody open\n}\n}\n"
-       "door\n{\nopen\n{\nmu_play wrong\n}\ntrigger open\n{\nmu_play right\n}\n}\n"
-       "door\n{\ntrigger open\n{\nmu_play second\n}\n}\n");
+  Load(
+      "player\n{\nspawn\n{\ntrigger door open\ntrigger nobody open\n}\n}\n"
+      "door\n{\nopen\n{\nmu_play wrong\n}\ntrigger open\n{\nmu_play right\n}\n}\n"
+      "door\n{\ntrigger open\n{\nmu_play second\n}\n}\n");
   vx::StartSpawnEvents(false);
   Frames(1);  // the trigger block comes later in order: same frame
   EXPECT_EQ(host.music, (std::vector<std::string>{"right"}));
@@ -212,7 +215,8 @@ TEST_F(Scripts, TriggersReachOnlyTriggerBlocksOfTheFirstRecord) {
 }
 
 TEST_F(Scripts, SelfAndMutualTriggersRunOncePerFrame) {
-  Load("", "a\n{\nspawn\n{\nmu_play a\ntrigger a self\ntrigger b ping\n}\n"
+  Load("",
+       "a\n{\nspawn\n{\nmu_play a\ntrigger a self\ntrigger b ping\n}\n"
        "trigger self\n{\nmu_play self\ntrigger a self\n}\n}\n"
        "b\n{\ntrigger ping\n{\nmu_play ping\ntrigger b pong\n}\n"
        "trigger pong\n{\nmu_play pong\ntrigger b ping\n}\n}\n");
@@ -276,8 +280,9 @@ TEST_F(Scripts, AccumulatorOperations) {
 }
 
 TEST_F(Scripts, AnAbortedBlockResumesAtTheSameAccumWhenTriggeredAgain) {
-  Load("gate\n{\ntrigger try\n{\nmu_play before\naccum 1 abort_if_not_bitset 2\nmu_play through\n}\n"
-       "trigger unlock\n{\naccum 1 bitset 2\n}\n}\n");
+  Load(
+      "gate\n{\ntrigger try\n{\nmu_play before\naccum 1 abort_if_not_bitset 2\nmu_play through\n}\n"
+      "trigger unlock\n{\naccum 1 bitset 2\n}\n}\n");
   vx::StartEntityEvent("gate", "try");
   Frames(1);
   EXPECT_EQ(host.music, (std::vector<std::string>{"before"}));
@@ -309,9 +314,10 @@ TEST_F(Scripts, LevelChangesMusicSoundsAndUnknownCommands) {
   host.files["sound/scripts/filelist.txt"] = "level.sounds\n";
   host.files["sound/scripts/level.sounds"] = "alarm\n{\nsound sound/alarm1.wav\n}\n";
   vx::LoadSoundScripts();
-  Load("player\n{\nspawn\n{\nmu_start music/intro  song 2\nplaysound alarm\nplaysound other\n"
-       "dance now\nabort_if_loadgame\nchangelevel next\nchangelevel later persistent 2500\n"
-       "changelevel quiet silent 1000\nchangelevel missing 0,5x\n}\n}\n");
+  Load(
+      "player\n{\nspawn\n{\nmu_start music/intro  song 2\nplaysound alarm\nplaysound other\n"
+      "dance now\nabort_if_loadgame\nchangelevel next\nchangelevel later persistent 2500\n"
+      "changelevel quiet silent 1000\nchangelevel missing 0,5x\n}\n}\n");
   host.soundPlaying = true;
   host.levelLoaded = false;
   vx::StartSpawnEvents(true);
@@ -334,9 +340,10 @@ TEST_F(Scripts, LevelChangesMusicSoundsAndUnknownCommands) {
 }
 
 TEST_F(Scripts, SpawnEventsActivateOnlyLevelScriptRecords) {
-  Load("player\n{\nspawn\n{\nmu_play ai_player\n}\nplayerstart\n{\nmu_play start\n}\n}\n"
-       "guard\n{\nspawn\n{\nmu_play ai_guard\n}\n}\n",
-       "door\n{\nspawn\n{\nmu_play door\n}\n}\n");
+  Load(
+      "player\n{\nspawn\n{\nmu_play ai_player\n}\nplayerstart\n{\nmu_play start\n}\n}\n"
+      "guard\n{\nspawn\n{\nmu_play ai_guard\n}\n}\n",
+      "door\n{\nspawn\n{\nmu_play door\n}\n}\n");
   vx::StartSpawnEvents(true);
   EXPECT_EQ(host.music, (std::vector<std::string>{"ai_player", "door"}));
   vx::StartPlayerStartEvent(true);
@@ -388,7 +395,8 @@ TEST_F(Scripts, SoundScriptsListedAgainAreReadOnceAndTheLastEntryWins) {
   std::string list;
   for (int i = 0; i < 2000; ++i) list += "big.sounds\nlate.sounds\n";
   host.files["sound/scripts/filelist.txt"] = list;
-  host.files["sound/scripts/big.sounds"] = "door\n{\n sound sound/first.wav\n}\nquiet\n{\n sound q.wav\n}\n";
+  host.files["sound/scripts/big.sounds"] =
+      "door\n{\n sound sound/first.wav\n}\nquiet\n{\n sound q.wav\n}\n";
   host.files["sound/scripts/late.sounds"] = "DOOR\n{\n sound sound/later.wav\n}\nquiet\n{\n}\n";
   ASSERT_TRUE(vx::LoadSoundScripts());
   EXPECT_TRUE(host.Logged("Sound Scripts: 4"));

@@ -35,7 +35,8 @@ vx::TShader Parse(const std::string& body, std::vector<std::string>* problems = 
   return vx::ParseShader("test", body, problems ? *problems : ignored);
 }
 
-std::vector<vx::TShaderSrc> Split(const std::string& text, std::vector<std::string>* problems = nullptr) {
+std::vector<vx::TShaderSrc> Split(const std::string& text,
+                                  std::vector<std::string>* problems = nullptr) {
   std::vector<vx::TShaderSrc> sources;
   std::vector<std::string> ignored;
   vx::ParseShaderScript(text, "file", sources, problems ? *problems : ignored);
@@ -57,19 +58,38 @@ bool HasProblem(const std::vector<std::string>& problems, const std::string& par
 
 TEST(ShaderValues, HoldsEveryGroupWithSurfaceFlagsWinningSharedKeys) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"front", 0x404}, {"backsided", 0x405}, {"twosided", 0}, {"portal", 1}, {"nearest", 16},
-      {"gt0", 0x204}, {"lt128", 0x201}, {"noalpha", 0x207}, {"unused", 0}, {"turb", 6},
-      {"inversesawtooth", 5}, {"exactvertex", 5}, {"lightingdiffuse", 7}, {"vector", 4},
-      {"gl_one_minus_dst_color", 0x307}, {"gl_src_alpha_saturate", 0x308}, {"def_autosprite2", 6},
-      {"metalsteps", 0x100}, {"monsterclip", 0x80000}, {"nomipmaps", 0x4000000},
-      {"sky", 0x8000000}, {"trans", 0x800000}, {"nonopaque", 0}, {"monsterslickwest", 0},
+      {"front", 0x404},
+      {"backsided", 0x405},
+      {"twosided", 0},
+      {"portal", 1},
+      {"nearest", 16},
+      {"gt0", 0x204},
+      {"lt128", 0x201},
+      {"noalpha", 0x207},
+      {"unused", 0},
+      {"turb", 6},
+      {"inversesawtooth", 5},
+      {"exactvertex", 5},
+      {"lightingdiffuse", 7},
+      {"vector", 4},
+      {"gl_one_minus_dst_color", 0x307},
+      {"gl_src_alpha_saturate", 0x308},
+      {"def_autosprite2", 6},
+      {"metalsteps", 0x100},
+      {"monsterclip", 0x80000},
+      {"nomipmaps", 0x4000000},
+      {"sky", 0x8000000},
+      {"trans", 0x800000},
+      {"nonopaque", 0},
+      {"monsterslickwest", 0},
   };
   for (const auto& [key, value] : cases) EXPECT_EQ(vx::ShaderValues().Get(key), value) << key;
 }
 
 TEST(ShaderValues, LookupReadsNumbersAndMissesAsMinusOne) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"12", 12}, {"7abc", 7}, {"99999999999", -1}, {"lequal", 0x203}, {"LEQUAL", -1}, {"pointlight", -1},
+      {"12", 12},        {"7abc", 7},    {"99999999999", -1},
+      {"lequal", 0x203}, {"LEQUAL", -1}, {"pointlight", -1},
   };
   for (const auto& [token, value] : cases) EXPECT_EQ(vx::LookupValue(token), value) << token;
 }
@@ -91,8 +111,8 @@ TEST(ShaderNames, BumpNamesAndSurfaceContents) {
   EXPECT_EQ(vx::ExtractBumpName("AddNormals(x,y)"), "x");
   EXPECT_EQ(vx::ExtractBumpName("textures/plain_local"), "textures/plain_local");
   EXPECT_EQ(vx::ExtractBumpName("addnormals"), "addnormals");  // no brackets: kept whole
-  const std::pair<const char*, int32_t> contents[] = {
-      {"ladder", 2}, {"Water", 4}, {"slime", 8}, {"LAVA", 16}, {"fog", 0}, {"", 0}};
+  const std::pair<const char*, int32_t> contents[] = {{"ladder", 2}, {"Water", 4}, {"slime", 8},
+                                                      {"LAVA", 16},  {"fog", 0},   {"", 0}};
   for (const auto& [name, code] : contents) EXPECT_EQ(vx::SurfaceContents(name), code) << name;
 }
 
@@ -142,14 +162,14 @@ TEST(ShaderScript, CommentsHideNamesBracesAndKeywords) {
 TEST(ShaderScript, UnbalancedBracesKeepTheRestOfTheFile) {
   std::vector<std::string> problems;
   const std::vector<vx::TShaderSrc> sources = Split(
-      "textures/a\n{\n surfaceparm lava\n}\n}\n}\n"        // two surplus closing braces
-      "{\n surfaceparm water\n}\n"                          // a block without a name
-      "textures/b\n{\n {\n  map b.tga\n }\n"                // b lacks its closing brace
+      "textures/a\n{\n surfaceparm lava\n}\n}\n}\n"  // two surplus closing braces
+      "{\n surfaceparm water\n}\n"                   // a block without a name
+      "textures/b\n{\n {\n  map b.tga\n }\n"         // b lacks its closing brace
       "textures/c\n{\n surfaceparm slime\n}\n"
-      "textures/d\n{\n {\n  map d.tga\n",                   // d ends with the file
+      "textures/d\n{\n {\n  map d.tga\n",  // d ends with the file
       &problems);
-  ASSERT_EQ(Names(sources), (std::vector<std::string>{"textures\\a", "textures\\b", "textures\\c",
-                                                      "textures\\d"}));
+  ASSERT_EQ(Names(sources),
+            (std::vector<std::string>{"textures\\a", "textures\\b", "textures\\c", "textures\\d"}));
   EXPECT_EQ(Parse(sources[0].Body).Contents, 16);  // not replaced by the unnamed block
   EXPECT_EQ(Parse(sources[1].Body).Layers.at(0).Names, std::vector<std::string>{"b.tga"});
   EXPECT_EQ(Parse(sources[2].Body).Contents, 8);
@@ -159,8 +179,8 @@ TEST(ShaderScript, UnbalancedBracesKeepTheRestOfTheFile) {
 }
 
 TEST(ShaderScript, DoomTablesAndStrayTextAreSkipped) {
-  const std::vector<vx::TShaderSrc> sources =
-      Split("table sinTable { { 0, 1, 0, -1 } }\nstray words\nmaterials/m\n{\n diffusemap x.tga\n}\n");
+  const std::vector<vx::TShaderSrc> sources = Split(
+      "table sinTable { { 0, 1, 0, -1 } }\nstray words\nmaterials/m\n{\n diffusemap x.tga\n}\n");
   ASSERT_EQ(Names(sources), std::vector<std::string>{"materials\\m"});
   EXPECT_EQ(Parse(sources[0].Body).DiffuseMap, "x.tga");
 }
@@ -242,7 +262,8 @@ TEST(ShaderKeywords, ShaderLevelKeywords) {
          EXPECT_TRUE(s.NoPicmip);
          EXPECT_TRUE(s.NoMipmap);
        }},
-      {"bumpmap addnormals(t/b_local.tga, heightmap(t/b_h.tga, 4))\nspecularmap t/s\ndiffusemap t/d",
+      {"bumpmap addnormals(t/b_local.tga, heightmap(t/b_h.tga, 4))\nspecularmap t/s\ndiffusemap "
+       "t/d",
        [](const vx::TShader& s) {
          EXPECT_EQ(s.BumpMap, "t\\b_local.tga");
          EXPECT_EQ(s.SpecularMap, "t\\s");
@@ -263,43 +284,54 @@ TEST(ShaderKeywords, StageKeywords) {
     std::function<void(const vx::TLayer&, const vx::TShader&)> check;
   };
   const Case cases[] = {
-      {"map $lightmap", [](const vx::TLayer& l, const vx::TShader&) {
+      {"map $lightmap",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_EQ(l.Names, std::vector<std::string>{"$lightmap"});
          EXPECT_EQ(l.FrameCount, 1);
        }},
-      {"map clamp Models/Skin.tga", [](const vx::TLayer& l, const vx::TShader&) {
+      {"map clamp Models/Skin.tga",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_EQ(l.Names, std::vector<std::string>{"models\\skin.tga"});
          EXPECT_TRUE(l.Clamp);
        }},
-      {"clampmap gfx/a", [](const vx::TLayer& l, const vx::TShader&) {
+      {"clampmap gfx/a",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_EQ(l.Names, std::vector<std::string>{"gfx\\a"});
          EXPECT_TRUE(l.Clamp);
        }},
-      {"animmap 8 a b c d e f g h i j", [](const vx::TLayer& l, const vx::TShader&) {
+      {"animmap 8 a b c d e f g h i j",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_EQ(l.AnimFrequency, 8.0f);
          EXPECT_EQ(l.FrameCount, 8);
          EXPECT_EQ(l.Names.back(), "h");
        }},
-      {"animmap 2 a b\nmap c", [](const vx::TLayer& l, const vx::TShader&) {
+      {"animmap 2 a b\nmap c",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_EQ(l.AnimFrequency, 0.0f);
          EXPECT_EQ(l.Names, std::vector<std::string>{"c"});
        }},
-      {"videomap video/intro.roq", [](const vx::TLayer& l, const vx::TShader&) {
+      {"videomap video/intro.roq",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_TRUE(l.Dynamic);
          EXPECT_EQ(l.Names, std::vector<std::string>{"video\\intro.roq"});
        }},
-      {"hsurface dynamic_texture", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_TRUE(l.Dynamic); }},
-      {"depthfunc equal", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.DepthFunc, 0x202u); }},
+      {"hsurface dynamic_texture",
+       [](const vx::TLayer& l, const vx::TShader&) { EXPECT_TRUE(l.Dynamic); }},
+      {"depthfunc equal",
+       [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.DepthFunc, 0x202u); }},
       {"depthfunc sideways",
        [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.DepthFunc, 0x203u); }},
-      {"alphafunc GT0", [](const vx::TLayer& l, const vx::TShader&) {
+      {"alphafunc GT0",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_EQ(l.AlphaFunc, 0x204u);
          EXPECT_TRUE(l.AlphaTest);
          EXPECT_FALSE(l.DepthWrite);
          EXPECT_EQ(l.AlphaRef, 0.0f);
        }},
-      {"alphafunc ge128", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.AlphaRef, 0.5f); }},
-      {"tcmod scale 2 0.5\ntcmod scroll 0.5\ntcmod rotate 30\ntcmod transform 1 2 3 4 5 6\ntcmod bogus 1",
+      {"alphafunc ge128",
+       [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.AlphaRef, 0.5f); }},
+      {"tcmod scale 2 0.5\ntcmod scroll 0.5\ntcmod rotate 30\ntcmod transform 1 2 3 4 5 6\ntcmod "
+       "bogus 1",
        [](const vx::TLayer& l, const vx::TShader&) {
          ASSERT_EQ(l.TcModCount, 5);
          EXPECT_EQ(l.TcMods[0].Kind, 2);
@@ -321,7 +353,8 @@ TEST(ShaderKeywords, StageKeywords) {
          EXPECT_EQ(l.TcMods[0].Wave.Frequency, 2.0f);
          EXPECT_EQ(l.TcMods[1].Values, (std::array<float, 6>{0, 0.25f, 0.5f, 3, 0, 0}));
        }},
-      {"rotate 15\nscale 4 0.25", [](const vx::TLayer& l, const vx::TShader&) {
+      {"rotate 15\nscale 4 0.25",
+       [](const vx::TLayer& l, const vx::TShader&) {
          ASSERT_EQ(l.TcModCount, 2);
          EXPECT_EQ(l.TcMods[0].Kind, 1);
          EXPECT_EQ(l.TcMods[0].Values[0], 15.0f);
@@ -342,7 +375,8 @@ TEST(ShaderKeywords, StageKeywords) {
          EXPECT_EQ(l.RgbGens[1].Kind, 5);
          EXPECT_EQ(l.RgbGens[2].Kind, 255);  // unknown kinds keep the low byte of -1
        }},
-      {"alphagen wave inversesawtooth 0.5 0 0 1", [](const vx::TLayer& l, const vx::TShader&) {
+      {"alphagen wave inversesawtooth 0.5 0 0 1",
+       [](const vx::TLayer& l, const vx::TShader&) {
          ASSERT_TRUE(l.HasAlphaGen);
          EXPECT_EQ(l.AlphaGen.Kind, 2);
          EXPECT_EQ(l.AlphaGen.Wave.Func, 5);
@@ -350,55 +384,66 @@ TEST(ShaderKeywords, StageKeywords) {
          EXPECT_EQ(l.AlphaGen.Wave.Amplitude, 0.0f);
          EXPECT_EQ(l.RgbGenCount, 0);
        }},
-      {"alphaGen const 0.25", [](const vx::TLayer& l, const vx::TShader&) {
+      {"alphaGen const 0.25",
+       [](const vx::TLayer& l, const vx::TShader&) {
          ASSERT_TRUE(l.HasAlphaGen);
          EXPECT_EQ(l.AlphaGen.Kind, vx::kRgbConst);
          EXPECT_EQ(l.AlphaGen.Values[0], 0.25f);
        }},
-      {"alphagen vertex\nalphagen lightingspecular", [](const vx::TLayer& l, const vx::TShader&) {
+      {"alphagen vertex\nalphagen lightingspecular",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_FALSE(l.HasAlphaGen);  // left to the colour source
        }},
       {"tcgen environment", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.TcGen, 1); }},
       {"tcgen sphere", [](const vx::TLayer& l, const vx::TShader&) { EXPECT_EQ(l.TcGen, 0); }},
-      {"blendfunc gl_one gl_zero", [](const vx::TLayer& l, const vx::TShader& s) {
+      {"blendfunc gl_one gl_zero",
+       [](const vx::TLayer& l, const vx::TShader& s) {
          EXPECT_FALSE(l.Blend);
          EXPECT_FALSE(s.FirstStageBlends);
        }},
-      {"blendfunc add", [](const vx::TLayer& l, const vx::TShader& s) {
+      {"blendfunc add",
+       [](const vx::TLayer& l, const vx::TShader& s) {
          EXPECT_TRUE(l.Blend);
          EXPECT_EQ(l.BlendSrc, 1u);
          EXPECT_EQ(l.BlendDst, 1u);
          EXPECT_FALSE(l.DepthWrite);
          EXPECT_TRUE(s.FirstStageBlends);
        }},
-      {"blendfunc add\ndepthwrite", [](const vx::TLayer& l, const vx::TShader& s) {
+      {"blendfunc add\ndepthwrite",
+       [](const vx::TLayer& l, const vx::TShader& s) {
          EXPECT_TRUE(l.DepthWrite);
          EXPECT_FALSE(s.FirstStageBlends);
        }},
-      {"blendFunc GL_DST_COLOR GL_ONE_MINUS_DST_ALPHA", [](const vx::TLayer& l, const vx::TShader& s) {
+      {"blendFunc GL_DST_COLOR GL_ONE_MINUS_DST_ALPHA",
+       [](const vx::TLayer& l, const vx::TShader& s) {
          EXPECT_EQ(l.BlendSrc, 0x306u);
          EXPECT_EQ(l.BlendDst, 0x305u);
          EXPECT_TRUE(s.FirstStageBlends);
        }},
-      {"blendfunc filter", [](const vx::TLayer& l, const vx::TShader& s) {
+      {"blendfunc filter",
+       [](const vx::TLayer& l, const vx::TShader& s) {
          EXPECT_EQ(l.BlendSrc, 0x306u);
          EXPECT_EQ(l.BlendDst, 0u);
          EXPECT_FALSE(s.FirstStageBlends);
        }},
-      {"blend blend", [](const vx::TLayer& l, const vx::TShader&) {
+      {"blend blend",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_TRUE(l.Blend);
          EXPECT_EQ(l.BlendSrc, 0x302u);
          EXPECT_EQ(l.BlendDst, 0x303u);
        }},
-      {"blend bumpmap\nmap t/b_local", [](const vx::TLayer& l, const vx::TShader&) {
+      {"blend bumpmap\nmap t/b_local",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_TRUE(l.BumpStage);
          EXPECT_FALSE(l.Blend);
        }},
-      {"blend diffusemap", [](const vx::TLayer& l, const vx::TShader&) {
+      {"blend diffusemap",
+       [](const vx::TLayer& l, const vx::TShader&) {
          EXPECT_TRUE(l.DiffuseStage);
          EXPECT_FALSE(l.Blend);
        }},
-      {"detail\nalphagen lightingspecular\nq3map_foo 1", [](const vx::TLayer& l, const vx::TShader&) {
+      {"detail\nalphagen lightingspecular\nq3map_foo 1",
+       [](const vx::TLayer& l, const vx::TShader&) {
          const vx::TLayer fresh;
          EXPECT_EQ(l.Blend, fresh.Blend);
          EXPECT_EQ(l.DepthWrite, fresh.DepthWrite);
@@ -432,8 +477,10 @@ TEST(ShaderKeywords, StagesKeepScriptOrderAndDeeperBlocksHaveNoEffect) {
 TEST(ShaderKeywords, MissingValuesSkipOnlyTheirLine) {
   std::vector<std::string> problems;
   const vx::TShader shader = Parse(
-      "cull\nskyparms\nfogparms ( 1\nqer_editorimage\ndeformvertexes\nsurfaceparm\nsurfaceparm lava\n"
-      "{\n map\n map clamp\n animmap\n tcmod scale 2\n tcmod transform 1 2 3\n tcmod\n rgbgen\n blendfunc\n"
+      "cull\nskyparms\nfogparms ( 1\nqer_editorimage\ndeformvertexes\nsurfaceparm\nsurfaceparm "
+      "lava\n"
+      "{\n map\n map clamp\n animmap\n tcmod scale 2\n tcmod transform 1 2 3\n tcmod\n rgbgen\n "
+      "blendfunc\n"
       " alphafunc\n depthfunc\n tcgen\n videomap\n scale 2\n rotate\n map kept.tga\n tcmod scroll\n"
       " rgbgen wave sin\n}\n",
       &problems);
@@ -474,8 +521,9 @@ TEST(ShaderKeywords, HostileListsAreCappedAndAbsurdNamesRefused) {
   EXPECT_NE(problems[1].find("the rest are ignored"), std::string::npos);
 
   std::vector<std::string> nameProblems;
-  const vx::TShader named = Parse("{\nmap " + std::string(100000, 'x') + "\n" +
-                                      std::string(40 * 20, ' ') + "\n}\n", &nameProblems);
+  const vx::TShader named =
+      Parse("{\nmap " + std::string(100000, 'x') + "\n" + std::string(40 * 20, ' ') + "\n}\n",
+            &nameProblems);
   ASSERT_EQ(named.Layers.size(), 1u);
   EXPECT_EQ(named.Layers[0].Names, (std::vector<std::string>{""}));
   ASSERT_EQ(nameProblems.size(), 1u);
@@ -484,7 +532,8 @@ TEST(ShaderKeywords, HostileListsAreCappedAndAbsurdNamesRefused) {
 
 TEST(ShaderKeywords, NonNumbersCountAsZeroAndAreReported) {
   std::vector<std::string> problems;
-  const vx::TShader shader = Parse("fogparms ( red 0.5 0.5 ) far\n{\n tcmod rotate fast\n}", &problems);
+  const vx::TShader shader =
+      Parse("fogparms ( red 0.5 0.5 ) far\n{\n tcmod rotate fast\n}", &problems);
   EXPECT_EQ(shader.FogColour[0], 0.0f);
   EXPECT_EQ(shader.FogColour[1], 0.5f);
   EXPECT_EQ(shader.FogDistance, 0.0f);
@@ -531,7 +580,7 @@ TEST_F(ShaderManagers, ScriptsComeFromEveryGameFolderAndArchiveFirstNameWins) {
   WriteFile("Main/scripts/sub/deep.shader", "deep\n{\n}\n");
   WriteFile("Main/materials/m.mtr", "mtrshader\n{\n}\n");
   WriteArchive(base / "Main" / "pak0.pk3", {{"scripts/packed.shader", "packed\n{\n}\n"},
-                                        {"scripts/COMMON.shader", "packhidden\n{\n}\n"}});
+                                            {"scripts/COMMON.shader", "packhidden\n{\n}\n"}});
   WriteFile("scripts/root.shader", "rootshader\n{\n}\n");
   StartEngine({"-game", "mod"});
 
@@ -562,12 +611,14 @@ TEST_F(ShaderManagers, ScriptsComeFromEveryGameFolderAndArchiveFirstNameWins) {
 // their name order.
 TEST_F(ShaderManagers, ALaterArchivesDefinitionWinsOverAnEarlierOnes) {
   WriteArchive(base / "Main" / "pak0.pk3",
-               {{"scripts/a_old.shader", "textures/sfx/fog\n{\n fogparms ( 0.388 0.388 0.388 ) 800\n}\n"
-                                         "looseover\n{\n surfaceparm lava\n}\n"},
+               {{"scripts/a_old.shader",
+                 "textures/sfx/fog\n{\n fogparms ( 0.388 0.388 0.388 ) 800\n}\n"
+                 "looseover\n{\n surfaceparm lava\n}\n"},
                 {"scripts/b_old.shader", "sameinpak\n{\n surfaceparm slime\n}\n"},
                 {"scripts/c_old.shader", "sameinpak\n{\n surfaceparm water\n}\n"}});
-  WriteArchive(base / "Main" / "pak6-patch.pk3",
-               {{"scripts/z_new.shader", "textures/sfx/fog\n{\n fogparms ( 0.6 0.6 0.6 ) 200\n}\n"}});
+  WriteArchive(
+      base / "Main" / "pak6-patch.pk3",
+      {{"scripts/z_new.shader", "textures/sfx/fog\n{\n fogparms ( 0.6 0.6 0.6 ) 200\n}\n"}});
   WriteFile("Main/scripts/loose.shader", "looseover\n{\n surfaceparm water\n}\n");
   StartEngine();
   const auto manager = NewManager();
@@ -598,9 +649,9 @@ TEST_F(ShaderManagers, RequestedShadersLoadInNameOrderWithTheirTextures) {
   StartEngine();
   const auto manager = NewManager();
 
-  for (const char* name : {"textures/flow/sky", "TEXTURES/FLOW/B.tga", "textures\\flow\\b",
-                           "textures/flow/b", "textures/flow/a", "textures/flow/nostages",
-                           "textures/flow/noscript"})
+  for (const char* name :
+       {"textures/flow/sky", "TEXTURES/FLOW/B.tga", "textures\\flow\\b", "textures/flow/b",
+        "textures/flow/a", "textures/flow/nostages", "textures/flow/noscript"})
     manager->RequestShader(name);
   EXPECT_EQ(manager->RequestedShaders().size(), 5u);
   vx::SkyShaderIndex = -1;
@@ -627,7 +678,8 @@ TEST_F(ShaderManagers, RequestedShadersLoadInNameOrderWithTheirTextures) {
   EXPECT_EQ(manager->LoadGameTexture("textures/flow/b", false, false), wall);
 
   const std::vector<std::pair<int32_t, std::string>> errors = {
-      {0, "Error Loading Texture: textures\\flow\\missing.tga"}, {0, "Error No Textures Loaded"},
+      {0, "Error Loading Texture: textures\\flow\\missing.tga"},
+      {0, "Error No Textures Loaded"},
       {2, "Error No Textures Loaded"}};
   ASSERT_EQ(manager->ErrorCount(), 3);
   for (size_t i = 0; i < errors.size(); ++i) {
@@ -650,12 +702,13 @@ TEST_F(ShaderManagers, RequestedShadersLoadInNameOrderWithTheirTextures) {
 }
 
 TEST_F(ShaderManagers, DoomMaterialsUseTheirDiffuseAndBumpMaps) {
-  WriteFile("Main/materials/d3.mtr",
-            "textures/d3/plain\n{\n diffusemap textures/d3/d.tga\n}\n"
-            "textures/d3/fallback\n{\n diffusemap textures/d3/e.tga\n { map textures/d3/missing }\n}\n"
-            "textures/d3/stages\n{\n {\n  blend bumpmap\n"
-            "  map addnormals(textures/d3/e.tga, heightmap(x, 4))\n }\n"
-            " {\n  blend diffusemap\n  map textures/d3/d.tga\n }\n}\n");
+  WriteFile(
+      "Main/materials/d3.mtr",
+      "textures/d3/plain\n{\n diffusemap textures/d3/d.tga\n}\n"
+      "textures/d3/fallback\n{\n diffusemap textures/d3/e.tga\n { map textures/d3/missing }\n}\n"
+      "textures/d3/stages\n{\n {\n  blend bumpmap\n"
+      "  map addnormals(textures/d3/e.tga, heightmap(x, 4))\n }\n"
+      " {\n  blend diffusemap\n  map textures/d3/d.tga\n }\n}\n");
   WriteTexture("Main/textures/d3/d.tga");
   WriteTexture("Main/textures/d3/e.tga");
   StartEngine();
@@ -761,8 +814,9 @@ TEST_F(ShaderManagers, EveryOpenArenaShaderParsesAndItsTexturesLoad) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(vx::fs::ReadFile(path, bytes)) << path;
     std::vector<vx::TShaderSrc> sources;
-    vx::ParseShaderScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                          vx::ScriptFileName(path), sources, problems);
+    vx::ParseShaderScript(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        vx::ScriptFileName(path), sources, problems);
     sourceCount += sources.size();
   }
   EXPECT_GT(manager->ShaderFiles().size(), 100u);
@@ -803,12 +857,15 @@ TEST_F(ShaderManagers, EveryOpenArenaShaderParsesAndItsTexturesLoad) {
   }
   EXPECT_EQ(problems, std::vector<std::string>{});
   EXPECT_EQ(unreadable, std::set<std::string>{});
-  const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
-  std::printf("OpenArena: %zu scripts, %d shaders, %zu stages, %zu stage textures loaded, %zu named "
-              "textures missing from the data, %d textures in the cache; %.1f s reading scripts, "
-              "%.1f s loading shaders\n",
-              manager->ShaderFiles().size(), manager->Count(), stageCount, loaded.size(), missing.size(),
-              manager->TextureCache().Count(), seconds(started, parsed), seconds(parsed, texturesLoaded));
+  const auto seconds = [](auto from, auto to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  std::printf(
+      "OpenArena: %zu scripts, %d shaders, %zu stages, %zu stage textures loaded, %zu named "
+      "textures missing from the data, %d textures in the cache; %.1f s reading scripts, "
+      "%.1f s loading shaders\n",
+      manager->ShaderFiles().size(), manager->Count(), stageCount, loaded.size(), missing.size(),
+      manager->TextureCache().Count(), seconds(started, parsed), seconds(parsed, texturesLoaded));
   RecordProperty("scripts", static_cast<int>(manager->ShaderFiles().size()));
   RecordProperty("shaders", manager->Count());
   RecordProperty("stages", static_cast<int>(stageCount));

@@ -58,7 +58,7 @@ Levels Render(int frames) {
 
 // Levels are measured a little after a change: OpenAL Soft fades voices in
 // and out over a few milliseconds to avoid clicks.
-constexpr double kSilent = 30.0;   // RMS below this counts as silence
+constexpr double kSilent = 30.0;  // RMS below this counts as silence
 constexpr double kAudible = 500.0;
 
 class SoundLoopback : public ::testing::Test {
@@ -133,9 +133,9 @@ TEST(SoundVolume, FallsWithDistanceAndRoundsHalvesToEven) {
     uint8_t fx;
     int32_t volume;
   };
-  const Case cases[] = {{0, 200, 200},   {400, 200, 121}, {1025, 200, 0}, {1024, 255, 0},
-                        {2, 255, 255},   {6, 255, 253},   {10, 255, 253}, {1019, 200, 0},
-                        {1000, 255, 5}};
+  const Case cases[] = {{0, 200, 200},  {400, 200, 121}, {1025, 200, 0},
+                        {1024, 255, 0}, {2, 255, 255},   {6, 255, 253},
+                        {10, 255, 253}, {1019, 200, 0},  {1000, 255, 5}};
   for (const Case& c : cases)
     EXPECT_EQ(vx::PositionedVolume(c.distance, c.fx), c.volume) << c.distance;
 }
@@ -175,7 +175,7 @@ TEST_F(SoundLoopback, LoopingSamplesLoopAndOthersEnd) {
   EXPECT_LT(later.right, kSilent);
   EXPECT_TRUE(engine->IsPlaying(a));
   EXPECT_FALSE(engine->IsPlaying(b));
-  EXPECT_EQ(engine->PlayPosition(b), 0);  // 0 after the end
+  EXPECT_EQ(engine->PlayPosition(b), 0);           // 0 after the end
   EXPECT_LT(engine->PlayPosition(a), kRate / 20);  // wraps within the loop
 }
 
@@ -491,18 +491,19 @@ TEST_F(SoundLoopback, BrokenFilesLoadAsNothing) {
   // 63 bytes whose LIST chunk claims more than the file holds: libsndfile
   // spins in its open on them.
   const std::vector<uint8_t> listPastEnd = {
-      'R', 'I', 'F', 'F', 0x94, 0x04, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-      0x10, 0, 0, 0, 0x01, 0, 0x2f, 0, 0x11, 0x2b, 0, 0, 0x56, 0x08, 0, 0x22,
-      0x02, 0, 0x08, 0, 'L', 'I', 'S', 'T', 0x1a, 0, 0, 0, 'I', '9', '.', 'z',
-      0xf8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x3f, 't', 't', 't', 'u', 'u', 'w', 'w'};
+      'R',  'I',  'F',  'F',  0x94, 0x04, 0,    0,    'W',  'A',  'V', 'E', 'f',  'm',  't', ' ',
+      0x10, 0,    0,    0,    0x01, 0,    0x2f, 0,    0x11, 0x2b, 0,   0,   0x56, 0x08, 0,   0x22,
+      0x02, 0,    0x08, 0,    'L',  'I',  'S',  'T',  0x1a, 0,    0,   0,   'I',  '9',  '.', 'z',
+      0xf8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x3f, 't',  't',  't', 'u', 'u',  'w',  'w'};
   std::vector<uint8_t> listPieceTooLong = wav;
-  listPieceTooLong.insert(listPieceTooLong.begin() + 36, {'L', 'I', 'S', 'T', 12, 0, 0, 0, 'I', 'N', 'F',
-                                                         'O', 'I', 'N', 'A', 'M', 0xf8, 0xff, 0xff, 0xff});
-  const std::vector<std::vector<uint8_t>> broken = {
-      {}, {'j', 'u', 'n', 'k'}, truncated, noChannels, oggHead, std::vector<uint8_t>(5000, 0x7F),
-      listPastEnd, listPieceTooLong};
-  for (const auto& bytes : broken)
-    EXPECT_EQ(Load(bytes), -1) << bytes.size();
+  listPieceTooLong.insert(listPieceTooLong.begin() + 36,
+                          {'L', 'I', 'S', 'T', 12,  0,   0,    0,    'I',  'N',
+                           'F', 'O', 'I', 'N', 'A', 'M', 0xf8, 0xff, 0xff, 0xff});
+  const std::vector<std::vector<uint8_t>> broken = {{},          {'j', 'u', 'n', 'k'},
+                                                    truncated,   noChannels,
+                                                    oggHead,     std::vector<uint8_t>(5000, 0x7F),
+                                                    listPastEnd, listPieceTooLong};
+  for (const auto& bytes : broken) EXPECT_EQ(Load(bytes), -1) << bytes.size();
   // Garbage behind an MP3 frame header is reported as such, not as a file
   // that does not exist.
   std::vector<uint8_t> garbageMp3(1000);
@@ -518,8 +519,8 @@ TEST_F(SoundLoopback, BrokenFilesLoadAsNothing) {
   // a LIST whose pieces fit, before or after the data, is no obstacle.
   EXPECT_EQ(Load(hugeClaim), 0);
   std::vector<uint8_t> tagged = wav;
-  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 14, 0, 0, 0, 'I', 'N', 'F', 'O',
-                                     'I', 'N', 'A', 'M', 1, 0, 0, 0, 'x', 0};
+  const std::vector<uint8_t> list = {'L', 'I', 'S', 'T', 14,  0, 0, 0, 'I', 'N', 'F',
+                                     'O', 'I', 'N', 'A', 'M', 1, 0, 0, 0,   'x', 0};
   tagged.insert(tagged.begin() + 36, list.begin(), list.end());
   tagged.insert(tagged.end(), list.begin(), list.end());
   EXPECT_EQ(Load(tagged), 1);
@@ -550,7 +551,8 @@ TEST_F(SoundLoopback, OpenArenaSoundsAndMusicLoadFromThePk3s) {
   if (!stdfs::exists(kOpenArena + "/pak0.pk3")) GTEST_SKIP() << "openarena-data not installed";
   // Archive entries are named through their game folder.
   const auto inPk3 = [](const std::string& name) { return vx::fs::Resolve(kOpenArena, name); };
-  const int32_t shot = engine->LoadSample(-1, inPk3("sound/weapons/rocket/rocklf1a.wav"), false, true);
+  const int32_t shot =
+      engine->LoadSample(-1, inPk3("sound/weapons/rocket/rocklf1a.wav"), false, true);
   ASSERT_GE(shot, 0);
   EXPECT_EQ(engine->Samples()[shot].name.rfind("rocklf1a.wav"),
             engine->Samples()[shot].name.size() - 12);
@@ -592,7 +594,8 @@ class SoundEngineStart : public vxtest::EngineTest {};
 
 TEST_F(SoundEngineStart, TheLogSaysWhichDeviceOrThatSoundIsOff) {
   WriteSettings();
-  WriteFile("Settings.ini", "[Display]\nWidth=320\nHeight=240\nFullScreen=0\n[Sound]\nDevice=none\n");
+  WriteFile("Settings.ini",
+            "[Display]\nWidth=320\nHeight=240\nFullScreen=0\n[Sound]\nDevice=none\n");
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   --- Sound ---"));
   EXPECT_TRUE(LogHas("   Sound off: the sound device is set to none"));
@@ -643,7 +646,8 @@ int RunWithPauses(const stdfs::path& folder, const std::vector<std::string>& lin
 // Peak sample of a 16-bit WAV file written by OpenAL's wave output.
 int PeakOfWav(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   auto u32 = [&](size_t at) {
     return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
            uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
@@ -670,8 +674,8 @@ class SoundProgram : public ::testing::Test {
     std::ofstream(folder / "Settings.ini") << "[Display]\nWidth=160\nHeight=120\nFullScreen=0\n";
     std::ofstream(folder / "Main" / "liblist.gam") << "[Main]\nGame=OpenArena\n";
     stdfs::create_symlink(kOpenArena + "/pak6-patch088.pk3", folder / "Main" / "pak6-patch088.pk3");
-    std::ofstream(folder / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" +
-                                                 (folder / "mix.wav").string() + "\n";
+    std::ofstream(folder / "alsoft.conf")
+        << "[general]\ndrivers=wave\n[wave]\nfile=" + (folder / "mix.wav").string() + "\n";
     for (const char* name : {"ALSOFT_CONF", "ALSOFT_DRIVERS", "ASAN_OPTIONS"}) {
       const char* value = std::getenv(name);
       saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
@@ -684,8 +688,10 @@ class SoundProgram : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     stdfs::remove_all(folder);
   }
@@ -707,8 +713,10 @@ TEST_F(SoundProgram, SetMusicIsHeardAndMusicVolumeZeroSilencesIt) {
     EXPECT_NE(output.find("   Setting Driver to Wave File Writer"), std::string::npos) << output;
     ASSERT_TRUE(stdfs::exists(folder / "mix.wav")) << output;
     const int peak = PeakOfWav(folder / "mix.wav");
-    if (c.heard) EXPECT_GT(peak, 1000) << output;
-    else EXPECT_LT(peak, 10) << output;
+    if (c.heard)
+      EXPECT_GT(peak, 1000) << output;
+    else
+      EXPECT_LT(peak, 10) << output;
   }
 }
 

@@ -29,15 +29,26 @@ TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
   // No Settings.ini: 640x480 in full screen, which a headless display cannot
   // switch to, so the window stays a window.
   ASSERT_TRUE(Start());
-  for (const char* line : {"   Project Vexlar v1.4 Alpha", "   -- Display Settings ---",
-                           "   Size: 640x480", "   PixelDepth: 32", "   TextureDepth: 24",
-                           "   StencilDepth: 8", "   Gamma: 10", "   FullScreen: True",
-                           "   --- Creating Window ---", "   Registered Class...",
-                           "   Window Created...", "   --- Initalizing OpenGL ---",
+  for (const char* line : {"   Project Vexlar v1.4 Alpha",
+                           "   -- Display Settings ---",
+                           "   Size: 640x480",
+                           "   PixelDepth: 32",
+                           "   TextureDepth: 24",
+                           "   StencilDepth: 8",
+                           "   Gamma: 10",
+                           "   FullScreen: True",
+                           "   --- Creating Window ---",
+                           "   Registered Class...",
+                           "   Window Created...",
+                           "   --- Initalizing OpenGL ---",
                            "   OpenGL Rendering Context Created...",
-                           "   OpenGL Rendering Context Activated...", "   Finished",
-                           "   Initiating Vexlar...", "   --- System Info ---", "   GLExtentions:",
-                           "   Game: Main", "   Launching Vexlar...",
+                           "   OpenGL Rendering Context Activated...",
+                           "   Finished",
+                           "   Initiating Vexlar...",
+                           "   --- System Info ---",
+                           "   GLExtentions:",
+                           "   Game: Main",
+                           "   Launching Vexlar...",
                            "   Unable to switch to fullscreen!"}) {
     EXPECT_TRUE(LogHas(line)) << line << "\n" << Log();
   }
@@ -62,7 +73,8 @@ TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
   EXPECT_NE(text.find("GL_ARB_multitexture"), std::string::npos);
   EXPECT_FALSE(std::filesystem::is_symlink(base / "GLOutput.txt"));
   std::ifstream kept(outside);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "keep");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+            "keep");
   // The extension list goes to the file only: the console and the terminal
   // get its count.
   EXPECT_EQ(Log().find("GL_ARB_multitexture"), std::string::npos);
@@ -244,13 +256,12 @@ TEST(KeyMapping, SDLKeysBecomeVirtualKeyCodes) {
   };
   // SDL keycodes: letters are lower-case ASCII, function keys 0x4000003A + n.
   const Case cases[] = {
-      {'w', 26, 87},          {'a', 4, 65},           {'1', 30, 49},
-      {0x40000045, 69, 123},  // F12
-      {27, 41, 27},           {13, 40, 13},           {8, 42, 8},
-      {' ', 44, 32},          {0x40000052, 82, 38},  // Up
+      {'w', 26, 87},         {'a', 4, 65},   {'1', 30, 49},   {0x40000045, 69, 123},  // F12
+      {27, 41, 27},          {13, 40, 13},   {8, 42, 8},      {' ', 44, 32},
+      {0x40000052, 82, 38},   // Up
       {0x400000E1, 225, 16},  // left Shift
       {'`', 53, 223},         // the key left of 1
-      {'-', 45, 189},         {'.', 55, 190},         {'\\', 49, 220},
+      {'-', 45, 189},        {'.', 55, 190}, {'\\', 49, 220},
   };
   for (const Case& c : cases)
     EXPECT_EQ(vx::platform::VirtualKeyFromSDL(c.key, c.scancode), c.vk) << c.key;

@@ -54,15 +54,15 @@ class TextMap : public vxtest::EngineTest {
   // start stands on the floor 128 units south of the middle, facing north.
   // `extra` primitives join the world entity.
   void WriteRoom(const std::string& name, const std::string& extra = "") const {
-    WriteFile("Main/maps/game/" + name + ".map",
-              "Version 2\n" +
-                  vx::test::Entity("\"classname\" \"worldspawn\"\n",
-                                   vx::test::RoomBrushes(256, 192, "textures/test/red",
-                                                         "textures/test/green",
-                                                         "textures/test/blue") +
-                                       extra) +
-                  vx::test::Entity("\"classname\" \"info_player_start\"\n"
-                                   "\"origin\" \"0 -128 0\"\n\"angle\" \"90\"\n"));
+    WriteFile(
+        "Main/maps/game/" + name + ".map",
+        "Version 2\n" +
+            vx::test::Entity("\"classname\" \"worldspawn\"\n",
+                             vx::test::RoomBrushes(256, 192, "textures/test/red",
+                                                   "textures/test/green", "textures/test/blue") +
+                                 extra) +
+            vx::test::Entity("\"classname\" \"info_player_start\"\n"
+                             "\"origin\" \"0 -128 0\"\n\"angle\" \"90\"\n"));
   }
 
   bool LogContains(const std::string& text) const { return Log().find(text) != std::string::npos; }
@@ -111,7 +111,8 @@ TEST_F(TextMap, RoomOfSixBrushesDrawsAroundThePlayerAndHoldsHim) {
 
   // The walls stop a walk; noclip lets it through.
   const Vec3 extents{vx::kStandingSize.x, vx::kStandingSize.y, vx::kStandingSize.z};
-  const vx::TTraceResult trace = vx::TraceBox(camera.Position, {0, camera.Position.y, -1000}, extents);
+  const vx::TTraceResult trace =
+      vx::TraceBox(camera.Position, {0, camera.Position.y, -1000}, extents);
   EXPECT_LT(trace.Fraction, 1.0f);
   EXPECT_NEAR(trace.End.z, -256.0f + extents.z, 0.1f);
   EXPECT_FALSE(vx::IsBlocked(camera.Position, camera.Position, extents));
@@ -119,7 +120,8 @@ TEST_F(TextMap, RoomOfSixBrushesDrawsAroundThePlayerAndHoldsHim) {
 
 TEST_F(TextMap, AMapThatDoesNotLoadKeepsTheLevelBefore) {
   WriteRoom("room");
-  WriteFile("Main/maps/game/junk.map", "{\n\"classname\" \"worldspawn\"\n{\n brushDef3\n {\n ( 0 0 1 x");
+  WriteFile("Main/maps/game/junk.map",
+            "{\n\"classname\" \"worldspawn\"\n{\n brushDef3\n {\n ( 0 0 1 x");
   ASSERT_TRUE(Start());
   Run("map room");
   ASSERT_TRUE(vx::MapLoaded) << Log();

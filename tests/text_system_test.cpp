@@ -39,7 +39,8 @@ TEST(TextType, MissingKeysAndGarbageGiveDefaults) {
   const Case cases[] = {
       {"", 2.0f, 0.0f, vx::kTextEndsAtX, 1},
       {"\x01\xff[[[=\n==", 2.0f, 0.0f, vx::kTextEndsAtX, 1},
-      {"[Time]\nFadeInTime=abc\n[Basic]\nPosX=1e99\nAlignment=two\n", 2.0f, 0.0f, vx::kTextEndsAtX, 1},
+      {"[Time]\nFadeInTime=abc\n[Basic]\nPosX=1e99\nAlignment=two\n", 2.0f, 0.0f, vx::kTextEndsAtX,
+       1},
       {"[Time]\nFadeInTime=nan\n[Basic]\nPosX=inf\n[Additional]\nFontSize=9999999999\n", 2.0f, 0.0f,
        vx::kTextEndsAtX, 1},
       {"[time]\nfadeintime=0,5\n[BASIC]\nposx = 12.25\nalignment=2\n", 0.5f, 12.25f,
@@ -103,7 +104,7 @@ class TextSystemTest : public ::testing::Test {
 TEST_F(TextSystemTest, PlacementFollowsAlignment) {
   AddLetterFont();
   const std::pair<const char*, float> cases[] = {
-      {"[Basic]\nPosX=100\nPosY=50\n", 70.0f},                 // default 1: ends at x
+      {"[Basic]\nPosX=100\nPosY=50\n", 70.0f},                // default 1: ends at x
       {"[Basic]\nPosX=100\nPosY=50\nAlignment=2\n", 100.0f},  // starts at x
       {"[Basic]\nPosX=100\nPosY=50\nAlignment=3\n", 85.0f},   // centred
   };
@@ -135,13 +136,13 @@ TEST_F(TextSystemTest, WholeTextFadesInHoldsAndFadesOut) {
     float alpha;
   };
   const Step steps[] = {
-      {4, vx::kPhaseFadeIn, 0.5f},    // t = 1
-      {4, vx::kPhaseHold, 1.0f},      // t = 2: the fade-in is over
-      {39, vx::kPhaseHold, 1.0f},     // t = 11.75
-      {1, vx::kPhaseFadeOut, 1.0f},   // t = 12
-      {4, vx::kPhaseFadeOut, 0.5f},   // t = 13
-      {4, vx::kPhaseDone, 0.0f},      // t = 14
-      {40, vx::kPhaseDone, 0.0f},     // stays
+      {4, vx::kPhaseFadeIn, 0.5f},   // t = 1
+      {4, vx::kPhaseHold, 1.0f},     // t = 2: the fade-in is over
+      {39, vx::kPhaseHold, 1.0f},    // t = 11.75
+      {1, vx::kPhaseFadeOut, 1.0f},  // t = 12
+      {4, vx::kPhaseFadeOut, 0.5f},  // t = 13
+      {4, vx::kPhaseDone, 0.0f},     // t = 14
+      {40, vx::kPhaseDone, 0.0f},    // stays
   };
   for (const Step& step : steps) {
     Advance(step.frames, 0.25f);
@@ -204,9 +205,10 @@ TEST_F(TextSystemTest, PerCharacterFadeInRunsBackwardsStepByStep) {
 // A frame longer than a step ends the step exactly; the rest of the frame
 // is not carried into the next character.
 TEST_F(TextSystemTest, LongFrameNeverSpillsIntoTheNextCharacter) {
-  const vx::TTextSystem& s = Make("[FadeInOptions]\nFadePerChar=1\n[FadeOutOptions]\nFadePerChar=1\n"
-                                  "FadePerCharType=2\n[Time]\nHoldTime=0.5\n",
-                                  "ABC");
+  const vx::TTextSystem& s = Make(
+      "[FadeInOptions]\nFadePerChar=1\n[FadeOutOptions]\nFadePerChar=1\n"
+      "FadePerCharType=2\n[Time]\nHoldTime=0.5\n",
+      "ABC");
   Advance(1, 1.0f);
   EXPECT_NEAR(s.Chars[0].Alpha, 1.0f, 1e-6);
   EXPECT_FALSE(s.Chars[1].Visible);
@@ -283,15 +285,18 @@ class TextDrawTest : public vxtest::EngineTest {
   void SetUpText(int width, int height, const std::string& message, const std::string& extra = "") {
     WriteSettings("0", width, height);
     MakeGameFolder("Main");
-    const imgtest::Bytes page = imgtest::MakeTGA(
-        {2, 32, 16, 16}, [](uint32_t, uint32_t) { return imgtest::Rgba{255, 255, 255, 255}; });
+    const imgtest::Bytes page = imgtest::MakeTGA({2, 32, 16, 16}, [](uint32_t, uint32_t) {
+      return imgtest::Rgba{255, 255, 255, 255};
+    });
     WriteFile("Main/fonts/page.tga", std::string(page.begin(), page.end()));
     WriteFile("Main/fonts/fontImage_10.dat",
-              fonttest::MakeFontFile({{'A', 10, 10, 10, 10, 0.25f, 0.25f, 0.75f, 0.75f, "fonts/page.tga"}}));
+              fonttest::MakeFontFile(
+                  {{'A', 10, 10, 10, 10, 0.25f, 0.25f, 0.75f, 0.75f, "fonts/page.tga"}}));
     WriteFile("Main/red.txt",
               "[Basic]\nAlignment=2\nPosX=50\nPosY=100\n[Time]\nFadeInTime=0\nHoldTime=1000\n"
               "[BasicColours]\nStartColourY=0\nStartColourZ=0\nHoldColourY=0\nHoldColourZ=0\n"
-              "[Additional]\nFontSize=10\n" + extra);
+              "[Additional]\nFontSize=10\n" +
+                  extra);
     ASSERT_TRUE(Start());
     // Text systems show over a running level; with nothing running the
     // console would cover the window.
@@ -344,7 +349,7 @@ TEST_F(TextDrawTest, PerCharacterDrawingAndLongMessages) {
   vx::UpdateTextSystems(1.0f);
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
   EXPECT_TRUE(s.Chars[0].Visible);
-  EXPECT_TRUE(Red(pixels, 53, 383));     // the first character
+  EXPECT_TRUE(Red(pixels, 53, 383));   // the first character
   EXPECT_FALSE(Red(pixels, 80, 383));  // the second has not started
   Frames(3);
   vx::ResetLevelState();
@@ -378,4 +383,3 @@ TEST(TextTypeFuzzSeeds, DISABLED_Write) {
 }
 
 }  // namespace
-

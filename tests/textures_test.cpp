@@ -53,7 +53,8 @@ vx::DecodedImage ReadBack(uint32_t texture, int level) {
 // the function up themselves.
 GLint TextureParameter(uint32_t texture, GLenum name) {
   using GetTexParameteriv = void (*)(GLenum, GLenum, GLint*);
-  static const auto get = reinterpret_cast<GetTexParameteriv>(vx::platform::GLProcAddress("glGetTexParameteriv"));
+  static const auto get =
+      reinterpret_cast<GetTexParameteriv>(vx::platform::GLProcAddress("glGetTexParameteriv"));
   GLint value = 0;
   vx::gl::glBindTexture(GL_TEXTURE_2D, texture);
   get(GL_TEXTURE_2D, name, &value);
@@ -89,7 +90,8 @@ TEST_F(Textures, EveryReaderUploadsItsPictureUpright) {
     SCOPED_TRACE(c.name);
     const int32_t loadsBefore = vx::TextureLoadCount;
     uint32_t texture = 0;
-    ASSERT_TRUE(vx::LoadTexture(Write(std::string("img/") + c.name, c.bytes), texture, false, true));
+    ASSERT_TRUE(
+        vx::LoadTexture(Write(std::string("img/") + c.name, c.bytes), texture, false, true));
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(vx::TextureLoadCount, loadsBefore + 1);
     ExpectRegistered(texture, c.width, c.height);
@@ -102,13 +104,15 @@ TEST_F(Textures, EveryReaderUploadsItsPictureUpright) {
 
 TEST_F(Textures, MipmappedUploadsKeepTheBaseAndScaleOddSizes) {
   uint32_t texture = 0;
-  ASSERT_TRUE(vx::LoadTexture(Write("img/square.tga", MakeTGA({2, 32, 4, 4}, Pattern)), texture, false, false));
+  ASSERT_TRUE(vx::LoadTexture(Write("img/square.tga", MakeTGA({2, 32, 4, 4}, Pattern)), texture,
+                              false, false));
   ExpectPicture(ReadBack(texture, 0), 4, 4, Pattern, true);
   EXPECT_EQ(ReadBack(texture, 2).width, 1u);
   EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MIN_FILTER), vx::kMipmapMinFilter);
   EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
 
-  ASSERT_TRUE(vx::LoadTexture(Write("img/odd.tga", MakeTGA({2, 24, 5, 3}, Pattern)), texture, true, false));
+  ASSERT_TRUE(
+      vx::LoadTexture(Write("img/odd.tga", MakeTGA({2, 24, 5, 3}, Pattern)), texture, true, false));
   EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
   ExpectRegistered(texture, 5, 3);  // the file's size, not the scaled one
   const vx::DecodedImage level0 = ReadBack(texture, 0);
@@ -120,7 +124,7 @@ TEST_F(Textures, MipmappedUploadsKeepTheBaseAndScaleOddSizes) {
 
 // Pure colours, exact in every DDS pixel format; alpha alternates.
 Rgba Primaries(uint32_t x, uint32_t y) {
-  static const Rgba kColours[6] = {{255, 0, 0, 255}, {0, 255, 0, 0},     {0, 0, 255, 255},
+  static const Rgba kColours[6] = {{255, 0, 0, 255},   {0, 255, 0, 0}, {0, 0, 255, 255},
                                    {255, 255, 255, 0}, {0, 0, 0, 255}, {255, 255, 0, 0}};
   return kColours[(x + 2 * y) % 6];
 }
@@ -146,7 +150,8 @@ Bytes MakePlainDDS(vx::DDSFormat format, uint32_t width, uint32_t height) {
       const uint32_t r = c[0], g = c[1], b = c[2], a = c[3];
       switch (format) {
         case vx::DDSFormat::BGRA8:
-          layout.pfFlags = 0x41, layout.bits = 32, layout.masks = {0xff0000, 0xff00, 0xff, 0xff000000};
+          layout.pfFlags = 0x41, layout.bits = 32,
+          layout.masks = {0xff0000, 0xff00, 0xff, 0xff000000};
           payload.insert(payload.end(), {c[2], c[1], c[0], c[3]});
           break;
         case vx::DDSFormat::BGR8:
@@ -186,8 +191,9 @@ TEST_F(Textures, UncompressedDDSFormatsUploadUprightWithTheirColours) {
     SCOPED_TRACE(name);
     uint32_t texture = 0;
     // 3 x 2: rows of 3 to 12 bytes, most not a multiple of four.
-    ASSERT_TRUE(vx::LoadTexture(Write(std::string("img/") + name + ".dds", MakePlainDDS(c.format, 3, 2)),
-                                texture, false, false));
+    ASSERT_TRUE(
+        vx::LoadTexture(Write(std::string("img/") + name + ".dds", MakePlainDDS(c.format, 3, 2)),
+                        texture, false, false));
     ExpectRegistered(texture, 3, 2);
     const Picture picture = [&](uint32_t x, uint32_t y) {
       Rgba p = Primaries(x, y);
@@ -212,8 +218,9 @@ TEST_F(Textures, CompressedDDSLevelsUploadUpright) {
     SCOPED_TRACE(c.fourCC);
     const Bytes payload = MakeDXTChain8(c.format);
     uint32_t texture = 0;
-    ASSERT_TRUE(vx::LoadTexture(Write(std::string("img/") + c.fourCC + ".dds", MakeDDS({8, 8, 4, 0x4, c.fourCC}, payload)),
-                                texture, false, false));
+    ASSERT_TRUE(vx::LoadTexture(
+        Write(std::string("img/") + c.fourCC + ".dds", MakeDDS({8, 8, 4, 0x4, c.fourCC}, payload)),
+        texture, false, false));
     ExpectRegistered(texture, 8, 8);
     GLint compressed = 0;
     vx::gl::glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
@@ -223,8 +230,9 @@ TEST_F(Textures, CompressedDDSLevelsUploadUpright) {
       SCOPED_TRACE(testing::Message() << "level " << level);
       const uint32_t side = 8u >> level;
       // Drivers may round the interpolated alpha steps of DXT5 by one.
-      ExpectPicture(ReadBack(texture, level), side, side,
-                    [&](uint32_t x, uint32_t y) { return DXTPicture(format, x, y); }, true, 1);
+      ExpectPicture(
+          ReadBack(texture, level), side, side,
+          [&](uint32_t x, uint32_t y) { return DXTPicture(format, x, y); }, true, 1);
     }
     EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
     EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
@@ -232,18 +240,22 @@ TEST_F(Textures, CompressedDDSLevelsUploadUpright) {
 }
 
 TEST_F(Textures, DXTIsDecodedWhenTheDriverCannotTakeIt) {
-  const Picture picture = [](uint32_t x, uint32_t y) { return DXTPicture(vx::DDSFormat::DXT1, x, y); };
+  const Picture picture = [](uint32_t x, uint32_t y) {
+    return DXTPicture(vx::DDSFormat::DXT1, x, y);
+  };
   uint32_t texture = 0;
   // A height that splits blocks once turned round is decoded by the reader.
-  ASSERT_TRUE(vx::LoadTexture(Write("img/tall.dds", MakeDDS({4, 6}, MakeDXTLevel(vx::DDSFormat::DXT1, 4, 6))),
-                              texture, false, false));
+  ASSERT_TRUE(vx::LoadTexture(
+      Write("img/tall.dds", MakeDDS({4, 6}, MakeDXTLevel(vx::DDSFormat::DXT1, 4, 6))), texture,
+      false, false));
   ExpectPicture(ReadBack(texture, 0), 4, 6, picture, true);
 
   // Without glCompressedTexImage2D the upload decodes instead.
   const auto saved = vx::gl::glCompressedTexImage2D;
   vx::gl::glCompressedTexImage2D = nullptr;
-  const bool loaded = vx::LoadTexture(Write("img/square.dds", MakeDDS({8, 8}, MakeDXTLevel(vx::DDSFormat::DXT1, 8, 8))),
-                                      texture, false, false);
+  const bool loaded = vx::LoadTexture(
+      Write("img/square.dds", MakeDDS({8, 8}, MakeDXTLevel(vx::DDSFormat::DXT1, 8, 8))), texture,
+      false, false);
   vx::gl::glCompressedTexImage2D = saved;
   ASSERT_TRUE(loaded);
   GLint compressed = 1;
@@ -257,21 +269,24 @@ TEST_F(Textures, DXTIsDecodedWhenTheDriverCannotTakeIt) {
 TEST_F(Textures, FailuresLeaveTheTextureAndShowTheReadersMessage) {
   uint32_t texture = 77;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(vx::LoadTexture(Write("img/x.jpeg", MakeJPEG(8, 8, false, false, Pattern)), texture, false, false));
+  EXPECT_FALSE(vx::LoadTexture(Write("img/x.jpeg", MakeJPEG(8, 8, false, false, Pattern)), texture,
+                               false, false));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   const std::string missing = (base / "img/missing.tga").string();
   testing::internal::CaptureStderr();
   EXPECT_FALSE(vx::LoadTexture(missing, texture, false, false));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("[TGA Texture] File not found  - " + missing),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("[TGA Texture] File not found  - " + missing),
+      std::string::npos);
 
   const std::string broken = Write("img/broken.tga", Bytes(40, 0));  // image type 0
   testing::internal::CaptureStderr();
   EXPECT_FALSE(vx::LoadTexture(broken, texture, false, false));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                "[TGA File Error] Couldn't load \"" + broken + "\". Only TGA type 2 and 10 supported."),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("[TGA File Error] Couldn't load \"" + broken +
+                                                  "\". Only TGA type 2 and 10 supported."),
+      std::string::npos);
 
   testing::internal::CaptureStderr();
   EXPECT_FALSE(vx::LoadTexture(Write("img/broken.dds", Bytes(200, 1)), texture, false, false));
@@ -283,15 +298,18 @@ TEST_F(Textures, AnyFormatProbesBitmapsFirstAndOtherExtensionsWhole) {
   Write("textures/a/b.tga", MakeTGA({2, 24, 4, 4}, Pattern));
   Write("textures/a/b.bmp", MakeBMP({3, 2}, Pattern));
   uint32_t texture = 0;
-  ASSERT_TRUE(vx::LoadTextureAnyFormat(base.string() + "/", "textures/a/b.tga", texture, false, false));
+  ASSERT_TRUE(
+      vx::LoadTextureAnyFormat(base.string() + "/", "textures/a/b.tga", texture, false, false));
   ExpectRegistered(texture, 3, 2);
 
   // x.png is probed as x.png.bmp ... x.png.jpg.
   texture = 5;
-  EXPECT_FALSE(vx::LoadTextureAnyFormat(base.string() + "/", "textures/a/x.png", texture, false, false));
+  EXPECT_FALSE(
+      vx::LoadTextureAnyFormat(base.string() + "/", "textures/a/x.png", texture, false, false));
   EXPECT_EQ(texture, 0u);
   Write("textures/a/x.png.jpg", MakeJPEG(8, 4, false, false, Pattern));
-  ASSERT_TRUE(vx::LoadTextureAnyFormat(base.string() + "/", "textures/a/x.png", texture, false, false));
+  ASSERT_TRUE(
+      vx::LoadTextureAnyFormat(base.string() + "/", "textures/a/x.png", texture, false, false));
   ExpectRegistered(texture, 8, 4);
 }
 

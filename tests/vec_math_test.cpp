@@ -21,7 +21,8 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance = kTol
 
 void ExpectNear(const Matrix4& actual, const Matrix4& expected) {
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) EXPECT_NEAR(actual[i][j], expected[i][j], kTolerance) << i << "," << j;
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(actual[i][j], expected[i][j], kTolerance) << i << "," << j;
   }
 }
 
@@ -109,17 +110,12 @@ TEST(VecMathTest, VectorToAngles) {
     Vec3 v, angles;
   };
   const Case cases[] = {
-      {{0, 1, 0}, {90, 0, 0}},
-      {{0, -1, 0}, {270, 0, 0}},
-      {{0, 0, 0}, {270, 0, 0}},
-      {{0, 5, 0}, {90, 0, 0}},
-      {{1, 0, 0}, {0, 0, 0}},
-      {{-1, 0, 0}, {0, 180, 0}},
-      {{1, 1, 0}, {45, 0, 0}},
-      {{2, -2, 0}, {-45, 0, 0}},
-      {{0, 0, 1}, {0, 90, 0}},   // x = 0: yaw from atan2 as everywhere else
-      {{0, 0, -3}, {0, -90, 0}},
-      {{1, 0, 1}, {0, 45, 0}},
+      {{0, 1, 0}, {90, 0, 0}},   {{0, -1, 0}, {270, 0, 0}},
+      {{0, 0, 0}, {270, 0, 0}},  {{0, 5, 0}, {90, 0, 0}},
+      {{1, 0, 0}, {0, 0, 0}},    {{-1, 0, 0}, {0, 180, 0}},
+      {{1, 1, 0}, {45, 0, 0}},   {{2, -2, 0}, {-45, 0, 0}},
+      {{0, 0, 1}, {0, 90, 0}},  // x = 0: yaw from atan2 as everywhere else
+      {{0, 0, -3}, {0, -90, 0}}, {{1, 0, 1}, {0, 45, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.v.x << " " << c.v.y << " " << c.v.z);
@@ -134,17 +130,11 @@ TEST(VecMathTest, AnglesToDirection) {
     Vec3 direction;
   };
   const Case cases[] = {
-      {0, 0, 1, {0, 0, -1}},
-      {90, 0, 1, {1, 0, 0}},
-      {180, 0, 2, {0, 0, 2}},
-      {-90, 0, 1, {-1, 0, 0}},
-      {0, 90, 1, {0, -1, 0}},    // looking straight down
-      {45, 90, 1, {0, -1, 0}},
-      {0, 120, 1, {0, -1, 0}},   // clamped to 90
-      {0, -90, 3, {0, 3, 0}},
-      {0, -400, 1, {0, 1, 0}},   // clamped to -90
-      {0, 45, 1, {0, -h, -h}},
-      {90, -45, 2, {2 * h, 2 * h, 0}},
+      {0, 0, 1, {0, 0, -1}},   {90, 0, 1, {1, 0, 0}},           {180, 0, 2, {0, 0, 2}},
+      {-90, 0, 1, {-1, 0, 0}}, {0, 90, 1, {0, -1, 0}},   // looking straight down
+      {45, 90, 1, {0, -1, 0}}, {0, 120, 1, {0, -1, 0}},  // clamped to 90
+      {0, -90, 3, {0, 3, 0}},  {0, -400, 1, {0, 1, 0}},  // clamped to -90
+      {0, 45, 1, {0, -h, -h}}, {90, -45, 2, {2 * h, 2 * h, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch);
@@ -173,10 +163,10 @@ TEST(VecMathTest, ClosestPointOnSegment) {
   };
   const Case cases[] = {
       {{0, 0, 0}, {10, 0, 0}, {4, 3, -2}, {4, 0, 0}},
-      {{0, 0, 0}, {10, 0, 0}, {15, 1, 0}, {10, 0, 0}},   // clamped to b
-      {{0, 0, 0}, {10, 0, 0}, {-5, 1, 0}, {0, 0, 0}},    // clamped to a
-      {{2, 2, 2}, {2, 2, 2}, {9, 9, 9}, {2, 2, 2}},      // degenerate segment
-      {{0, 0, 0}, {0, 0, -8}, {1, 1, -6}, {0, 0, -6}},   // z axis decides
+      {{0, 0, 0}, {10, 0, 0}, {15, 1, 0}, {10, 0, 0}},  // clamped to b
+      {{0, 0, 0}, {10, 0, 0}, {-5, 1, 0}, {0, 0, 0}},   // clamped to a
+      {{2, 2, 2}, {2, 2, 2}, {9, 9, 9}, {2, 2, 2}},     // degenerate segment
+      {{0, 0, 0}, {0, 0, -8}, {1, 1, -6}, {0, 0, -6}},  // z axis decides
       {{0, 0, 0}, {10, 10, 0}, {5, 5, 3}, {5, 5, 0}},
       // Per-axis candidates (6, 6, 0) and (4, 4, 0) are equally far: the x
       // axis wins, although (5, 5, 0) would be nearer.
@@ -196,14 +186,14 @@ TEST(VecMathTest, SegmentTouchesBox) {
     bool touches;
   };
   const Case cases[] = {
-      {{-5, 0, 0}, {5, 0, 0}, true},      // through the middle
+      {{-5, 0, 0}, {5, 0, 0}, true},  // through the middle
       {{-5, 0.5f, 0}, {5, 0.5f, 0}, true},
-      {{-5, 1, 0}, {5, 1, 0}, true},      // along a face: bounds inclusive
+      {{-5, 1, 0}, {5, 1, 0}, true},  // along a face: bounds inclusive
       {{-5, 1.5f, 0}, {5, 1.5f, 0}, false},
-      {{-5, 0, 0}, {-2, 0, 0}, false},    // stops short
-      {{-5, 0, 0}, {-1, 0, 0}, true},     // ends on the face
+      {{-5, 0, 0}, {-2, 0, 0}, false},  // stops short
+      {{-5, 0, 0}, {-1, 0, 0}, true},   // ends on the face
       {{3, 3, 3}, {0.5f, 0.5f, 0.5f}, true},
-      {{0, 0, 0}, {0, 0, 0}, true},       // a point inside
+      {{0, 0, 0}, {0, 0, 0}, true},  // a point inside
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a.x << " " << c.a.y << " -> " << c.b.x << " " << c.b.y);

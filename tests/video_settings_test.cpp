@@ -62,10 +62,8 @@ TEST_F(VideoSettingsTest, BrightnessScalesThePictureAtOnce) {
     const char* value;
     Rgb expected;
   };
-  const Case cases[] = {{"1", {40, 111, 162}},
-                        {"2", {80, 222, 255}},
-                        {"0.5", {20, 55, 81}},
-                        {"3", {120, 255, 255}}};
+  const Case cases[] = {
+      {"1", {40, 111, 162}}, {"2", {80, 222, 255}}, {"0.5", {20, 55, 81}}, {"3", {120, 255, 255}}};
   for (const Case& c : cases) {
     Run(std::string("cg_brightness ") + c.value);
     const Rgb got = At(20, 80);  // clear of the text lines and the crosshair
@@ -80,10 +78,11 @@ TEST_F(VideoSettingsTest, CrosshairKindsAndOff) {
   const int cx = vx::WindowWidth / 2, cy = vx::WindowHeight / 2;
   struct Case {
     const char* value;
-    bool armWhite;    // a pixel on the cross's right arm
+    bool armWhite;  // a pixel on the cross's right arm
     bool centreWhite;
   };
-  const Case cases[] = {{"0", false, false}, {"1", true, false}, {"2", false, true}, {"3", true, true}};
+  const Case cases[] = {
+      {"0", false, false}, {"1", true, false}, {"2", false, true}, {"3", true, true}};
   for (const Case& c : cases) {
     Run(std::string("cg_crosshair ") + c.value);
     const auto pixels = DrawAndReadPixels();
@@ -106,7 +105,8 @@ TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
     bool invert;
     float dx, dy;
   };
-  const Case cases[] = {{1.0f, false, 10.0f, 4.0f}, {2.5f, false, 25.0f, 10.0f}, {0.5f, true, 5.0f, -2.0f}};
+  const Case cases[] = {
+      {1.0f, false, 10.0f, 4.0f}, {2.5f, false, 25.0f, 10.0f}, {0.5f, true, 5.0f, -2.0f}};
   for (const Case& c : cases) {
     vx::TCamera camera;
     camera.MouseDX = 10.0f;

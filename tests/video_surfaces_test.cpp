@@ -39,9 +39,9 @@ constexpr uint8_t kBlue[3] = {29, 255, 107};
 std::vector<uint8_t> RedThenBlueRoQ(int redPictures, int pictures) {
   std::vector<uint8_t> out = RoQHeader();
   PutChunk(out, 0x1002, 0x0202,
-           {kRed[0], kRed[0], kRed[0], kRed[0], kRed[1], kRed[2],        // cell 0
-            kBlue[0], kBlue[0], kBlue[0], kBlue[0], kBlue[1], kBlue[2],  // cell 1
-            0, 0, 0, 0, 1, 1, 1, 1});                                    // entries 0, 1
+           {kRed[0],  kRed[0],  kRed[0],  kRed[0],  kRed[1],  kRed[2],           // cell 0
+            kBlue[0], kBlue[0], kBlue[0], kBlue[0], kBlue[1], kBlue[2],          // cell 1
+            0,        0,        0,        0,        1,        1,        1, 1});  // entries 0, 1
   for (int i = 0; i < pictures; ++i) {
     const uint8_t entry = i < redPictures ? 0 : 1;
     std::vector<uint8_t> body;
@@ -119,7 +119,8 @@ TEST_F(VideoSurfaces, VideomapStagesShowOneSharedVideoAsItPlays) {
   WriteFile("Main/scripts/video.shader",
             "textures/test/left\n{\ncull none\n{\nvideomap video/change.roq\n}\n}\n"
             "textures/test/right\n{\ncull none\n{\nvideomap video/change.roq\n}\n}\n");
-  WriteLevel(Entity("func_static", "\"model\" \"*1\"\n") + Entity("func_static", "\"model\" \"*2\"\n"));
+  WriteLevel(Entity("func_static", "\"model\" \"*1\"\n") +
+             Entity("func_static", "\"model\" \"*2\"\n"));
   ASSERT_TRUE(Start());
   LoadLevel();
 
@@ -155,7 +156,8 @@ TEST_F(VideoSurfaces, MissingVideomapFileIsLoggedAndTheLevelLoads) {
   WriteLevel(Entity("func_static", "\"model\" \"*1\"\n"));
   ASSERT_TRUE(Start());
   LoadLevel();
-  EXPECT_TRUE(LogHas("   Roq File Not Found: video/none.roq (shader textures\\test\\left)")) << Log();
+  EXPECT_TRUE(LogHas("   Roq File Not Found: video/none.roq (shader textures\\test\\left)"))
+      << Log();
   EXPECT_EQ(OpenVideos(), 0);
   Frames(3);
 }
@@ -166,8 +168,9 @@ TEST_F(VideoSurfaces, DynamicRoqShowsItsVideoOnItsModelAndUseStartsAndRewindsIt)
   WriteFile("Main/scripts/video.shader",
             "textures/test/left\n{\ncull none\n{\nhsurface dynamic_texture\n}\n}\n"
             "textures/test/right\n{\ncull none\n{\nvideomap video/none.roq\n}\n}\n");
-  WriteLevel(Entity("dynamic_roq", "\"model\" \"*1\"\n\"filename\" \"video/change.roq\"\n"
-                                   "\"targetname\" \"screen\"\n") +
+  WriteLevel(Entity("dynamic_roq",
+                    "\"model\" \"*1\"\n\"filename\" \"video/change.roq\"\n"
+                    "\"targetname\" \"screen\"\n") +
              Entity("dynamic_roq", "\"model\" \"*2\"\n\"filename\" \"video/missing.roq\"\n"));
   ASSERT_TRUE(Start());
   UseLoopbackSound();
@@ -195,7 +198,8 @@ TEST_F(VideoSurfaces, DynamicRoqShowsItsVideoOnItsModelAndUseStartsAndRewindsIt)
   EXPECT_EQ(video->playing, 0);  // spawnflags bit 1 is clear
   const vx::TBSPModel& model = level.models[1];
   for (int32_t f = model.firstFace; f < model.firstFace + model.faceCount; ++f)
-    EXPECT_EQ(level.faceDynamicTexture[static_cast<size_t>(f)], static_cast<int32_t>(video->texture));
+    EXPECT_EQ(level.faceDynamicTexture[static_cast<size_t>(f)],
+              static_cast<int32_t>(video->texture));
   // Its sound is placed at the centre of the model's box.
   ASSERT_TRUE(vx::SoundEngine && vx::SoundEngine->Initialised());
   ASSERT_GE(video->channel, 0);

@@ -10,13 +10,14 @@ namespace vx {
 TCCVARSYSTEM Commands;
 
 const std::vector<std::string_view> kCommandOrder = {
-    "pos",          "help",         "cmdlist",  "clr",        "quit",
-    "noclip",       "map",          "spmap",    "collision",  "shaders",
-    "wireframe",    "musicvol",     "fxvol",    "screenshot", "addparticles",
-    "destroyparticles", "setmusic", "music",    "add3ds",     "destroy3ds",
-    "smallconsole", "addmd3",       "destroymd3", "makeoverview", "game",
-    "cglist",       "time",         "playroq",  "closemap",   "openmenu",
-    "closemenu",    "uiscript"};
+    "pos",          "help",       "cmdlist",      "clr",
+    "quit",         "noclip",     "map",          "spmap",
+    "collision",    "shaders",    "wireframe",    "musicvol",
+    "fxvol",        "screenshot", "addparticles", "destroyparticles",
+    "setmusic",     "music",      "add3ds",       "destroy3ds",
+    "smallconsole", "addmd3",     "destroymd3",   "makeoverview",
+    "game",         "cglist",     "time",         "playroq",
+    "closemap",     "openmenu",   "closemenu",    "uiscript"};
 
 namespace {
 

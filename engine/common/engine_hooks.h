@@ -20,12 +20,12 @@ extern bool EngineInitialised;  // set by InitEngine; the shut-down needs it
 // Where in the frame a step runs (frame.cpp, RenderFrame).
 enum class FrameSlot : unsigned char {
   kBeforePlayerMove,  // a level is loaded, the camera has moved (level and camera scripts)
-  kAfterPlayerMove,  // the player has moved against the level (triggers, entity timers)
-  kAfterWorld,  // the world is drawn; 3D layers (models, particles) go here
-  kScreenFade,  // full-window layers over the 3D view (fades, letterbox bars)
-  kOverlay,     // 2D layers in window pixels before the HUD (text systems, menus)
-  kAfterOverlay,  // full-window layers over the 2D layers, before the HUD (cinematics)
-  kEndOfFrame,  // after input is consumed (sound listener, queued work)
+  kAfterPlayerMove,   // the player has moved against the level (triggers, entity timers)
+  kAfterWorld,        // the world is drawn; 3D layers (models, particles) go here
+  kScreenFade,        // full-window layers over the 3D view (fades, letterbox bars)
+  kOverlay,           // 2D layers in window pixels before the HUD (text systems, menus)
+  kAfterOverlay,      // full-window layers over the 2D layers, before the HUD (cinematics)
+  kEndOfFrame,        // after input is consumed (sound listener, queued work)
 };
 
 struct TEngineHook {

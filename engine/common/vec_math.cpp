@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace vx {
 
 // ---- angles ----------------------------------------------------------------
@@ -117,8 +116,8 @@ bool SegmentTouchesBox(const Vec3& boxMin, const Vec3& boxMax, const Vec3& a, co
   Vec3 centre, point;
   Vec3Midpoint(boxMin, boxMax, centre);
   ClosestPointOnSegment(a, b, centre, point);
-  return point.x >= boxMin.x && point.x <= boxMax.x && point.y >= boxMin.y &&
-         point.y <= boxMax.y && point.z >= boxMin.z && point.z <= boxMax.z;
+  return point.x >= boxMin.x && point.x <= boxMax.x && point.y >= boxMin.y && point.y <= boxMax.y &&
+         point.z >= boxMin.z && point.z <= boxMax.z;
 }
 
 // ---- matrices --------------------------------------------------------------
@@ -177,7 +176,8 @@ void CalculateFrustumFromMatrices(TFrustum& frustum, const float projection[16],
   }
   // Each plane is w +/- one of x, y, z, which is > 0 inside the clip volume.
   const auto set = [&](TFrustum::Plane plane, int axis, float sign) {
-    for (int e = 0; e < 4; ++e) frustum.planes[plane][e] = clip[e * 4 + 3] + sign * clip[e * 4 + axis];
+    for (int e = 0; e < 4; ++e)
+      frustum.planes[plane][e] = clip[e * 4 + 3] + sign * clip[e * 4 + axis];
   };
   set(TFrustum::kRight, 0, -1.0f);
   set(TFrustum::kLeft, 0, 1.0f);

@@ -38,23 +38,23 @@ struct TKeyName {
 // Named keys; letters and digits are their own character, and the
 // punctuation keys follow below.
 constexpr TKeyName kKeyNames[] = {
-    {8, "backspace"}, {9, "tab"},       {13, "enter"},     {16, "shift"},
-    {17, "ctrl"},     {18, "alt"},      {19, "pause"},     {20, "capslock"},
-    {27, "escape"},   {32, "space"},    {33, "pgup"},      {34, "pgdn"},
-    {35, "end"},      {36, "home"},     {37, "leftarrow"}, {38, "uparrow"},
-    {39, "rightarrow"}, {40, "downarrow"}, {45, "ins"},    {46, "del"},
-    {96, "kp_0"},     {106, "kp_multiply"}, {107, "kp_plus"}, {109, "kp_minus"},
-    {110, "kp_period"}, {111, "kp_slash"},
-    {186, ";"},       {187, "="},       {188, ","},        {189, "-"},
-    {190, "."},       {191, "/"},       {219, "["},        {220, "\\"},
-    {221, "]"},       {222, "'"},       {223, "`"},
+    {8, "backspace"},   {9, "tab"},           {13, "enter"},     {16, "shift"},
+    {17, "ctrl"},       {18, "alt"},          {19, "pause"},     {20, "capslock"},
+    {27, "escape"},     {32, "space"},        {33, "pgup"},      {34, "pgdn"},
+    {35, "end"},        {36, "home"},         {37, "leftarrow"}, {38, "uparrow"},
+    {39, "rightarrow"}, {40, "downarrow"},    {45, "ins"},       {46, "del"},
+    {96, "kp_0"},       {106, "kp_multiply"}, {107, "kp_plus"},  {109, "kp_minus"},
+    {110, "kp_period"}, {111, "kp_slash"},    {186, ";"},        {187, "="},
+    {188, ","},         {189, "-"},           {190, "."},        {191, "/"},
+    {219, "["},         {220, "\\"},          {221, "]"},        {222, "'"},
+    {223, "`"},
 };
 
 // Other spellings players type.
 constexpr TKeyName kKeyAliases[] = {
-    {13, "return"}, {27, "esc"},  {33, "pageup"}, {34, "pagedown"}, {45, "insert"},
-    {46, "delete"}, {37, "left"}, {38, "up"},     {39, "right"},    {40, "down"},
-    {222, "apostrophe"}, {186, "semicolon"},
+    {13, "return"}, {27, "esc"},    {33, "pageup"},      {34, "pagedown"},
+    {45, "insert"}, {46, "delete"}, {37, "left"},        {38, "up"},
+    {39, "right"},  {40, "down"},   {222, "apostrophe"}, {186, "semicolon"},
 };
 
 struct TDefaultBinding {
@@ -63,7 +63,7 @@ struct TDefaultBinding {
 };
 
 constexpr TDefaultBinding kDefaults[] = {
-    {"w", "+forward"}, {"s", "+back"},   {"a", "+moveleft"}, {"d", "+moveright"},
+    {"w", "+forward"}, {"s", "+back"},     {"a", "+moveleft"},  {"d", "+moveright"},
     {"z", "+moveup"},  {"x", "+movedown"}, {"shift", "+speed"}, {"space", "+use"},
 };
 
@@ -122,8 +122,8 @@ void RunScriptText(const std::string& text, const std::string& label) {
     start = end + 1;
     const std::string where = label + " line " + std::to_string(number);
     if (line.size() > kMaxScriptLine) {
-      EngineLog(where + ": line of " + std::to_string(line.size()) + " characters skipped (at most " +
-                std::to_string(kMaxScriptLine) + ")");
+      EngineLog(where + ": line of " + std::to_string(line.size()) +
+                " characters skipped (at most " + std::to_string(kMaxScriptLine) + ")");
       continue;
     }
     // Comments as in the game's own scripts.
@@ -289,7 +289,8 @@ void LoadBindings() {
   if (!IsRegularFile(path)) return;
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || info.st_size > static_cast<off_t>(kMaxScriptBytes)) {
-    EngineLog(std::string(kBindingsFile) + ": too large for a bindings file, the default keys stay");
+    EngineLog(std::string(kBindingsFile) +
+              ": too large for a bindings file, the default keys stay");
     return;
   }
   std::ifstream in(path, std::ios::binary);
@@ -326,12 +327,14 @@ void LoadBindings() {
     const size_t keyEnd = rest.find(' ');
     const std::string keyText = rest.substr(0, keyEnd);
     const int key = KeyFromName(keyText);
-    if ((word != "bind" && word != "unbind") || key < 0 || key == kConsoleKey || key == kEscapeKey) {
+    if ((word != "bind" && word != "unbind") || key < 0 || key == kConsoleKey ||
+        key == kEscapeKey) {
       EngineLog(where + ": not a binding, skipped: " + ControlBytesAs(trimmed.substr(0, 80)));
       continue;
     }
-    Bindings.commands[static_cast<size_t>(key)] =
-        word == "bind" && keyEnd != std::string::npos ? Unquoted(Trim(rest.substr(keyEnd + 1))) : "";
+    Bindings.commands[static_cast<size_t>(key)] = word == "bind" && keyEnd != std::string::npos
+                                                      ? Unquoted(Trim(rest.substr(keyEnd + 1)))
+                                                      : "";
   }
 }
 
@@ -415,7 +418,8 @@ void CmdBind(const TCommandArgs& args) {
   }
   const int key = KeyFromName(args.Word1());
   if (key < 0) {
-    EngineLog("bind: " + args.Word1() + " is not a key name (a..z, 0..9, f1..f12, space, shift, "
+    EngineLog("bind: " + args.Word1() +
+              " is not a key name (a..z, 0..9, f1..f12, space, shift, "
               "ctrl, alt, enter, tab, uparrow, ...)");
     return;
   }

@@ -58,7 +58,6 @@ enum : int {
   kKeyDown = 40,
 };
 
-
 // Only the blank separates words; quotes mean nothing.
 std::vector<std::string> SplitWords(const std::string& line) {
   std::vector<std::string> words;
@@ -109,8 +108,9 @@ std::vector<std::string> NearNames(const std::string& word) {
     const std::string lower = Lower(name);
     size_t distance = EditDistance(typed, lower);
     if (typed.size() >= 3 && lower.rfind(typed, 0) == 0) distance = std::min<size_t>(distance, 1);
-    if (distance <= allowed &&
-        std::none_of(found.begin(), found.end(), [&](const auto& f) { return SameText(f.second, name); }))
+    if (distance <= allowed && std::none_of(found.begin(), found.end(), [&](const auto& f) {
+          return SameText(f.second, name);
+        }))
       found.emplace_back(distance, name);
   }
   std::stable_sort(found.begin(), found.end(),
@@ -159,14 +159,12 @@ TConsole::TConsole(int width, int height, bool createFont) : rows(height / kLine
 // have destroyed it, so they are not deleted here.
 TConsole::~TConsole() = default;
 
-
 void LoadConsoleTexture() {
   ConsoleTexture = 0;
   const std::string path = FindGameFile("gfx/console.tga");
   uint32_t texture = 0;
   if (!path.empty() && LoadTexture(path, texture, false, false)) ConsoleTexture = texture;
 }
-
 
 void CreateConsole(int width, int height) {
   Console = std::make_unique<TConsole>(width, height, false);
@@ -206,8 +204,10 @@ void TConsole::BoundLog() {
              log_.begin() + static_cast<ptrdiff_t>(first + count));
   droppedLines_ += count;
   const std::string note = kPrefix + std::to_string(droppedLines_) + " older lines dropped";
-  if (first == 0) log_.insert(log_.begin(), note);
-  else log_.front() = note;
+  if (first == 0)
+    log_.insert(log_.begin(), note);
+  else
+    log_.front() = note;
   ClampScroll();
 }
 
@@ -224,7 +224,8 @@ void TConsole::PrintBlock(const std::string& text) {
   std::vector<std::string> built;
   size_t i = 0;
   for (; i + 4 <= lines.size(); i += 4)
-    built.push_back(kPrefix + Capped(lines[i] + " " + lines[i + 1] + " " + lines[i + 2] + " " + lines[i + 3]));
+    built.push_back(
+        kPrefix + Capped(lines[i] + " " + lines[i + 1] + " " + lines[i + 2] + " " + lines[i + 3]));
   for (; i < lines.size(); ++i) built.push_back(kPrefix + Capped(lines[i]));
   log_.insert(log_.end(), built.begin(), built.end());
   if (scroll > 0) scroll += static_cast<int32_t>(built.size());
@@ -298,8 +299,8 @@ bool TConsole::Execute(const std::string& text, bool echo, const std::string& wh
       } else if (Cvars.OutOfRange(index, value)) {
         const TCVAR& var = Cvars.At(index);
         Print(prefix + var.name + ": " + value + " is out of range, " + FloatToText(var.minValue) +
-              " to " + FloatToText(var.maxValue) + " (stays " +
-              Cvars.GetDisplayTextByIndex(index) + ")");
+              " to " + FloatToText(var.maxValue) + " (stays " + Cvars.GetDisplayTextByIndex(index) +
+              ")");
       } else {
         Print(prefix + "Error In Input");
       }
@@ -520,8 +521,8 @@ void TConsole::DrawBackground(int32_t smallHeight) {
     // Without a console picture texture 0 would give a white area that hides
     // the white text; a dark plain background keeps the console readable.
     const Vec3 tint = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
-    DrawTexturedQuad(ConsoleTexture, tint, 0.0f, static_cast<float>(h - b),
-                     static_cast<float>(w), fb, 1.0f);
+    DrawTexturedQuad(ConsoleTexture, tint, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
+                     fb, 1.0f);
   } else {
     RenderSquareShader(ConsoleShader, 0.0f, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
                        fb);

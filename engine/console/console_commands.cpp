@@ -89,7 +89,8 @@ constexpr TUsage kUsages[] = {
 
 std::string RangeText(const TCVAR& var) {
   if (var.kind == kCVarBool) return " (0 or 1)";
-  if (var.ranged) return " (" + FloatToText(var.minValue) + " to " + FloatToText(var.maxValue) + ")";
+  if (var.ranged)
+    return " (" + FloatToText(var.minValue) + " to " + FloatToText(var.maxValue) + ")";
   return "";
 }
 
@@ -138,7 +139,9 @@ void CmdClear(const TCommandArgs&) {
   if (Console) Console->Clear();
 }
 
-void CmdSmallConsole(const TCommandArgs& args) { SwitchCommand(args, SmallConsole, "Small Console"); }
+void CmdSmallConsole(const TCommandArgs& args) {
+  SwitchCommand(args, SmallConsole, "Small Console");
+}
 
 void CmdCgList(const TCommandArgs& args) {
   for (int32_t i = 0; i < Cvars.Count(); ++i) {
@@ -168,7 +171,8 @@ void RegisterConsoleCommands() {
   Commands.RegisterCommand("help", "Displays Command List", CmdHelp);
   Commands.RegisterCommand("cmdlist", "Displays Command List", CmdHelp);
   Commands.RegisterCommand("clr", "Clears Console", CmdClear);
-  Commands.RegisterCommand("smallconsole", "Toggles small console mode on and off", CmdSmallConsole);
+  Commands.RegisterCommand("smallconsole", "Toggles small console mode on and off",
+                           CmdSmallConsole);
   Commands.RegisterCommand("cglist", "Display cg`s", CmdCgList);
   Commands.RegisterCommand("time", "Display Time", CmdTime);
   Commands.RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);

@@ -20,7 +20,6 @@
 
 namespace vx {
 
-
 namespace {
 
 // The default game ("Main") keeps its settings where a start without -game
@@ -53,7 +52,6 @@ std::string CvarsFilePath() {
   return BaseFolder + "/" + GameFolder + "/Cvars.ini";
 }
 
-
 void SaveVariables() {
   const std::string path = CvarsFilePath();
   IniFile ini;
@@ -64,7 +62,8 @@ void SaveVariables() {
     return;
   }
   for (int32_t i = 0; i < Cvars.Count(); ++i)
-    if (const TCVAR& var = Cvars.At(i); var.noSave == 0) ini.WriteString(var.name, "Value", var.value);
+    if (const TCVAR& var = Cvars.At(i); var.noSave == 0)
+      ini.WriteString(var.name, "Value", var.value);
   std::string error;
   if (!ini.Save(path, &error)) EngineLog("Couldn`t save " + path + ": " + error);
   SaveBindings();
@@ -101,21 +100,25 @@ void DescribeEngineVariables() {
       {&Cg_FPS, "frames per second at the top right", false, 0, 0},
       {&Cg_Debug, "position, angles and counters on screen", false, 0, 0},
       {&Cg_SlideDown, "how steep a slope the player slides down", true, 0, 100},
-      {&Cg_MultiTexture, "lightmaps in one pass on two texture units (set by the driver)", false, 0, 0},
+      {&Cg_MultiTexture, "lightmaps in one pass on two texture units (set by the driver)", false, 0,
+       0},
       {&Cg_DrawParticles, "particle systems", false, 0, 0},
       {&Cg_RenderSky, "the sky", false, 0, 0},
       {&Cg_SimpleRender, "draw without shader stages", false, 0, 0},
       {&Cg_DrawEOs, "doors, lifts and other moving brushes", false, 0, 0},
       {&Cg_ProcessRTCWScripts, "run level and camera scripts", false, 0, 0},
-      {&Cg_Fov, "vertical field of view in degrees (90 wide = about 59 at 16:9, 73 at 4:3)", true, 1, 179},
+      {&Cg_Fov, "vertical field of view in degrees (90 wide = about 59 at 16:9, 73 at 4:3)", true,
+       1, 179},
       {&Cg_RenderLightmap, "lightmaps", false, 0, 0},
       {&Cg_CameraCutscenes, "letterbox bars during cutscenes", false, 0, 0},
       {&Cg_CutsceneTime, "letterbox slide time in milliseconds", true, 0, 60000},
       {&MapName, "the loaded level (set by the engine)", false, 0, 0},
-      {&Cg_Sensitivity, "mouse speed; 1 turns 0.125 degrees per pixel at Cg_Fov 45", true, 0.01f, 20},
+      {&Cg_Sensitivity, "mouse speed; 1 turns 0.125 degrees per pixel at Cg_Fov 45", true, 0.01f,
+       20},
       {&Cg_InvertMouse, "mouse forward looks down", false, 0, 0},
       {&Cg_VSync, "wait for the display's refresh (no tearing, frame rate capped)", false, 0, 0},
-      {&Cg_Brightness, "picture brightness at once: 1 as is, 2 twice as bright, 0.5 half", true, 0.25f, 4},
+      {&Cg_Brightness, "picture brightness at once: 1 as is, 2 twice as bright, 0.5 half", true,
+       0.25f, 4},
       {&Cg_Crosshair, "crosshair: 0 none, 1 cross, 2 dot, 3 and up cross with dot", true, 0, 9},
   };
   for (const TVariableHelp& entry : table) {

@@ -82,15 +82,14 @@ bool ReadSurface(Bytes data, size_t at, int32_t frameCount, TMD3Surface& surface
   const size_t shadersAt = at + kMD3SurfaceHeaderSize;
   if (!Fits(data, shadersAt, static_cast<uint64_t>(h.numShaders), kMD3ShaderSize))
     return Fail(error, "shader entries past the end");
-  if (!Fits(data, at + static_cast<uint64_t>(h.ofsTriangles),
-            static_cast<uint64_t>(h.numTriangles), kMD3TriangleSize))
+  if (!Fits(data, at + static_cast<uint64_t>(h.ofsTriangles), static_cast<uint64_t>(h.numTriangles),
+            kMD3TriangleSize))
     return Fail(error, "triangles past the end");
   if (!Fits(data, at + static_cast<uint64_t>(h.ofsSt), static_cast<uint64_t>(h.numVerts),
             kMD3TexCoordSize))
     return Fail(error, "texture coordinates past the end");
   if (!Fits(data, at + static_cast<uint64_t>(h.ofsXyzNormals),
-            static_cast<uint64_t>(h.numVerts) * static_cast<uint64_t>(frameCount),
-            kMD3VertexSize))
+            static_cast<uint64_t>(h.numVerts) * static_cast<uint64_t>(frameCount), kMD3VertexSize))
     return Fail(error, "vertices past the end");
 
   surface.header = h;

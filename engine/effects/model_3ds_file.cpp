@@ -116,8 +116,7 @@ class Reader {
           object.vertices.resize(n);
           for (size_t i = 0; i < n; ++i) {
             const size_t v = items + i * 12;
-            object.vertices[i] = {ReadF32(data_, v), ReadF32(data_, v + 8),
-                                  -ReadF32(data_, v + 4)};
+            object.vertices[i] = {ReadF32(data_, v), ReadF32(data_, v + 8), -ReadF32(data_, v + 4)};
           }
           break;
         }
@@ -149,7 +148,8 @@ class Reader {
           const size_t n = FittingRecords(count, 8, items, chunk.end);
           object.texCoords.resize(n);
           for (size_t i = 0; i < n; ++i)
-            object.texCoords[i] = {ReadF32(data_, items + i * 8), ReadF32(data_, items + i * 8 + 4)};
+            object.texCoords[i] = {ReadF32(data_, items + i * 8),
+                                   ReadF32(data_, items + i * 8 + 4)};
           break;
         }
         default:

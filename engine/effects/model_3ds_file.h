@@ -61,18 +61,18 @@ struct T3DSObjectData {
   std::string name;
   T3DSMaterialData material;  // defaults (black, no map) without a face group
   bool hasMaterial = false;
-  std::vector<std::array<float, 3>> vertices;  // y-up
-  std::vector<std::array<float, 3>> normals;   // one per vertex, unit or zero
-  std::vector<std::array<float, 2>> texCoords; // one per vertex
-  std::vector<std::array<int32_t, 3>> faces;   // every index < vertices.size()
+  std::vector<std::array<float, 3>> vertices;   // y-up
+  std::vector<std::array<float, 3>> normals;    // one per vertex, unit or zero
+  std::vector<std::array<float, 2>> texCoords;  // one per vertex
+  std::vector<std::array<int32_t, 3>> faces;    // every index < vertices.size()
 };
 
 struct T3DSData {
   std::vector<T3DSObjectData> objects;
-  uint32_t version = 0;       // 0 when the file has no version chunk
-  bool versionTooNew = false; // version above kMax3DSVersion: warn, go on
-  int32_t droppedFaces = 0;   // faces whose indices were past the vertex list
-  int32_t cutChunks = 0;      // chunks whose length was cut to their parent's
+  uint32_t version = 0;        // 0 when the file has no version chunk
+  bool versionTooNew = false;  // version above kMax3DSVersion: warn, go on
+  int32_t droppedFaces = 0;    // faces whose indices were past the vertex list
+  int32_t cutChunks = 0;       // chunks whose length was cut to their parent's
 };
 
 // False when the data does not start with the main chunk (nothing is kept).

@@ -186,7 +186,8 @@ bool StaysBelowFolder(const std::string& name) {
   size_t start = 0;
   while (start <= name.size()) {
     const size_t end = name.find_first_of("/\\", start);
-    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string part =
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part == "..") return false;
     if (end == std::string::npos) break;
     start = end + 1;
@@ -253,8 +254,7 @@ void DrawMD3Models() {
   glEnable(GL_TEXTURE_2D);
   for (TMD3& instance : Models.md3) {
     if (!instance.Enabled || !IsVisible(instance.Position)) continue;
-    PlaceInstance(instance.Position, instance.Rotation.x, instance.Rotation.y,
-                  instance.Rotation.z);
+    PlaceInstance(instance.Position, instance.Rotation.x, instance.Rotation.y, instance.Rotation.z);
     RenderMD3(instance.Model);
   }
 }

@@ -16,7 +16,6 @@ TParticleState Particles;
 
 namespace {
 
-
 void LogWarning(const std::string& warning) {
   if (!warning.empty()) EngineLog(warning);
 }
@@ -51,8 +50,10 @@ constexpr int64_t kMaxParticlesInAll = int64_t{1} << 19;
 // system's count, not counted against it.
 int32_t ParticlesLeft(int32_t wanted, int64_t own) {
   int64_t used = -own;
-  for (const TParticleSystem& s : Particles.systems) used += static_cast<int64_t>(s.Particles.size());
-  for (const TParticleSystem2& s : Particles.systems2) used += static_cast<int64_t>(s.Particles.size());
+  for (const TParticleSystem& s : Particles.systems)
+    used += static_cast<int64_t>(s.Particles.size());
+  for (const TParticleSystem2& s : Particles.systems2)
+    used += static_cast<int64_t>(s.Particles.size());
   const int64_t left = std::max<int64_t>(kMaxParticlesInAll - used, 0);
   if (wanted <= left) return wanted;
   EngineLog("Particles: " + std::to_string(wanted) + " asked for, " + std::to_string(left) +

@@ -98,7 +98,8 @@ void BindOnce(uint32_t texture) {
 
 void UseDefaultParticleTexture(int32_t system) {
   if (system < 0 || static_cast<size_t>(system) >= Particles.systems.size()) return;
-  Particles.systems[system].Texture = LoadParticleImage(std::string("\\") + kDefaultParticleTexture);
+  Particles.systems[system].Texture =
+      LoadParticleImage(std::string("\\") + kDefaultParticleTexture);
 }
 
 void UseScriptTexture(int32_t system) {
@@ -164,8 +165,7 @@ void DrawParticleSystems() {
     glRotatef(static_cast<float>(spin[1]), 1, 0, 0);
     glRotatef(static_cast<float>(spin[2]), 0, 0, 1);
     const float faceYaw = static_cast<float>(180.0 - yaw - spin[0]);
-    const float facePitch =
-        static_cast<float>(viewer ? spin[1] + pitch : pitch - spin[1]);
+    const float facePitch = static_cast<float>(viewer ? spin[1] + pitch : pitch - spin[1]);
     const std::array<Vec3, 4> corners = FacingCorners(faceYaw, facePitch);
     const int passes = s.HasShader ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {

@@ -249,8 +249,10 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
   Host().SetFieldOfView(static_cast<int32_t>(std::trunc(std::clamp(script.Fov, -1e6f, 1e6f))));
 
   Vec3 position;
-  if (script.Camera.Fixed) position = script.Camera.Start;
-  else if (script.Camera.Points.Count > 0) position = script.Camera.Points[0];
+  if (script.Camera.Fixed)
+    position = script.Camera.Start;
+  else if (script.Camera.Points.Count > 0)
+    position = script.Camera.Points[0];
   Vec3 target;
   if (script.Target.Fixed) {
     target = script.Target.Start;

@@ -236,7 +236,8 @@ void SpawnMessage(TBSPEntity& entity) {
     return;
   }
   entity.Handle = system;
-  const int32_t type = LoadTextType(entity.FileName.empty() ? "" : Host().FindFile(entity.FileName));
+  const int32_t type =
+      LoadTextType(entity.FileName.empty() ? "" : Host().FindFile(entity.FileName));
   TTextSystem& text = TextSystems[static_cast<size_t>(system)];
   text.TypeIndex = type;
   SetupTextSystem(text, entity.Message, type);
@@ -251,7 +252,8 @@ namespace {
 
 void FadeEnd(TBSPEntity& entity) {
   ScreenFade.On = false;
-  if (!entity.EndTarget.empty() && entity.EndTarget != " ") FireTargets(FindTargetRow(entity.Target));
+  if (!entity.EndTarget.empty() && entity.EndTarget != " ")
+    FireTargets(FindTargetRow(entity.Target));
 }
 
 // One frame of the fade; when it has arrived, a fade to clear ends at

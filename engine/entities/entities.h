@@ -80,7 +80,7 @@ struct TEntityObject {
   Vec3 Position;      // offset added to the model's vertices
   Vec3 ParentOffset;  // the sum of the parents' movements
   Vec3 Origin;        // fixed reference point (doors: their origin at spawn)
-  Vec3 Angles;        // rotation of rotated objects: x about the rotated y axis, y about x, z about z
+  Vec3 Angles;  // rotation of rotated objects: x about the rotated y axis, y about x, z about z
   bool Visible = true;
   bool UseOrigin = false;  // visibility tests use Origin
   bool Rotated = false;
@@ -161,8 +161,8 @@ class TEntityHost {
 
   // Level scripts: the record and block that `ai_trigger`s start, and
   // starting one.
-  virtual bool FindScriptBlock(const std::string& aiName, const std::string& block,
-                               int32_t& record, int32_t& index) const {
+  virtual bool FindScriptBlock(const std::string& aiName, const std::string& block, int32_t& record,
+                               int32_t& index) const {
     return false;
   }
   virtual void ActivateScriptBlock(int32_t record, int32_t block) {}

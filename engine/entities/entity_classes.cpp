@@ -137,15 +137,17 @@ void ManagerStep(TBSPEntity& entity) {
     entity.ManagerStep = -1;
     return;
   }
-  ArmTimer(entity, ManagerStep,
-           std::strtof(entity.Extra[static_cast<size_t>(entity.ManagerStep)].Value.c_str(), nullptr));
+  ArmTimer(
+      entity, ManagerStep,
+      std::strtof(entity.Extra[static_cast<size_t>(entity.ManagerStep)].Value.c_str(), nullptr));
 }
 
 void ManagerUse(TBSPEntity& entity) {
   if (entity.ManagerStep != -1 || entity.Extra.empty()) return;
   entity.ManagerStep = static_cast<int32_t>(entity.Extra.size()) - 1;
-  ArmTimer(entity, ManagerStep,
-           std::strtof(entity.Extra[static_cast<size_t>(entity.ManagerStep)].Value.c_str(), nullptr));
+  ArmTimer(
+      entity, ManagerStep,
+      std::strtof(entity.Extra[static_cast<size_t>(entity.ManagerStep)].Value.c_str(), nullptr));
 }
 
 void SpawnMultiManager(TBSPEntity& entity) {
@@ -205,7 +207,8 @@ void CameraFlightStep(TBSPEntity& entity) {
   camera->ScriptTimeLeft -= static_cast<float>(State().FrameTime);
   const TBSPEntity* corner = entity.AIName.empty() ? nullptr : FindEntityByName(entity.AIName);
   if (corner) {
-    float* at[3] = {&camera->ScriptPosition.x, &camera->ScriptPosition.y, &camera->ScriptPosition.z};
+    float* at[3] = {&camera->ScriptPosition.x, &camera->ScriptPosition.y,
+                    &camera->ScriptPosition.z};
     const float goal[3] = {corner->Origin.x, corner->Origin.y, corner->Origin.z};
     for (int i = 0; i < 3; ++i)
       if (*at[i] != goal[i]) *at[i] += *at[i] < goal[i] ? 0.5f : -0.5f;
@@ -329,7 +332,8 @@ void SpawnChild(TBSPEntity& entity) {
 void StaticUse(TBSPEntity& entity) {
   std::vector<TEntityObject>& objects = State().EntityObjects;
   if (entity.EoId >= 0 && static_cast<size_t>(entity.EoId) < objects.size())
-    objects[static_cast<size_t>(entity.EoId)].Visible = !objects[static_cast<size_t>(entity.EoId)].Visible;
+    objects[static_cast<size_t>(entity.EoId)].Visible =
+        !objects[static_cast<size_t>(entity.EoId)].Visible;
 }
 
 void SpawnStatic(TBSPEntity& entity) {

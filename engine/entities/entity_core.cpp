@@ -41,8 +41,7 @@ std::string AsciiLower(std::string text) {
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -82,7 +81,8 @@ int32_t ReadModelBox(TBSPEntity& entity) {
   for (const char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (digits) model = std::stoi(std::string(text));
   if (model < 0 || static_cast<size_t>(model) >= level.models.size()) {
-    Host().Log("Entity " + entity.ClassName + ": model \"" + entity.Model + "\" is not in the level");
+    Host().Log("Entity " + entity.ClassName + ": model \"" + entity.Model +
+               "\" is not in the level");
     return -1;
   }
   entity.Model.erase(0, 1);
@@ -123,7 +123,8 @@ void AddToTriggerList(TBSPEntity& entity, bool asTrigger) {
   // as the design has it.
   if (solid || m.brushCount <= 0) return;
   std::vector<uint8_t>& passable = State().Passable;
-  if (passable.size() <= static_cast<size_t>(number)) passable.resize(static_cast<size_t>(number) + 1, 0);
+  if (passable.size() <= static_cast<size_t>(number))
+    passable.resize(static_cast<size_t>(number) + 1, 0);
   passable[static_cast<size_t>(number)] = 1;
 }
 
@@ -194,7 +195,8 @@ void BuildEntityIndex() {
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string& name = list[i].TargetName;
     if (name.empty()) continue;
-    const auto [at, added] = index.Rows.try_emplace(AsciiLower(name), static_cast<int32_t>(index.Items.size()));
+    const auto [at, added] =
+        index.Rows.try_emplace(AsciiLower(name), static_cast<int32_t>(index.Items.size()));
     if (added) index.Items.push_back({name, {}, 0});
     TEntityIndexData& row = index.Items[static_cast<size_t>(at->second)];
     row.Entities.push_back(static_cast<int32_t>(i));
@@ -220,7 +222,8 @@ void FireTargets(int32_t row) {
   ++current->FireDepth;
   // Copied: a use operation never changes the index, but the row is read
   // after calls that may.
-  const std::vector<int32_t> members = current->EntityIndex.Items[static_cast<size_t>(row)].Entities;
+  const std::vector<int32_t> members =
+      current->EntityIndex.Items[static_cast<size_t>(row)].Entities;
   for (const int32_t number : members) {
     TBSPEntity* entity = EntityAt(number);
     if (!entity || !entity->Usable || !entity->OnUse) continue;
@@ -249,7 +252,8 @@ TBSPEntity* FindEntityByName(const std::string& name) {
 void TeamActivate(TBSPEntity& entity, const std::string& team) {
   if (team.empty()) return;
   for (TBSPEntity& member : LevelOf().entities)
-    if (&member != &entity && member.Team == team && member.OnTouch) member.OnTouch(member, &entity);
+    if (&member != &entity && member.Team == team && member.OnTouch)
+      member.OnTouch(member, &entity);
 }
 
 bool IsTargetedByNonAIDoor(const std::string& name) {

@@ -253,7 +253,8 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
               command.Index1 = GetCameraScript(path);
               cameraFiles.emplace(path, command.Index1);
             } else {
-              CameraScripts.Items.push_back(CameraScripts.Items[static_cast<size_t>(known->second)]);
+              CameraScripts.Items.push_back(
+                  CameraScripts.Items[static_cast<size_t>(known->second)]);
               CameraScripts.Count = static_cast<int32_t>(CameraScripts.Items.size());
               command.Index1 = CameraScripts.Count - 1;
             }
@@ -286,8 +287,7 @@ bool LoadLevelScripts(const std::string& aiPath) {
 
 // ---- lookups ----------------------------------------------------------------------------
 
-void FindScriptBlock(const std::string& text, bool triggerPrefix, int32_t& record,
-                     int32_t& block) {
+void FindScriptBlock(const std::string& text, bool triggerPrefix, int32_t& record, int32_t& block) {
   record = -1;
   block = -1;
   std::string_view rest;
@@ -382,23 +382,34 @@ bool ApplyAccum(TRTCWScripts& record, const TRTCWScriptCommand& command) {
   }
   if (!InRange(a, kAccumCount, command)) return false;
   TRTCWAccum& accum = record.Accums[static_cast<size_t>(a)];
-  const bool bitOp = op == "bitreset" || op == "bitset" || op == "abort_if_bitset" ||
-                     op == "abort_if_not_bitset";
+  const bool bitOp =
+      op == "bitreset" || op == "bitset" || op == "abort_if_bitset" || op == "abort_if_not_bitset";
   if (bitOp && !InRange(v, kAccumBits, command)) return false;
   const auto bit = static_cast<size_t>(bitOp ? v : 0);
-  if (op == "bitreset") accum.Bits[bit] = 0;
-  else if (op == "bitset") accum.Bits[bit] = 1;
-  else if (op == "set") accum.Value = v;
+  if (op == "bitreset")
+    accum.Bits[bit] = 0;
+  else if (op == "bitset")
+    accum.Bits[bit] = 1;
+  else if (op == "set")
+    accum.Value = v;
   // Wraps like the 32-bit integer of the data instead of overflowing.
-  else if (op == "inc") accum.Value = static_cast<int32_t>(static_cast<uint32_t>(accum.Value) + static_cast<uint32_t>(v));
+  else if (op == "inc")
+    accum.Value =
+        static_cast<int32_t>(static_cast<uint32_t>(accum.Value) + static_cast<uint32_t>(v));
   else if (op == "random")
     accum.Value = v > 0 ? std::uniform_int_distribution<int32_t>(0, v - 1)(Scripts.Random) : 0;
-  else if (op == "abort_if_less_than") return accum.Value < v;
-  else if (op == "abort_if_greater_than") return accum.Value > v;
-  else if (op == "abort_if_equal") return accum.Value == v;
-  else if (op == "abort_if_not_equal") return accum.Value != v;
-  else if (op == "abort_if_bitset") return accum.Bits[bit] != 0;
-  else if (op == "abort_if_not_bitset") return accum.Bits[bit] == 0;
+  else if (op == "abort_if_less_than")
+    return accum.Value < v;
+  else if (op == "abort_if_greater_than")
+    return accum.Value > v;
+  else if (op == "abort_if_equal")
+    return accum.Value == v;
+  else if (op == "abort_if_not_equal")
+    return accum.Value != v;
+  else if (op == "abort_if_bitset")
+    return accum.Bits[bit] != 0;
+  else if (op == "abort_if_not_bitset")
+    return accum.Bits[bit] == 0;
   return false;
 }
 
@@ -429,7 +440,8 @@ TStep RunCommand(TRTCWScripts& record, TRTCWScript& block, const TRTCWScriptComm
       return TStep::kContinue;
     case kScriptStartCam:
     case kScriptStartCamBlack:
-      if (command.Index1 >= 0) StartCameraScript(command.Index1, command.Kind == kScriptStartCamBlack);
+      if (command.Index1 >= 0)
+        StartCameraScript(command.Index1, command.Kind == kScriptStartCamBlack);
       return TStep::kContinue;
     case kScriptAccum:
       if (ApplyAccum(record, command)) {
@@ -455,8 +467,7 @@ TStep RunCommand(TRTCWScripts& record, TRTCWScript& block, const TRTCWScriptComm
 }
 
 // One frame of a block; `budget` counts the commands the frame may still run.
-void RunScriptBlock(TRTCWScripts& record, TRTCWScript& block, float frameSeconds,
-                    int64_t& budget) {
+void RunScriptBlock(TRTCWScripts& record, TRTCWScript& block, float frameSeconds, int64_t& budget) {
   if (block.CommandCount == 0) return;
   if (block.Wait > 0.0f) {
     block.Wait -= frameSeconds;
@@ -465,7 +476,8 @@ void RunScriptBlock(TRTCWScripts& record, TRTCWScript& block, float frameSeconds
   while (block.Current >= 0 && block.Current < block.CommandCount) {
     if (budget <= 0) return;
     --budget;
-    const TStep step = RunCommand(record, block, block.Commands[static_cast<size_t>(block.Current)]);
+    const TStep step =
+        RunCommand(record, block, block.Commands[static_cast<size_t>(block.Current)]);
     if (step != TStep::kContinue) return;
     ++block.Current;
   }

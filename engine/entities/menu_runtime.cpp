@@ -107,7 +107,8 @@ void ResolveCursor(TRTCWassetGlobalDef& assets) {
     return;
   }
   if (LevelShaders)
-    assets.CursorId = static_cast<int32_t>(LevelShaders->LoadGameTexture(assets.Cursor, true, true));
+    assets.CursorId =
+        static_cast<int32_t>(LevelShaders->LoadGameTexture(assets.Cursor, true, true));
 }
 
 // The interface shaders are reloaded with the menus' requests; the console's
@@ -251,7 +252,8 @@ void DrawBackground(TRTCWMenuItem& record, const TScreenRect& rect, bool menuRec
   if (menuRecord && style == 0 && !record.Background.empty()) style = 3;
   if (style == 3) {
     if (record.BackgroundIsShader && record.BackgroundId >= 0 && !record.Background.empty())
-      RenderSquareShader(record.BackgroundId, 0.0f, rect.left, rect.bottom, rect.width, rect.height);
+      RenderSquareShader(record.BackgroundId, 0.0f, rect.left, rect.bottom, rect.width,
+                         rect.height);
     else if (!record.BackgroundIsShader && record.BackgroundId > 0)
       DrawTexturedQuad(static_cast<uint32_t>(record.BackgroundId), kWhite, rect.left, rect.bottom,
                        rect.width, rect.height, 1.0f);
@@ -261,7 +263,8 @@ void DrawBackground(TRTCWMenuItem& record, const TScreenRect& rect, bool menuRec
                        rect.width, rect.height, 1.0f);
   } else if (style == 1) {
     const TMenuColour& c = record.BackColor;
-    if (c[3] > 0.0f) DrawColouredQuad({c[0], c[1], c[2]}, rect.left, rect.bottom, rect.width, rect.height, c[3]);
+    if (c[3] > 0.0f)
+      DrawColouredQuad({c[0], c[1], c[2]}, rect.left, rect.bottom, rect.width, rect.height, c[3]);
   }
 }
 
@@ -307,8 +310,10 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
                      ? static_cast<float>(seconds * 1000.0) / menu.Assets.FadeCycle
                      : 0.0f;
     step = std::min(step, menu.Assets.FadeClamp);
-    if (!(step > 0.0f)) record.Fading = false;
-    else record.BackColor[3] -= step;
+    if (!(step > 0.0f))
+      record.Fading = false;
+    else
+      record.BackColor[3] -= step;
     if (record.BackColor[3] <= 0.0f) record.Fading = false;
   }
   if (record.TextScale <= 0.0f) record.TextScale = 1.0f;
@@ -463,10 +468,10 @@ void MenuEscape() {
   // only escape is a uiScript this engine does not do) closes: Escape steps
   // back to the menu below, or to the game. The last menu without a level
   // stays.
-  const bool runs = !onEsc.Exec.empty() &&
-                    (!IsUIScriptLine(onEsc.Exec) || UIScriptSupported(onEsc.Exec));
-  const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && !runs &&
-                      onEsc.Show.empty() && onEsc.Hide.empty();
+  const bool runs =
+      !onEsc.Exec.empty() && (!IsUIScriptLine(onEsc.Exec) || UIScriptSupported(onEsc.Exec));
+  const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && !runs && onEsc.Show.empty() &&
+                      onEsc.Hide.empty();
   if (silent && (MapLoaded || MenuSystem.OpenCount > 1)) {
     CloseMenu(menu.Name);
     return;
@@ -484,8 +489,10 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
   if (!a.Sound.empty() && SoundEngine) SoundEngine->PlayMusicFile(a.Sound, a.SoundLooped);
   if (ValidItem(menu, a.FadeOutItem)) ItemAt(menu, a.FadeOutItem).Fading = true;
-  if (a.SetBack && ValidItem(menu, a.SetBackItem)) ItemAt(menu, a.SetBackItem).BackColor = a.SetBackColor;
-  if (a.SetFore && ValidItem(menu, a.SetForeItem)) ItemAt(menu, a.SetForeItem).ForeColor = a.SetForeColor;
+  if (a.SetBack && ValidItem(menu, a.SetBackItem))
+    ItemAt(menu, a.SetBackItem).BackColor = a.SetBackColor;
+  if (a.SetFore && ValidItem(menu, a.SetForeItem))
+    ItemAt(menu, a.SetForeItem).ForeColor = a.SetForeColor;
   const auto setVisible = [&](const std::string& name, bool visible) {
     for (TRTCWMenuItems& entry : MutableDef(menu).Items)
       if (SameText(entry.Item.Name, name) || SameText(entry.Item.Group, name))
@@ -499,8 +506,10 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   // frame. Those this engine does not do were listed at load and are
   // passed over.
   if (a.Exec.empty()) return;
-  if (IsUIScriptLine(a.Exec)) RunUIScript(a.Exec, menuNumber);
-  else if (MenuCommandExists(a.Exec) && MenuHooks().queueCommandLine) MenuHooks().queueCommandLine(a.Exec);
+  if (IsUIScriptLine(a.Exec))
+    RunUIScript(a.Exec, menuNumber);
+  else if (MenuCommandExists(a.Exec) && MenuHooks().queueCommandLine)
+    MenuHooks().queueCommandLine(a.Exec);
 }
 
 // ---- the frame ------------------------------------------------------------------------------

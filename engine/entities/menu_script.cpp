@@ -135,11 +135,45 @@ TPropertyLine ReadProperty(const std::string& line, size_t keywordEnd,
 }
 
 enum class TItemKey {
-  kSetItemColor, kRect, kBackground, kFullScreen, kVisible, kName, kPlayLooped, kPlay, kTextFont,
-  kText, kTextAlign, kTextAlignX, kTextAlignY, kForeColor, kBackColor, kTextStyle, kStyle,
-  kFadeOut, kTextScale, kTextFile, kShow, kGroup, kCinematic, kElementType, kType, kFocusColor,
-  kOpen, kClose, kHide, kExec, kUIScript, kAllowCutscene, kCvarTest, kCvarFloat, kCvar, kFeeder,
-  kOwnerDraw, kElementHeight, kMaxChars
+  kSetItemColor,
+  kRect,
+  kBackground,
+  kFullScreen,
+  kVisible,
+  kName,
+  kPlayLooped,
+  kPlay,
+  kTextFont,
+  kText,
+  kTextAlign,
+  kTextAlignX,
+  kTextAlignY,
+  kForeColor,
+  kBackColor,
+  kTextStyle,
+  kStyle,
+  kFadeOut,
+  kTextScale,
+  kTextFile,
+  kShow,
+  kGroup,
+  kCinematic,
+  kElementType,
+  kType,
+  kFocusColor,
+  kOpen,
+  kClose,
+  kHide,
+  kExec,
+  kUIScript,
+  kAllowCutscene,
+  kCvarTest,
+  kCvarFloat,
+  kCvar,
+  kFeeder,
+  kOwnerDraw,
+  kElementHeight,
+  kMaxChars
 };
 
 struct TItemKeyword {
@@ -149,28 +183,46 @@ struct TItemKeyword {
 
 // Tested in this order; the first that occurs anywhere in the line wins.
 constexpr TItemKeyword kItemKeywords[] = {
-    {"setitemcolor ", TItemKey::kSetItemColor}, {"rect ", TItemKey::kRect},
-    {"background ", TItemKey::kBackground},     {"fullscreen ", TItemKey::kFullScreen},
-    {"visible ", TItemKey::kVisible},           {"name ", TItemKey::kName},
-    {"playlooped ", TItemKey::kPlayLooped},     {"play ", TItemKey::kPlay},
-    {"textfont ", TItemKey::kTextFont},         {"text ", TItemKey::kText},
-    {"textalign ", TItemKey::kTextAlign},       {"textalignx ", TItemKey::kTextAlignX},
-    {"textaligny ", TItemKey::kTextAlignY},     {"forecolor ", TItemKey::kForeColor},
+    {"setitemcolor ", TItemKey::kSetItemColor},
+    {"rect ", TItemKey::kRect},
+    {"background ", TItemKey::kBackground},
+    {"fullscreen ", TItemKey::kFullScreen},
+    {"visible ", TItemKey::kVisible},
+    {"name ", TItemKey::kName},
+    {"playlooped ", TItemKey::kPlayLooped},
+    {"play ", TItemKey::kPlay},
+    {"textfont ", TItemKey::kTextFont},
+    {"text ", TItemKey::kText},
+    {"textalign ", TItemKey::kTextAlign},
+    {"textalignx ", TItemKey::kTextAlignX},
+    {"textaligny ", TItemKey::kTextAlignY},
+    {"forecolor ", TItemKey::kForeColor},
     {"backcolor ", TItemKey::kBackColor},
     // Before "style " and "type ", which they contain: Team Arena's text
     // style and list element type are not backgrounds or item types.
-    {"textstyle ", TItemKey::kTextStyle},       {"style ", TItemKey::kStyle},
-    {"fadeout ", TItemKey::kFadeOut},           {"textscale ", TItemKey::kTextScale},
-    {"textfile ", TItemKey::kTextFile},         {"show ", TItemKey::kShow},
-    {"group ", TItemKey::kGroup},               {"cinematic ", TItemKey::kCinematic},
-    {"elementtype ", TItemKey::kElementType},   {"type ", TItemKey::kType},
+    {"textstyle ", TItemKey::kTextStyle},
+    {"style ", TItemKey::kStyle},
+    {"fadeout ", TItemKey::kFadeOut},
+    {"textscale ", TItemKey::kTextScale},
+    {"textfile ", TItemKey::kTextFile},
+    {"show ", TItemKey::kShow},
+    {"group ", TItemKey::kGroup},
+    {"cinematic ", TItemKey::kCinematic},
+    {"elementtype ", TItemKey::kElementType},
+    {"type ", TItemKey::kType},
     {"focuscolor ", TItemKey::kFocusColor},
-    {"open ", TItemKey::kOpen},                 {"close ", TItemKey::kClose},
-    {"hide ", TItemKey::kHide},                 {"exec ", TItemKey::kExec},
-    {"uiscript ", TItemKey::kUIScript},         {"allowcutscene ", TItemKey::kAllowCutscene},
-    {"cvartest ", TItemKey::kCvarTest},         {"cvarfloat ", TItemKey::kCvarFloat},
-    {"cvar ", TItemKey::kCvar},                 {"feeder ", TItemKey::kFeeder},
-    {"ownerdraw ", TItemKey::kOwnerDraw},       {"elementheight ", TItemKey::kElementHeight},
+    {"open ", TItemKey::kOpen},
+    {"close ", TItemKey::kClose},
+    {"hide ", TItemKey::kHide},
+    {"exec ", TItemKey::kExec},
+    {"uiscript ", TItemKey::kUIScript},
+    {"allowcutscene ", TItemKey::kAllowCutscene},
+    {"cvartest ", TItemKey::kCvarTest},
+    {"cvarfloat ", TItemKey::kCvarFloat},
+    {"cvar ", TItemKey::kCvar},
+    {"feeder ", TItemKey::kFeeder},
+    {"ownerdraw ", TItemKey::kOwnerDraw},
+    {"elementheight ", TItemKey::kElementHeight},
     {"maxchars ", TItemKey::kMaxChars},
 };
 
@@ -215,7 +267,8 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
   for (const TItemKeyword& keyword : kItemKeywords) {
     const size_t at = lower.find(keyword.word);
     if (at == std::string::npos) continue;
-    const TPropertyLine p = ReadProperty(line, at + std::char_traits<char>::length(keyword.word), defines);
+    const TPropertyLine p =
+        ReadProperty(line, at + std::char_traits<char>::length(keyword.word), defines);
     for (size_t i = 0; i < item.Words.size(); ++i)
       item.Words[i] = i < p.words.size() ? p.words[i] : std::string();
     switch (keyword.key) {
@@ -237,44 +290,93 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
         break;
       case TItemKey::kBackground:
         item.Background = WithoutQuotes(p.rest);
-        if (sources.requestShader && !item.Background.empty()) sources.requestShader(item.Background);
+        if (sources.requestShader && !item.Background.empty())
+          sources.requestShader(item.Background);
         item.BackgroundIsShader = true;
         break;
-      case TItemKey::kFullScreen: item.FullScreen = p.FirstWord() == "1"; break;
-      case TItemKey::kVisible: item.Visible = p.FirstWord() == "1"; break;
-      case TItemKey::kName: item.Name = WithoutQuotes(p.rest); break;
+      case TItemKey::kFullScreen:
+        item.FullScreen = p.FirstWord() == "1";
+        break;
+      case TItemKey::kVisible:
+        item.Visible = p.FirstWord() == "1";
+        break;
+      case TItemKey::kName:
+        item.Name = WithoutQuotes(p.rest);
+        break;
       case TItemKey::kPlayLooped:
       case TItemKey::kPlay:
         item.Sound = WithoutQuotes(p.rest);
         item.SoundLooped = keyword.key == TItemKey::kPlayLooped;
         break;
-      case TItemKey::kTextFont: item.TextFont = SelectTextFont(p.FirstWord(), assets, sources); break;
-      case TItemKey::kText: item.Text = WithoutQuotes(p.rest); break;
-      case TItemKey::kTextAlign: item.TextAlign = WordAsInteger(p.words, 0); break;
-      case TItemKey::kTextAlignX: item.TextAlignX = WordAsInteger(p.words, 0); break;
-      case TItemKey::kTextAlignY: item.TextAlignY = WordAsInteger(p.words, 0); break;
+      case TItemKey::kTextFont:
+        item.TextFont = SelectTextFont(p.FirstWord(), assets, sources);
+        break;
+      case TItemKey::kText:
+        item.Text = WithoutQuotes(p.rest);
+        break;
+      case TItemKey::kTextAlign:
+        item.TextAlign = WordAsInteger(p.words, 0);
+        break;
+      case TItemKey::kTextAlignX:
+        item.TextAlignX = WordAsInteger(p.words, 0);
+        break;
+      case TItemKey::kTextAlignY:
+        item.TextAlignY = WordAsInteger(p.words, 0);
+        break;
       case TItemKey::kForeColor:
         if (!p.words.empty()) item.ForeColor = FourNumbers(p.words, 0);
         break;
       case TItemKey::kBackColor:
         if (!p.words.empty()) item.BackColor = FourNumbers(p.words, 0);
         break;
-      case TItemKey::kStyle: item.Style = WordAsInteger(p.words, 0); break;
-      case TItemKey::kFadeOut: item.FadeOut = p.FirstWord(); break;
-      case TItemKey::kTextScale: item.TextScale = WordAsNumber(p.words, 0); break;
-      case TItemKey::kTextFile: ReadTextFile(p.FirstWord(), item, sources); break;
-      case TItemKey::kShow: item.Show = p.FirstWord(); break;
-      case TItemKey::kGroup: item.Group = p.FirstWord(); break;
-      case TItemKey::kCinematic: item.Cinematic = WithoutQuotes(p.rest); break;
-      case TItemKey::kType: item.Type = WordAsInteger(p.words, 0); break;
-      case TItemKey::kFocusColor: item.FocusColor = FourNumbers(p.words, 0); break;
-      case TItemKey::kOpen: item.Open = p.FirstWord(); break;
-      case TItemKey::kClose: item.Close = p.FirstWord(); break;
-      case TItemKey::kHide: item.Hide = p.FirstWord(); break;
-      case TItemKey::kExec: item.Exec = WithoutQuotes(p.rest); break;
-      case TItemKey::kUIScript: item.Exec = "uiscript " + WithoutQuotes(p.rest); break;
-      case TItemKey::kAllowCutscene: item.AllowCutscene = p.FirstWord() == "1"; break;
-      case TItemKey::kCvarTest: item.CvarTest = WithoutQuotes(p.rest); break;
+      case TItemKey::kStyle:
+        item.Style = WordAsInteger(p.words, 0);
+        break;
+      case TItemKey::kFadeOut:
+        item.FadeOut = p.FirstWord();
+        break;
+      case TItemKey::kTextScale:
+        item.TextScale = WordAsNumber(p.words, 0);
+        break;
+      case TItemKey::kTextFile:
+        ReadTextFile(p.FirstWord(), item, sources);
+        break;
+      case TItemKey::kShow:
+        item.Show = p.FirstWord();
+        break;
+      case TItemKey::kGroup:
+        item.Group = p.FirstWord();
+        break;
+      case TItemKey::kCinematic:
+        item.Cinematic = WithoutQuotes(p.rest);
+        break;
+      case TItemKey::kType:
+        item.Type = WordAsInteger(p.words, 0);
+        break;
+      case TItemKey::kFocusColor:
+        item.FocusColor = FourNumbers(p.words, 0);
+        break;
+      case TItemKey::kOpen:
+        item.Open = p.FirstWord();
+        break;
+      case TItemKey::kClose:
+        item.Close = p.FirstWord();
+        break;
+      case TItemKey::kHide:
+        item.Hide = p.FirstWord();
+        break;
+      case TItemKey::kExec:
+        item.Exec = WithoutQuotes(p.rest);
+        break;
+      case TItemKey::kUIScript:
+        item.Exec = "uiscript " + WithoutQuotes(p.rest);
+        break;
+      case TItemKey::kAllowCutscene:
+        item.AllowCutscene = p.FirstWord() == "1";
+        break;
+      case TItemKey::kCvarTest:
+        item.CvarTest = WithoutQuotes(p.rest);
+        break;
       case TItemKey::kTextStyle:
       case TItemKey::kElementType:
         return false;  // read (so that no later keyword takes them), not used
@@ -285,10 +387,18 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
         item.CvarMin = WordAsNumber(p.words, 2);
         item.CvarMax = WordAsNumber(p.words, 3);
         break;
-      case TItemKey::kCvar: item.Cvar = WithoutQuotes(p.FirstWord()); break;
-      case TItemKey::kFeeder: item.Feeder = WordAsCode(p.words, 0); break;
-      case TItemKey::kOwnerDraw: item.OwnerDraw = WordAsCode(p.words, 0); break;
-      case TItemKey::kElementHeight: item.ElementHeight = WordAsNumber(p.words, 0); break;
+      case TItemKey::kCvar:
+        item.Cvar = WithoutQuotes(p.FirstWord());
+        break;
+      case TItemKey::kFeeder:
+        item.Feeder = WordAsCode(p.words, 0);
+        break;
+      case TItemKey::kOwnerDraw:
+        item.OwnerDraw = WordAsCode(p.words, 0);
+        break;
+      case TItemKey::kElementHeight:
+        item.ElementHeight = WordAsNumber(p.words, 0);
+        break;
       case TItemKey::kMaxChars:
         item.MaxChars = std::clamp(WordAsInteger(p.words, 0), 0, kMaxFieldChars);
         break;
@@ -301,25 +411,36 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
 bool AssetProperty(const std::string& line, TRTCWassetGlobalDef& assets,
                    const TRTCWMenuDefines& defines, const TMenuSources& sources) {
   const std::string lower = Lower(line);
-  static constexpr const char* kAssetKeywords[] = {"bigfont ",  "smallfont ", "font ",
-                                                   "cursor ",   "fadeclamp ", "fadecycle ",
-                                                   "fadeamount "};
+  static constexpr const char* kAssetKeywords[] = {
+      "bigfont ", "smallfont ", "font ", "cursor ", "fadeclamp ", "fadecycle ", "fadeamount "};
   for (size_t k = 0; k < std::size(kAssetKeywords); ++k) {
     const size_t at = lower.find(kAssetKeywords[k]);
     if (at == std::string::npos) continue;
     const TPropertyLine p =
         ReadProperty(line, at + std::char_traits<char>::length(kAssetKeywords[k]), defines);
     switch (k) {
-      case 0: assets.BigFont = WordAsInteger(p.words, 1); break;
-      case 1: assets.SmallFont = WordAsInteger(p.words, 1); break;
-      case 2: assets.Font = WordAsInteger(p.words, 1); break;
+      case 0:
+        assets.BigFont = WordAsInteger(p.words, 1);
+        break;
+      case 1:
+        assets.SmallFont = WordAsInteger(p.words, 1);
+        break;
+      case 2:
+        assets.Font = WordAsInteger(p.words, 1);
+        break;
       case 3:
         assets.Cursor = WithoutQuotes(p.rest);
         if (sources.requestShader && !assets.Cursor.empty()) sources.requestShader(assets.Cursor);
         break;
-      case 4: assets.FadeClamp = WordAsNumber(p.words, 0); break;
-      case 5: assets.FadeCycle = WordAsNumber(p.words, 0); break;
-      default: assets.FadeAmount = WordAsNumber(p.words, 0); break;
+      case 4:
+        assets.FadeClamp = WordAsNumber(p.words, 0);
+        break;
+      case 5:
+        assets.FadeCycle = WordAsNumber(p.words, 0);
+        break;
+      default:
+        assets.FadeAmount = WordAsNumber(p.words, 0);
+        break;
     }
     return true;
   }
@@ -383,10 +504,14 @@ std::vector<std::string> MenuStatements(const std::string& text) {
   const std::string uncommented = WithoutBlockComments(text);
   for (std::string_view raw : SplitLineViews(uncommented)) {
     for (char c : CleanMenuLine(raw, true)) {
-      if (c == ';') reshaped += '\n';
-      else if (c == '}') reshaped += "\n}\n";
-      else if (c == '{') reshaped += "{\n";
-      else reshaped += c;
+      if (c == ';')
+        reshaped += '\n';
+      else if (c == '}')
+        reshaped += "\n}\n";
+      else if (c == '{')
+        reshaped += "{\n";
+      else
+        reshaped += c;
     }
     reshaped += '\n';
   }
@@ -488,14 +613,17 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   const auto skip = [&](const std::string& property) {
     ++skipped;
     if (!report) return;
-    std::string word = Lower(SplitWords(property, 1).empty() ? property : SplitWords(property, 1)[0]);
+    std::string word =
+        Lower(SplitWords(property, 1).empty() ? property : SplitWords(property, 1)[0]);
     word = WithoutQuotes(word);
     if (word.size() > 32) word.resize(32);
     auto& keywords = report->SkippedKeywords;
     const auto it = std::find_if(keywords.begin(), keywords.end(),
                                  [&](const auto& entry) { return entry.first == word; });
-    if (it != keywords.end()) ++it->second;
-    else if (keywords.size() < 64) keywords.emplace_back(word, 1);
+    if (it != keywords.end())
+      ++it->second;
+    else if (keywords.size() < 64)
+      keywords.emplace_back(word, 1);
   };
 
   for (const std::string& line : MenuStatements(text)) {
@@ -563,9 +691,12 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
       } else if (section == Section::kMenu && depth == 2 && part == Part::kMenu) {
         target = &def.Menu;
       } else if (section == Section::kMenu && depth == 3) {
-        if (part == Part::kOnOpen) target = &def.OnOpen;
-        else if (part == Part::kOnEsc) target = &def.OnEsc;
-        else if (part == Part::kItem && !def.Items.empty()) target = &def.Items.back().Item;
+        if (part == Part::kOnOpen)
+          target = &def.OnOpen;
+        else if (part == Part::kOnEsc)
+          target = &def.OnEsc;
+        else if (part == Part::kItem && !def.Items.empty())
+          target = &def.Items.back().Item;
       }
       if (asset && !AssetProperty(property, menu.Assets, defines, sources)) skip(property);
       if (target && !ItemProperty(property, *target, menu.Assets, defines, sources) && !opensBlock)
@@ -651,21 +782,30 @@ TMenuScripts LoadMenuScripts(const TMenuSources& sources) {
     for (const auto& [word, count] : report.SkippedKeywords)
       words += (words.empty() ? "" : ", ") + word + " " + std::to_string(count);
     Log(LogLevel::kInfo, "menus",
-        report.File + ": " + std::to_string(report.SkippedLines) + " lines not read (" + words + ")");
+        report.File + ": " + std::to_string(report.SkippedLines) + " lines not read (" + words +
+            ")");
   }
   if (scripts.SkippedLines > 0)
-    Log(LogLevel::kInfo, "menus",
-        "Menu lines not read: " + std::to_string(scripts.SkippedLines));
+    Log(LogLevel::kInfo, "menus", "Menu lines not read: " + std::to_string(scripts.SkippedLines));
   EngineLog("Menus Loaded: " + std::to_string(scripts.Menus.size()));
   return scripts;
 }
 
 bool TakesFocus(const TRTCWMenuItem& item) {
   switch (item.Type) {
-    case 1: return true;
-    case 4: case 9: case 10: case 11: case 12: case 13: return !item.Cvar.empty();
-    case 6: return item.Feeder != 0;
-    default: return false;
+    case 1:
+      return true;
+    case 4:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      return !item.Cvar.empty();
+    case 6:
+      return item.Feeder != 0;
+    default:
+      return false;
   }
 }
 

@@ -83,7 +83,8 @@ struct TRTCWMenuItem {
   int32_t Feeder = 0;          // list box contents (4 all levels, 1 levels); 0 none
   int32_t OwnerDraw = 0;       // what the engine draws in the item (255/206 the level shot)
   float ElementHeight = 0.0f;  // list box row height, 640 x 480 units
-  int32_t MaxChars = 0;  // an edit field's longest text ("maxchars"), at most kMaxFieldChars; 0 no limit of its own
+  int32_t MaxChars =
+      0;  // an edit field's longest text ("maxchars"), at most kMaxFieldChars; 0 no limit of its own
   // List box state at run time: the chosen row and the first row shown.
   int32_t ListSelected = 0;
   int32_t ListTop = 0;
@@ -93,8 +94,8 @@ struct TRTCWMenuItem {
 inline constexpr int32_t kMaxFieldChars = 256;
 
 struct TRTCWMenuItems {
-  TRTCWMenuItem Action;  // what a click or Enter does
-  TRTCWMenuItem Item;    // what is drawn
+  TRTCWMenuItem Action;       // what a click or Enter does
+  TRTCWMenuItem Item;         // what is drawn
   TRTCWMenuItem DoubleClick;  // a list box's "doubleClick" (a second click on a row, Enter)
 };
 
@@ -177,14 +178,15 @@ struct TMenuFileReport {
 struct TMenuScripts {
   std::vector<TRTCWMenus> Menus;
   TRTCWMenuDefines Defines;
-  int32_t SkippedLines = 0;  // property lines no keyword took (Team Arena's extras)
+  int32_t SkippedLines = 0;              // property lines no keyword took (Team Arena's extras)
   std::vector<TMenuFileReport> Reports;  // files with skipped lines, in list order
 };
 
 // "#define" lines of a defines file, appended in file order. A line
 // `#include "file"` reads that file's defines in its place (through
 // `sources`, at most 8 files deep, each file once).
-void ReadMenuDefines(const std::string& text, const TMenuSources& sources, TRTCWMenuDefines& defines);
+void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
+                     TRTCWMenuDefines& defines);
 
 // One menu file. `fileName` gives the menu's name when the file names none.
 TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,

@@ -54,8 +54,8 @@ constexpr TMenuBindName kMenuBindNames[] = {
 struct TDisplayMode {
   int width, height;
 };
-constexpr TDisplayMode kDisplayModes[] = {{320, 240},  {400, 300},   {512, 384},  {640, 480},
-                                          {800, 600},  {960, 720},   {1024, 768}, {1152, 864},
+constexpr TDisplayMode kDisplayModes[] = {{320, 240},   {400, 300},   {512, 384},   {640, 480},
+                                          {800, 600},   {960, 720},   {1024, 768},  {1152, 864},
                                           {1280, 1024}, {1600, 1200}, {2048, 1536}, {856, 480}};
 
 // The display mode the pages chose. It goes to Settings.ini only; the running
@@ -122,9 +122,9 @@ void SaveDisplaySettings() {
                            (display.fullScreen ? " full screen" : " windowed");
   // Applied as the page says: its "Apply" runs vid_restart, which reads
   // Settings.ini; a click through the modes does not remake the window each time.
-  EngineLog("Settings.ini: " + mode + (CommandExists("vid_restart")
-                                           ? "; vid_restart applies it"
-                                           : "; takes effect when the engine starts again"));
+  EngineLog("Settings.ini: " + mode +
+            (CommandExists("vid_restart") ? "; vid_restart applies it"
+                                          : "; takes effect when the engine starts again"));
 }
 
 }  // namespace
@@ -165,11 +165,14 @@ std::string MenuSettingValue(const std::string& menuName) {
       if (variable.kind == kCVarBool) return Cvars.GetBool(index) ? "1" : "0";
       return variable.value;
     }
-    case TSettingKind::kMusicVolume: return VolumeText(MusicVolume);
-    case TSettingKind::kFxVolume: return VolumeText(FxVolume);
+    case TSettingKind::kMusicVolume:
+      return VolumeText(MusicVolume);
+    case TSettingKind::kFxVolume:
+      return VolumeText(FxVolume);
     case TSettingKind::kDisplayMode:
       return std::to_string(MenuDisplayMode(ChosenDisplay().width, ChosenDisplay().height));
-    case TSettingKind::kFullScreen: return ChosenDisplay().fullScreen ? "1" : "0";
+    case TSettingKind::kFullScreen:
+      return ChosenDisplay().fullScreen ? "1" : "0";
   }
   return {};
 }
@@ -187,11 +190,16 @@ bool SetMenuSetting(const std::string& menuName, const std::string& value) {
       }
       return Cvars.SetVariableByIndex(index, value);
     }
-    case TSettingKind::kMusicVolume: MusicVolume = VolumeOf(value); return true;
-    case TSettingKind::kFxVolume: FxVolume = VolumeOf(value); return true;
+    case TSettingKind::kMusicVolume:
+      MusicVolume = VolumeOf(value);
+      return true;
+    case TSettingKind::kFxVolume:
+      FxVolume = VolumeOf(value);
+      return true;
     case TSettingKind::kDisplayMode: {
       int mode = -1;
-      if (!ParseInteger(value, mode) || mode < 0 || mode >= static_cast<int>(std::size(kDisplayModes)))
+      if (!ParseInteger(value, mode) || mode < 0 ||
+          mode >= static_cast<int>(std::size(kDisplayModes)))
         return false;  // "Custom defined" keeps the size Settings.ini has
       ChooseDisplay().width = kDisplayModes[static_cast<size_t>(mode)].width;
       ChooseDisplay().height = kDisplayModes[static_cast<size_t>(mode)].height;

@@ -109,8 +109,12 @@ bool IsMapList(const TRTCWMenuItem& item) {
 
 bool IsValueWidget(const TRTCWMenuItem& item) {
   switch (item.Type) {
-    case kTypeEditField: case kTypeNumericField: case kTypeSlider: case kTypeYesNo:
-    case kTypeMulti: case kTypeBind:
+    case kTypeEditField:
+    case kTypeNumericField:
+    case kTypeSlider:
+    case kTypeYesNo:
+    case kTypeMulti:
+    case kTypeBind:
       return !item.Cvar.empty();
     default:
       return false;
@@ -184,7 +188,9 @@ void SetSliderFraction(const TRTCWMenuItem& item, float fraction) {
 void StepWidget(const TRTCWMenuItem& item, int step) {
   const std::string value = MenuSettingValue(item.Cvar);
   switch (item.Type) {
-    case kTypeYesNo: SetMenuSetting(item.Cvar, SwitchOn(value) ? "0" : "1"); break;
+    case kTypeYesNo:
+      SetMenuSetting(item.Cvar, SwitchOn(value) ? "0" : "1");
+      break;
     case kTypeMulti: {
       const auto count = static_cast<int32_t>(item.CvarChoices.size());
       if (count == 0) break;
@@ -198,9 +204,11 @@ void StepWidget(const TRTCWMenuItem& item, int step) {
       break;
     }
     case kTypeSlider:
-      SetSliderFraction(item, SliderFraction(item, value) + static_cast<float>(step) / kSliderSteps);
+      SetSliderFraction(item,
+                        SliderFraction(item, value) + static_cast<float>(step) / kSliderSteps);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -231,8 +239,9 @@ size_t FieldLimit(const TRTCWMenuItem& item) {
 void StartCapture(int32_t menuNumber, int32_t itemNumber) {
   TCapture& capture = Widgets().capture;
   capture = {menuNumber, itemNumber, {}};
-  const TRTCWMenuItem& item =
-      MenuSystem.Menus[static_cast<size_t>(menuNumber)].Def->Items[static_cast<size_t>(itemNumber)].Item;
+  const TRTCWMenuItem& item = MenuSystem.Menus[static_cast<size_t>(menuNumber)]
+                                  .Def->Items[static_cast<size_t>(itemNumber)]
+                                  .Item;
   if (IsTextField(item)) {
     capture.text = MenuSettingValue(item.Cvar);
     if (capture.text.size() > FieldLimit(item)) capture.text.resize(FieldLimit(item));
@@ -295,12 +304,14 @@ std::string ValueLabel(const TRTCWMenuItem& item) {
   if (item.Type == kTypeBind) return BoundKeysLabel(item);
   const std::string value = MenuSettingValue(item.Cvar);
   switch (item.Type) {
-    case kTypeYesNo: return SwitchOn(value) ? "Yes" : "No";
+    case kTypeYesNo:
+      return SwitchOn(value) ? "Yes" : "No";
     case kTypeMulti: {
       const int32_t index = ChoiceIndex(item, value);
       return index >= 0 ? item.CvarChoices[static_cast<size_t>(index)].first : value;
     }
-    default: return value;
+    default:
+      return value;
   }
 }
 
@@ -385,8 +396,8 @@ void DrawValue(const TRTCWMenuItem& item, const TMenuColour& colour, const TMenu
   float x = 0.0f, y = 0.0f;
   TextOrigin(item, view, x, y);
   const float scale = TextScale(item);
-  DrawFontText(ValueLabel(item), {colour[0], colour[1], colour[2]}, item.TextFont, ValueX(item, view),
-               y, scale * view.sx, scale * view.sy, colour[3]);
+  DrawFontText(ValueLabel(item), {colour[0], colour[1], colour[2]}, item.TextFont,
+               ValueX(item, view), y, scale * view.sx, scale * view.sy, colour[3]);
 }
 
 void DrawMapList(const TRTCWMenus& menu, TRTCWMenuItem& item, const TMenuView& view) {
@@ -401,9 +412,8 @@ void DrawMapList(const TRTCWMenus& menu, TRTCWMenuItem& item, const TMenuView& v
     const int32_t index = item.ListTop + row;
     const float top = item.Rect[1] + static_cast<float>(row) * rowHeight;
     if (index == item.ListSelected) {
-      const TScreenRect band =
-          VirtualRectOnScreen(item.Rect[0], top, std::fabs(item.Rect[2]) - kScrollStripWidth,
-                              rowHeight, view);
+      const TScreenRect band = VirtualRectOnScreen(
+          item.Rect[0], top, std::fabs(item.Rect[2]) - kScrollStripWidth, rowHeight, view);
       DrawColouredQuad({focus[0], focus[1], focus[2]}, band.left, band.bottom, band.width,
                        band.height, 0.45f);
     }
@@ -416,15 +426,15 @@ void DrawMapList(const TRTCWMenus& menu, TRTCWMenuItem& item, const TMenuView& v
   }
   // The scroll strip: a click above its middle pages up, below pages down.
   if (count > rows) {
-    const TScreenRect strip = VirtualRectOnScreen(
-        item.Rect[0] + std::fabs(item.Rect[2]) - kScrollStripWidth, item.Rect[1], kScrollStripWidth,
-        std::fabs(item.Rect[3]), view);
+    const TScreenRect strip =
+        VirtualRectOnScreen(item.Rect[0] + std::fabs(item.Rect[2]) - kScrollStripWidth,
+                            item.Rect[1], kScrollStripWidth, std::fabs(item.Rect[3]), view);
     DrawColouredQuad({0.3f, 0.3f, 0.4f}, strip.left, strip.bottom, strip.width, strip.height, 0.6f);
     const float thumb = strip.height * static_cast<float>(rows) / static_cast<float>(count);
     const float offset = (strip.height - thumb) * static_cast<float>(item.ListTop) /
                          static_cast<float>(std::max(1, count - rows));
-    DrawColouredQuad({focus[0], focus[1], focus[2]}, strip.left, strip.bottom + strip.height - offset - thumb,
-                     strip.width, thumb, 0.9f);
+    DrawColouredQuad({focus[0], focus[1], focus[2]}, strip.left,
+                     strip.bottom + strip.height - offset - thumb, strip.width, thumb, 0.9f);
   }
 }
 
@@ -458,7 +468,8 @@ void DrawLevelShot(const TRTCWMenus& menu, const TScreenRect& rect) {
   if (level.empty()) return;
   const uint32_t texture = LevelShot(level);
   if (texture != 0)
-    DrawTexturedQuad(texture, {1.0f, 1.0f, 1.0f}, rect.left, rect.bottom, rect.width, rect.height, 1.0f);
+    DrawTexturedQuad(texture, {1.0f, 1.0f, 1.0f}, rect.left, rect.bottom, rect.width, rect.height,
+                     1.0f);
 }
 
 // ---- menus by name -------------------------------------------------------------------------
@@ -554,8 +565,10 @@ bool ItemEnabled(const TRTCWMenuItem& item) {
 void DrawItemWidget(TRTCWMenus& menu, int32_t itemNumber, const TScreenRect& rect,
                     const TMenuColour& colour, const TMenuView& view) {
   TRTCWMenuItem& item = MutableDef(menu).Items[static_cast<size_t>(itemNumber)].Item;
-  if (IsValueWidget(item)) DrawValue(item, colour, view);
-  else if (IsMapList(item)) DrawMapList(menu, item, view);
+  if (IsValueWidget(item))
+    DrawValue(item, colour, view);
+  else if (IsMapList(item))
+    DrawMapList(menu, item, view);
   if (item.OwnerDraw == kOwnerDrawMapCinematic || item.OwnerDraw == kOwnerDrawMapPreview)
     DrawLevelShot(menu, rect);
 }
@@ -677,7 +690,8 @@ bool HandleCapturedKeys(int32_t menuNumber) {
       capture = {};
       for (uint8_t& key : KeyState) key = 0;
       RunMenuAction(MenuSystem.Menus[static_cast<size_t>(menuNumber)]
-                        .Def->Items[static_cast<size_t>(itemNumber)].Action,
+                        .Def->Items[static_cast<size_t>(itemNumber)]
+                        .Action,
                     menuNumber);
       return true;
     }
@@ -709,7 +723,9 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       }
       break;
     }
-    case TUIScript::kStartServer: StartChosenLevel(menuNumber); break;
+    case TUIScript::kStartServer:
+      StartChosenLevel(menuNumber);
+      break;
     case TUIScript::kLoadArenas:
       Widgets().levelsRead = false;
       break;
@@ -721,11 +737,13 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       break;
     case TUIScript::kCloseInGame:
       // Back to the game: every menu over the level closes.
-      if (MapLoaded) CloseAllMenus();
+      if (MapLoaded)
+        CloseAllMenus();
       else if (menuNumber >= 0 && menuNumber < MenuSystem.Count)
         CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);
       break;
-    case TUIScript::kNone: break;
+    case TUIScript::kNone:
+      break;
   }
 }
 

@@ -29,11 +29,11 @@ struct TRTCWMenuSystem {
   bool Loaded = false;  // at least one menu was loaded
   std::vector<TRTCWMenus> Menus;
   int32_t Count = 0;
-  int32_t OpenCount = 0;  // == OpenStack.size()
-  int32_t Current = -1;   // the current menu, -1 none
+  int32_t OpenCount = 0;           // == OpenStack.size()
+  int32_t Current = -1;            // the current menu, -1 none
   std::vector<int32_t> OpenStack;  // menu numbers in opening order, top last
-  int32_t Nesting = 0;    // menus being opened inside one another's actions
-  int32_t Opens = 0;      // menus opened since the outermost OpenMenu began
+  int32_t Nesting = 0;             // menus being opened inside one another's actions
+  int32_t Opens = 0;               // menus opened since the outermost OpenMenu began
   // The characters and key presses typed since the last frame, handed over by
   // the shell while a menu is up; an edit field being typed into reads them.
   std::vector<TTypedInput> Typed;

@@ -13,10 +13,10 @@ namespace vx {
 
 // The frame's mapping from the virtual screen to window pixels for one menu.
 struct TMenuView {
-  float sx = 1.0f, sy = 1.0f;  // scales
-  float ox = 0.0f, oy = 0.0f;  // offsets of a centred menu
+  float sx = 1.0f, sy = 1.0f;          // scales
+  float ox = 0.0f, oy = 0.0f;          // offsets of a centred menu
   float mouseX = 0.0f, mouseY = 0.0f;  // window pixels, y up
-  bool top = false;  // the menu takes the mouse
+  bool top = false;                    // the menu takes the mouse
 };
 
 // Window pixels, origin bottom-left.

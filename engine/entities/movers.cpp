@@ -74,7 +74,9 @@ void EntityObjectBox(const TEntityObject& object, Vec3& mins, Vec3& maxs) {
   maxs = model.maxs + offset;
 }
 
-Vec3 EntityObjectOffset(const TEntityObject& object) { return object.Position + object.ParentOffset; }
+Vec3 EntityObjectOffset(const TEntityObject& object) {
+  return object.Position + object.ParentOffset;
+}
 
 void EntityObjectMatrix(const TEntityObject& object, float out[16]) {
   // Columns: R = Rx(Angles.y) . Rn(Angles.x) . Rz(Angles.z), where Rn turns
@@ -130,7 +132,8 @@ int32_t CreateEntityObject(int32_t model, bool visible, bool hasOrigin, const Ve
       for (int32_t v = face.firstVertex; v < face.firstVertex + face.vertexCount; ++v)
         moved.push_back(v);
       if (static_cast<size_t>(f) < level.faceCentres.size())
-        level.faceCentres[static_cast<size_t>(f)] = level.faceCentres[static_cast<size_t>(f)] - centre;
+        level.faceCentres[static_cast<size_t>(f)] =
+            level.faceCentres[static_cast<size_t>(f)] - centre;
     }
     std::sort(moved.begin(), moved.end());
     moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
@@ -170,7 +173,8 @@ void MoveEntityObject(int32_t number, const Vec3& delta) {
   if (number < 0 || static_cast<size_t>(number) >= objects.size()) return;
   Vec3 oldMins, oldMaxs;
   EntityObjectBox(objects[static_cast<size_t>(number)], oldMins, oldMaxs);
-  objects[static_cast<size_t>(number)].Position = objects[static_cast<size_t>(number)].Position + delta;
+  objects[static_cast<size_t>(number)].Position =
+      objects[static_cast<size_t>(number)].Position + delta;
   PushPlayer(objects[static_cast<size_t>(number)], delta, oldMins, oldMaxs);
   const std::vector<int32_t> children = objects[static_cast<size_t>(number)].Children;
   for (const int32_t child : children) MoveChildObject(child, delta, 1);
@@ -180,7 +184,8 @@ void CollectMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out) {
   if (!CurrentEntities() || !State().Level) return;
   const TQuake3BSP& level = LevelOf();
   for (const TEntityObject& object : State().EntityObjects) {
-    if (!object.Visible || object.Model <= 0 || static_cast<size_t>(object.Model) >= level.models.size())
+    if (!object.Visible || object.Model <= 0 ||
+        static_cast<size_t>(object.Model) >= level.models.size())
       continue;
     const Vec3 reference = object.UseOrigin ? object.Origin : EntityObjectOffset(object);
     if (!IsPointVisible(reference, eye)) continue;
@@ -248,8 +253,8 @@ void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldM
   const bool over = oldMins.x - wx <= p.x && p.x <= oldMaxs.x + wx && oldMins.z - wz <= p.z &&
                     p.z <= oldMaxs.z + wz;
   const bool riding = over && std::fabs(feet - oldMaxs.y) <= kRideReach;
-  const bool lifted = over && delta.y > 0.0f && feet > oldMaxs.y - delta.y - kRideReach &&
-                      feet < maxs.y;
+  const bool lifted =
+      over && delta.y > 0.0f && feet > oldMaxs.y - delta.y - kRideReach && feet < maxs.y;
   if (!inside && !riding) return;
   Vec3 moved = p + delta;
   if (riding || lifted) moved.y = maxs.y + kRideClearance + e.y;
@@ -325,8 +330,8 @@ bool PlayerBlocksMove(const TEntityObject& object, const Vec3& delta) {
   const Vec3 newMins = mins + delta, newMaxs = maxs + delta;
   if (!PlayerOverlaps(p, e, newMins, newMaxs)) return false;
   Vec3 target = p + delta;
-  const bool over = mins.x - e.x <= p.x && p.x <= maxs.x + e.x && mins.z - e.z <= p.z &&
-                    p.z <= maxs.z + e.z;
+  const bool over =
+      mins.x - e.x <= p.x && p.x <= maxs.x + e.x && mins.z - e.z <= p.z && p.z <= maxs.z + e.z;
   if (over && p.y - e.y >= maxs.y - kRideReach) target.y = newMaxs.y + kRideClearance + e.y;
   return TraceBox(p, target, e).Fraction < 1.0f;
 }
@@ -427,7 +432,7 @@ struct TDoorSound {
   bool looped;
 };
 constexpr TDoorSound kDoorSounds[] = {
-    {"CLOSE", "_close.wav", false}, {"CLOSELOOP", "_loopc.wav", true},
+    {"CLOSE", "_close.wav", false},   {"CLOSELOOP", "_loopc.wav", true},
     {"CLOSEEND", "_endc.wav", false}, {"OPEN", "_open.wav", false},
     {"OPENLOOP", "_loopo.wav", true}, {"OPENEND", "_endo.wav", false},
     {"LOOP", "_loop.wav", true},      {"LOCKED", "_locked.wav", false}};

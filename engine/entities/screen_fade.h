@@ -12,7 +12,7 @@
 namespace vx {
 
 struct TScreenFade {
-  bool On = false;         // drawn every frame while set
+  bool On = false;  // drawn every frame while set
   float Alpha = 0.0f;
   float AlphaRate = 0.0f;  // per second, subtracted
   float Duration = 0.0f;   // seconds

@@ -98,8 +98,8 @@ struct TRTCWScript {
   std::string Name;  // the event line ("spawn", "trigger open")
   std::vector<TRTCWScriptCommand> Commands;
   int32_t CommandCount = 0;
-  float Wait = 0.0f;     // seconds still to wait
-  int32_t Current = 0;   // the next command to run
+  float Wait = 0.0f;    // seconds still to wait
+  int32_t Current = 0;  // the next command to run
   bool Active = false;
 };
 

@@ -61,7 +61,8 @@ bool LoadSoundScripts() {
   SoundScripts.Items = ParseSoundScripts(CleanScriptLines(combined));
   SoundScripts.Count = static_cast<int32_t>(SoundScripts.Items.size());
   for (size_t i = 0; i < SoundScripts.Items.size(); ++i)
-    if (!SoundScripts.Items[i].Sounds.empty()) SoundScripts.Index[Lower(SoundScripts.Items[i].Name)] = i;
+    if (!SoundScripts.Items[i].Sounds.empty())
+      SoundScripts.Index[Lower(SoundScripts.Items[i].Name)] = i;
   SoundScripts.Loaded = true;
   size_t sounds = 0;
   for (const TRTCWSound& entry : SoundScripts.Items) sounds += entry.Sounds.size();
@@ -74,7 +75,8 @@ std::string SoundScriptLookup(const std::string& name) {
   std::string result = name;
   if (!SoundScripts.Loaded) return result;
   const auto found = SoundScripts.Index.find(Lower(name));
-  if (found == SoundScripts.Index.end() || found->second >= SoundScripts.Items.size()) return result;
+  if (found == SoundScripts.Index.end() || found->second >= SoundScripts.Items.size())
+    return result;
   const TRTCWSound& entry = SoundScripts.Items[found->second];
   if (entry.Sounds.size() == 1) {
     result = entry.Sounds.front();

@@ -19,8 +19,10 @@ namespace {
 void DynamicRoqUse(TBSPEntity& entity) {
   TRoQVideo* video = CinematicAt(entity.Handle);
   if (!video) return;
-  if (video->playing == 1) RewindCinematic(entity.Handle);
-  else video->playing = 1;
+  if (video->playing == 1)
+    RewindCinematic(entity.Handle);
+  else
+    video->playing = 1;
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ void entities::SpawnDynamicRoq(TBSPEntity& entity) {
   if (entity.SpawnFlags & 1) video->playing = 1;
   // Two surfaces showing one file share its video, and its sound stays
   // where the first put it.
-  const Vec3 centre{(entity.Mins[0] + entity.Maxs[0]) / 2.0f, (entity.Mins[1] + entity.Maxs[1]) / 2.0f,
+  const Vec3 centre{(entity.Mins[0] + entity.Maxs[0]) / 2.0f,
+                    (entity.Mins[1] + entity.Maxs[1]) / 2.0f,
                     (entity.Mins[2] + entity.Maxs[2]) / 2.0f};
   StartCinematicSound(*video, true, centre);
   entity.Handle = index;

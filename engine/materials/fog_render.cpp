@@ -28,11 +28,11 @@ namespace {
 
 constexpr int kFogTextureWidth = 256;
 constexpr int kFogTextureHeight = 32;
-constexpr float kFogOffset = 1.0f / 512.0f;    // keeps the eye's own point at s > 0
-constexpr float kNoFogT = 1.0f / 32.0f;        // t of a point outside the fog
-constexpr float kAllFogT = 31.0f / 32.0f;      // t of a point whose whole depth is fogged
-constexpr float kDepthScale = 8.0f;            // s reaches the opaque distance at 1/8
-constexpr uint32_t kFogSurfaceFlag = 0x40;     // surfaceparm fog
+constexpr float kFogOffset = 1.0f / 512.0f;  // keeps the eye's own point at s > 0
+constexpr float kNoFogT = 1.0f / 32.0f;      // t of a point outside the fog
+constexpr float kAllFogT = 31.0f / 32.0f;    // t of a point whose whole depth is fogged
+constexpr float kDepthScale = 8.0f;          // s reaches the opaque distance at 1/8
+constexpr uint32_t kFogSurfaceFlag = 0x40;   // surfaceparm fog
 
 }  // namespace
 
@@ -48,8 +48,8 @@ TFogVolume MakeFogVolume(const TShader& fogShader, bool hasSurface, const Vec3& 
   volume.surfaceDistance = distance;
   for (size_t i = 0; i < 3; ++i) volume.colour[i] = std::clamp(fogShader.FogColour[i], 0.0f, 1.0f);
   // A distance below one unit (or none) would divide by nothing.
-  volume.opaqueDistance = std::isfinite(fogShader.FogDistance) ? std::max(fogShader.FogDistance, 1.0f)
-                                                               : 1.0f;
+  volume.opaqueDistance =
+      std::isfinite(fogShader.FogDistance) ? std::max(fogShader.FogDistance, 1.0f) : 1.0f;
   return volume;
 }
 
@@ -63,8 +63,8 @@ float FogFactor(float s, float t) {
 
 // ---- coordinates ----------------------------------------------------------------------
 
-void ComputeFogTexCoords(const TFogVolume& volume, const TFogView& view,
-                         const TBSPVertex* vertices, int32_t count, float* out) {
+void ComputeFogTexCoords(const TFogVolume& volume, const TFogView& view, const TBSPVertex* vertices,
+                         int32_t count, float* out) {
   const float scale = 1.0f / (volume.opaqueDistance * kDepthScale);
   // Depth below the visible side (positive inside the fog).
   const auto depthIn = [&](const Vec3& p) {
@@ -95,7 +95,8 @@ bool FogPassOf(const TShader& shader) {
 }
 
 TFogAdjust FogAdjustOf(const TShader& shader, const TLayer& layer) {
-  if (shader.Layers.empty() || !shader.Layers.front().Blend || !layer.Blend) return TFogAdjust::kNone;
+  if (shader.Layers.empty() || !shader.Layers.front().Blend || !layer.Blend)
+    return TFogAdjust::kNone;
   const uint32_t src = layer.BlendSrc, dst = layer.BlendDst;
   if ((src == GL_ONE && dst == GL_ONE) || (src == GL_ZERO && dst == GL_ONE_MINUS_SRC_COLOR))
     return TFogAdjust::kRgb;
@@ -172,7 +173,8 @@ void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int3
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   // At identity light: the overbright step at the end of the world pass
   // brings the fog to its own colour.
-  const float light = 1.0f / static_cast<float>(1 << std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+  const float light =
+      1.0f / static_cast<float>(1 << std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
   glColor4f(light * volume.colour[0], light * volume.colour[1], light * volume.colour[2], 1.0f);
   SetClientUnit(GL_TEXTURE0);
   glTexCoordPointer(2, GL_FLOAT, 0, coordScratch);

@@ -70,8 +70,8 @@ float FogFactor(float s, float t);
 
 // Fog texture coordinates (two floats per vertex) of `count` vertices of
 // `volume` seen from `view`.
-void ComputeFogTexCoords(const TFogVolume& volume, const TFogView& view,
-                         const TBSPVertex* vertices, int32_t count, float* out);
+void ComputeFogTexCoords(const TFogVolume& volume, const TFogView& view, const TBSPVertex* vertices,
+                         int32_t count, float* out);
 
 // Whether faces of `shader` get a fog pass over their stages: shaders whose
 // first stage does not blend, and fog shaders (surfaceparm fog, or fog

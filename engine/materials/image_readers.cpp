@@ -168,8 +168,8 @@ bool DecodeJPEG(std::span<const uint8_t> data, uint32_t maxSide, DecodedImage& i
   image.height = height;
   image.format = ImageFormat::RGBA;
   image.pixels.resize(static_cast<size_t>(width) * height * 4);
-  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                             width * 3, 1);
+  JSAMPARRAY row =
+      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 3, 1);
   while (info.output_scanline < height) {
     const uint32_t fileRow = info.output_scanline;
     if (jpeg_read_scanlines(&info, row, 1) != 1) break;
@@ -371,7 +371,8 @@ const DDSFormatInfo* MatchDDSFormat(const DDSPixelFormat& pf) {
     return &DDSFormatRow(DDSFormat::BGR5A1);
   if (rgb && !alpha && pf.bits == 16 && MasksAre(pf, 0xf800, 0x7e0, 0x1f, pf.masks[3]))
     return &DDSFormatRow(DDSFormat::BGR565);
-  if ((pf.flags & kDDPFPaletteIndexed8) != 0 && pf.bits == 8) return &DDSFormatRow(DDSFormat::INDEX8);
+  if ((pf.flags & kDDPFPaletteIndexed8) != 0 && pf.bits == 8)
+    return &DDSFormatRow(DDSFormat::INDEX8);
   return nullptr;
 }
 
@@ -387,7 +388,8 @@ uint32_t FullChainLength(uint32_t width, uint32_t height) {
 void DecompressLevels(DecodedImage& image, bool flipRows) {
   const DDSFormatInfo& row = *image.ddsFormat;
   size_t total = 0;
-  for (const ImageLevel& level : image.levels) total += static_cast<size_t>(level.width) * level.height * 4;
+  for (const ImageLevel& level : image.levels)
+    total += static_cast<size_t>(level.width) * level.height * 4;
   std::vector<uint8_t> pixels(total);
   size_t offset = 0;
   for (ImageLevel& level : image.levels) {
@@ -468,9 +470,9 @@ bool ReadTGA(std::span<const uint8_t> data, const std::string& fileName, Decoded
   const uint8_t descriptor = data[17];
 
   if (imageType != 2 && imageType != 10) {
-    error = {kTGAFileCaption, "Couldn't load " + Quoted(fileName) +
-                                  ". Only TGA type 2 and 10 supported.\r\rTGA Type: " +
-                                  std::to_string(imageType)};
+    error = {kTGAFileCaption,
+             "Couldn't load " + Quoted(fileName) +
+                 ". Only TGA type 2 and 10 supported.\r\rTGA Type: " + std::to_string(imageType)};
     return false;
   }
   if (colourMapType != 0) {
@@ -513,7 +515,8 @@ bool ReadTGA(std::span<const uint8_t> data, const std::string& fileName, Decoded
     image.pixels.resize(pixelCount * bpp);
     DecodeTGARunLength(body, bpp, pixelCount, image.pixels.data());
   }
-  if (descriptor & kTGATopFirst) FlipRows(image.pixels.data(), static_cast<size_t>(width) * bpp, height);
+  if (descriptor & kTGATopFirst)
+    FlipRows(image.pixels.data(), static_cast<size_t>(width) * bpp, height);
   image.width = width;
   image.height = height;
   image.format = bpp == 3 ? ImageFormat::RGB : ImageFormat::RGBA;
@@ -553,8 +556,8 @@ bool ReadBMP(std::span<const uint8_t> data, const std::string& fileName, Decoded
   const uint64_t rowBytes = static_cast<uint64_t>(width) * 3;
   const uint64_t stride = (rowBytes + 3) & ~uint64_t{3};
   const uint64_t needed = stride * static_cast<uint64_t>(height - 1) + rowBytes;
-  const uint64_t offset = pixelOffset >= kBMPHeadersSize && pixelOffset <= data.size() ? pixelOffset
-                                                                                        : paletteEnd;
+  const uint64_t offset =
+      pixelOffset >= kBMPHeadersSize && pixelOffset <= data.size() ? pixelOffset : paletteEnd;
   if (!Fits(offset, needed, data.size())) {
     error = dataError;
     return false;

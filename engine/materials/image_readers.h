@@ -73,7 +73,7 @@ struct ImageLevel {
 };
 
 struct DecodedImage {
-  uint32_t width = 0;   // base level
+  uint32_t width = 0;  // base level
   uint32_t height = 0;
   ImageFormat format = ImageFormat::RGB;
   // RGB/RGBA: width x height pixels, bottom row first. DDS: the levels back

@@ -210,9 +210,10 @@ void RenderSquareShader(int32_t shader, float t, float x, float y, float width, 
   const GLenum error = glGetError();
   if (error != GL_NO_ERROR && LogHasConsole()) {
     const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
-    PrintOnce("overlay", "RenderSquareShader: " +
-                       std::string(text ? reinterpret_cast<const char*>(text) : "unknown error") +
-                       " ShaderID:" + std::to_string(shader));
+    PrintOnce("overlay",
+              "RenderSquareShader: " +
+                  std::string(text ? reinterpret_cast<const char*>(text) : "unknown error") +
+                  " ShaderID:" + std::to_string(shader));
   }
 }
 
@@ -229,8 +230,7 @@ void DrawTextTop(const std::string& text, const Vec3& colour, const TSystemFont*
                  float top, float alpha, float lineHeight) {
   ResetModelView();
   glTranslatef(0, 0, -1);
-  DrawTextLine(text, colour, font, x, static_cast<float>(WindowHeight) - (lineHeight + top),
-               alpha);
+  DrawTextLine(text, colour, font, x, static_cast<float>(WindowHeight) - (lineHeight + top), alpha);
 }
 
 void DrawTextAt(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
@@ -239,8 +239,8 @@ void DrawTextAt(const std::string& text, const Vec3& colour, const TSystemFont* 
   DrawTextLine(text, colour, font, x, y, alpha);
 }
 
-void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemFont* font,
-                     float x, float top, float alpha, float lineHeight, int32_t alignment) {
+void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                     float top, float alpha, float lineHeight, int32_t alignment) {
   ResetModelView();
   const auto width = static_cast<float>(TextWidth(text, font));
   if (alignment == kAlignRight) x -= width;

@@ -52,7 +52,7 @@ void DrawTextTop(const std::string& text, const Vec3& colour, const TSystemFont*
 void DrawTextAt(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
                 float y, float alpha);
 // One line aligned on x, its box top `top` pixels below the window's top.
-void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemFont* font,
-                     float x, float top, float alpha, float lineHeight, int32_t alignment);
+void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
+                     float top, float alpha, float lineHeight, int32_t alignment);
 
 }  // namespace vx

@@ -22,7 +22,6 @@ TShaderManagerState ShaderManagerState;
 
 namespace {
 
-
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -238,7 +237,6 @@ void TShaderManager::LoadShaderTextures() {
 }
 
 // ---- [globals] -----------------------------------------------------------------
-
 
 void CreateShaderManagers() {
   const std::string folder = BaseFolder + '/' + GameFolderName();

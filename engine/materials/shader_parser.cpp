@@ -17,8 +17,6 @@ namespace {
 
 // ---- [text] ----------------------------------------------------------------
 
-
-
 bool IsBlank(const char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string Backslashed(std::string name) {
@@ -66,7 +64,6 @@ std::string WithoutBlockComments(std::string_view text) {
   return out;
 }
 
-
 // Trimmed, control characters as blanks, cut at the first "//" or "#".
 std::string CleanLine(std::string_view raw) {
   std::string line = Trim(raw);
@@ -113,47 +110,124 @@ void FillShaderValues(TIntegerHash& table) {
   // replaced by their surface flags further down.
   static constexpr Entry kEntries[] = {
       // cull
-      {"front", 0x404}, {"back", 0x405}, {"backsided", 0x405}, {"disable", 0}, {"none", 0},
+      {"front", 0x404},
+      {"back", 0x405},
+      {"backsided", 0x405},
+      {"disable", 0},
+      {"none", 0},
       {"twosided", 0},
       // sort
-      {"portal", 1}, {"sky", 2}, {"opaque", 3}, {"banner", 6}, {"trans", 7}, {"underwater", 8},
-      {"additive", 9}, {"nearest", 16},
+      {"portal", 1},
+      {"sky", 2},
+      {"opaque", 3},
+      {"banner", 6},
+      {"trans", 7},
+      {"underwater", 8},
+      {"additive", 9},
+      {"nearest", 16},
       // depth and alpha functions
-      {"equal", 0x202}, {"lequal", 0x203}, {"gt0", 0x204}, {"lt128", 0x201}, {"ge128", 0x206},
+      {"equal", 0x202},
+      {"lequal", 0x203},
+      {"gt0", 0x204},
+      {"lt128", 0x201},
+      {"ge128", 0x206},
       {"noalpha", 0x207},
       // tcMod kinds
-      {"unused", 0}, {"rotate", 1}, {"scale", 2}, {"scroll", 3}, {"stretch", 4}, {"transform", 5},
+      {"unused", 0},
+      {"rotate", 1},
+      {"scale", 2},
+      {"scroll", 3},
+      {"stretch", 4},
+      {"transform", 5},
       {"turb", 6},
       // wave functions
-      {"sin", 1}, {"triangle", 2}, {"square", 3}, {"sawtooth", 4}, {"inversesawtooth", 5},
+      {"sin", 1},
+      {"triangle", 2},
+      {"square", 3},
+      {"sawtooth", 4},
+      {"inversesawtooth", 5},
       {"noise", 6},
       // rgbGen kinds
-      {"identitylighting", 0}, {"identity", 1}, {"wave", 2}, {"entity", 3}, {"oneminusentity", 4},
-      {"vertex", 5}, {"exactvertex", 5}, {"oneminusvertex", 6}, {"lightingdiffuse", 7},
+      {"identitylighting", 0},
+      {"identity", 1},
+      {"wave", 2},
+      {"entity", 3},
+      {"oneminusentity", 4},
+      {"vertex", 5},
+      {"exactvertex", 5},
+      {"oneminusvertex", 6},
+      {"lightingdiffuse", 7},
       // tcGen kinds
-      {"environment", 1}, {"base", 2}, {"lightmap", 3}, {"vector", 4},
+      {"environment", 1},
+      {"base", 2},
+      {"lightmap", 3},
+      {"vector", 4},
       // blend factors
-      {"gl_zero", 0}, {"gl_one", 1}, {"gl_src_color", 0x300}, {"gl_one_minus_src_color", 0x301},
-      {"gl_src_alpha", 0x302}, {"gl_one_minus_src_alpha", 0x303}, {"gl_dst_alpha", 0x304},
-      {"gl_one_minus_dst_alpha", 0x305}, {"gl_dst_color", 0x306}, {"gl_one_minus_dst_color", 0x307},
+      {"gl_zero", 0},
+      {"gl_one", 1},
+      {"gl_src_color", 0x300},
+      {"gl_one_minus_src_color", 0x301},
+      {"gl_src_alpha", 0x302},
+      {"gl_one_minus_src_alpha", 0x303},
+      {"gl_dst_alpha", 0x304},
+      {"gl_one_minus_dst_alpha", 0x305},
+      {"gl_dst_color", 0x306},
+      {"gl_one_minus_dst_color", 0x307},
       {"gl_src_alpha_saturate", 0x308},
       // deform kinds
-      {"def_wave", 1}, {"def_normal", 2}, {"def_bulge", 3}, {"def_move", 4}, {"def_autosprite", 5},
+      {"def_wave", 1},
+      {"def_normal", 2},
+      {"def_bulge", 3},
+      {"def_move", 4},
+      {"def_autosprite", 5},
       {"def_autosprite2", 6},
       // surface flags
-      {"hint", 0x1}, {"alphashadow", 0x2}, {"areaportal", 0x4}, {"clusterportal", 0x8},
-      {"donotenter", 0x10}, {"flesh", 0x20}, {"fog", 0x40}, {"lava", 0x80}, {"metalsteps", 0x100},
-      {"metal", 0x100}, {"nodamage", 0x200}, {"nodlight", 0x400}, {"nodraw", 0x800},
-      {"nodrop", 0x1000}, {"noimpact", 0x2000}, {"nomarks", 0x4000}, {"nolightmap", 0x8000},
-      {"nosteps", 0x10000}, {"nonsolid", 0x20000}, {"origin", 0x40000}, {"playerclip", 0x80000},
-      {"monsterclip", 0x80000}, {"slick", 0x100000}, {"slime", 0x200000},
-      {"structural", 0x400000}, {"trans", 0x800000}, {"water", 0x1000000},
-      {"detail", 0x2000000}, {"nomipmaps", 0x4000000}, {"sky", 0x8000000},
+      {"hint", 0x1},
+      {"alphashadow", 0x2},
+      {"areaportal", 0x4},
+      {"clusterportal", 0x8},
+      {"donotenter", 0x10},
+      {"flesh", 0x20},
+      {"fog", 0x40},
+      {"lava", 0x80},
+      {"metalsteps", 0x100},
+      {"metal", 0x100},
+      {"nodamage", 0x200},
+      {"nodlight", 0x400},
+      {"nodraw", 0x800},
+      {"nodrop", 0x1000},
+      {"noimpact", 0x2000},
+      {"nomarks", 0x4000},
+      {"nolightmap", 0x8000},
+      {"nosteps", 0x10000},
+      {"nonsolid", 0x20000},
+      {"origin", 0x40000},
+      {"playerclip", 0x80000},
+      {"monsterclip", 0x80000},
+      {"slick", 0x100000},
+      {"slime", 0x200000},
+      {"structural", 0x400000},
+      {"trans", 0x800000},
+      {"water", 0x1000000},
+      {"detail", 0x2000000},
+      {"nomipmaps", 0x4000000},
+      {"sky", 0x8000000},
       // surface names worth nothing
-      {"woodsteps", 0}, {"snowsteps", 0}, {"roofsteps", 0}, {"gravelsteps", 0}, {"grasssteps", 0},
-      {"ladder", 0}, {"clipmissile", 0}, {"monsterslick", 0}, {"monsterslicknorth", 0},
-      {"monsterslickeast", 0}, {"monsterslicksouth", 0}, {"monsterslickwest", 0}, {"glass", 0},
-      {"carpetsteps", 0}, {"nonopaque", 0},
+      {"woodsteps", 0},
+      {"snowsteps", 0},
+      {"roofsteps", 0},
+      {"gravelsteps", 0},
+      {"grasssteps", 0},
+      {"ladder", 0},
+      {"clipmissile", 0},
+      {"monsterslick", 0},
+      {"monsterslicknorth", 0},
+      {"monsterslickeast", 0},
+      {"monsterslicksouth", 0},
+      {"monsterslickwest", 0},
+      {"glass", 0},
+      {"carpetsteps", 0},
+      {"nonopaque", 0},
   };
   for (const Entry& entry : kEntries) table.Set(entry.key, entry.value);
 }
@@ -232,13 +306,24 @@ void ParseDeform(TShader& shader, LineReader& line) {
   size_t count = 0;
   size_t functionAt = SIZE_MAX;  // index into Values of the wave function
   switch (deform.Kind) {
-    case 1: count = 6, functionAt = 1; break;  // wave
-    case 2: count = 5, functionAt = 1; break;  // normal
-    case 3: count = 3; break;                  // bulge
-    case 4: count = 8, functionAt = 3; break;  // move
+    case 1:
+      count = 6, functionAt = 1;
+      break;  // wave
+    case 2:
+      count = 5, functionAt = 1;
+      break;  // normal
+    case 3:
+      count = 3;
+      break;  // bulge
+    case 4:
+      count = 8, functionAt = 3;
+      break;  // move
     case 5:
-    case 6: shader.Cull = 0; break;  // autosprite, autosprite2
-    default: break;
+    case 6:
+      shader.Cull = 0;
+      break;  // autosprite, autosprite2
+    default:
+      break;
   }
   count = std::min(count, line.Count() > 2 ? line.Count() - 2 : 0);
   for (size_t i = 0; i < count; ++i)
@@ -277,7 +362,8 @@ void ParseShaderKeyword(TShader& shader, LineReader& line) {
     }
     shader.SkyTextures = {};
     // "-" or a missing value keeps the usual height.
-    if (float height = 0.0f; line.Count() > 2 && TryTextToNumber(line.Token(2), height) && height > 0.0f)
+    if (float height = 0.0f;
+        line.Count() > 2 && TryTextToNumber(line.Token(2), height) && height > 0.0f)
       shader.CloudHeight = std::min(height, 4096.0f);
   } else if (keyword == "deformvertexes") {
     ParseDeform(shader, line);
@@ -598,7 +684,8 @@ void ParseShaderScript(std::string_view text, const std::string& fileName,
     body.clear();
   };
   const auto reportUnclosed = [&] {
-    problems.push_back("Shader " + sources.back().Name + " in " + fileName + ": missing closing brace");
+    problems.push_back("Shader " + sources.back().Name + " in " + fileName +
+                       ": missing closing brace");
   };
 
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -619,8 +706,10 @@ void ParseShaderScript(std::string_view text, const std::string& fileName,
     } else if (line == "}") {
       if (depth == 0) continue;  // a surplus closing brace
       --depth;
-      if (depth == 0) store();
-      else if (open) body.push_back(line);
+      if (depth == 0)
+        store();
+      else if (open)
+        body.push_back(line);
     } else if (open && depth > 0) {
       body.push_back(line);
     }
@@ -632,7 +721,8 @@ void ParseShaderScript(std::string_view text, const std::string& fileName,
 
 // ---- [shader] --------------------------------------------------------------
 
-TShader ParseShader(const std::string& name, std::string_view body, std::vector<std::string>& problems) {
+TShader ParseShader(const std::string& name, std::string_view body,
+                    std::vector<std::string>& problems) {
   TShader shader;
   shader.Name = name;
   int depth = 1;  // the body has no outer braces

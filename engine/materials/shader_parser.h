@@ -94,13 +94,13 @@ struct TDeform {
 // One stage: a textured pass with its own blending and tests. Texture names
 // use '\' separators and are lower case.
 struct TLayer {
-  std::vector<std::string> Names;  // one per frame; at most kMaxLayerFrames
+  std::vector<std::string> Names;                    // one per frame; at most kMaxLayerFrames
   std::array<uint32_t, kMaxLayerFrames> Textures{};  // GL texture per frame, 0 = none
-  uint8_t FrameCount = 0;                           // == Names.size()
-  std::vector<TLayerMod> TcMods;                    // in script order
-  int32_t TcModCount = 0;                           // == TcMods.size()
-  std::vector<TLayerMod> RgbGens;                   // only the first is evaluated
-  int32_t RgbGenCount = 0;                          // == RgbGens.size()
+  uint8_t FrameCount = 0;                            // == Names.size()
+  std::vector<TLayerMod> TcMods;                     // in script order
+  int32_t TcModCount = 0;                            // == TcMods.size()
+  std::vector<TLayerMod> RgbGens;                    // only the first is evaluated
+  int32_t RgbGenCount = 0;                           // == RgbGens.size()
   // "alphagen const a" or "alphagen wave ...": the stage's alpha in place
   // of the colour source's (Kind kRgbConst with Values[0], or kRgbWave).
   bool HasAlphaGen = false;
@@ -128,11 +128,11 @@ struct TLayer {
 // letter case and is compared without regard to it.
 struct TShader {
   std::string Name;
-  int32_t Cull = kGlFront;  // face to cull; 0 = none
+  int32_t Cull = kGlFront;    // face to cull; 0 = none
   uint32_t SurfaceFlags = 0;  // sum of the "surfaceparm" values
   int32_t Contents = 0;       // SurfaceContents of the last "surfaceparm"
   std::vector<TLayer> Layers;
-  int32_t LayerCount = 0;  // == Layers.size() once parsed
+  int32_t LayerCount = 0;   // == Layers.size() once parsed
   int32_t DeformCount = 0;  // == Deforms.size()
   std::string EditorImage;
   uint32_t EditorTexture = 0;
@@ -148,7 +148,8 @@ struct TShader {
   int32_t SkyType = -1;  // -1 no skyparms, 1 without box textures, 2 six box textures
   std::array<std::string, 6> SkyNames;  // _rt, _lf, _ft, _bk, _up, _dn
   float CloudHeight = 128.0f;
-  bool Portal = false;  // "portal" (or "sort portal"): a mirror or a portal camera's view  // skyparms' second value: the cloud layer's height over the eye
+  bool Portal =
+      false;  // "portal" (or "sort portal"): a mirror or a portal camera's view  // skyparms' second value: the cloud layer's height over the eye
   std::array<uint32_t, 6> SkyTextures{};  // loaded by the level loader
   bool PolygonOffset = false;
   std::string BumpMap;

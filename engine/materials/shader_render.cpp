@@ -48,7 +48,6 @@ bool IsBlendFactor(uint32_t f) {
   return f == GL_ZERO || f == GL_ONE || (f >= GL_SRC_COLOR && f <= GL_SRC_ALPHA_SATURATE);
 }
 
-
 void ClampNonOpaque(uint8_t* rgba, TStageVariant variant) {
   if (variant == TStageVariant::kLevelFace) {
     for (int c = 0; c < 3; ++c) rgba[c] = std::min<uint8_t>(rgba[c], 10);
@@ -98,13 +97,27 @@ float EvaluateWaveAt(const TWaveForm& wave, double t) {
   const double f = x - std::trunc(x);
   double value = 0.0;
   switch (wave.Func) {
-    case 1: value = std::sin(kTwoPi * f); break;
-    case 2: value = f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f; break;
-    case 3: value = f < 0.5 ? 1.0 : -1.0; break;
-    case 4: value = f; break;
-    case 5: value = 1.0 - f; break;
-    case 6: value = 1.0; break;
-    default: value = 0.0; break;
+    case 1:
+      value = std::sin(kTwoPi * f);
+      break;
+    case 2:
+      value = f < 0.5 ? 4.0 * f - 1.0 : 3.0 - 4.0 * f;
+      break;
+    case 3:
+      value = f < 0.5 ? 1.0 : -1.0;
+      break;
+    case 4:
+      value = f;
+      break;
+    case 5:
+      value = 1.0 - f;
+      break;
+    case 6:
+      value = 1.0;
+      break;
+    default:
+      value = 0.0;
+      break;
   }
   return static_cast<float>(wave.Base + wave.Amplitude * value);
 }
@@ -176,7 +189,8 @@ void DeformVertices(const TShader& shader, TBSPVertex* vertices, int32_t count, 
 
 float LightingScale(float gamma) {
   constexpr float kDefaultGamma = 10.0f;
-  return gamma / kDefaultGamma * static_cast<float>(1 << std::clamp(ShaderRender.overbrightBits, 0, 2));
+  return gamma / kDefaultGamma *
+         static_cast<float>(1 << std::clamp(ShaderRender.overbrightBits, 0, 2));
 }
 
 bool StageDefaultsToIdentityLight(const TLayer& layer) {
@@ -216,7 +230,8 @@ namespace {
 bool ConstantColourOfGen(const TShader& shader, const TLayer& layer, TStageVariant variant,
                          double t, std::array<uint8_t, 4>& rgba) {
   if (StageDefaultsToIdentityLight(layer)) {
-    const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+    const auto light =
+        static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
     rgba = {light, light, light, 255};
     if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
     return true;
@@ -229,8 +244,12 @@ bool ConstantColourOfGen(const TShader& shader, const TLayer& layer, TStageVaria
   }
   const TLayerMod& gen = layer.RgbGens.front();
   switch (gen.Kind) {
-    case kRgbIdentityLighting: rgba = {127, 127, 127, 255}; break;
-    case kRgbIdentity: rgba = {255, 255, 255, 255}; break;
+    case kRgbIdentityLighting:
+      rgba = {127, 127, 127, 255};
+      break;
+    case kRgbIdentity:
+      rgba = {255, 255, 255, 255};
+      break;
     case kRgbWave: {
       const double c = std::nearbyint(static_cast<double>(EvaluateWaveAt(gen.Wave, t)) * 255.0);
       const uint8_t b = ClampByte(c);
@@ -241,7 +260,8 @@ bool ConstantColourOfGen(const TShader& shader, const TLayer& layer, TStageVaria
       for (size_t c = 0; c < 3; ++c) rgba[c] = ClampByte(std::nearbyint(gen.Values[c] * 255.0));
       rgba[3] = 255;
       break;
-    default: return false;
+    default:
+      return false;
   }
   if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
   return true;
@@ -255,8 +275,8 @@ void ComputeStageColours(const TShader& shader, int32_t stage, const TBSPVertex*
   std::array<uint8_t, 4> constant{};
   const bool hasStage = stage >= 0 && stage < static_cast<int32_t>(shader.Layers.size());
   const bool isConstant =
-      hasStage && ConstantStageColour(shader, shader.Layers[static_cast<size_t>(stage)], variant, t,
-                                      constant);
+      hasStage &&
+      ConstantStageColour(shader, shader.Layers[static_cast<size_t>(stage)], variant, t, constant);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* rgba = out + static_cast<size_t>(i) * outStride;
     if (isConstant) {
@@ -306,7 +326,8 @@ void ApplyTcMod(const TLayerMod& mod, double T, float z, float& s, float& t) {
     case kTcTurb: {
       const double amplitude = v[1], phase = v[2], frequency = v[3];
       const float s0 = s, t0 = t;
-      s = static_cast<float>(s0 + std::sin((s0 + z) * 0.1 * frequency + T + phase) * amplitude * 0.5);
+      s = static_cast<float>(s0 +
+                             std::sin((s0 + z) * 0.1 * frequency + T + phase) * amplitude * 0.5);
       t = static_cast<float>(t0 + std::sin(t0 * 0.1 * frequency + T + phase) * amplitude * 0.5);
       break;
     }
@@ -453,7 +474,8 @@ void ApplyStageState(const TShader& shader, int32_t stage) {
   // call would, without raising a GL error.
   if (IsDepthFunc(layer.DepthFunc)) state.DepthFunc(layer.DepthFunc);
   state.AlphaTest(layer.AlphaTest);
-  if (layer.AlphaTest && IsDepthFunc(layer.AlphaFunc)) state.AlphaFunc(layer.AlphaFunc, layer.AlphaRef);
+  if (layer.AlphaTest && IsDepthFunc(layer.AlphaFunc))
+    state.AlphaFunc(layer.AlphaFunc, layer.AlphaRef);
   state.Cull(shader.Cull != 0);
   state.DepthMask(StageWritesDepth(shader, stage));
   state.Blend(layer.Blend);
@@ -502,7 +524,8 @@ bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& qua
       glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     } else {
       std::array<TBSPVertex, 6> coloured = quad;
-      for (TBSPVertex& v : coloured) v.colour[0] = v.colour[1] = v.colour[2] = 127, v.colour[3] = 255;
+      for (TBSPVertex& v : coloured)
+        v.colour[0] = v.colour[1] = v.colour[2] = 127, v.colour[3] = 255;
       ComputeStageColours(shader, stage, coloured.data(), 6, TStageVariant::kOverlay, t,
                           StageColourBuffer.data(), 4);
       const uint8_t* c = StageColourBuffer.data();

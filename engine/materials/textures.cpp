@@ -88,7 +88,8 @@ uint32_t UploadDDS(const DecodedImage& image) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(source->levels.size()) - 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                  static_cast<GLint>(source->levels.size()) - 1);
 
   const TightUnpack unpack;
   for (size_t i = 0; i < source->levels.size(); ++i) {
@@ -149,7 +150,8 @@ uint32_t CreateTexture(uint16_t width, uint16_t height, GLenum format, const uin
   glBindTexture(target, id);
   glEnable(target);
   glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrapMode));
-  if (target == GL_TEXTURE_2D) glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapMode));
+  if (target == GL_TEXTURE_2D)
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrapMode));
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, nearestMag ? GL_NEAREST : GL_LINEAR);
 
   const TightUnpack unpack;
@@ -177,9 +179,10 @@ bool UploadImage(const DecodedImage& image, uint32_t& texture, bool nearestMag, 
       if (image.width == 0 || image.height == 0 || image.width > kMaxImageSide ||
           image.height > kMaxImageSide)
         return false;
-      texture = CreateTexture(static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height),
-                              image.format == ImageFormat::RGB ? GL_RGB : GL_RGBA,
-                              image.pixels.data(), nearestMag, noMipmaps, GL_TEXTURE_2D, GL_REPEAT);
+      texture =
+          CreateTexture(static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height),
+                        image.format == ImageFormat::RGB ? GL_RGB : GL_RGBA, image.pixels.data(),
+                        nearestMag, noMipmaps, GL_TEXTURE_2D, GL_REPEAT);
       return true;
   }
   return false;
@@ -212,7 +215,8 @@ bool LoadTextureAnyFormat(const std::string& folder, const std::string& name, ui
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos) {
       const std::string extension = Lower(name.substr(dot));
-      if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end())
+      if (std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) !=
+          kImageExtensions.end())
         stem.resize(dot);
     }
     for (const char* extension : {".bmp", ".dds", ".tga", ".jpg"}) {

@@ -30,32 +30,32 @@ constexpr int32_t kMaxGlyphPixels = 1024;
 
 // One glyph record in file order, plus the page found for it.
 struct TGlyph {
-  int32_t Height = 0;       // glyph height in pixels
-  int32_t Top = 0;          // baseline to the glyph's top
-  int32_t Bottom = 0;       // read, not used
-  int32_t Pitch = 0;        // read, not used
-  int32_t XSkip = 0;        // read, not used
-  int32_t ImageWidth = 0;   // quad width, also the pen advance
-  int32_t ImageHeight = 0;  // quad height
+  int32_t Height = 0;                              // glyph height in pixels
+  int32_t Top = 0;                                 // baseline to the glyph's top
+  int32_t Bottom = 0;                              // read, not used
+  int32_t Pitch = 0;                               // read, not used
+  int32_t XSkip = 0;                               // read, not used
+  int32_t ImageWidth = 0;                          // quad width, also the pen advance
+  int32_t ImageHeight = 0;                         // quad height
   float S = 0.0f, T = 0.0f, S2 = 0.0f, T2 = 0.0f;  // rectangle in the page, 0..1
-  int32_t Glyph = 0;        // read, not used
-  std::string ShaderName;   // game-relative page name, '/' separated
-  std::string ImagePath;    // the page file found for ShaderName; "" when none
+  int32_t Glyph = 0;                               // read, not used
+  std::string ShaderName;                          // game-relative page name, '/' separated
+  std::string ImagePath;  // the page file found for ShaderName; "" when none
 };
 
 struct TVexlar_Font {
-  int32_t PointSize = 0;    // from the file name, 0..60
+  int32_t PointSize = 0;  // from the file name, 0..60
   std::array<TGlyph, kBitmapGlyphCount> Glyphs{};
-  int32_t MaxHeight = -1;   // largest glyph Height
-  uint32_t Texture = 0;     // GL name of the page last loaded for the font
+  int32_t MaxHeight = -1;  // largest glyph Height
+  uint32_t Texture = 0;    // GL name of the page last loaded for the font
 };
 
 // What ParseFontFile found wrong. `tooShort` refuses the file; blanked
 // glyphs and unsafe page names only lose those glyphs or pages.
 struct TFontFileReport {
   bool tooShort = false;
-  int32_t blankedGlyphs = 0;   // metrics or rectangle out of range
-  int32_t refusedNames = 0;    // page names that leave the game folders
+  int32_t blankedGlyphs = 0;  // metrics or rectangle out of range
+  int32_t refusedNames = 0;   // page names that leave the game folders
 };
 
 // Fills `font` from the bytes of a font file of point size `size`: every

@@ -107,22 +107,26 @@ void NextFrame(int32_t index) {
       // The end: back to the first picture, not playing. A file without a
       // single picture ends here for good instead of rewinding every frame.
       RewindVideo(video);
-      if (DecodeStep(video)) LastAudioKind = video.decoder.AudioKind();
+      if (DecodeStep(video))
+        LastAudioKind = video.decoder.AudioKind();
       else if (!video.broken) {
         EngineLog("Roq " + video.name + ": no picture in the file");
         video.broken = true;
       }
     }
   }
-  if (video.broken) video.playing = 0;
+  if (video.broken)
+    video.playing = 0;
   else if (video.loop) {
     video.playing = 1;
     return;
   }
   StopChannel(video);
   if (!video.keepOpen) {
-    if (video.fullScreen) StopFullScreenCinematics();
-    else FreeCinematic(index);
+    if (video.fullScreen)
+      StopFullScreenCinematics();
+    else
+      FreeCinematic(index);
   }
   if (OnCinematicsChanged) OnCinematicsChanged();
 }
@@ -130,9 +134,7 @@ void NextFrame(int32_t index) {
 // ---- texture ------------------------------------------------------------------------
 
 // The GL entry points outlive the window; textures need its context.
-bool CanMakeTextures() {
-  return glGenTextures && gluBuild2DMipmaps && platform::GLWindowExists();
-}
+bool CanMakeTextures() { return glGenTextures && gluBuild2DMipmaps && platform::GLWindowExists(); }
 
 void CreateTexture(TRoQVideo& video) {
   if (!CanMakeTextures()) return;
@@ -313,13 +315,15 @@ void HandOverCinematicSound(TRoQVideo& video) {
   }
   if (!video.hasAudio || video.ringPos == 0) return;
   if (!video.soundPrimed) {
-    const uint32_t lead = 2 * 2 * kRoQSampleRate / std::max<uint32_t>(video.decoder.FramesPerSecond(), 1);
+    const uint32_t lead =
+        2 * 2 * kRoQSampleRate / std::max<uint32_t>(video.decoder.FramesPerSecond(), 1);
     if (video.ringPos < lead) return;
     video.soundPrimed = true;
   }
   // The ring has wrapped only when a single update decoded more than it
   // holds, which one picture's sound never does.
-  SoundEngine->QueueStreamPiece(video.sample, std::span<const int16_t>(video.ring.data(), video.ringPos));
+  SoundEngine->QueueStreamPiece(video.sample,
+                                std::span<const int16_t>(video.ring.data(), video.ringPos));
   video.lastBlock = static_cast<int32_t>(video.ringPos);
   video.ringPos = 0;
 }
@@ -327,9 +331,8 @@ void HandOverCinematicSound(TRoQVideo& video) {
 // ---- full-screen playback -------------------------------------------------------------
 
 std::string FindCinematicFile(const std::string& name) {
-  for (const std::string& candidate :
-       {name, "/video/" + name, "/movies/" + name, name + ".roq", "/video/" + name + ".roq",
-        "/movies/" + name + ".roq"}) {
+  for (const std::string& candidate : {name, "/video/" + name, "/movies/" + name, name + ".roq",
+                                       "/video/" + name + ".roq", "/movies/" + name + ".roq"}) {
     const std::string path = FindGameFile(candidate);
     if (!path.empty()) return path;
   }

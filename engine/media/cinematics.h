@@ -38,13 +38,13 @@ struct TRoQVideo {
   bool keepOpen = true;  // stays open (at its first picture) when it ends
   bool loop = false;     // starts again at its end
   bool fullScreen = false;
-  bool broken = false;   // the data is bad; it is not decoded again
+  bool broken = false;           // the data is bad; it is not decoded again
   bool pictureUploaded = false;  // the texture holds the latest decoded picture
-  int32_t channel = -1;  // sound-engine channel of its stream, -1 none
-  int32_t sample = -1;   // its stream sample in the sound engine, -1 none
-  bool soundStopped = false;  // the channel was stopped; Play puts it back
-  bool soundPrimed = false;   // the stream has its lead and takes every piece
-  std::string name;      // the path it was opened from
+  int32_t channel = -1;          // sound-engine channel of its stream, -1 none
+  int32_t sample = -1;           // its stream sample in the sound engine, -1 none
+  bool soundStopped = false;     // the channel was stopped; Play puts it back
+  bool soundPrimed = false;      // the stream has its lead and takes every piece
+  std::string name;              // the path it was opened from
   // Decoded sound not yet handed to the sound stream: left/right pairs.
   std::vector<int16_t> ring = std::vector<int16_t>(kCinematicRingSize, 0);
   uint32_t ringPos = 0;

@@ -155,7 +155,8 @@ void BuildFontLists(TLoadedFont& font) {
     if (i == ' ') g.ImageWidth = font.PointSize / 2;
   }
   font.Built = true;
-  if (missingPage) EngineLog("Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
+  if (missingPage)
+    EngineLog("Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
 }
 
 void ClearFonts() {
@@ -191,7 +192,8 @@ void DrawFontText(const std::string& text, const Vec3& colour, int32_t font, flo
 void DrawFontChar(uint8_t character, const Vec3& colour, int32_t font, float x, float y,
                   float scaleX, float scaleY, float alpha) {
   if (!ValidFont(font) || !Fonts[static_cast<size_t>(font)].Built) return;
-  DrawGlyphRun(Fonts[static_cast<size_t>(font)], &character, 1, colour, x, y, scaleX, scaleY, alpha);
+  DrawGlyphRun(Fonts[static_cast<size_t>(font)], &character, 1, colour, x, y, scaleX, scaleY,
+               alpha);
 }
 
 int32_t FindFont(int32_t size) {

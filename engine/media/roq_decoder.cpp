@@ -117,7 +117,8 @@ bool TRoQDecoder::Fail(const std::string& text) {
 bool TRoQDecoder::ReadHeader(TRoQChunkHeader& header) {
   const size_t at = pos_;
   if (data_.size() - pos_ < kRoQChunkHeaderSize)
-    return Fail("chunk header at byte " + std::to_string(at) + " is cut off by the end of the file");
+    return Fail("chunk header at byte " + std::to_string(at) +
+                " is cut off by the end of the file");
   header.id = Read16(data_, pos_);
   header.size = Read32(data_, pos_ + 2);
   header.argument = Read16(data_, pos_ + 6);
@@ -264,8 +265,8 @@ bool TRoQDecoder::CopyBlock(uint32_t x, uint32_t y, uint8_t motion, int32_t mean
   const int64_t sy = static_cast<int64_t>(y) + 8 - (motion & 15) - meanY;
   if (sx < 0 || sy < 0 || sx + size > width_ || sy + size > height_)
     return Fail("motion vector of the block at " + std::to_string(x) + "," + std::to_string(y) +
-                " points outside the picture (to " + std::to_string(sx) + "," +
-                std::to_string(sy) + ")");
+                " points outside the picture (to " + std::to_string(sx) + "," + std::to_string(sy) +
+                ")");
   const size_t stride = static_cast<size_t>(width_) * 3;
   for (uint32_t row = 0; row < size; ++row)
     std::memcpy(&current_[(y + row) * stride + x * 3],
@@ -278,8 +279,8 @@ bool TRoQDecoder::DecodePicture(const TRoQChunkHeader& header, std::span<const u
   const int32_t meanX = static_cast<int8_t>(header.argument >> 8);
   const int32_t meanY = static_cast<int8_t>(header.argument & 0xFF);
   CodeStream codes(body);
-  const std::string cut = "picture chunk ends inside a block (frame " +
-                          std::to_string(framesDecoded_) + ")";
+  const std::string cut =
+      "picture chunk ends inside a block (frame " + std::to_string(framesDecoded_) + ")";
   for (uint32_t y = 0; y < height_ && !codes.Used(); y += 16) {
     for (uint32_t x = 0; x < width_ && !codes.Used(); x += 16) {
       for (uint32_t block = 0; block < 4; ++block) {
@@ -328,8 +329,10 @@ bool TRoQDecoder::DecodePicture(const TRoQChunkHeader& header, std::span<const u
       }
     }
   }
-  if (framesDecoded_ == 0) reference_ = current_;
-  else current_.swap(reference_);
+  if (framesDecoded_ == 0)
+    reference_ = current_;
+  else
+    current_.swap(reference_);
   ++framesDecoded_;
   return true;
 }

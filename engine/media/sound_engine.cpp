@@ -102,7 +102,8 @@ void TSoundEngine::InitAudio(const TSoundOptions& options) {
             " channels");
   if (!options.loopback) {
     std::string names;
-    for (const std::string& name : audio::DeviceNames()) names += (names.empty() ? "" : ", ") + name;
+    for (const std::string& name : audio::DeviceNames())
+      names += (names.empty() ? "" : ", ") + name;
     EngineLog("  Sound devices: " + names);
   }
   channelLimit_ = report.channels < kMaxChannels ? report.channels : kMaxChannels;
@@ -190,7 +191,8 @@ int32_t TSoundEngine::LoadSample(int32_t slot, const std::string& path, bool loo
 }
 
 int32_t TSoundEngine::SharedSample(const std::string& path, bool loop, bool positioned) {
-  const std::string key = SampleName(path) + (loop ? "|loop" : "|once") + (positioned ? "|3d" : "|2d");
+  const std::string key =
+      SampleName(path) + (loop ? "|loop" : "|once") + (positioned ? "|3d" : "|2d");
   if (const auto found = shared_.find(key); found != shared_.end() && ValidSample(found->second))
     return found->second;
   const int32_t slot = LoadSample(-1, path, loop, positioned);
@@ -310,7 +312,9 @@ void TSoundEngine::SetChannelPosition(int32_t channel, const Vec3& position) {
 
 bool TSoundEngine::IsPlaying(int32_t channel) const { return audio::IsPlaying(channel); }
 
-int64_t TSoundEngine::PlayPosition(int32_t channel) const { return audio::CurrentPosition(channel); }
+int64_t TSoundEngine::PlayPosition(int32_t channel) const {
+  return audio::CurrentPosition(channel);
+}
 
 // ---- per-frame step ----------------------------------------------------------
 

@@ -36,7 +36,7 @@ inline constexpr int32_t kStreamRate = 22050;
 enum class TStreamMode { Stereo2D, Stereo3D };
 
 struct TSample {
-  std::string name;  // path as loaded, lower case with '\' separators; "NewSample" for a stream
+  std::string name;     // path as loaded, lower case with '\' separators; "NewSample" for a stream
   uint32_t handle = 0;  // audio-layer sample
   bool loop = false;
   bool positioned = false;

@@ -33,7 +33,7 @@ const TTextType& TypeOf(const TTextSystem& system) {
   static const TTextType kDefaults;
   const int32_t i = system.TypeIndex;
   return i >= 0 && static_cast<size_t>(i) < TextTypes.size() ? TextTypes[static_cast<size_t>(i)]
-                                                               : kDefaults;
+                                                             : kDefaults;
 }
 
 // The colour a fade-out starts from: where the characters settled after a
@@ -43,7 +43,8 @@ const Vec3& FadeOutStart(const TTextType& t) {
 }
 
 bool CharPhaseRunning(const TTextSystem& s, const TTextType& t) {
-  return (s.Phase == kPhaseFadeIn && t.FadePerCharIn) || (s.Phase == kPhaseFadeOut && t.FadePerCharOut);
+  return (s.Phase == kPhaseFadeIn && t.FadePerCharIn) ||
+         (s.Phase == kPhaseFadeOut && t.FadePerCharOut);
 }
 
 // ---- update ----------------------------------------------------------------------------
@@ -72,8 +73,8 @@ void StepChar(TTextSystem& s, const TTextType& t, float dt) {
   }
   const bool fadeIn = s.Phase == kPhaseFadeIn;
   const bool first = s.CharPhase == 1;
-  const TColourRate& rate =
-      fadeIn ? (first ? s.CharInRate : s.CharSettleRate) : (first ? s.CharOutStartRate : s.CharOutRate);
+  const TColourRate& rate = fadeIn ? (first ? s.CharInRate : s.CharSettleRate)
+                                   : (first ? s.CharOutStartRate : s.CharOutRate);
   const Vec3& target = fadeIn ? (first ? t.CharHoldColour : t.CharSettleColour)
                               : (first ? t.CharOutHoldColour : t.CharOutEndColour);
   TTextChar& c = s.Chars[static_cast<size_t>(s.CurrentChar)];
@@ -99,8 +100,10 @@ void StepChar(TTextSystem& s, const TTextType& t, float dt) {
   }
   if (s.Progress < 1.0f) return;
   s.Progress = 0.0f;
-  if (first) s.CharPhase = 2;
-  else NextChar(s, t);
+  if (first)
+    s.CharPhase = 2;
+  else
+    NextChar(s, t);
 }
 
 // A whole-text fade: every character changes together; nothing is clamped
@@ -160,8 +163,8 @@ void DrawTextSystem(const TTextSystem& s, const SystemTextDrawer& systemText) {
     for (const TTextChar& c : s.Chars) {
       if (s.FontType != 0) {
         const float x = sx * (first.X + kFontDrawScale * s.FontScale * (c.X - first.X));
-        DrawFontChar(c.Char, c.Colour, s.FontIndex, x, sy * c.Y, s.FontScale * sx,
-                     s.FontScale * sy, c.Alpha);
+        DrawFontChar(c.Char, c.Colour, s.FontIndex, x, sy * c.Y, s.FontScale * sx, s.FontScale * sy,
+                     c.Alpha);
       } else if (c.Visible && systemText) {
         systemText(std::string(1, static_cast<char>(c.Char)), c.Colour, c.X, c.Y, c.Alpha);
       }
@@ -189,7 +192,8 @@ int32_t LoadTextType(const std::string& path) {
   type.FileName = path;
   std::vector<uint8_t> bytes;
   if (!path.empty() && ReadGameFile(path, bytes))
-    ParseTextType(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), type);
+    ParseTextType(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  type);
   TextTypes.push_back(std::move(type));
   return static_cast<int32_t>(TextTypes.size() - 1);
 }
@@ -227,8 +231,10 @@ void SetupTextSystem(TTextSystem& s, const std::string& text, int32_t typeIndex)
 
   float x = t.PosX;
   const auto width = static_cast<float>(FontTextWidth(text, s.FontIndex));
-  if (t.Alignment == kTextEndsAtX) x -= width;
-  else if (t.Alignment == kTextCentredOnX) x -= width / 2.0f;
+  if (t.Alignment == kTextEndsAtX)
+    x -= width;
+  else if (t.Alignment == kTextCentredOnX)
+    x -= width / 2.0f;
   s.Count = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
   s.Chars.assign(static_cast<size_t>(s.Count), TTextChar{});
   float pen = x;
@@ -241,8 +247,10 @@ void SetupTextSystem(TTextSystem& s, const std::string& text, int32_t typeIndex)
     c.Y = t.PosY;
     pen += static_cast<float>(c.Width);
   }
-  if (t.FadePerCharIn) s.CurrentChar = t.ReverseIn ? s.Count - 1 : 0;
-  else if (t.FadePerCharOut) s.CurrentChar = t.ReverseOut ? s.Count - 1 : 0;
+  if (t.FadePerCharIn)
+    s.CurrentChar = t.ReverseIn ? s.Count - 1 : 0;
+  else if (t.FadePerCharOut)
+    s.CurrentChar = t.ReverseOut ? s.Count - 1 : 0;
 }
 
 void UpdateTextSystems(float frameTime) {

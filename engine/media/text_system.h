@@ -60,9 +60,9 @@ struct TTextSystem {
   float CharFadeInTime = 0.0f, CharFadeOutTime = 0.0f;
   int32_t TypeIndex = -1;  // into TextTypes
   int32_t Phase = 0;
-  int32_t CharPhase = 0;   // 1 or 2: the step of the current character
+  int32_t CharPhase = 0;  // 1 or 2: the step of the current character
   int32_t CurrentChar = 0;
-  float Progress = 0.0f;   // seconds of a whole-text phase, or 0..1 of a character step
+  float Progress = 0.0f;  // seconds of a whole-text phase, or 0..1 of a character step
   TColourRate CharInRate, CharSettleRate, CharOutStartRate, CharOutRate;
   bool Active = false;
 };

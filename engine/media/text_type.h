@@ -21,7 +21,7 @@ namespace vx {
 enum TTextTypeAlign : int32_t { kTextEndsAtX = 0, kTextStartsAtX = 1, kTextCentredOnX = 2 };
 
 struct TTextType {
-  std::string FileName;  // the path it was loaded from; the cache key
+  std::string FileName;            // the path it was loaded from; the cache key
   float PosX = 0.0f, PosY = 0.0f;  // virtual screen; y counted down from the top
   int32_t Alignment = kTextEndsAtX;
   Vec3 StartColour{1, 1, 1}, HoldColour{1, 1, 1}, EndColour{1, 1, 1};
@@ -32,7 +32,7 @@ struct TTextType {
   Vec3 CharFadeInColour{1, 1, 1}, CharHoldColour{1, 1, 1}, CharSettleColour{1, 1, 1};
   // Per character fade-out: start and end colour.
   Vec3 CharOutHoldColour{1, 1, 1}, CharOutEndColour{1, 1, 1};
-  int32_t FontType = 1;   // not 0: bitmap font; 0: the system font
+  int32_t FontType = 1;  // not 0: bitmap font; 0: the system font
   int32_t FontSize = 1;
   float FontScale = 1.0f;
   float CharFadeInTime = 0.08f, CharFadeOutTime = 0.08f;  // each of the two steps

@@ -41,9 +41,12 @@ sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
   MemoryFile& f = *static_cast<MemoryFile*>(user);
   const sf_count_t size = static_cast<sf_count_t>(f.bytes.size());
   sf_count_t base = 0;
-  if (whence == SEEK_CUR) base = f.position;
-  else if (whence == SEEK_END) base = size;
-  else if (whence != SEEK_SET) return -1;
+  if (whence == SEEK_CUR)
+    base = f.position;
+  else if (whence == SEEK_END)
+    base = size;
+  else if (whence != SEEK_SET)
+    return -1;
   if ((offset > 0 && base > size - offset) || base + offset < 0) return -1;
   f.position = base + offset;
   return f.position;
@@ -84,17 +87,17 @@ struct Sample {
   int nominalFrames = 0;
   bool loop = false;
   bool stream = false;
-  bool queued = false;    // stream fed piece by piece: played pieces are dropped
-  int boundChannel = -1;  // stream: the channel its pieces are queued on
+  bool queued = false;               // stream fed piece by piece: played pieces are dropped
+  int boundChannel = -1;             // stream: the channel its pieces are queued on
   std::unique_ptr<Decoder> decoder;  // a stream decoded from a file as it plays
 };
 
 struct Channel {
   ALuint source = 0;
   SampleId sample = 0;
-  bool armed = false;     // from Play until Stop
+  bool armed = false;  // from Play until Stop
   bool paused = false;
-  int64_t consumed = 0;   // frames of the pieces already dropped
+  int64_t consumed = 0;  // frames of the pieces already dropped
   // The stream ran dry: its source stopped at the end of its queue, every
   // piece played and dropped. A stopped source counts whatever is queued on
   // it as processed, so until it plays again nothing is reclaimed.
@@ -156,7 +159,8 @@ ALuint MakeBuffer(std::span<const int16_t> pcm, int channels, int rate) {
 void Detach(Channel& c) {
   alSourceStop(c.source);
   alSourcei(c.source, AL_BUFFER, 0);
-  if (Sample* s = FindSample(c.sample); s && s->boundChannel == static_cast<int>(&c - gDevice.channels.data()))
+  if (Sample* s = FindSample(c.sample);
+      s && s->boundChannel == static_cast<int>(&c - gDevice.channels.data()))
     s->boundChannel = -1;
   c.sample = 0;
   c.armed = false;
@@ -228,22 +232,22 @@ std::string DeviceString(ALCdevice* device, ALCenum what) {
 bool Open(const DeviceRequest& request, DeviceReport& report, std::string& error) {
   Close();
   Device& d = gDevice;
-  std::vector<ALCint> attributes = {ALC_FREQUENCY, kMixRate, ALC_MONO_SOURCES, kChannelCount,
-                                    ALC_STEREO_SOURCES, kStereoSources};
+  std::vector<ALCint> attributes = {ALC_FREQUENCY, kMixRate,           ALC_MONO_SOURCES,
+                                    kChannelCount, ALC_STEREO_SOURCES, kStereoSources};
   if (request.loopback) {
     auto openLoopback = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
         alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    d.renderSamples =
-        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    d.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+        alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!openLoopback || !d.renderSamples) {
       error = "OpenAL has no loopback device (ALC_SOFT_loopback)";
       return false;
     }
     d.device = openLoopback(nullptr);
     d.loopback = true;
-    attributes.insert(attributes.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                                         ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT, ALC_HRTF_SOFT,
-                                         ALC_FALSE});
+    attributes.insert(attributes.end(),
+                      {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                       ALC_SHORT_SOFT, ALC_HRTF_SOFT, ALC_FALSE});
   } else {
     d.device = alcOpenDevice(request.device.empty() ? nullptr : request.device.c_str());
   }
@@ -311,7 +315,8 @@ bool IsOpen() { return IsOpenImpl(); }
 std::vector<std::string> DeviceNames() {
   std::vector<std::string> names;
   const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT");
-  const ALCchar* list = alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
+  const ALCchar* list =
+      alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER);
   while (list && *list) {
     names.emplace_back(list);
     list += std::strlen(list) + 1;
@@ -330,9 +335,9 @@ bool RenderLoopback(std::vector<int16_t>& out, int frames) {
 
 namespace {
 
-
 uint32_t Le32(std::span<const uint8_t> bytes, size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
 // Why the chunks of a RIFF WAVE file do not fit together, or "" when they
@@ -393,7 +398,7 @@ SNDFILE* OpenMemory(MemoryFile& file, SF_INFO& info, std::string& error) {
     // the MP3 reader rejects reads "File does not exist or is not a
     // regular file (possibly a pipe?)".
     error = sf_error(nullptr) > SF_ERR_UNSUPPORTED_ENCODING ? "broken or unrecognised sound data"
-                                                           : sf_strerror(nullptr);
+                                                            : sf_strerror(nullptr);
     return nullptr;
   }
   if (info.channels < 1 || info.channels > kMaxFileChannels || info.samplerate < 1 ||
@@ -416,7 +421,8 @@ sf_count_t AppendFrames(SNDFILE* sf, int fileChannels, int channels, sf_count_t 
   block.resize(static_cast<size_t>(kReadFrames) * fileChannels);
   sf_count_t total = 0;
   while (total < maxFrames) {
-    const sf_count_t got = sf_readf_short(sf, block.data(), std::min(kReadFrames, maxFrames - total));
+    const sf_count_t got =
+        sf_readf_short(sf, block.data(), std::min(kReadFrames, maxFrames - total));
     if (got <= 0) break;
     for (sf_count_t f = 0; f < got; ++f) {
       const int16_t* frame = block.data() + f * fileChannels;
@@ -558,7 +564,8 @@ SampleId CreateSample(const DecodedSound& sound, bool loop) {
 }
 
 SampleId AllocStreamSample(int frames, int channels, int rate) {
-  if (!IsOpenImpl() || frames < 1 || (channels != 1 && channels != 2) || rate < 1 || rate > kMaxRate)
+  if (!IsOpenImpl() || frames < 1 || (channels != 1 && channels != 2) || rate < 1 ||
+      rate > kMaxRate)
     return 0;
   Sample s;
   s.channels = channels;
@@ -598,8 +605,10 @@ bool QueuePiece(SampleId id, std::span<const int16_t> pcm) {
   s->pieceFrames.push_back(static_cast<int>(frames));
   if (Channel* c = FindChannel(s->boundChannel); c && c->sample == id) {
     alSourceQueueBuffers(c->source, 1, &buffer);
-    if (SourceState(*c) == AL_INITIAL && c->armed && !c->paused) alSourcePlay(c->source);
-    else Resume(*s, *c);
+    if (SourceState(*c) == AL_INITIAL && c->armed && !c->paused)
+      alSourcePlay(c->source);
+    else
+      Resume(*s, *c);
   }
   return true;
 }
@@ -669,8 +678,10 @@ void SetPaused(int channel, bool paused) {
   }
   ALint queued = 0;
   alGetSourcei(c->source, AL_BUFFERS_QUEUED, &queued);
-  if ((state == AL_INITIAL || state == AL_PAUSED) && queued > 0) alSourcePlay(c->source);
-  else if (Sample* s = FindSample(c->sample); s && s->boundChannel == channel) Resume(*s, *c);
+  if ((state == AL_INITIAL || state == AL_PAUSED) && queued > 0)
+    alSourcePlay(c->source);
+  else if (Sample* s = FindSample(c->sample); s && s->boundChannel == channel)
+    Resume(*s, *c);
 }
 
 void Stop(int channel) {
@@ -709,8 +720,10 @@ void SetPosition(int channel, const float position[3], bool positioned) {
   Channel* c = FindChannel(channel);
   if (!c) return;
   alSourcei(c->source, AL_SOURCE_RELATIVE, positioned ? AL_FALSE : AL_TRUE);
-  if (positioned) alSourcefv(c->source, AL_POSITION, position);
-  else alSource3f(c->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  if (positioned)
+    alSourcefv(c->source, AL_POSITION, position);
+  else
+    alSource3f(c->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
 }
 
 // ---- listener ------------------------------------------------------------------------

@@ -46,7 +46,7 @@ struct ConsoleWindowState {
   char edit[1024] = {};
   std::vector<std::string> history;  // lines entered, oldest first
   size_t historyPos = 0;             // == history.size(): the fresh line
-  int pendingDraws = 0;       // frames still to draw; ImGui settles in two
+  int pendingDraws = 0;              // frames still to draw; ImGui settles in two
   bool scrollToBottom = true;
   uint32_t lastDrawMs = 0;
 };
@@ -158,9 +158,9 @@ bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& err
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_Window* window = SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kClientWidth, kClientHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow(kCaption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kClientWidth,
+                       kClientHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   if (!window) {
     error = SDL_GetError();
     return false;
@@ -258,15 +258,28 @@ bool ConsoleWindowHandleEvent(const void* sdlEvent) {
   const Uint32 id = SDL_GetWindowID(gState->window);
   Uint32 eventWindow = 0;
   switch (e.type) {
-    case SDL_WINDOWEVENT: eventWindow = e.window.windowID; break;
+    case SDL_WINDOWEVENT:
+      eventWindow = e.window.windowID;
+      break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: eventWindow = e.key.windowID; break;
-    case SDL_TEXTINPUT: eventWindow = e.text.windowID; break;
-    case SDL_MOUSEMOTION: eventWindow = e.motion.windowID; break;
+    case SDL_KEYUP:
+      eventWindow = e.key.windowID;
+      break;
+    case SDL_TEXTINPUT:
+      eventWindow = e.text.windowID;
+      break;
+    case SDL_MOUSEMOTION:
+      eventWindow = e.motion.windowID;
+      break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: eventWindow = e.button.windowID; break;
-    case SDL_MOUSEWHEEL: eventWindow = e.wheel.windowID; break;
-    default: return false;
+    case SDL_MOUSEBUTTONUP:
+      eventWindow = e.button.windowID;
+      break;
+    case SDL_MOUSEWHEEL:
+      eventWindow = e.wheel.windowID;
+      break;
+    default:
+      return false;
   }
   if (eventWindow != id) return false;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {

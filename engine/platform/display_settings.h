@@ -9,12 +9,12 @@
 namespace vx {
 
 struct TDisplaySettings {
-  int width = 640;         // client size of the OpenGL window
+  int width = 640;  // client size of the OpenGL window
   int height = 480;
-  int pixelDepth = 32;     // colour bits
-  int textureDepth = 24;   // depth-buffer bits (the key's name is historic)
-  int stencilDepth = 8;    // always 8
-  float gamma = 10.0f;     // brightness factor for lightmaps and vertex colours
+  int pixelDepth = 32;    // colour bits
+  int textureDepth = 24;  // depth-buffer bits (the key's name is historic)
+  int stencilDepth = 8;   // always 8
+  float gamma = 10.0f;    // brightness factor for lightmaps and vertex colours
   bool fullScreen = true;
 };
 
@@ -25,6 +25,5 @@ extern TDisplaySettings DisplaySettings;
 // 640x480 with one log line. False with `error` = "'<text>' is not a valid boolean value"
 // when FullScreen holds neither an integer nor True/False.
 bool ReadDisplaySettings(const std::string& folder, std::string& error);
-
 
 }  // namespace vx

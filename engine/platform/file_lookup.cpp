@@ -18,8 +18,9 @@ namespace {
 
 // Joins with '/'; a doubled separator (names usually start with '\') is
 // harmless to vx::fs.
-std::string InFolder(const std::string& folder, const std::string& name) { return folder + '/' + name; }
-
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder + '/' + name;
+}
 
 }  // namespace
 
@@ -36,7 +37,8 @@ std::string FindGameFile(const std::string& name) {
   return "";
 }
 
-std::string FindGameFileWithExtensions(const std::string& name, const std::vector<std::string>& extensions) {
+std::string FindGameFileWithExtensions(const std::string& name,
+                                       const std::vector<std::string>& extensions) {
   const std::string stem = WithoutExtension(name);
   for (const std::string& extension : extensions) {
     std::string found = FindGameFile(stem + extension);
@@ -45,7 +47,9 @@ std::string FindGameFileWithExtensions(const std::string& name, const std::vecto
   return "";
 }
 
-std::string GameFolderName() { return GameFolder.empty() ? std::string("Main/") : GameFolder + '/'; }
+std::string GameFolderName() {
+  return GameFolder.empty() ? std::string("Main/") : GameFolder + '/';
+}
 
 bool IsFolderName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -53,12 +57,14 @@ bool IsFolderName(const std::string& name) {
 }
 
 std::string GameFolderProblem(const std::string& name) {
-  if (!IsFolderName(name)) return "Not a game folder name: \"" + name + "\" (a folder beside the engine)";
+  if (!IsFolderName(name))
+    return "Not a game folder name: \"" + name + "\" (a folder beside the engine)";
   // The folder itself must exist on disk (a liblist.gam inside the base
   // folder's archives does not make a folder that files can be written to).
   const std::string folder = fs::ResolveFolder(InFolder(BaseFolder, name));
   if (folder.empty()) return "Game folder not found: " + name;
-  if (fs::Resolve(folder, "liblist.gam").empty()) return "No liblist.gam in the game folder " + name;
+  if (fs::Resolve(folder, "liblist.gam").empty())
+    return "No liblist.gam in the game folder " + name;
   return "";
 }
 
@@ -75,14 +81,16 @@ std::vector<std::string> ListGameLevels() {
     if (fs::ResolveFolder(folder).empty()) continue;
     for (const std::string& relative : fs::ListFiles(folder, "maps", "bsp")) {
       const size_t slash = relative.find_last_of("/\\");
-      names.insert(Lower(WithoutExtension(slash == std::string::npos ? relative
-                                                                      : relative.substr(slash + 1))));
+      names.insert(Lower(
+          WithoutExtension(slash == std::string::npos ? relative : relative.substr(slash + 1))));
     }
   }
   return {names.begin(), names.end()};
 }
 
-bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out) { return fs::ReadFile(fullPath, out); }
+bool ReadGameFile(const std::string& fullPath, std::vector<uint8_t>& out) {
+  return fs::ReadFile(fullPath, out);
+}
 
 std::string FindFirstGameFile(const std::vector<std::string>& names) {
   for (const std::string& name : names) {

@@ -46,7 +46,8 @@ std::string FindGameFile(const std::string& name);
 
 // Drops the extension of `name` and tries `FindGameFile` with each of
 // `extensions` (".jpg", ".tga") in the order given; the first hit wins.
-std::string FindGameFileWithExtensions(const std::string& name, const std::vector<std::string>& extensions);
+std::string FindGameFileWithExtensions(const std::string& name,
+                                       const std::vector<std::string>& extensions);
 
 // The game folder followed by '/', or "Main/" when none is chosen.
 std::string GameFolderName();

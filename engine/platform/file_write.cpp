@@ -69,10 +69,12 @@ bool ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::s
 }
 
 bool ReplaceTextFile(const std::string& path, std::string_view text, std::string& error) {
-  return ReplaceWith(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, false, error);
+  return ReplaceWith(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, false,
+                     error);
 }
 
-CreateResult CreateNewFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+CreateResult CreateNewFile(const std::string& path, std::span<const uint8_t> bytes,
+                           std::string& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return CreateResult::Exists;

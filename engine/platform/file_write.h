@@ -24,6 +24,7 @@ enum class CreateResult { Created, Exists, Failed };
 // Creates `path` exclusively and writes `bytes` into it. `Exists` when the
 // name is taken (by a file, a folder or a link, dangling or not: none is
 // followed); `Failed` with `error` otherwise, leaving no partial file.
-CreateResult CreateNewFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+CreateResult CreateNewFile(const std::string& path, std::span<const uint8_t> bytes,
+                           std::string& error);
 
 }  // namespace vx::platform

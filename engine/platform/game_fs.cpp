@@ -32,8 +32,6 @@ constexpr uint64_t kMaxFileSize = 512ull * 1024 * 1024;
 
 // ---- [names] ---------------------------------------------------------------
 
-
-
 // Case-blind order; names equal but for case fall back to byte order so the
 // result does not depend on the order the directory gave.
 bool LessNoCase(const std::string& a, const std::string& b) {
@@ -196,7 +194,8 @@ void IndexArchive(FolderArchives& index, const std::string& path) {
   }
   const uint32_t archiveIndex = static_cast<uint32_t>(index.archives.size());
   struct stat file {};
-  const uint64_t size = stat(path.c_str(), &file) == 0 ? static_cast<uint64_t>(file.st_size) : UINT64_MAX;
+  const uint64_t size =
+      stat(path.c_str(), &file) == 0 ? static_cast<uint64_t>(file.st_size) : UINT64_MAX;
   index.archives.push_back({path, zip, size});
   const zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -205,8 +204,8 @@ void IndexArchive(FolderArchives& index, const std::string& path) {
     std::string name = EntryName(stored);
     if (name.empty()) continue;
     std::string key = Lower(name);
-    index.entries.insert_or_assign(std::move(key),
-                                   Entry{archiveIndex, static_cast<zip_uint64_t>(i), std::move(name)});
+    index.entries.insert_or_assign(
+        std::move(key), Entry{archiveIndex, static_cast<zip_uint64_t>(i), std::move(name)});
   }
 }
 
@@ -238,7 +237,8 @@ struct Walk {
 
 // The child of `folder` named `part` in any case that has the wanted kind,
 // preferring the exact name; "" when there is none.
-std::string FindChildUncached(const std::string& folder, const std::string& part, const Kind wanted) {
+std::string FindChildUncached(const std::string& folder, const std::string& part,
+                              const Kind wanted) {
   const std::string exact = Join(folder, part);
   if (StatKind(exact) == wanted) return exact;
   if (part == "..") return "";
@@ -284,17 +284,19 @@ Walk WalkPath(const std::string& path, const bool wantFile) {
 }
 
 struct Located {
-  std::string path;  // "" when nothing exists
+  std::string path;                          // "" when nothing exists
   const FolderArchives* archives = nullptr;  // set for archive entries
   const Entry* entry = nullptr;
 };
 
 bool HasParentPart(const std::vector<std::string>& parts, const size_t from) {
-  return std::find(parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end(), "..") != parts.end();
+  return std::find(parts.begin() + static_cast<std::ptrdiff_t>(from), parts.end(), "..") !=
+         parts.end();
 }
 
 // The entry of `folder`'s own archives named by parts[from..], or nothing.
-Located LocateInArchives(const std::string& folder, const std::vector<std::string>& parts, const size_t from) {
+Located LocateInArchives(const std::string& folder, const std::vector<std::string>& parts,
+                         const size_t from) {
   Located located;
   if (from >= parts.size() || HasParentPart(parts, from)) return located;
   const FolderArchives* archives = ArchivesOf(folder);
@@ -373,8 +375,7 @@ bool ReadLoose(const std::string& path, std::vector<uint8_t>& out) {
 // archives are stored or deflated; any other method (bzip2 packs a million
 // bytes into a few) is refused, so no entry unpacks beyond that ratio.
 std::string ImplausibleSizes(const zip_stat_t& info, const uint64_t archiveSize) {
-  if (!(info.valid & ZIP_STAT_COMP_METHOD))
-    return "no compression method recorded";
+  if (!(info.valid & ZIP_STAT_COMP_METHOD)) return "no compression method recorded";
   if (info.comp_method != ZIP_CM_STORE && info.comp_method != ZIP_CM_DEFLATE)
     return "compression method " + std::to_string(info.comp_method) +
            " is neither stored nor deflate";
@@ -385,8 +386,8 @@ std::string ImplausibleSizes(const zip_stat_t& info, const uint64_t archiveSize)
     return "stored entry of " + std::to_string(info.comp_size) + " bytes recorded as " +
            std::to_string(info.size);
   if (info.comp_method == ZIP_CM_DEFLATE && info.size / 1032 > info.comp_size)
-    return "size " + std::to_string(info.size) + " cannot unpack from " + std::to_string(info.comp_size) +
-           " bytes";
+    return "size " + std::to_string(info.size) + " cannot unpack from " +
+           std::to_string(info.comp_size) + " bytes";
   return "";
 }
 
@@ -395,7 +396,8 @@ bool ReadEntry(const Located& located, std::vector<uint8_t>& out) {
   const std::string where = located.path + " from archive " + archive.path;
   zip_stat_t info;
   zip_stat_init(&info);
-  if (zip_stat_index(archive.zip, located.entry->index, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) {
+  if (zip_stat_index(archive.zip, located.entry->index, 0, &info) != 0 ||
+      !(info.valid & ZIP_STAT_SIZE)) {
     gState.log.push_back("Couldn`t read " + where + ": " + zip_strerror(archive.zip));
     return false;
   }
@@ -422,18 +424,23 @@ bool ReadEntry(const Located& located, std::vector<uint8_t>& out) {
     const size_t have = out.size();
     out.resize(have + std::min(kChunk, size - have));
     const zip_int64_t count = zip_fread(file, out.data() + have, out.size() - have);
-    if (count < 0) problem = zip_file_strerror(file);
+    if (count < 0)
+      problem = zip_file_strerror(file);
     else if (count == 0)
-      problem = "entry ends after " + std::to_string(have) + " of its " + std::to_string(size) + " bytes";
-    else out.resize(have + static_cast<size_t>(count));
+      problem =
+          "entry ends after " + std::to_string(have) + " of its " + std::to_string(size) + " bytes";
+    else
+      out.resize(have + static_cast<size_t>(count));
   }
   // Reading past the end proves the entry is no longer than its recorded
   // size and lets the reader verify the checksum.
   uint8_t extra = 0;
   if (problem.empty()) {
     const zip_int64_t count = zip_fread(file, &extra, 1);
-    if (count < 0) problem = zip_file_strerror(file);
-    else if (count > 0) problem = "entry longer than its recorded " + std::to_string(size) + " bytes";
+    if (count < 0)
+      problem = zip_file_strerror(file);
+    else if (count > 0)
+      problem = "entry longer than its recorded " + std::to_string(size) + " bytes";
   }
   if (!problem.empty()) gState.log.push_back("Couldn`t read " + where + ": " + problem);
   zip_fclose(file);
@@ -483,7 +490,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
       return located.entry ? ReadEntry(located, out) : ReadLoose(located.path, out);
     } catch (const std::bad_alloc&) {
       out = {};
-      gState.log.push_back("Couldn`t read " + located.path + ": not enough memory for its contents");
+      gState.log.push_back("Couldn`t read " + located.path +
+                           ": not enough memory for its contents");
       return false;
     }
   });
@@ -510,7 +518,8 @@ int64_t FileSize(const std::string& path) {
       if (zip_stat_index(archive.zip, located.entry->index, 0, &info) != 0 ||
           !(info.valid & ZIP_STAT_SIZE))
         return -1;
-      return static_cast<int64_t>(std::min<uint64_t>(info.size, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
+      return static_cast<int64_t>(std::min<uint64_t>(
+          info.size, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
     }
     struct stat info {};
     if (stat(located.path.c_str(), &info) != 0 || info.st_size < 0) return -1;

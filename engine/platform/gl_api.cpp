@@ -59,8 +59,7 @@ bool BindGLEntryPoints(std::string& error) {
 #define VX_BIND_CORE(name) \
   name = reinterpret_cast<decltype(name)>(platform::GLProcAddress(#name)); \
   if (!name && error.empty()) error = "Missing OpenGL entry point: " #name;
-#define VX_BIND_OPTIONAL(name, type) \
-  name = reinterpret_cast<type>(platform::GLProcAddress(#name));
+#define VX_BIND_OPTIONAL(name, type) name = reinterpret_cast<type>(platform::GLProcAddress(#name));
 #define VX_BIND_GLU(name) \
   name = reinterpret_cast<decltype(name)>(platform::GLUProcAddress(#name)); \
   if (!name && error.empty()) error = "Missing GLU entry point: " #name;
@@ -83,7 +82,8 @@ bool BindGLEntryPoints(std::string& error) {
   gInfo.extensions = text(GL_EXTENSIONS);
   ParseVersion(gInfo.version.c_str(), gInfo.major, gInfo.minor);
   using GetStringFn = const GLubyte* (*)(GLenum);
-  if (auto gluGetStringPtr = reinterpret_cast<GetStringFn>(platform::GLUProcAddress("gluGetString"))) {
+  if (auto gluGetStringPtr =
+          reinterpret_cast<GetStringFn>(platform::GLUProcAddress("gluGetString"))) {
     ParseVersion(reinterpret_cast<const char*>(gluGetStringPtr(GLU_VERSION)), gInfo.gluMajor,
                  gInfo.gluMinor);
   }

@@ -17,25 +17,31 @@
 // Core OpenGL 1.1 functions the engine needs; a context lacking one of these
 // is refused.
 #define VX_GL_CORE_FUNCTIONS(X) \
-  X(glAlphaFunc) X(glBegin) X(glBindTexture) X(glBlendFunc) X(glCallLists) \
-  X(glClear) X(glClearColor) X(glClearDepth) X(glClearStencil) X(glColor3f) X(glColor4f) \
-  X(glColor4ub) X(glColorMask) X(glColorPointer) X(glCopyTexImage2D) X(glCullFace) \
-  X(glDeleteLists) X(glDeleteTextures) X(glDepthFunc) X(glDepthMask) X(glDisable) \
-  X(glDisableClientState) X(glDrawArrays) X(glDrawElements) X(glEnable) \
-  X(glEnableClientState) X(glEnd) X(glEndList) X(glFinish) X(glFlush) X(glFogf) \
-  X(glFogfv) X(glFogi) X(glFrontFace) X(glGenLists) X(glGenTextures) X(glGetError) \
-  X(glGetFloatv) X(glGetIntegerv) X(glGetString) X(glGetTexEnviv) X(glGetTexImage) X(glHint) \
-  X(glIsTexture) X(glLineWidth) X(glListBase) X(glLoadIdentity) X(glLoadMatrixf) \
-  X(glMatrixMode) X(glMultMatrixf) X(glNewList) X(glNormal3f) X(glNormalPointer) \
-  X(glOrtho) X(glPixelStorei) X(glPolygonMode) X(glPolygonOffset) X(glPopAttrib) \
-  X(glPopClientAttrib) X(glPopMatrix) X(glPushAttrib) X(glPushClientAttrib) \
-  X(glPushMatrix) X(glRasterPos2f) X(glRasterPos2i) X(glReadPixels) X(glRotatef) \
-  X(glScalef) X(glScissor) X(glShadeModel) X(glTexCoord2f) X(glTexCoordPointer) \
-  X(glTexEnvf) X(glTexEnvfv) X(glTexEnvi) X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
-  X(glTranslatef) X(glVertex2f) X(glVertex2i) X(glVertex3f) X(glVertex3fv) \
-  X(glVertexPointer) X(glViewport) X(glBitmap) X(glPixelZoom) X(glDrawPixels) \
-  X(glRasterPos3f) X(glLineStipple) X(glPointSize) X(glTexCoord2fv) X(glColor3fv) \
-  X(glColor4fv) X(glIsEnabled) X(glGetTexLevelParameteriv) X(glMaterialf) X(glMaterialfv)
+  X(glAlphaFunc) \
+  X(glBegin) X(glBindTexture) X(glBlendFunc) X(glCallLists) X(glClear) X(glClearColor) X( \
+      glClearDepth) X(glClearStencil) X(glColor3f) X(glColor4f) X(glColor4ub) X(glColorMask) \
+      X(glColorPointer) X(glCopyTexImage2D) X(glCullFace) X(glDeleteLists) X(glDeleteTextures) X( \
+          glDepthFunc) X(glDepthMask) X(glDisable) X(glDisableClientState) X(glDrawArrays) \
+          X(glDrawElements) X(glEnable) X(glEnableClientState) X(glEnd) X(glEndList) X( \
+              glFinish) X(glFlush) X(glFogf) X(glFogfv) X(glFogi) X(glFrontFace) X(glGenLists) \
+              X(glGenTextures) X(glGetError) X(glGetFloatv) X(glGetIntegerv) X(glGetString) X( \
+                  glGetTexEnviv) X(glGetTexImage) X(glHint) X(glIsTexture) X(glLineWidth) \
+                  X(glListBase) X(glLoadIdentity) X(glLoadMatrixf) X(glMatrixMode) X( \
+                      glMultMatrixf) X(glNewList) X(glNormal3f) X(glNormalPointer) X(glOrtho) \
+                      X(glPixelStorei) X(glPolygonMode) X(glPolygonOffset) X(glPopAttrib) X( \
+                          glPopClientAttrib) X(glPopMatrix) X(glPushAttrib) X(glPushClientAttrib) \
+                          X(glPushMatrix) X(glRasterPos2f) X(glRasterPos2i) X(glReadPixels) X( \
+                              glRotatef) X(glScalef) X(glScissor) X(glShadeModel) X(glTexCoord2f) \
+                              X(glTexCoordPointer) X(glTexEnvf) X(glTexEnvfv) X(glTexEnvi) \
+                                  X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) \
+                                      X(glTranslatef) X(glVertex2f) X(glVertex2i) X(glVertex3f) \
+                                          X(glVertex3fv) X(glVertexPointer) X(glViewport) \
+                                              X(glBitmap) X(glPixelZoom) X(glDrawPixels) \
+                                                  X(glRasterPos3f) X(glLineStipple) X(glPointSize) \
+                                                      X(glTexCoord2fv) X(glColor3fv) X(glColor4fv) \
+                                                          X(glIsEnabled) \
+                                                              X(glGetTexLevelParameteriv) \
+                                                                  X(glMaterialf) X(glMaterialfv)
 
 // Functions from later versions and extensions; null when absent.
 #define VX_GL_OPTIONAL_FUNCTIONS(X) \
@@ -73,8 +79,9 @@
   X(glUniform1i, PFNGLUNIFORM1IPROC)
 
 // GLU, from libGLU.
-#define VX_GLU_FUNCTIONS(X) X(gluPerspective) X(gluBuild2DMipmaps) X(gluErrorString) \
-  X(gluLookAt) X(gluOrtho2D) X(gluScaleImage)
+#define VX_GLU_FUNCTIONS(X) \
+  X(gluPerspective) \
+  X(gluBuild2DMipmaps) X(gluErrorString) X(gluLookAt) X(gluOrtho2D) X(gluScaleImage)
 
 namespace vx::gl {
 
@@ -88,10 +95,10 @@ VX_GLU_FUNCTIONS(VX_DECLARE_CORE)
 
 // Versions and extensions of the current context, filled by BindGLEntryPoints.
 struct GLInfo {
-  int major = 0, minor = 0;          // around the first "." of GL_VERSION
+  int major = 0, minor = 0;  // around the first "." of GL_VERSION
   int gluMajor = 0, gluMinor = 0;
   std::string vendor, renderer, version;
-  std::string extensions;            // GL_EXTENSIONS, blank separated
+  std::string extensions;  // GL_EXTENSIONS, blank separated
 };
 const GLInfo& Info();
 

@@ -51,29 +51,61 @@ struct TGLState {
   float offsetFactor = 0.0f, offsetUnits = 0.0f;
   bool colourMask = true;  // all four channels
 
-  TGLState& Blend(bool on) { blend = on; fields |= kBlend; return *this; }
+  TGLState& Blend(bool on) {
+    blend = on;
+    fields |= kBlend;
+    return *this;
+  }
   TGLState& BlendFunc(uint32_t src, uint32_t dst) {
     blendSrc = src, blendDst = dst;
     fields |= kBlendFunc;
     return *this;
   }
-  TGLState& DepthTest(bool on) { depthTest = on; fields |= kDepthTest; return *this; }
-  TGLState& DepthFunc(uint32_t f) { depthFunc = f; fields |= kDepthFunc; return *this; }
-  TGLState& DepthMask(bool on) { depthMask = on; fields |= kDepthMask; return *this; }
-  TGLState& AlphaTest(bool on) { alphaTest = on; fields |= kAlphaTest; return *this; }
+  TGLState& DepthTest(bool on) {
+    depthTest = on;
+    fields |= kDepthTest;
+    return *this;
+  }
+  TGLState& DepthFunc(uint32_t f) {
+    depthFunc = f;
+    fields |= kDepthFunc;
+    return *this;
+  }
+  TGLState& DepthMask(bool on) {
+    depthMask = on;
+    fields |= kDepthMask;
+    return *this;
+  }
+  TGLState& AlphaTest(bool on) {
+    alphaTest = on;
+    fields |= kAlphaTest;
+    return *this;
+  }
   TGLState& AlphaFunc(uint32_t f, float ref) {
     alphaFunc = f, alphaRef = ref;
     fields |= kAlphaFunc;
     return *this;
   }
-  TGLState& Cull(bool on) { cull = on; fields |= kCull; return *this; }
-  TGLState& CullFace(uint32_t face) { cullFace = face; fields |= kCullFace; return *this; }
+  TGLState& Cull(bool on) {
+    cull = on;
+    fields |= kCull;
+    return *this;
+  }
+  TGLState& CullFace(uint32_t face) {
+    cullFace = face;
+    fields |= kCullFace;
+    return *this;
+  }
   TGLState& PolygonOffset(float factor, float units) {
     offsetFactor = factor, offsetUnits = units;
     fields |= kPolygonOffset;
     return *this;
   }
-  TGLState& ColourMask(bool on) { colourMask = on; fields |= kColourMask; return *this; }
+  TGLState& ColourMask(bool on) {
+    colourMask = on;
+    fields |= kColourMask;
+    return *this;
+  }
 };
 
 // The setter's own state, one instance owned by gl_state_setter.cpp.

@@ -19,8 +19,8 @@ int32_t THiResTimer::Tick() {
   if (fixedStep > 0.0) {
     frameTime = fixedStep;
   } else {
-    frameTime = frequency > 0 ? static_cast<double>(now - lastCount) / static_cast<double>(frequency)
-                              : 0.0;
+    frameTime =
+        frequency > 0 ? static_cast<double>(now - lastCount) / static_cast<double>(frequency) : 0.0;
   }
   elapsed += frameTime;
   lastCount = now;

@@ -102,10 +102,10 @@ void* GLUProcAddress(const char* name);
 
 enum class EventType {
   None,
-  Quit,             // the quit message: a signal, or posted by PostQuit
-  GLWindowClose,    // the OpenGL window's close box
-  GLWindowResize,   // new client size in a, b
-  KeyDown,          // virtual key in a
+  Quit,            // the quit message: a signal, or posted by PostQuit
+  GLWindowClose,   // the OpenGL window's close box
+  GLWindowResize,  // new client size in a, b
+  KeyDown,         // virtual key in a
   KeyUp,
   MouseButtonDown,  // a = 0 right, 1 left (the design's flag order)
   TextInput,        // typed text (UTF-8) in text

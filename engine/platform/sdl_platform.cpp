@@ -25,7 +25,8 @@ bool gGLLibraryLoaded = false;
 bool gInitialised = false;
 bool gDisplayModeChanged = false;
 bool gGoneReported = false;
-bool gGLWindowLeft = false;  // a window destroyed from outside, not handed back to SDL  // the close of a window destroyed from outside was reported
+bool gGLWindowLeft =
+    false;  // a window destroyed from outside, not handed back to SDL  // the close of a window destroyed from outside was reported
 
 bool DriverIsHeadless() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -199,9 +200,7 @@ bool LoadGLLibrary(std::string& error) {
 
 void* GLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
-void* GLUProcAddress(const char* name) {
-  return gGLULibrary ? dlsym(gGLULibrary, name) : nullptr;
-}
+void* GLUProcAddress(const char* name) { return gGLULibrary ? dlsym(gGLULibrary, name) : nullptr; }
 
 bool CreateGLWindowHandle(const GLWindowRequest& request, std::string& error) {
   const int channel = request.colourBits >= 24 ? 8 : 5;
@@ -389,54 +388,94 @@ int VirtualKeyFromSDL(int key, int scancode) {
   if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
   if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 97 + (key - SDLK_KP_1);
   switch (key) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_BACKSPACE:
+      return 8;
+    case SDLK_TAB:
+      return 9;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kVirtualKeyReturn;
+    case SDLK_KP_ENTER:
+      return kVirtualKeyReturn;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
+    case SDLK_RSHIFT:
+      return 16;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
+    case SDLK_RCTRL:
+      return 17;
     case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return kVirtualKeyEscape;
-    case SDLK_SPACE: return 32;
-    case SDLK_PAGEUP: return 33;
-    case SDLK_PAGEDOWN: return 34;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return kVirtualKeyLeft;
-    case SDLK_UP: return kVirtualKeyUp;
-    case SDLK_RIGHT: return kVirtualKeyRight;
-    case SDLK_DOWN: return kVirtualKeyDown;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    default: break;
+    case SDLK_RALT:
+      return 18;
+    case SDLK_PAUSE:
+      return 19;
+    case SDLK_CAPSLOCK:
+      return 20;
+    case SDLK_ESCAPE:
+      return kVirtualKeyEscape;
+    case SDLK_SPACE:
+      return 32;
+    case SDLK_PAGEUP:
+      return 33;
+    case SDLK_PAGEDOWN:
+      return 34;
+    case SDLK_END:
+      return 35;
+    case SDLK_HOME:
+      return 36;
+    case SDLK_LEFT:
+      return kVirtualKeyLeft;
+    case SDLK_UP:
+      return kVirtualKeyUp;
+    case SDLK_RIGHT:
+      return kVirtualKeyRight;
+    case SDLK_DOWN:
+      return kVirtualKeyDown;
+    case SDLK_INSERT:
+      return 45;
+    case SDLK_DELETE:
+      return 46;
+    case SDLK_KP_0:
+      return 96;
+    case SDLK_KP_MULTIPLY:
+      return 106;
+    case SDLK_KP_PLUS:
+      return 107;
+    case SDLK_KP_MINUS:
+      return 109;
+    case SDLK_KP_PERIOD:
+      return 110;
+    case SDLK_KP_DIVIDE:
+      return 111;
+    default:
+      break;
   }
   // Punctuation by position, as the OEM codes of a Windows keyboard: the key
   // left of 1 is 223 so that it opens the console on every layout.
   switch (scancode) {
-    case SDL_SCANCODE_GRAVE: return 223;
-    case SDL_SCANCODE_APOSTROPHE: return 222;
-    case SDL_SCANCODE_SEMICOLON: return 186;
-    case SDL_SCANCODE_EQUALS: return 187;
-    case SDL_SCANCODE_COMMA: return 188;
-    case SDL_SCANCODE_MINUS: return 189;
-    case SDL_SCANCODE_PERIOD: return 190;
-    case SDL_SCANCODE_SLASH: return 191;
-    case SDL_SCANCODE_LEFTBRACKET: return 219;
-    case SDL_SCANCODE_BACKSLASH: return 220;
-    case SDL_SCANCODE_RIGHTBRACKET: return 221;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 226;
-    default: return 0;
+    case SDL_SCANCODE_GRAVE:
+      return 223;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 222;
+    case SDL_SCANCODE_SEMICOLON:
+      return 186;
+    case SDL_SCANCODE_EQUALS:
+      return 187;
+    case SDL_SCANCODE_COMMA:
+      return 188;
+    case SDL_SCANCODE_MINUS:
+      return 189;
+    case SDL_SCANCODE_PERIOD:
+      return 190;
+    case SDL_SCANCODE_SLASH:
+      return 191;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 219;
+    case SDL_SCANCODE_BACKSLASH:
+      return 220;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 221;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return 226;
+    default:
+      return 0;
   }
 }
 

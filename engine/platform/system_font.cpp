@@ -139,9 +139,8 @@ void SetEmptyGlyph(TSystemFont& font, int code, float advance) {
   font.glyphs[code].advance = advance;
 }
 
-void SetGlyph(TSystemFont& font, std::vector<TGlyphPixels>& pixels, int code, int width,
-              int height, float xOrigin, float yOrigin, float advance,
-              std::vector<uint8_t> rowsBottomFirst) {
+void SetGlyph(TSystemFont& font, std::vector<TGlyphPixels>& pixels, int code, int width, int height,
+              float xOrigin, float yOrigin, float advance, std::vector<uint8_t> rowsBottomFirst) {
   TGlyphBox& box = font.glyphs[code];
   box = TGlyphBox{};
   box.advance = advance;

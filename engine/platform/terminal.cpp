@@ -15,13 +15,13 @@ namespace vx::platform {
 
 namespace {
 
-std::string gPending;     // bytes read but not yet a complete line
-size_t gSearched = 0;     // bytes of gPending known to hold no line break
+std::string gPending;  // bytes read but not yet a complete line
+size_t gSearched = 0;  // bytes of gPending known to hold no line break
 bool gInputOpen = true;
 // A line longer than this keeps its start; the rest up to its line break is
 // dropped (the console cuts lines far shorter).
 constexpr size_t kMaxPendingLine = size_t{1} << 20;
-bool gDropping = false;   // dropping the rest of an overlong line
+bool gDropping = false;  // dropping the rest of an overlong line
 
 }  // namespace
 
@@ -72,7 +72,8 @@ bool TerminalReadLine(std::string& line) {
       } else {
         gPending.append(got);
       }
-      if (gPending.size() > kMaxPendingLine && gPending.find('\n', gSearched) == std::string::npos) {
+      if (gPending.size() > kMaxPendingLine &&
+          gPending.find('\n', gSearched) == std::string::npos) {
         gPending.resize(kMaxPendingLine);
         gSearched = kMaxPendingLine;
         gDropping = true;

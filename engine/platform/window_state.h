@@ -16,8 +16,8 @@ namespace vx {
 // One key press or typed character, in the order the window received them:
 // the console edits its line from these, so fast typing keeps its order.
 struct TTypedInput {
-  int key = 0;    // virtual key of a key press; 0 for a character
-  char ch = 0;    // a typed printable ASCII character
+  int key = 0;  // virtual key of a key press; 0 for a character
+  char ch = 0;  // a typed printable ASCII character
 };
 
 struct TWindowState {
@@ -28,7 +28,7 @@ struct TWindowState {
   uint8_t keyState[256] = {};
   uint8_t mouseButtons[2] = {};
   std::vector<TTypedInput> typed;  // since the last frame that read it
-  int fieldOfView = 45;  // degrees, from Cg_Fov
+  int fieldOfView = 45;            // degrees, from Cg_Fov
   float nearPlane = 4.0f;
   float farPlane = 4000.0f;
   bool compiledVertexArrays = false;  // GL_EXT_compiled_vertex_array present

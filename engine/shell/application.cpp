@@ -83,7 +83,8 @@ void PollTerminal() {
 // The window system's connection is gone: nothing on screen can be used, but
 // the variables are saved as a quit would save them.
 void ConnectionLost() {
-  platform::TerminalWriteLine("   The window system closed the connection; the settings are saved.");
+  platform::TerminalWriteLine(
+      "   The window system closed the connection; the settings are saved.");
   if (EngineInitialised) SaveVariables();
 }
 

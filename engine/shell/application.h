@@ -15,14 +15,14 @@
 namespace vx {
 
 struct ApplicationOptions {
-  std::string baseFolder;               // empty: chosen as below
+  std::string baseFolder;  // empty: chosen as below
   // Where the base folder is chosen when none is given (the program's own
   // folder, or the per-user one for an installed program); empty: the
   // running program's places.
   std::optional<platform::BaseFolderPlaces> basePlaces;
-  std::vector<std::string> arguments;   // command-line parameters 1..n
-  bool consoleWindow = true;            // the desktop console window
-  bool terminalInput = true;            // execute lines read from standard input
+  std::vector<std::string> arguments;  // command-line parameters 1..n
+  bool consoleWindow = true;           // the desktop console window
+  bool terminalInput = true;           // execute lines read from standard input
 };
 
 // The console window's creation and show: the start-up runs 100 ms later.
@@ -38,9 +38,9 @@ void FormClose();
 // Releases the windows and the platform layer at program exit.
 void ApplicationExit();
 
-bool StartupDone();       // the start-up sequence has run (successfully or not)
+bool StartupDone();  // the start-up sequence has run (successfully or not)
 bool ApplicationEnded();
-bool StartupFailed();     // the start-up stopped early; the program exits with 1
+bool StartupFailed();  // the start-up stopped early; the program exits with 1
 
 int RunApplication(int argc, char** argv);
 

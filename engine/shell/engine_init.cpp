@@ -38,9 +38,7 @@
 
 namespace vx {
 
-
 namespace {
-
 
 std::vector<std::string> ExtensionNames();
 
@@ -100,7 +98,6 @@ void RegisterSubsystemHooks() {
 
 }  // namespace
 
-
 void ReadGameInfo() {
   const std::string keptIntro = GameInfo.introCinematic;
   GameInfo = TGameInfo{};
@@ -116,8 +113,10 @@ void ReadGameInfo() {
   GameInfo.gameType = ini.ReadInteger("Main", "Type", 1);
   const std::string based = ini.ReadString("Main", "Based", "");
   // Like the game folder, the based-on folder is a folder beside the engine.
-  if (based.empty() || IsFolderName(based)) BasedOnFolder = based;
-  else EngineLog("Based= ignored, not a folder name: " + based);
+  if (based.empty() || IsFolderName(based))
+    BasedOnFolder = based;
+  else
+    EngineLog("Based= ignored, not a folder name: " + based);
   GameInfo.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
   GameInfo.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
   GameInfo.cursor = ini.ReadString("Main", "Cursor", "");
@@ -221,15 +220,15 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   // A newcomer learns at once what is missing or what to type.
   if (!GameFolderExists("Main"))
-    AddStartupNotice("No Main folder beside the engine (" + BaseFolder + "/Main with a liblist.gam).");
-  if (ListGameLevels().empty())
-  {
+    AddStartupNotice("No Main folder beside the engine (" + BaseFolder +
+                     "/Main with a liblist.gam).");
+  if (ListGameLevels().empty()) {
     AddStartupNotice("No levels found in " + BaseFolder + "/" + GameFolderName() +
                      " nor in the folders it builds on.");
-    AddStartupNotice("Install openarena-data, or point Main at a Quake III-format game folder (its "
-                     ".pk3 archives or a maps folder, with a liblist.gam).");
-  }
-  else if (!PendingMapChange.pending)
+    AddStartupNotice(
+        "Install openarena-data, or point Main at a Quake III-format game folder (its "
+        ".pk3 archives or a maps folder, with a liblist.gam).");
+  } else if (!PendingMapChange.pending)
     LogHowToLoadALevel();
 
   glEnable(GL_POLYGON_OFFSET_FILL);

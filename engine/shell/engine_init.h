@@ -11,7 +11,6 @@
 
 namespace vx {
 
-
 void ReadGameInfo();
 // The program's arguments, each taken whole ("-game", "my mod", "-map", ...).
 void ParseCommandLine(const std::vector<std::string>& arguments);

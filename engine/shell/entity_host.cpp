@@ -64,8 +64,8 @@ class TEngineEntityHost final : public TEntityHost {
   }
   TCamera* FlightCamera() override { return Camera.get(); }
 
-  void RequestLevelChange(const std::string& map, const std::string& spawnTarget,
-                          bool usePosition, const Vec3& position) override {
+  void RequestLevelChange(const std::string& map, const std::string& spawnTarget, bool usePosition,
+                          const Vec3& position) override {
     TMapChangeStuff& change = PendingMapChange;
     change.pending = true;
     change.mapName = map;
@@ -185,8 +185,8 @@ void ResetEntitiesOnly() {
 }  // namespace
 
 void RegisterEntityHooks() {
-  RegisterEngineHook({"entities", InitEntities, ShutdownEntities, RunEntityFrame,
-                      FrameSlot::kAfterPlayerMove});
+  RegisterEngineHook(
+      {"entities", InitEntities, ShutdownEntities, RunEntityFrame, FrameSlot::kAfterPlayerMove});
   RegisterLevelListener({"entities", nullptr, ResetLevelEntities});
 }
 

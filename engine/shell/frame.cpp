@@ -45,7 +45,6 @@
 
 namespace vx {
 
-
 namespace {
 
 bool gPointerTaken = false;
@@ -237,9 +236,8 @@ void DrawHUD() {
   if (!console.open && !CinematicDrawn && FrameVars.debug) {
     if (Camera) {
       const Vec3& p = Camera->Position;
-      console.DrawCell(1, 2,
-                       " POS: ( " + HudNumber(p.x) + " " + HudNumber(p.y) + " " + HudNumber(p.z) +
-                           " )");
+      console.DrawCell(
+          1, 2, " POS: ( " + HudNumber(p.x) + " " + HudNumber(p.y) + " " + HudNumber(p.z) + " )");
     }
     console.DrawRight(2, InWater ? "INWATER" : OnLadder ? "INLADDER" : "Normal Air/Ground");
     if (Camera) {
@@ -276,7 +274,9 @@ void DrawHUD() {
   }
 }
 
-void ClearFrameBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
+void ClearFrameBuffers() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
 
 void RenderFrame() {
   CopyFrameVariables();
@@ -301,8 +301,10 @@ void RenderFrame() {
     }
     Camera->Move(Timer ? Timer->frameTime : 0.0);
   }
-  if (LevelFog.On && FrameVars.fog) glEnable(GL_FOG);
-  else glDisable(GL_FOG);
+  if (LevelFog.On && FrameVars.fog)
+    glEnable(GL_FOG);
+  else
+    glDisable(GL_FOG);
   if (MapLoaded && Level && Camera) {
     // Level and camera scripts: a map change they request with no delay
     // loads at once and ends the frame.

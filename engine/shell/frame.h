@@ -52,7 +52,7 @@ void ForgetPointerMotion();
 // the key bindings (console/bindings.h): these are their default keys.
 inline constexpr int kKeyScreenshot = 123;  // F12
 inline constexpr int kKeyConsole = 223;     // the key left of 1
-inline constexpr int kKeyPause = 80;  // P
+inline constexpr int kKeyPause = 80;        // P
 inline constexpr int kKeyEscape = 27;
 inline constexpr int kKeyForward = 87;  // W
 inline constexpr int kKeyBack = 83;     // S

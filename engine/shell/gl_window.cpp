@@ -14,7 +14,6 @@
 
 namespace vx {
 
-
 namespace {
 
 // A tap shorter than a frame would otherwise be lost: its key-up message is
@@ -79,8 +78,8 @@ bool CreateGLWindow() {
     return Fail("Unable to activate OpenGL rendering context");
   if (!gl::BindGLEntryPoints(error)) return Fail(error);
   EngineLog("OpenGL Rendering Context Activated...");
-  CompiledVertexArrays = gl::GLHas("GL_EXT_compiled_vertex_array") && glLockArraysEXT &&
-                         glUnlockArraysEXT;
+  CompiledVertexArrays =
+      gl::GLHas("GL_EXT_compiled_vertex_array") && glLockArraysEXT && glUnlockArraysEXT;
   ResizeGLScene(WindowWidth, WindowHeight);
   EngineLog("Finished");
   EngineLog("");

@@ -93,8 +93,8 @@ void LoadPicture(const std::string& path, uint32_t& texture) {
 }
 
 void LoadLoadingPictures(const std::string& name) {
-  std::string shot = FindPicture({"/levelshots/" + name, "gfx/menus/levelshots/" + name,
-                                  "sysimg/mapshots/" + name});
+  std::string shot = FindPicture(
+      {"/levelshots/" + name, "gfx/menus/levelshots/" + name, "sysimg/mapshots/" + name});
   if (shot.empty())
     shot = FindPicture({"/levelshots/unknownmap", "gfx/menus/levelshots/unknownmap"});
   LoadPicture(shot, LevelShotTexture);
@@ -212,8 +212,7 @@ void DrawLoadingProgress(float percent) {
   const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
   DrawColouredQuad({0.0f, 0.0f, 0.0f}, w / 4.0f - 1.0f, 36.0f, w / 2.0f + 2.0f, 15.0f, 1.0f);
   DrawColouredQuad({0.5f, 0.5f, 0.5f}, w / 4.0f - 1.0f, 11.0f, w / 2.0f + 2.0f, 26.0f, 1.0f);
-  DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f,
-                   1.0f);
+  DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f, 1.0f);
 
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -251,8 +250,9 @@ void LogHowToLoadALevel() {
 void LogNoGameData() {
   EngineLog("No levels found in " + BaseFolder + "/" + GameFolderName() +
             " nor in the folders it builds on.");
-  EngineLog("Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
-            "archives or a maps folder, with a liblist.gam).");
+  EngineLog(
+      "Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
+      "archives or a maps folder, with a liblist.gam).");
 }
 
 void CloseMap() {
@@ -337,7 +337,8 @@ void LoadMap() {
   }
 
   Cvars.SetVariableByIndex(MapName, "");
-  if (!textMap) for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
+  if (!textMap)
+    for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
   LoadingProgress.draw = DrawLoadingProgress;
   LoadLevel(source);
   LoadingProgress.draw = nullptr;

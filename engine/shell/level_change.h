@@ -38,7 +38,7 @@ struct TMapChangeStuff {
   float position[3] = {0, 0, 0};
   bool usePosition = false;
   bool pending = false;
-  float delay = 0.0f;       // seconds to wait
+  float delay = 0.0f;  // seconds to wait
   bool isMapFile = false;
   bool openMainMenuAfter = false;
 };

@@ -22,8 +22,8 @@ namespace {
 // Two decimals in their shortest form.
 std::string Short(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
 
-#define VX_BUTTON(field)                                               \
-  void Press_##field(const TCommandArgs&) { PlayerButtons.field = true; }      \
+#define VX_BUTTON(field) \
+  void Press_##field(const TCommandArgs&) { PlayerButtons.field = true; } \
   void Release_##field(const TCommandArgs&) { PlayerButtons.field = false; }
 VX_BUTTON(forward)
 VX_BUTTON(back)

@@ -134,8 +134,7 @@ void DrawFadeAndLetterbox() {
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
   if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
   float bar = 0.0f, alpha = 0.0f;
-  if (!StepLetterbox(Scripts.Letterbox, FrameVars.cutsceneTime, FrameSeconds(), height, bar,
-                     alpha))
+  if (!StepLetterbox(Scripts.Letterbox, FrameVars.cutsceneTime, FrameSeconds(), height, bar, alpha))
     return;
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);
@@ -145,10 +144,10 @@ void DrawFadeAndLetterbox() {
 }  // namespace
 
 void RegisterScriptHooks() {
-  RegisterEngineHook({"scripts", InitScripts, ShutdownScripts, RunScriptFrame,
-                      FrameSlot::kBeforePlayerMove});
-  RegisterEngineHook({"script fades", nullptr, nullptr, DrawFadeAndLetterbox,
-                      FrameSlot::kScreenFade});
+  RegisterEngineHook(
+      {"scripts", InitScripts, ShutdownScripts, RunScriptFrame, FrameSlot::kBeforePlayerMove});
+  RegisterEngineHook(
+      {"script fades", nullptr, nullptr, DrawFadeAndLetterbox, FrameSlot::kScreenFade});
 }
 
 void StopLevelScripts() {

@@ -35,8 +35,9 @@ namespace {
 
 void CmdPos(const TCommandArgs& args) {
   if (args.HasArgument()) {
-    EngineLog("pos takes no arguments: it puts the player back at the start; setviewpos <x> <y> "
-              "<z> [yaw] puts the player at a position");
+    EngineLog(
+        "pos takes no arguments: it puts the player back at the start; setviewpos <x> <y> "
+        "<z> [yaw] puts the player at a position");
     return;
   }
   ResetPlayerToStart();

@@ -120,7 +120,8 @@ double Aspect() { return WindowHeight > 0 ? static_cast<double>(WindowWidth) / W
 // Cg_Fov is vertical; players of other games think in horizontal degrees.
 void CmdHFov(const TCommandArgs& args) {
   const double vertical = std::clamp(static_cast<double>(FieldOfView), 1.0, 179.0);
-  const double horizontal = 2.0 * std::atan(std::tan(vertical * kRadians / 2.0) * Aspect()) / kRadians;
+  const double horizontal =
+      2.0 * std::atan(std::tan(vertical * kRadians / 2.0) * Aspect()) / kRadians;
   if (!args.HasArgument()) {
     EngineLog("Horizontal field of view " + FloatToText(std::round(horizontal)) + " (Cg_Fov " +
               std::to_string(FieldOfView) + " vertical, at " + std::to_string(WindowWidth) + "x" +
@@ -160,8 +161,8 @@ void ApplyVideoVariables() {
 }
 
 void DrawBrightness() {
-  const float b = std::clamp(std::isfinite(FrameVars.brightness) ? FrameVars.brightness : 1.0f,
-                             0.25f, 4.0f);
+  const float b =
+      std::clamp(std::isfinite(FrameVars.brightness) ? FrameVars.brightness : 1.0f, 0.25f, 4.0f);
   if (std::fabs(b - 1.0f) < 0.001f) return;
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
@@ -206,8 +207,10 @@ void DrawCrosshair() {
   const bool cross = kind != 2, dot = kind >= 2;
   for (int pass = 0; pass < 2; ++pass) {
     const float grow = pass == 0 ? 1.0f : 0.0f;
-    if (pass == 0) glColor3f(0.0f, 0.0f, 0.0f);
-    else glColor3f(1.0f, 1.0f, 1.0f);
+    if (pass == 0)
+      glColor3f(0.0f, 0.0f, 0.0f);
+    else
+      glColor3f(1.0f, 1.0f, 1.0f);
     if (cross) {
       Quad(cx - 8 - grow, cy - grow, 5 + 2 * grow, 1 + 2 * grow);
       Quad(cx + 4 - grow, cy - grow, 5 + 2 * grow, 1 + 2 * grow);

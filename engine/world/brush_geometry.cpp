@@ -40,9 +40,7 @@ Vec3 ToWorld(const TDVec3& p) {
 }
 
 // Texture coordinates stay finite as floats whatever the matrix holds.
-float TexCoordFloat(double value) {
-  return static_cast<float>(std::clamp(value, -1e9, 1e9));
-}
+float TexCoordFloat(double value) { return static_cast<float>(std::clamp(value, -1e9, 1e9)); }
 
 // A square on the plane around the point nearest the origin, wound
 // clockwise seen from the front.
@@ -210,11 +208,16 @@ void BuildPatch(TD3Map& map, TD3Primative& patch) {
 
 const char* BrushFaultText(TBrushFault fault) {
   switch (fault) {
-    case TBrushFault::kNone: return "none";
-    case TBrushFault::kTooFewPlanes: return "fewer than four planes";
-    case TBrushFault::kSameFacing: return "two planes face the same way";
-    case TBrushFault::kOutsideWorld: return "a plane lies outside the world";
-    case TBrushFault::kEnclosesNothing: return "its planes enclose nothing";
+    case TBrushFault::kNone:
+      return "none";
+    case TBrushFault::kTooFewPlanes:
+      return "fewer than four planes";
+    case TBrushFault::kSameFacing:
+      return "two planes face the same way";
+    case TBrushFault::kOutsideWorld:
+      return "a plane lies outside the world";
+    case TBrushFault::kEnclosesNothing:
+      return "its planes enclose nothing";
   }
   return "unknown";
 }

@@ -13,7 +13,6 @@ namespace vx {
 
 namespace {
 
-
 // A whole number with optional blanks around it; anything else is 0.
 int32_t TextToInteger(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -225,7 +224,6 @@ void StoreKey(TBSPEntity& entity, const std::string& key, const std::string& raw
 }
 
 }  // namespace
-
 
 TBSPEntity ParseEntityBlock(const std::vector<std::string>& lines, size_t first, size_t last) {
   TBSPEntity entity;

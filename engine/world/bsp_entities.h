@@ -142,5 +142,4 @@ TEntityText ParseEntities(std::string_view lump);
 // '}') into a new entity.
 TBSPEntity ParseEntityBlock(const std::vector<std::string>& lines, size_t first, size_t last);
 
-
 }  // namespace vx

@@ -50,7 +50,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 // A texture or effect name of the file: up to 64 bytes, ends at a zero.
 std::string FileName64(const char (&name)[bsp::kNameSize]) {
   const void* zero = std::memchr(name, 0, bsp::kNameSize);

@@ -128,12 +128,12 @@ struct TBSPTextureInfo {
   int32_t surfaceFlags = 0;  // the file's, or the shader's when it has one
   int32_t contentFlags = 0;
   int32_t fileSurfaceFlags = 0;  // as the level compiler wrote them (0x80: not drawn)
-  int32_t shader = -1;  // level shader index, -1 when the name has no shader
+  int32_t shader = -1;           // level shader index, -1 when the name has no shader
 };
 
 struct TBSPFog {
-  std::string name;     // the effect's shader name, lower case, '\' separated
-  int32_t shader = -1;  // -1 when no shader of that name is loaded
+  std::string name;          // the effect's shader name, lower case, '\' separated
+  int32_t shader = -1;       // -1 when no shader of that name is loaded
   int32_t brush = -1;        // the fog brush; -1 for a fog that fills the level
   int32_t visibleSide = -1;  // the brush side the fog is seen through, -1 for none
   TFogVolume volume;         // the shader's fog with the visible side's plane

@@ -221,8 +221,10 @@ void TCamera::ApplyView() {
 Vec3 TCamera::GetEyePosition() const {
   if (ViewerMode) {
     float m[16];
-    if (HaveGL()) glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    else ViewMatrix(m);
+    if (HaveGL())
+      glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    else
+      ViewMatrix(m);
     return {m[12], m[13], m[14]};
   }
   if (Scripted) return ScriptPosition;

@@ -113,7 +113,8 @@ class TBoxTrace {
     const Vec3& b = result.End;
     double enter = -1.0, leave = 1.0;
     Vec3 enterNormal{};
-    const float starts[6] = {a.x - hi.x, lo.x - a.x, a.y - hi.y, lo.y - a.y, a.z - hi.z, lo.z - a.z};
+    const float starts[6] = {a.x - hi.x, lo.x - a.x, a.y - hi.y,
+                             lo.y - a.y, a.z - hi.z, lo.z - a.z};
     const float ends[6] = {b.x - hi.x, lo.x - b.x, b.y - hi.y, lo.y - b.y, b.z - hi.z, lo.z - b.z};
     const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (int i = 0; i < 6; ++i) {
@@ -170,8 +171,7 @@ class TBoxTrace {
       const TBSPPlane& plane = level_.planes[static_cast<size_t>(side.plane)];
       const Vec3& N = plane.normal;
       // The box corner that meets the plane first.
-      const Vec3 corner{N.x < 0.0f ? E.x : -E.x, N.y < 0.0f ? E.y : -E.y,
-                        N.z < 0.0f ? E.z : -E.z};
+      const Vec3 corner{N.x < 0.0f ? E.x : -E.x, N.y < 0.0f ? E.y : -E.y, N.z < 0.0f ? E.z : -E.z};
       const double dist = plane.distance - Dot(corner, N);
       const double s = Dot(result.Start, N) - dist;
       const double e = Dot(result.End, N) - dist;
@@ -460,9 +460,10 @@ void DrawLiquidTint() {
     Vec3 colour;
     float alpha;
   };
-  static constexpr TTint kTints[] = {
-      {{0.0f, 0.0f, 0.0f}, 0.0f}, {{0.1f, 0.3f, 0.5f}, 0.3f}, {{0.2f, 0.5f, 0.05f}, 0.45f},
-      {{0.9f, 0.25f, 0.0f}, 0.6f}};
+  static constexpr TTint kTints[] = {{{0.0f, 0.0f, 0.0f}, 0.0f},
+                                     {{0.1f, 0.3f, 0.5f}, 0.3f},
+                                     {{0.2f, 0.5f, 0.05f}, 0.45f},
+                                     {{0.9f, 0.25f, 0.0f}, 0.6f}};
   if (EyeLiquid <= kNoLiquid || EyeLiquid > kLava || !MapLoaded) return;
   const TTint& tint = kTints[EyeLiquid];
   DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(WindowWidth),
@@ -478,8 +479,8 @@ bool FindFreeSpot(const Vec3& position, const Vec3& extents, float reach, Vec3& 
   // floor belongs on top of it), then the sides and down.
   constexpr float kStep = 4.0f;
   for (float r = kStep; r <= reach; r += kStep) {
-    const Vec3 offsets[] = {{0, r, 0},  {r, 0, 0},  {-r, 0, 0}, {0, 0, r},  {0, 0, -r},
-                            {r, r, 0},  {-r, r, 0}, {0, r, r},  {0, r, -r}, {r, 0, r},
+    const Vec3 offsets[] = {{0, r, 0},  {r, 0, 0},  {-r, 0, 0},  {0, 0, r},  {0, 0, -r},
+                            {r, r, 0},  {-r, r, 0}, {0, r, r},   {0, r, -r}, {r, 0, r},
                             {-r, 0, r}, {r, 0, -r}, {-r, 0, -r}, {0, -r, 0}};
     for (const Vec3& offset : offsets) {
       const Vec3 p = position + offset;

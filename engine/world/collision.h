@@ -40,9 +40,9 @@ inline constexpr long double kWaterFallLimit = -10.0L;
 struct TTraceResult {
   float Fraction = 1.0f;  // part of the way that is free; 1 = nothing hit
   Vec3 Start;
-  Vec3 End;      // the requested end; after a hit, the point reached
-  Vec3 Extents;  // half-extents of the box
-  Vec3 Normal;   // plane that stopped the box; zero when nothing was hit
+  Vec3 End;               // the requested end; after a hit, the point reached
+  Vec3 Extents;           // half-extents of the box
+  Vec3 Normal;            // plane that stopped the box; zero when nothing was hit
   bool AllSolid = false;  // the box started and stayed inside a brush
   int32_t Leaf = -1;      // leaf of the brush that was hit
   int32_t Brush = -1;

@@ -21,8 +21,9 @@ namespace {
 
 // The fog volume of face `face`, or nullptr when it is drawn without fog.
 const TFogVolume* FaceFogVolume(const TQuake3BSP& level, const TBSPFace& face) {
-  if (level.fogs.empty() || face.effect < 0 || face.effect >= static_cast<int32_t>(level.fogs.size()) ||
-      FrameVars.simpleRender || !FrameVars.fog)
+  if (level.fogs.empty() || face.effect < 0 ||
+      face.effect >= static_cast<int32_t>(level.fogs.size()) || FrameVars.simpleRender ||
+      !FrameVars.fog)
     return nullptr;
   const TFogVolume& volume = level.fogs[static_cast<size_t>(face.effect)].volume;
   return volume.usable ? &volume : nullptr;
@@ -77,8 +78,8 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
     SetGLState(TGLState().Cull(false));
   ReserveStageScratch(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
-    FaceVertexScratch[static_cast<size_t>(i)] =
-        level.vertices[static_cast<size_t>(face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)])];
+    FaceVertexScratch[static_cast<size_t>(i)] = level.vertices[static_cast<size_t>(
+        face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)])];
   TBSPVertex* scratch = FaceVertexScratch.data();
   DeformVertices(shader, scratch, count, t);
   UseClientArrays();
@@ -142,9 +143,9 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
   if (!LogHasConsole()) return;
   const std::string last =
       LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
-  PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
-                     std::to_string(faceIndex) + " Shader: " + shader.Name + " ShaderID: " +
-                     std::to_string(shaderIndex) + " LastShader: " + last);
+  PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) +
+                         " Face:" + std::to_string(faceIndex) + " Shader: " + shader.Name +
+                         " ShaderID: " + std::to_string(shaderIndex) + " LastShader: " + last);
 }
 
 }  // namespace vx

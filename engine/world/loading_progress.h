@@ -15,7 +15,7 @@
 namespace vx {
 
 struct TLoadingProgress {
-  std::string message;  // the current stage, e.g. "Loading Faces"
+  std::string message;   // the current stage, e.g. "Loading Faces"
   float percent = 0.0f;  // 0..100, the value last reported
   void (*draw)(float percent) = nullptr;
 };

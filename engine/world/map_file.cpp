@@ -21,7 +21,15 @@ namespace {
 
 // ---- TMapTokens ----------------------------------------------------------------------
 
-enum class TTokenKind { kEnd, kOpenBrace, kCloseBrace, kOpenBracket, kCloseBracket, kQuoted, kWord };
+enum class TTokenKind {
+  kEnd,
+  kOpenBrace,
+  kCloseBrace,
+  kOpenBracket,
+  kCloseBracket,
+  kQuoted,
+  kWord
+};
 
 struct TToken {
   TTokenKind kind = TTokenKind::kEnd;
@@ -75,8 +83,8 @@ class TMapTokens {
         while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
       } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '*') {
         pos_ += 2;
-        while (pos_ < text_.size() && !(text_[pos_] == '*' && pos_ + 1 < text_.size() &&
-                                        text_[pos_ + 1] == '/')) {
+        while (pos_ < text_.size() &&
+               !(text_[pos_] == '*' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/')) {
           if (text_[pos_] == '\n') ++line_;
           ++pos_;
         }
@@ -95,10 +103,18 @@ class TMapTokens {
     const char c = text_[pos_];
     const size_t start = pos_;
     switch (c) {
-      case '{': token.kind = TTokenKind::kOpenBrace; break;
-      case '}': token.kind = TTokenKind::kCloseBrace; break;
-      case '(': token.kind = TTokenKind::kOpenBracket; break;
-      case ')': token.kind = TTokenKind::kCloseBracket; break;
+      case '{':
+        token.kind = TTokenKind::kOpenBrace;
+        break;
+      case '}':
+        token.kind = TTokenKind::kCloseBrace;
+        break;
+      case '(':
+        token.kind = TTokenKind::kOpenBracket;
+        break;
+      case ')':
+        token.kind = TTokenKind::kCloseBracket;
+        break;
       case '"': {
         const size_t end = text_.find_first_of("\"\n", start + 1);
         const size_t stop = end == std::string_view::npos ? text_.size() : end;
@@ -156,8 +172,11 @@ class TMapParser {
     for (;;) {
       const TToken token = tokens_.Next();
       switch (token.kind) {
-        case TTokenKind::kEnd: return;
-        case TTokenKind::kOpenBrace: ParseEntity(token.line); break;
+        case TTokenKind::kEnd:
+          return;
+        case TTokenKind::kOpenBrace:
+          ParseEntity(token.line);
+          break;
         case TTokenKind::kCloseBrace:
           Problem(token.line, "'}' without an open entity");
           break;
@@ -172,15 +191,14 @@ class TMapParser {
             break;
           }
           [[fallthrough]];
-        default: Problem(token.line, "unexpected '" + Shown(token.text) + "' outside an entity");
+        default:
+          Problem(token.line, "unexpected '" + Shown(token.text) + "' outside an entity");
       }
     }
   }
 
  private:
-  static std::string Shown(std::string_view text) {
-    return std::string(text.substr(0, 40));
-  }
+  static std::string Shown(std::string_view text) { return std::string(text.substr(0, 40)); }
 
   void Problem(int32_t line, const std::string& text) {
     map_.AddProblem("line " + std::to_string(line) + ": " + text);
@@ -262,8 +280,9 @@ class TMapParser {
   bool ParsePrimitive(TD3Primative& primitive) {
     const TToken keyword = tokens_.Next();
     if (keyword.kind != TTokenKind::kWord) {
-      Problem(primitive.line, "a primitive without a keyword (only brushDef3, patchDef2 and "
-                              "patchDef3 are read)");
+      Problem(primitive.line,
+              "a primitive without a keyword (only brushDef3, patchDef2 and "
+              "patchDef3 are read)");
       return false;
     }
     const std::string kind = Lower(std::string(keyword.text));
@@ -278,7 +297,8 @@ class TMapParser {
       return false;
     }
     if (!Expect(TTokenKind::kOpenBrace, "'{' after " + kind)) return false;
-    const bool read = primitive.kind == kD3BrushDef3 ? ParseBrush(primitive) : ParsePatch(primitive);
+    const bool read =
+        primitive.kind == kD3BrushDef3 ? ParseBrush(primitive) : ParsePatch(primitive);
     if (!read) return false;
     return Expect(TTokenKind::kCloseBrace, "'}' closing the " + kind + " body") &&
            Expect(TTokenKind::kCloseBrace, "'}' closing the primitive");
@@ -287,9 +307,10 @@ class TMapParser {
   bool Expect(TTokenKind kind, const std::string& what) {
     const TToken token = tokens_.Next();
     if (token.kind == kind) return true;
-    Problem(token.line, "expected " + what + (token.kind == TTokenKind::kEnd
-                                                   ? std::string(", found the end of the file")
-                                                   : ", found '" + Shown(token.text) + "'"));
+    Problem(token.line,
+            "expected " + what +
+                (token.kind == TTokenKind::kEnd ? std::string(", found the end of the file")
+                                                : ", found '" + Shown(token.text) + "'"));
     return false;
   }
 
@@ -313,7 +334,8 @@ class TMapParser {
 
   int32_t Material(std::string_view text) {
     const std::string name = MaterialName(text);
-    const auto [it, added] = materialIndex_.try_emplace(name, static_cast<int32_t>(map_.materials.size()));
+    const auto [it, added] =
+        materialIndex_.try_emplace(name, static_cast<int32_t>(map_.materials.size()));
     if (added) map_.materials.push_back(name);
     return it->second;
   }
@@ -381,8 +403,7 @@ class TMapParser {
     if (!Expect(TTokenKind::kOpenBracket, "'(' opening the control points")) return false;
     // The file lists columns: column c holds the points of rows 0 .. h - 1.
     for (int32_t c = 0; c < patch.width; ++c) {
-      if (!Expect(TTokenKind::kOpenBracket, "'(' opening a column of control points"))
-        return false;
+      if (!Expect(TTokenKind::kOpenBracket, "'(' opening a column of control points")) return false;
       for (int32_t r = 0; r < patch.height; ++r) {
         double point[5];
         if (!Bracketed(point, 5)) return false;

@@ -186,15 +186,16 @@ class TMapLevelBuilder {
       if (plane.material < 0 || static_cast<size_t>(plane.material) >= level_.textures.size())
         continue;
       // File (x, y, z) is (x, z, -y); the distance is unchanged by the turn.
-      level_.planes.push_back({{static_cast<float>(plane.normal[0]),
-                                static_cast<float>(plane.normal[2]),
-                                static_cast<float>(-plane.normal[1])},
-                               static_cast<float>(plane.distance)});
+      level_.planes.push_back(
+          {{static_cast<float>(plane.normal[0]), static_cast<float>(plane.normal[2]),
+            static_cast<float>(-plane.normal[1])},
+           static_cast<float>(plane.distance)});
       level_.brushSides.push_back({static_cast<int32_t>(level_.planes.size()) - 1, plane.material});
       const bool solid =
           level_.textures[static_cast<size_t>(plane.material)].contentFlags & kSolidContents;
-      if (record.texture < 0 || (solid && !(level_.textures[static_cast<size_t>(record.texture)]
-                                                .contentFlags & kSolidContents)))
+      if (record.texture < 0 ||
+          (solid &&
+           !(level_.textures[static_cast<size_t>(record.texture)].contentFlags & kSolidContents)))
         record.texture = plane.material;
     }
     record.sideCount = static_cast<int32_t>(level_.brushSides.size()) - record.firstSide;
@@ -307,10 +308,10 @@ bool LoadMapFile(TD3Map& map, const std::string& fileName, TQuake3BSP& level,
       ++built;
       (primitive.kind == kD3BrushDef3 ? brushes : patches) += 1;
     }
-  EngineLog("Entities = " + std::to_string(map.objects.size()) + ", brushes = " +
-            std::to_string(brushes) + ", patches = " + std::to_string(patches) +
-            ", triangles = " + std::to_string(map.vertices.size() / 3) + ", materials = " +
-            std::to_string(map.materials.size()));
+  EngineLog("Entities = " + std::to_string(map.objects.size()) +
+            ", brushes = " + std::to_string(brushes) + ", patches = " + std::to_string(patches) +
+            ", triangles = " + std::to_string(map.vertices.size() / 3) +
+            ", materials = " + std::to_string(map.materials.size()));
   if (built < primitives)
     EngineLog(std::to_string(primitives - built) + " of " + std::to_string(primitives) +
               " primitives not drawn");

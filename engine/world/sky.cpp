@@ -114,7 +114,8 @@ void TSkyBox::ProjectClouds(float cloudHeight) {
     Vec3Normalize(d);
     // |t d - c| = layer with c = (0, -kEarthRadius, 0): t^2 + 2 t R d.y + R^2 - layer^2 = 0.
     const float b = kEarthRadius * d.y;
-    const float t = -b + std::sqrt(std::max(0.0f, b * b + layer * layer - kEarthRadius * kEarthRadius));
+    const float t =
+        -b + std::sqrt(std::max(0.0f, b * b + layer * layer - kEarthRadius * kEarthRadius));
     v.texCoord[0] = d.x * t / layer;
     v.texCoord[1] = d.z * t / layer;
   }
@@ -209,7 +210,8 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
     glEndList();
   }
   // The box's own light, white once the overbright step has doubled it.
-  const auto light = static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+  const auto light =
+      static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
   glColor4ub(light, light, light, 255);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -314,7 +316,8 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
   for (int32_t stage = 1; stage < stages; ++stage) {
     const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
     const TFold fold = FoldOf(layer);
-    if (fold != TFold::kModulate && fold != TFold::kModulateTwice && fold != TFold::kAdd) return false;
+    if (fold != TFold::kModulate && fold != TFold::kModulateTwice && fold != TFold::kAdd)
+      return false;
     if (layer.DepthFunc != first.DepthFunc) return false;
     const std::array<uint8_t, 4> own = SkyStageColour(shader, stage, sky, t);
     folds[static_cast<size_t>(stage)] = fold;
@@ -325,7 +328,8 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
       continue;
     }
     if (added && !IsWhite(own)) return false;
-    for (size_t c = 0; c < 4; ++c) colour[c] = static_cast<uint8_t>((colour[c] * own[c] + 127) / 255);
+    for (size_t c = 0; c < 4; ++c)
+      colour[c] = static_cast<uint8_t>((colour[c] * own[c] + 127) / 255);
   }
 
   std::vector<float>& coords = SkyState.foldCoords;
@@ -345,7 +349,8 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
     const GLint wrap = layer.Clamp ? GL_CLAMP : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)], true);
+    SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)],
+                       true);
   }
   LastBoundTexture = static_cast<int32_t>(SkyStageTexture(shader, first));
   ApplyStageState(shader, 0);
@@ -355,7 +360,8 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
     glBegin(GL_TRIANGLES);
     for (int32_t i = 0; i < drawn; ++i) {
       for (int32_t stage = 0; stage < stages; ++stage) {
-        const float* st = coords.data() + perUnit * static_cast<size_t>(stage) + 2 * static_cast<size_t>(i);
+        const float* st =
+            coords.data() + perUnit * static_cast<size_t>(stage) + 2 * static_cast<size_t>(i);
         glMultiTexCoord2f(static_cast<GLenum>(GL_TEXTURE0 + stage), st[0], st[1]);
       }
       const Vec3& p = vertices[i].position;
@@ -365,7 +371,8 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
   }
   for (int32_t stage = 1; stage < stages; ++stage) {
     glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + stage));
-    SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)], false);
+    SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)],
+                       false);
     glDisable(GL_TEXTURE_2D);
   }
   glActiveTexture(GL_TEXTURE0);
@@ -379,8 +386,8 @@ void DrawSkyStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
     TBSPVertex* vertices = sky.WorkingVertices.data();
     const int32_t count = sky.WorkingCount;
     DeformVertices(shader, vertices, count, t);
-    ComputeStageColours(shader, stage, vertices, count, TStageVariant::kSky, t,
-                        vertices[0].colour, sizeof(TBSPVertex));
+    ComputeStageColours(shader, stage, vertices, count, TStageVariant::kSky, t, vertices[0].colour,
+                        sizeof(TBSPVertex));
     ComputeStageTexCoords(shader, stage, vertices, count, TStageVariant::kSky, t, eye,
                           vertices[0].texCoord, sizeof(TBSPVertex));
     glDisableClientState(GL_COLOR_ARRAY);
@@ -455,7 +462,7 @@ void RenderSky(const TSkyArea& area) {
   const GLubyte* text = gluErrorString ? gluErrorString(error) : nullptr;
   if (LogHasConsole())
     PrintOnce("sky", "RenderSkyBox " +
-                       std::string(text ? reinterpret_cast<const char*>(text) : "unknown error"));
+                         std::string(text ? reinterpret_cast<const char*>(text) : "unknown error"));
   Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
 }
 

@@ -76,7 +76,7 @@ class TSkyBox {
 // (pixels, origin bottom left, as glScissor takes it) holding the sky faces
 // in view, since the sky shows only through them.
 struct TSkyArea {
-  bool whole = true;  // no bound known: the whole view
+  bool whole = true;                            // no bound known: the whole view
   int32_t x = 0, y = 0, width = 0, height = 0;  // when not whole; empty: no sky face in view
 };
 

@@ -137,9 +137,9 @@ int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture);
 void FindMirrorFaces(const TQuake3BSP& level) {
   WorldRender.mirrorFaces.clear();
   if (!LevelShaders) return;
-  const bool mirrors = std::any_of(level.entities.begin(), level.entities.end(), [](const TBSPEntity& e) {
-    return e.ClassName == "misc_portal_surface" && e.Target.empty();
-  });
+  const bool mirrors = std::any_of(
+      level.entities.begin(), level.entities.end(),
+      [](const TBSPEntity& e) { return e.ClassName == "misc_portal_surface" && e.Target.empty(); });
   if (!mirrors) return;
   for (size_t f = 0; f < level.faces.size(); ++f) {
     const int32_t s = ShaderOfTexture(level, level.faces[f].texture);
@@ -156,8 +156,8 @@ void FindMirrorFaces(const TQuake3BSP& level) {
       const auto m = std::find(WorldRender.mirrorFaces.begin(), WorldRender.mirrorFaces.end(),
                                level.leafFaces[at]);
       if (m != WorldRender.mirrorFaces.end())
-        WorldRender.mirrorClusters[static_cast<size_t>(m - WorldRender.mirrorFaces.begin())].push_back(
-            leaf.cluster);
+        WorldRender.mirrorClusters[static_cast<size_t>(m - WorldRender.mirrorFaces.begin())]
+            .push_back(leaf.cluster);
     }
 }
 
@@ -534,7 +534,8 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t f = entries[i].face;
     const TBSPFace& face = FaceAt(level, f);
-    if (leaveMovers && FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+    if (leaveMovers && FrameVars.drawEOs &&
+        static_cast<size_t>(f) < level.faceEntityObject.size() &&
         level.faceEntityObject[static_cast<size_t>(f)] >= 0)
       continue;  // the mover-face renderer draws it
     const bool mesh = face.type == kFaceMesh;
@@ -578,7 +579,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR && LogHasConsole())
       PrintOnce("world", "RenderSurface " + GLErrorText(error) + " " +
-                         std::to_string(batchFaces[batch.firstFace]));
+                             std::to_string(batchFaces[batch.firstFace]));
   }
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   if (fogged.empty()) return;
@@ -920,7 +921,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
     }
     TColourSource combined = colours;
     if (units.size() > 1)
-      combined = vertexSources > 0 ? TColourSource::kVertex
+      combined = vertexSources > 0                               ? TColourSource::kVertex
                  : tinted || colours == TColourSource::kConstant ? TColourSource::kConstant
                                                                  : TColourSource::kWhite;
     DrawStaticPass(shader, i, batch, units, combined, units.size() > 1 ? product : constant);
@@ -947,8 +948,8 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
   const std::string last =
       LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
   PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
-                     std::to_string(batchFaces[batch.firstFace]) + " Shader: " + shader.Name +
-                     " ShaderID: " + std::to_string(batch.shader) + " LastShader: " + last);
+                         std::to_string(batchFaces[batch.firstFace]) + " Shader: " + shader.Name +
+                         " ShaderID: " + std::to_string(batch.shader) + " LastShader: " + last);
 }
 
 // Whether the order of this shader's faces changes the picture: blended
@@ -1039,16 +1040,17 @@ void DrawShaderFaces(const TQuake3BSP& level) {
   batchFaces.clear();
   streamIndices.clear();
   for (uint32_t i = 0; i < freeCount; ++i)
-    AddToBatches(level, entries[i].face, ShaderOfTexture(level, FaceAt(level, entries[i].face).texture),
-                 true);
+    AddToBatches(level, entries[i].face,
+                 ShaderOfTexture(level, FaceAt(level, entries[i].face).texture), true);
   const size_t freeBatches = batches.size();
   for (const TFaceListEntry& entry : ordered) {
     const int32_t s = ShaderOfTexture(level, FaceAt(level, entry.face).texture);
     const TShader& shader = LevelShaders->Items(s);
     // A run of faces of a one-stage shader without fog draws the same in
     // one call as face by face.
-    const bool onePass = shader.Layers.size() == 1 &&
-                         (shader.PolygonOffset || !FogDrawnFor(level, FaceAt(level, entry.face).effect));
+    const bool onePass =
+        shader.Layers.size() == 1 &&
+        (shader.PolygonOffset || !FogDrawnFor(level, FaceAt(level, entry.face).effect));
     AddToBatches(level, entry.face, s, onePass && batches.size() > freeBatches);
   }
   for (TBatch& batch : batches) {
@@ -1135,8 +1137,7 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
     batchFaces.push_back(entry.face);
     ++batches.back().faceCount;
   }
-  for (TBatch& batch : batches)
-    FillBatchIndices(level, batch, static_cast<GLenum>(batch.texture));
+  for (TBatch& batch : batches) FillBatchIndices(level, batch, static_cast<GLenum>(batch.texture));
   UseLevelArrays();
   UploadStream();
   SetUnitOneTexture(false);
@@ -1277,14 +1278,19 @@ void RenderListsPerFace(TQuake3BSP& level) {
   TFaceListEntry* opaque = OpaqueFaces.data();
   const auto opaqueCount = static_cast<uint32_t>(OpaqueFaceCount);
   const auto byKey = [](TFaceListEntry* e) {
-    return [e](uint32_t i, uint32_t j) { return e[i].key < e[j].key ? -1 : e[i].key > e[j].key ? 1 : 0; };
+    return [e](uint32_t i, uint32_t j) {
+      return e[i].key < e[j].key ? -1 : e[i].key > e[j].key ? 1 : 0;
+    };
   };
-  const auto swapIn = [](TFaceListEntry* e) { return [e](uint32_t i, uint32_t j) { std::swap(e[i], e[j]); }; };
+  const auto swapIn = [](TFaceListEntry* e) {
+    return [e](uint32_t i, uint32_t j) { std::swap(e[i], e[j]); };
+  };
   QuickSort(opaqueCount, byKey(opaque), swapIn(opaque));
   QuickSort(
       opaqueCount,
       [opaque](uint32_t i, uint32_t j) {
-        const auto a = static_cast<uint32_t>(opaque[i].texture), b = static_cast<uint32_t>(opaque[j].texture);
+        const auto a = static_cast<uint32_t>(opaque[i].texture),
+                   b = static_cast<uint32_t>(opaque[j].texture);
         return a < b ? -1 : a > b ? 1 : 0;
       },
       swapIn(opaque));
@@ -1340,7 +1346,8 @@ TSkyArea SkyAreaOfFaces() {
       const float x = k & 1 ? shape.maxs.x : shape.mins.x;
       const float y = k & 2 ? shape.maxs.y : shape.mins.y;
       const float z = k & 4 ? shape.maxs.z : shape.mins.z;
-      for (size_t r = 0; r < 4; ++r) clip[k][r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+      for (size_t r = 0; r < 4; ++r)
+        clip[k][r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
       if (clip[k][3] >= kInFront) include(clip[k]);
     }
     for (size_t k = 0; k < 8; ++k) {
@@ -1364,10 +1371,13 @@ TSkyArea SkyAreaOfFaces() {
   // A few pixels more than the projected bounds: rasterisation rounds.
   constexpr float kMargin = 2.0f;
   const auto window = [](float ndc, GLint origin, GLint size) {
-    return static_cast<float>(origin) + (std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(size);
+    return static_cast<float>(origin) +
+           (std::clamp(ndc, -1.0f, 1.0f) + 1.0f) * 0.5f * static_cast<float>(size);
   };
-  const float x0 = std::max(std::floor(window(minX, viewport[0], viewport[2]) - kMargin), static_cast<float>(viewport[0]));
-  const float y0 = std::max(std::floor(window(minY, viewport[1], viewport[3]) - kMargin), static_cast<float>(viewport[1]));
+  const float x0 = std::max(std::floor(window(minX, viewport[0], viewport[2]) - kMargin),
+                            static_cast<float>(viewport[0]));
+  const float y0 = std::max(std::floor(window(minY, viewport[1], viewport[3]) - kMargin),
+                            static_cast<float>(viewport[1]));
   const float x1 = std::min(std::ceil(window(maxX, viewport[0], viewport[2]) + kMargin),
                             static_cast<float>(viewport[0] + viewport[2]));
   const float y1 = std::min(std::ceil(window(maxY, viewport[1], viewport[3]) + kMargin),
@@ -1391,7 +1401,8 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
         CollectFace(level, level.leafFaces[static_cast<size_t>(leaf.firstLeafFace + k)], false);
     }
   } else {
-    for (size_t f = 0; f < level.faces.size(); ++f) CollectFace(level, static_cast<int32_t>(f), true);
+    for (size_t f = 0; f < level.faces.size(); ++f)
+      CollectFace(level, static_cast<int32_t>(f), true);
   }
   if (PerFaceRendering) {
     RenderListsPerFace(level);
@@ -1553,21 +1564,25 @@ std::array<GLint, 4> FaceWindowRect(const TQuake3BSP& level, int32_t f, const fl
     const Vec3& p = level.vertices[buffers.indices[first + i]].position;
     float view[4], clip[4];
     for (int r = 0; r < 4; ++r)
-      view[r] = modelview[r] * p.x + modelview[4 + r] * p.y + modelview[8 + r] * p.z + modelview[12 + r];
+      view[r] =
+          modelview[r] * p.x + modelview[4 + r] * p.y + modelview[8 + r] * p.z + modelview[12 + r];
     for (int r = 0; r < 4; ++r)
-      clip[r] = projection[r] * view[0] + projection[4 + r] * view[1] + projection[8 + r] * view[2] +
-                projection[12 + r] * view[3];
+      clip[r] = projection[r] * view[0] + projection[4 + r] * view[1] +
+                projection[8 + r] * view[2] + projection[12 + r] * view[3];
     if (clip[3] <= 1e-3f) return whole;
     x0 = std::min(x0, clip[0] / clip[3]), x1 = std::max(x1, clip[0] / clip[3]);
     y0 = std::min(y0, clip[1] / clip[3]), y1 = std::max(y1, clip[1] / clip[3]);
   }
-  x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f), y1 = std::min(y1, 1.0f);
+  x0 = std::max(x0, -1.0f), y0 = std::max(y0, -1.0f), x1 = std::min(x1, 1.0f),
+  y1 = std::min(y1, 1.0f);
   if (x1 <= x0 || y1 <= y0) return {viewport[0], viewport[1], 0, 0};
   const auto px = [&](float v, int axis) {
-    return static_cast<GLint>(std::floor((v + 1.0f) * 0.5f * static_cast<float>(viewport[2 + axis])));
+    return static_cast<GLint>(
+        std::floor((v + 1.0f) * 0.5f * static_cast<float>(viewport[2 + axis])));
   };
   const GLint left = px(x0, 0) - 1, bottom = px(y0, 1) - 1;
-  const GLint right = std::min(px(x1, 0) + 2, viewport[2]), top = std::min(px(y1, 1) + 2, viewport[3]);
+  const GLint right = std::min(px(x1, 0) + 2, viewport[2]),
+              top = std::min(px(y1, 1) + 2, viewport[3]);
   return {viewport[0] + std::max(left, 0), viewport[1] + std::max(bottom, 0),
           right - std::max(left, 0), top - std::max(bottom, 0)};
 }
@@ -1599,16 +1614,28 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
   const float w = static_cast<float>(rect[2]), h = static_cast<float>(rect[3]);
   const float cx = static_cast<float>(rect[0] - viewport[0]) + w * 0.5f;
   const float cy = static_cast<float>(rect[1] - viewport[1]) + h * 0.5f;
-  const float pick[16] = {static_cast<float>(viewport[2]) / w, 0, 0, 0,
-                          0, static_cast<float>(viewport[3]) / h, 0, 0,
-                          0, 0, 1, 0,
+  const float pick[16] = {static_cast<float>(viewport[2]) / w,
+                          0,
+                          0,
+                          0,
+                          0,
+                          static_cast<float>(viewport[3]) / h,
+                          0,
+                          0,
+                          0,
+                          0,
+                          1,
+                          0,
                           (static_cast<float>(viewport[2]) - 2.0f * cx) / w,
-                          (static_cast<float>(viewport[3]) - 2.0f * cy) / h, 0, 1};
+                          (static_cast<float>(viewport[3]) - 2.0f * cy) / h,
+                          0,
+                          1};
   float narrowed[16];
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
       narrowed[c * 4 + r] = pick[r] * projection[c * 4] + pick[4 + r] * projection[c * 4 + 1] +
-                            pick[8 + r] * projection[c * 4 + 2] + pick[12 + r] * projection[c * 4 + 3];
+                            pick[8 + r] * projection[c * 4 + 2] +
+                            pick[12 + r] * projection[c * 4 + 3];
   CalculateFrustumFromMatrices(frustum, narrowed, reflected);
   RenderEye = eye - n * (2.0f * (Vec3Dot(n, eye) - d));
   // Only what lies in front of the mirror shows in it.
@@ -1634,11 +1661,12 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
   // The texture holds the whole viewport; only the mirror's rectangle is
   // copied into it.
   if (WorldRender.mirrorSize[0] != viewport[2] || WorldRender.mirrorSize[1] != viewport[3]) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, viewport[2], viewport[3], 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, viewport[2], viewport[3], 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 nullptr);
     WorldRender.mirrorSize = {viewport[2], viewport[3]};
   }
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect[0] - viewport[0], rect[1] - viewport[1], rect[0], rect[1],
-                      rect[2], rect[3]);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, rect[0] - viewport[0], rect[1] - viewport[1], rect[0],
+                      rect[1], rect[2], rect[3]);
   SetGLState(TGLState().DepthMask(true).ColourMask(true));
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (scissor) glDisable(GL_SCISSOR_TEST);

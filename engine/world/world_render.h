@@ -158,9 +158,9 @@ struct TWorldRenderState {
     uint32_t vertexBuffer = 0;
     std::array<uint32_t, kStreamBuffers> streamBuffers{};
     std::array<size_t, kStreamBuffers> streamCapacity{};  // bytes each one's storage holds
-    int nextStream = 0;         // the buffer the next upload goes to
-    uint32_t streamBuffer = 0;  // the one the current pass draws from
-    bool gpu = false;           // the driver has buffer objects
+    int nextStream = 0;                                   // the buffer the next upload goes to
+    uint32_t streamBuffer = 0;                            // the one the current pass draws from
+    bool gpu = false;                                     // the driver has buffer objects
     std::vector<uint32_t> faceFirstIndex;
     std::vector<uint32_t> faceIndexCount;
     std::vector<uint32_t> indices;
@@ -194,7 +194,7 @@ struct TWorldRenderState {
     bool matrix = false;
     std::array<float, 16> textureMatrix{};
     bool clamp = false;
-    TFold fold = TFold::kNone;  // units above 0: how they combine with the unit below
+    TFold fold = TFold::kNone;           // units above 0: how they combine with the unit below
     std::array<uint8_t, 4> addColour{};  // kAdd: the stage's constant colour
   };
 
@@ -223,12 +223,12 @@ struct TWorldRenderState {
   // and laid on the face before the shader faces); portal cameras and
   // mirrors inside the reflection show the shader's own stages.
   bool drawMirrors = true;
-  std::vector<int32_t> mirrorFaces;  // found with the level's buffers
+  std::vector<int32_t> mirrorFaces;                  // found with the level's buffers
   std::vector<std::vector<int32_t>> mirrorClusters;  // the clusters each lies in
-  uint32_t mirrorTexture = 0;        // GL texture of the reflected view
-  std::array<int32_t, 2> mirrorSize = {0, 0};  // its size: the viewport's
-  int32_t frameMirror = -1;          // the face showing the reflection this frame
-  bool inReflection = false;         // the reflected pass is being drawn
+  uint32_t mirrorTexture = 0;                        // GL texture of the reflected view
+  std::array<int32_t, 2> mirrorSize = {0, 0};        // its size: the viewport's
+  int32_t frameMirror = -1;                          // the face showing the reflection this frame
+  bool inReflection = false;                         // the reflected pass is being drawn
 };
 extern TWorldRenderState WorldRender;
 

@@ -44,8 +44,8 @@ struct TWorldState {
   bool onLadder = false;
   // The liquid the player is in (brushes of the level or water volumes);
   // set every frame with inWater. The eye's liquid tints the view.
-  int32_t liquid = 0;     // TLiquid
-  int32_t eyeLiquid = 0;  // TLiquid
+  int32_t liquid = 0;               // TLiquid
+  int32_t eyeLiquid = 0;            // TLiquid
   Vec4 playerSize = kStandingSize;  // standing at start
   long double fallSpeed = 0.0L;
   bool jumping = false;  // cleared by collision on landing
