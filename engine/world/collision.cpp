@@ -102,6 +102,30 @@ class TBoxTrace {
     Node(farChild, f0 + (f1 - f0) * q2, f1, Lerp(p0, p1, q2), p1);
   }
 
+  // One side of a convex volume against the sweep, its start and end at
+  // signed distances `s` and `e` from the side: narrows [enter, leave] and
+  // keeps the normal of the side entered last. False when the sweep lies
+  // wholly in front of the side and so misses the volume.
+  static bool ClipSide(double s, double e, const Vec3& normal, double& enter, double& leave,
+                       Vec3& enterNormal) {
+    if (s > 0.0 && e >= s) return false;
+    // A box resting within the epsilon skin of a side may slide along it
+    // or leave, but not sink further in.
+    const bool sinksInSkin = s >= -kSurfaceEpsilon && e < s;
+    if (s <= 0.0 && e <= 0.0 && !sinksInSkin) return true;
+    if (s > e) {
+      const double f = std::max(0.0, (s - kSurfaceEpsilon) / (s - e));
+      if (f > enter) {
+        enter = f;
+        enterNormal = normal;
+      }
+    } else {
+      const double f = (s + kSurfaceEpsilon) / (s - e);
+      if (f < leave) leave = f;
+    }
+    return true;
+  }
+
   // Clips the sweep against an axis-aligned box as against a brush of six
   // sides. A box the sweep starts inside is passed through: a player caught
   // in a mover can always walk out of it.
@@ -117,22 +141,8 @@ class TBoxTrace {
                              lo.y - a.y, a.z - hi.z, lo.z - a.z};
     const float ends[6] = {b.x - hi.x, lo.x - b.x, b.y - hi.y, lo.y - b.y, b.z - hi.z, lo.z - b.z};
     const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (int i = 0; i < 6; ++i) {
-      const double s = starts[i], e = ends[i];
-      if (s > 0.0 && e >= s) return;
-      const bool sinksInSkin = s >= -kSurfaceEpsilon && e < s;
-      if (s <= 0.0 && e <= 0.0 && !sinksInSkin) continue;
-      if (s > e) {
-        const double f = std::max(0.0, (s - kSurfaceEpsilon) / (s - e));
-        if (f > enter) {
-          enter = f;
-          enterNormal = normals[i];
-        }
-      } else {
-        const double f = (s + kSurfaceEpsilon) / (s - e);
-        if (f < leave) leave = f;
-      }
-    }
+    for (int i = 0; i < 6; ++i)
+      if (!ClipSide(starts[i], ends[i], normals[i], enter, leave, enterNormal)) return;
     if (enter < leave && enter > -1.0 && enter < result.Fraction) {
       result.Fraction = static_cast<float>(std::max(enter, 0.0));
       result.Normal = enterNormal;
@@ -177,21 +187,7 @@ class TBoxTrace {
       const double e = Dot(result.End, N) - dist;
       if (s >= -kSurfaceEpsilon) startsOut = true;
       if (e >= -kSurfaceEpsilon) endsOut = true;
-      if (s > 0.0 && e >= s) return false;  // wholly in front of this side: misses the brush
-      // A box resting within the epsilon skin of a side may slide along it
-      // or leave, but not sink further in.
-      const bool sinksInSkin = s >= -kSurfaceEpsilon && e < s;
-      if (s <= 0.0 && e <= 0.0 && !sinksInSkin) continue;
-      if (s > e) {
-        const double f = std::max(0.0, (s - kSurfaceEpsilon) / (s - e));
-        if (f > enter) {
-          enter = f;
-          enterNormal = N;
-        }
-      } else {
-        const double f = (s + kSurfaceEpsilon) / (s - e);
-        if (f < leave) leave = f;
-      }
+      if (!ClipSide(s, e, N, enter, leave, enterNormal)) return false;
     }
     if (!startsOut && !endsOut) {
       result.Fraction = 0.0f;
