@@ -25,7 +25,7 @@
 #include "bench/benchmark_main.h"
 #include "engine/entities/entities.h"
 #include "engine/platform/game_fs.h"
-#include "engine/shell/entity_host.h"
+#include "engine/shell/entities_host_impl.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_loader.h"

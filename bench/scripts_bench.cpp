@@ -16,11 +16,24 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/common/log.h"
+#include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 
 namespace {
 
-vx::TScriptHost quiet;
+// A host with the level loaded and nothing to show; the scripts' log lines
+// go nowhere.
+struct TQuietHost final : vx::TEntitiesHost {
+  bool LevelLoaded() const override { return true; }
+  int32_t PlayerFieldOfView() const override { return 45; }
+};
+TQuietHost quiet;
+
+void Quiet() {
+  vx::SetEntitiesHost(&quiet);
+  vx::LogSinks().mirror = [](const std::string&) {};
+}
 
 // About `lines` lines: each record is 2 + 10 x 12 lines.
 std::string LevelScript(int64_t lines) {
@@ -66,7 +79,7 @@ std::string BusyScript(int64_t pairs) {
 
 void Parse(benchmark::State& state) {
   const std::string text = LevelScript(state.range(0));
-  vx::Scripts.Host = &quiet;
+  Quiet();
   for (auto _ : state) {
     vx::LoadLevelScriptText(text, {});
     benchmark::DoNotOptimize(vx::LevelScripts.Count);
@@ -77,7 +90,7 @@ void Parse(benchmark::State& state) {
 
 void Frame(benchmark::State& state) {
   const int64_t blocks = state.range(0);
-  vx::Scripts.Host = &quiet;
+  Quiet();
   vx::LoadLevelScriptText({}, BusyScript(blocks / 2));
   for (vx::TRTCWScripts& record : vx::LevelScripts.Items) record.Blocks.at(0).Active = true;
   vx::RunLevelScripts(0.016f);

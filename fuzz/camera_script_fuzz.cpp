@@ -9,14 +9,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 #include "engine/world/camera.h"
 
 namespace {
 
-struct FuzzHost final : vx::TScriptHost {
+struct FuzzHost final : vx::TEntitiesHost {
   vx::TCamera camera;
-  vx::TCamera* ScriptCamera() override { return &camera; }
+  vx::TCamera* PlayerCamera() override { return &camera; }
+  int32_t PlayerFieldOfView() const override { return 45; }
 };
 
 void Check(bool condition) {
@@ -28,7 +30,7 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   vx::Scripts = {};
-  vx::Scripts.Host = &host;
+  vx::SetEntitiesHost(&host);
   vx::TRTCWCameraScript script =
       vx::ParseCameraScript(std::string_view(reinterpret_cast<const char*>(data), size));
   const bool short_script = script.Time >= 0.0f && script.Time <= 4.0f;

@@ -11,20 +11,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 #include "engine/world/camera.h"
 
 namespace {
 
-struct FuzzHost final : vx::TScriptHost {
+struct FuzzHost final : vx::TEntitiesHost {
   std::string text;
   vx::TCamera camera;
   int64_t commands = 0;  // commands with a visible effect this frame
   void PlayMusic(const std::string&) override { ++commands; }
   void PlayScriptSound(const std::string&) override { ++commands; }
   void AlertEntity(const std::string&) override { ++commands; }
-  void RequestLevelChange(const std::string&, float) override { ++commands; }
-  vx::TCamera* ScriptCamera() override { return &camera; }
+  void RequestScriptLevelChange(const std::string&, float) override { ++commands; }
+  vx::TCamera* PlayerCamera() override { return &camera; }
+  bool LevelLoaded() const override { return true; }
   std::string FindFile(const std::string& name) const override { return name; }
   bool ReadFile(const std::string&, std::string& out) const override {
     out = text;
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   host.text.assign(reinterpret_cast<const char*>(data), size);
   vx::Scripts = {};
-  vx::Scripts.Host = &host;
+  vx::SetEntitiesHost(&host);
   if (vx::LoadLevelScripts("maps/fuzz.ai")) vx::StartSpawnEvents(true);
   vx::StartPlayerStartEvent(true);
   for (int frame = 0; frame < 300; ++frame) {

@@ -46,10 +46,17 @@ vx::bench::THeadlessEngine& Engine() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Engine().Started()) return 0;
   vx::ClearMenus();
-  vx::TMenuSources sources;
-  sources.fontCount = static_cast<int32_t>(vx::Fonts.size());
+  // The engine's fonts, no files, variables or shaders.
+  struct TFontsOnly final : vx::TEntitiesHost {
+    std::string FindFile(const std::string&) const override { return {}; }
+    bool ReadFile(const std::string&, std::string&) const override { return false; }
+    int32_t FindFont(int32_t) const override { return -1; }
+    bool CvarExists(const std::string&) const override { return false; }
+    void RequestShader(const std::string&) const override {}
+    std::string DefaultCursor() const override { return {}; }
+  };
   const std::string text(reinterpret_cast<const char*>(data), size);
-  vx::MenuSystem.Menus.push_back(vx::ParseMenuFile(text, "ui/fuzz.menu", {}, sources));
+  vx::MenuSystem.Menus.push_back(vx::ParseMenuFile(text, "ui/fuzz.menu", {}, TFontsOnly{}));
   vx::MenuSystem.Count = 1;
   vx::MenuSystem.Loaded = true;
   vx::OpenMenu(vx::MenuSystem.Menus[0].Name);

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "engine/common/text.h"
+#include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 
 namespace {
 
-struct FuzzHost final : vx::TScriptHost {
+struct FuzzHost final : vx::TEntitiesHost {
   std::string text;
   std::string FindFile(const std::string& name) const override { return name; }
   bool ReadFile(const std::string& path, std::string& out) const override {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   host.text.assign(reinterpret_cast<const char*>(data), size);
   vx::Scripts = {};
-  vx::Scripts.Host = &host;
+  vx::SetEntitiesHost(&host);
   Check(vx::LoadSoundScripts());
   for (const vx::TRTCWSound& entry : vx::SoundScripts.Items) {
     const std::string found = vx::SoundScriptLookup(entry.Name);

@@ -13,7 +13,7 @@
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
-#include "engine/shell/entity_host.h"
+#include "engine/shell/entities_host_impl.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"

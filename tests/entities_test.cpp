@@ -3,25 +3,36 @@
 // and ladders, and entities with bad keys.
 //
 // Each level is a block level (block_level.h) with brush models for the
-// brush entities; a recording host stands in for the player and the engine.
+// brush entities; a recording host stands in for the player and the shell.
+// Sounds go to a sound engine rendering to OpenAL Soft's loopback device,
+// with the sound files in a temporary game folder.
 // Positions are engine coordinates (y up); entity text is written in the
 // file's axes through `At`.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/common/log.h"
 #include "engine/entities/entities.h"
+#include "engine/entities/entities_host.h"
 #include "engine/entities/screen_fade.h"
+#include "engine/media/sound_engine.h"
 #include "engine/media/text_system.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/collision.h"
 #include "engine/world/camera.h"
 #include "tests/block_level.h"
+#include "tests/wav_fixture.h"
 
 namespace {
 
@@ -52,15 +63,17 @@ std::string Key(const std::string& key, const std::string& value) {
   return "\"" + key + "\" \"" + value + "\"\n";
 }
 
-// Stands in for the player and the engine, and records what entities ask.
-struct RecordingHost final : vx::TEntityHost {
+// The entities' log lines (tag "entities") go to the current host's list.
+std::vector<std::string>* entityLog = nullptr;
+
+// Stands in for the player and the shell, and records what entities ask.
+struct RecordingHost final : vx::TEntitiesHost {
   Vec3 position{0.0f, 500.0f, 0.0f};
   Vec3 extents{8.0f, 45.0f, 8.0f};
   Vec3 eye{0.0f, 500.0f, 0.0f};
   Vec3 forward{0.0f, 0.0f, -1.0f};
   bool free = false;
   bool onGround = true;
-  int32_t gameType = 1;
   std::vector<std::string> log;
   int teleports = 0;
   float teleportYaw = 0.0f;
@@ -87,77 +100,13 @@ struct RecordingHost final : vx::TEntityHost {
     onGround = false;
   }
   void CarryPlayer(const Vec3& delta) override { position = position + delta; }
-  vx::TCamera* FlightCamera() override { return camera.get(); }
+  vx::TCamera* PlayerCamera() override { return camera.get(); }
   void RequestLevelChange(const std::string& map, const std::string& target, bool usePosition,
                           const Vec3&) override {
     levelChange = true;
     changeMap = map;
     changeTarget = target;
     changeUsesPosition = usePosition;
-  }
-  int32_t GameType() const override { return gameType; }
-  void Log(const std::string& line) override { log.push_back(line); }
-
-  // Sounds: the game-relative names that exist, and what speakers and the
-  // world entity did with them.
-  struct Sample {
-    std::string path;
-    bool looped = false, positioned = false;
-  };
-  struct Channel {
-    int32_t sample = -1;
-    Vec3 at;
-    bool positioned = false, stopped = false, positionSet = false;
-    int restarts = 0;
-  };
-  std::set<std::string> files;
-  std::vector<Sample> samples;
-  std::vector<Channel> channels;
-  bool loadsFail = false;
-  std::string music;
-  int musicStarts = 0;
-
-  std::string FindFile(const std::string& name) const override {
-    return files.count(name) ? "/game/" + name : "";
-  }
-  // Mover sounds: the files loaded, with their loop flags.
-  std::vector<std::pair<std::string, bool>> moverSounds;
-  int32_t LoadSound(const std::string& path, bool looped, const Vec3&) override {
-    moverSounds.push_back({path, looped});
-    return -1;
-  }
-  int32_t LoadSample(const std::string& path, bool looped, bool positioned) override {
-    if (loadsFail) return -1;
-    samples.push_back({path, looped, positioned});
-    return static_cast<int32_t>(samples.size()) - 1;
-  }
-  int32_t PlaySample(int32_t channel, int32_t sample, const Vec3& at, bool positioned) override {
-    if (channel < 0 || channel >= static_cast<int32_t>(channels.size())) {
-      channels.emplace_back();
-      channel = static_cast<int32_t>(channels.size()) - 1;
-    }
-    channels[channel] = {sample, at, positioned};
-    return channel;
-  }
-  Channel* ChannelAt(int32_t channel) {
-    return channel >= 0 && channel < static_cast<int32_t>(channels.size()) ? &channels[channel]
-                                                                           : nullptr;
-  }
-  void StopSound(int32_t channel) override {
-    if (Channel* c = ChannelAt(channel)) c->stopped = true;
-  }
-  void RestartSound(int32_t channel) override {
-    if (Channel* c = ChannelAt(channel)) {
-      c->stopped = false;
-      ++c->restarts;
-    }
-  }
-  void SetSoundPosition(int32_t channel, const Vec3& at) override {
-    if (Channel* c = ChannelAt(channel)) c->positionSet = c->at == at;
-  }
-  void StartLevelMusic(const std::string& key) override {
-    music = key;
-    ++musicStarts;
   }
   bool Logged(const std::string& line) const {
     return std::find(log.begin(), log.end(), line) != log.end();
@@ -167,12 +116,21 @@ struct RecordingHost final : vx::TEntityHost {
 class Entities : public ::testing::Test {
  protected:
   void SetUp() override {
+    vx::SetEntitiesHost(&host);
+    entityLog = &host.log;
+    vx::LogSinks().observer = [](vx::LogLevel, std::string_view tag, const std::string& text) {
+      if (entityLog && tag == "entities") entityLog->push_back(text);
+    };
     vx::SpawnEntitiesHook = nullptr;
     vx::SolidEntityHook = nullptr;
     vx::ClearEntityTypes();
     vx::RegisterEntityClasses();
   }
   void TearDown() override {
+    vx::LogSinks().observer = nullptr;
+    entityLog = nullptr;
+    vx::SetEntitiesHost(nullptr);
+    vx::GameInfo = {};
     vx::SetCurrentEntities(nullptr);
     vx::Level.reset();
     vx::ClearEntityTypes();
@@ -193,7 +151,6 @@ class Entities : public ::testing::Test {
         << vx::Level->loadError;
     state = vx::TLevelEntities{};
     state.Level = vx::Level.get();
-    state.Host = &host;
     vx::SetCurrentEntities(&state);
     vx::BuildEntityIndex();
     vx::SpawnEntities(*vx::Level);
@@ -599,19 +556,83 @@ TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
   vx::SolidEntityHook = nullptr;
 }
 
+// Entities with sound: a sound engine on OpenAL Soft's loopback device and a
+// game folder holding the sound files a test names.
+class EntitySounds : public Entities {
+ protected:
+  void SetUp() override {
+    Entities::SetUp();
+    folder = std::filesystem::temp_directory_path() /
+             ("vexlar-entity-sounds-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "Main");
+    savedBase = vx::BaseFolder;
+    vx::BaseFolder = folder.string();
+    vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
+    ASSERT_TRUE(vx::SoundEngine->Initialised());
+  }
+  void TearDown() override {
+    vx::SoundEngine.reset();
+    vx::BaseFolder = savedBase;
+    std::filesystem::remove_all(folder);
+    Entities::TearDown();
+  }
+  // Game-relative files holding a short tone; `broken` ones hold no sound.
+  void Files(const std::vector<std::string>& names, bool broken = false) {
+    const std::vector<uint8_t> tone = wavtest::ToneWav(0.2);
+    for (const std::string& name : names) {
+      const std::filesystem::path path = folder / "Main" / name;
+      std::filesystem::create_directories(path.parent_path());
+      std::ofstream out(path, std::ios::binary);
+      if (broken)
+        out << "no sound in here";
+      else
+        out.write(reinterpret_cast<const char*>(tone.data()),
+                  static_cast<std::streamsize>(tone.size()));
+    }
+  }
+  // A new level: every sound stopped, the tables empty.
+  void Quiet() { vx::StopAllSounds(); }
+
+  // The loaded samples: game-relative name (as the sound engine keeps it,
+  // lower case), looped, positioned.
+  struct Sample {
+    std::string name;
+    bool looped = false, positioned = false;
+    bool operator==(const Sample&) const = default;
+  };
+  std::vector<Sample> Samples() const {
+    std::vector<Sample> out;
+    for (const vx::TSample& sample : vx::SoundEngine->Samples()) {
+      std::string name = sample.name;
+      const size_t main = name.find("\\main\\");
+      if (main != std::string::npos) name.erase(0, main + 6);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      out.push_back({name, sample.loop, sample.positioned});
+    }
+    return out;
+  }
+  bool Playing(int32_t channel) const { return vx::SoundEngine->IsPlaying(channel); }
+
+  std::filesystem::path folder;
+  std::string savedBase;
+};
+
 // Quake III movers name no sound files: a lift plays its class's start and
 // end sounds ("sounds" 2 picks set 2 where it exists, else set 1) and its
 // "noise" as the loop while it moves.
-TEST_F(Entities, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
-  host.files = {"sound/movers/plats/pt1_strt.wav", "sound/movers/plats/pt1_end.wav",
-                "sound/movers/plats/pt2_strt.wav", "sound/world/hum.wav"};
+TEST_F(EntitySounds, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
+  Files({"sound/movers/plats/pt1_strt.wav", "sound/movers/plats/pt1_end.wav",
+         "sound/movers/plats/pt2_strt.wav", "sound/world/hum.wav"});
   Load(Entity("func_plat",
               Key("model", "*1") + Key("sounds", "2") + Key("noise", "sound/world/hum.wav")),
        {Box(0, 0, 0, 64, 108, 64)}, bsptest::Variant::IBSP46);
-  using Loaded = std::vector<std::pair<std::string, bool>>;
-  EXPECT_EQ(host.moverSounds, (Loaded{{"/game/sound/movers/plats/pt2_strt.wav", false},
-                                      {"/game/sound/movers/plats/pt1_end.wav", false},
-                                      {"/game/sound/world/hum.wav", true}}));
+  // Each on a channel of its own, positioned, silent until the lift moves.
+  EXPECT_EQ(Samples(), (std::vector<Sample>{{"sound/movers/plats/pt2_strt.wav", false, true},
+                                            {"sound/movers/plats/pt1_end.wav", false, true},
+                                            {"sound/world/hum.wav", true, true}}));
+  ASSERT_EQ(vx::SoundEngine->Channels().size(), 3u);
+  for (int32_t channel = 0; channel < 3; ++channel) EXPECT_FALSE(Playing(channel));
   TBSPEntity& plat = Named("func_plat");
   auto playing = [&](const std::string& name) {
     for (const vx::TEntitySound& sound : plat.Sounds.Items)
@@ -624,9 +645,14 @@ TEST_F(Entities, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
   EXPECT_TRUE(playing("Q3START"));
   EXPECT_TRUE(playing("Q3LOOP"));
   EXPECT_FALSE(playing("Q3END"));
+  EXPECT_TRUE(Playing(0));
+  EXPECT_TRUE(Playing(2));
+  EXPECT_FALSE(Playing(1));
   Run(1.2);  // 100 units at 200 a second
   EXPECT_FALSE(playing("Q3LOOP"));
   EXPECT_TRUE(playing("Q3END"));
+  EXPECT_FALSE(Playing(2));
+  EXPECT_TRUE(Playing(1));
 }
 
 TEST_F(Entities, PushedOnlyWhenInsideAndNotSwimming) {
@@ -753,7 +779,8 @@ TEST_F(Entities, BrushModelKeyLosesItsStarAndTheModelIsRecentred) {
 
 // ---- sound, model and effect entities ---------------------------------------------------
 
-TEST_F(Entities, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
+TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
+  Files({"sound/hum.wav"});
   struct Case {
     const char* what;
     int32_t gameType;
@@ -775,8 +802,8 @@ TEST_F(Entities, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
     SCOPED_TRACE(c.what);
     vx::SetCurrentEntities(nullptr);
     host = RecordingHost{};
-    host.gameType = c.gameType;
-    host.files = {"sound/hum.wav"};
+    Quiet();
+    vx::GameInfo.gameType = c.gameType;
     Load(Entity("worldspawn") +
              Entity("target_speaker", Key("noise", "sound/hum.wav") +
                                           Key("spawnflags", std::to_string(c.flags)) +
@@ -787,51 +814,50 @@ TEST_F(Entities, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
     EXPECT_EQ(speaker.Positional, c.positional);
     EXPECT_EQ(speaker.Looped, c.looped);
     EXPECT_EQ(speaker.Usable, c.silent);
-    ASSERT_EQ(host.samples.size(), 1u);
-    EXPECT_EQ(host.samples[0].path, "/game/sound/hum.wav");
-    EXPECT_EQ(host.samples[0].looped, c.looped);
-    EXPECT_EQ(host.samples[0].positioned, c.positional);
-    const RecordingHost::Channel* channel = host.ChannelAt(speaker.Handle);
-    ASSERT_TRUE(channel);
-    EXPECT_EQ(channel->positioned, c.positional);
-    EXPECT_EQ(channel->positionSet, c.positional);
-    EXPECT_EQ(channel->stopped, c.silent);
-    ExpectNear(channel->at, c.origin, 0.01f);
+    EXPECT_EQ(Samples(), (std::vector<Sample>{{"sound/hum.wav", c.looped, c.positional}}));
+    const std::vector<vx::TChannel>& channels = vx::SoundEngine->Channels();
+    ASSERT_GE(speaker.Handle, 1);
+    ASSERT_LT(static_cast<size_t>(speaker.Handle), channels.size());
+    const vx::TChannel& channel = channels[static_cast<size_t>(speaker.Handle)];
+    EXPECT_EQ(channel.positioned, c.positional);
+    EXPECT_EQ(Playing(speaker.Handle), !c.silent);
+    ExpectNear(channel.position, c.origin, 0.01f);
   }
 }
 
-TEST_F(Entities, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
-  host.files = {"sound/bell.wav"};
+TEST_F(EntitySounds, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
+  Files({"sound/bell.wav"});
   Load(Entity("target_speaker",
               Key("noise", "sound/bell") + Key("targetname", "bell") + At(5, 5, 5)) +
            Entity("target_relay", Key("targetname", "ring") + Key("target", "bell")),
        {});
   const TBSPEntity& speaker = Named("bell");
   // Its first play landed on channel 0, which is silenced; it plays on 1.
-  ASSERT_EQ(host.channels.size(), 2u);
+  ASSERT_EQ(vx::SoundEngine->Channels().size(), 2u);
   EXPECT_EQ(speaker.Handle, 1);
-  EXPECT_TRUE(host.channels[0].stopped);
-  EXPECT_TRUE(host.channels[1].stopped);
-  EXPECT_EQ(host.channels[1].restarts, 0);
+  EXPECT_FALSE(Playing(0));
+  EXPECT_FALSE(Playing(1));
   vx::FireTargets(vx::FindTargetRow("ring"));
-  EXPECT_FALSE(host.channels[1].stopped);
+  EXPECT_TRUE(Playing(1));
   vx::FireTargets(vx::FindTargetRow("bell"));
-  EXPECT_EQ(host.channels[1].restarts, 2);
-  EXPECT_EQ(host.channels[0].restarts, 0);
+  EXPECT_TRUE(Playing(1));
+  EXPECT_EQ(vx::SoundEngine->PlayPosition(1), 0) << "from its start";
+  EXPECT_FALSE(Playing(0));
 }
 
-TEST_F(Entities, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
-  host.files = {"sound/player/sarge/pain.wav", "sound/a.mp3", "sound/b"};
+TEST_F(EntitySounds, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
+  Files({"sound/player/sarge/pain.wav", "sound/a.mp3", "sound/b"});
   Load(Entity("target_speaker", Key("noise", "*pain") + At(1, 1, 1)) +
            Entity("target_speaker", Key("noise", "sound/a") + At(1, 1, 1)) +
            Entity("ambient_generic", Key("message", "sound/b") + At(1, 1, 1)) +
            Entity("target_speaker", Key("noise", "sound/none") + At(1, 1, 1)) +
            Entity("target_speaker", Key("targetname", "quiet") + At(1, 1, 1)),
        {});
-  ASSERT_EQ(host.samples.size(), 3u);
-  EXPECT_EQ(host.samples[0].path, "/game/sound/player/sarge/pain.wav");
-  EXPECT_EQ(host.samples[1].path, "/game/sound/a.mp3");
-  EXPECT_EQ(host.samples[2].path, "/game/sound/b");
+  const std::vector<Sample> loaded = Samples();
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0].name, "sound/player/sarge/pain.wav");
+  EXPECT_EQ(loaded[1].name, "sound/a.mp3");
+  EXPECT_EQ(loaded[2].name, "sound/b");
   EXPECT_TRUE(host.Logged("Couldn`t Load: sound/none"));
   EXPECT_TRUE(host.Logged("Speaker Entity missing sound: quiet"));
   EXPECT_FALSE(Named("quiet").Usable);
@@ -839,15 +865,16 @@ TEST_F(Entities, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
   // A file that does not load leaves a silent speaker that firing ignores.
   vx::SetCurrentEntities(nullptr);
   host = RecordingHost{};
-  host.files = {"sound/b"};
-  host.loadsFail = true;
-  Load(Entity("target_speaker", Key("noise", "sound/b") + Key("targetname", "s")), {});
-  EXPECT_TRUE(host.Logged("Tryed Loading: sound/b"));
+  Quiet();
+  Files({"sound/c"}, /*broken=*/true);
+  Load(Entity("target_speaker", Key("noise", "sound/c") + Key("targetname", "s")), {});
+  EXPECT_TRUE(host.Logged("Tryed Loading: sound/c"));
   EXPECT_FALSE(Named("s").Usable);
-  EXPECT_TRUE(host.channels.empty());
+  EXPECT_TRUE(vx::SoundEngine->Channels().empty());
 }
 
-TEST_F(Entities, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
+TEST_F(EntitySounds, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
+  Files({"music/intro.wav", "music/loop.wav"});
   Load(Entity("worldspawn",
               Key("message", "Lava Arena") + Key("music", "music/intro.wav music/loop.wav")),
        {});
@@ -855,8 +882,15 @@ TEST_F(Entities, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
   EXPECT_EQ(host.log[0], "");
   EXPECT_EQ(host.log[1], "--- WorldSpawn ---");
   EXPECT_EQ(host.log[2], "Lava Arena");
-  EXPECT_EQ(host.music, "music/intro.wav music/loop.wav");
-  EXPECT_EQ(host.musicStarts, 1);
+  // The intro plays on the music channel, the loop waits for its end.
+  const vx::TSoundEngine& sound = *vx::SoundEngine;
+  ASSERT_GE(sound.MusicChannel, 0);
+  EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
+  EXPECT_TRUE(sound.MusicSwitchPending);
+  const std::vector<Sample> loaded = Samples();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[static_cast<size_t>(sound.MusicSample)].name, "music/intro.wav");
+  EXPECT_EQ(loaded[static_cast<size_t>(sound.LoopSample)].name, "music/loop.wav");
 }
 
 TEST_F(Entities, FadeRunsOnceFromItsSpeedToCoveredInLipSecondsThenFiresItsTarget) {

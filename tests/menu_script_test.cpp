@@ -26,35 +26,38 @@ struct FakeGame {
   std::vector<std::string> cvars;
   std::map<std::string, int> reads;  // by path
 
-  vx::TMenuSources Sources() {
-    vx::TMenuSources sources;
-    sources.findFile = [this](const std::string& name) {
-      return files.count(name) ? name : std::string();
-    };
-    sources.readFile = [this](const std::string& path, std::string& text) {
-      ++reads[path];
-      const auto it = files.find(path);
-      if (it == files.end()) return false;
+  // The game as the menu loader's host.
+  struct Host final : vx::TEntitiesHost {
+    FakeGame* game;
+    explicit Host(FakeGame* g) : game(g) {}
+    std::string FindFile(const std::string& name) const override {
+      return game->files.count(name) ? name : std::string();
+    }
+    bool ReadFile(const std::string& path, std::string& text) const override {
+      ++game->reads[path];
+      const auto it = game->files.find(path);
+      if (it == game->files.end()) return false;
       text = it->second;
       return true;
-    };
-    sources.fontCount = static_cast<int32_t>(fontSizes.size());
-    sources.findFont = [this](int32_t size) {
+    }
+    int32_t FontCount() const override { return static_cast<int32_t>(game->fontSizes.size()); }
+    int32_t FindFont(int32_t size) const override {
+      const std::vector<int32_t>& sizes = game->fontSizes;
       int32_t best = -1;
-      for (size_t i = 0; i < fontSizes.size(); ++i)
-        if (best < 0 || std::abs(fontSizes[i] - size) < std::abs(fontSizes[best] - size))
+      for (size_t i = 0; i < sizes.size(); ++i)
+        if (best < 0 || std::abs(sizes[i] - size) < std::abs(sizes[best] - size))
           best = static_cast<int32_t>(i);
       return best;
-    };
-    sources.cvarExists = [this](const std::string& name) {
-      for (const std::string& c : cvars)
+    }
+    bool CvarExists(const std::string& name) const override {
+      for (const std::string& c : game->cvars)
         if (c == name) return true;
       return false;
-    };
-    sources.requestShader = [this](const std::string& name) { shaders.push_back(name); };
-    sources.defaultCursor = "gfx/cursor";
-    return sources;
-  }
+    }
+    void RequestShader(const std::string& name) const override { game->shaders.push_back(name); }
+    std::string DefaultCursor() const override { return "gfx/cursor"; }
+  };
+  Host Sources() { return Host(this); }
 };
 
 // Captures log lines while alive.

@@ -16,7 +16,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/platform/window_state.h"
-#include "engine/shell/entity_host.h"
+#include "engine/shell/entities_host_impl.h"
 #include "engine/shell/frame.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"

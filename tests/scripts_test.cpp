@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/log.h"
+#include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 #include "engine/world/camera.h"
 
@@ -18,8 +20,11 @@ namespace {
 
 using vx::Vec3;
 
+// The scripts' log lines go to the current host's list.
+std::vector<std::string>* scriptLog = nullptr;
+
 // Files by game-relative name, and everything the scripts asked for.
-struct RecordingHost final : vx::TScriptHost {
+struct RecordingHost final : vx::TEntitiesHost {
   std::map<std::string, std::string> files;
   mutable std::map<std::string, int> reads;  // by full path
   std::vector<std::string> log;
@@ -33,12 +38,12 @@ struct RecordingHost final : vx::TScriptHost {
   void PlayMusic(const std::string& name) override { music.push_back(name); }
   void PlayScriptSound(const std::string& name) override { sounds.push_back(name); }
   bool ScriptSoundPlaying() const override { return soundPlaying; }
-  void RequestLevelChange(const std::string& map, float delay) override {
+  void RequestScriptLevelChange(const std::string& map, float delay) override {
     changes.emplace_back(map, delay);
   }
   bool LevelLoaded() const override { return levelLoaded; }
   void AlertEntity(const std::string& name) override { alerts.push_back(name); }
-  vx::TCamera* ScriptCamera() override { return &camera; }
+  vx::TCamera* PlayerCamera() override { return &camera; }
   void SetFieldOfView(int32_t degrees) override { fov = degrees; }
   int32_t PlayerFieldOfView() const override { return 90; }
   std::string FindFile(const std::string& name) const override {
@@ -51,7 +56,6 @@ struct RecordingHost final : vx::TScriptHost {
     text = found->second;
     return true;
   }
-  void Log(const std::string& line) override { log.push_back(line); }
   bool Logged(const std::string& line) const {
     return std::find(log.begin(), log.end(), line) != log.end();
   }
@@ -61,9 +65,18 @@ class Scripts : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::Scripts = {};
-    vx::Scripts.Host = &host;
+    vx::SetEntitiesHost(&host);
+    scriptLog = &host.log;
+    vx::LogSinks().observer = [](vx::LogLevel, std::string_view tag, const std::string& text) {
+      if (scriptLog && (tag.empty() || tag == "scripts")) scriptLog->push_back(text);
+    };
   }
-  void TearDown() override { vx::Scripts = {}; }
+  void TearDown() override {
+    vx::LogSinks().observer = nullptr;
+    scriptLog = nullptr;
+    vx::SetEntitiesHost(nullptr);
+    vx::Scripts = {};
+  }
 
   // Loads `level` as the AI script (the level script file stays empty).
   void Load(const std::string& ai, const std::string& level = "") {
@@ -270,7 +283,6 @@ TEST_F(Scripts, AccumulatorOperations) {
   };
   for (const Case& c : cases) {
     vx::Scripts = {};
-    vx::Scripts.Host = &host;
     host.music.clear();
     Load("", "e\n{\nspawn\n{\n" + c.setup + "\n" + c.test + "\nmu_play end\n}\n}\n");
     vx::StartSpawnEvents(true);

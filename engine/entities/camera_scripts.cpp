@@ -18,7 +18,8 @@
 
 namespace vx {
 
-using scripts::Host;
+using scripts::ScriptLog;
+using scripts::ScriptLogOnce;
 using scripts::ScriptNumber;
 
 namespace {
@@ -192,7 +193,7 @@ int32_t GetCameraScript(const std::string& path) {
   ScreenFade.On = false;
   TRTCWCameraScript script;
   std::string text;
-  if (Host().ReadFile(path, text)) {
+  if (EntitiesHost().ReadFile(path, text)) {
     script = ParseCameraScript(text);
     CameraScripts.Loaded = true;
   }
@@ -246,7 +247,8 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
   Scripts.Letterbox.State = kLetterboxShown;
   CameraScripts.Started = true;
   script.Remaining = script.Time;
-  Host().SetFieldOfView(static_cast<int32_t>(std::trunc(std::clamp(script.Fov, -1e6f, 1e6f))));
+  EntitiesHost().SetFieldOfView(
+      static_cast<int32_t>(std::trunc(std::clamp(script.Fov, -1e6f, 1e6f))));
 
   Vec3 position;
   if (script.Camera.Fixed)
@@ -259,7 +261,7 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
   } else if (script.Target.Points.Count > 0) {
     target = script.Target.Points[0];
   } else {
-    Host().Log("Error: No Target");
+    ScriptLog("Error: No Target");
   }
   position.y -= 0.95f;
   target.y -= 0.95f;
@@ -281,7 +283,7 @@ void EndPlaying(TCamera* camera) {
   if (camera) camera->Scripted = false;
   CameraScripts.Current = -1;
   Scripts.Letterbox.State = kLetterboxSlidingOut;
-  Host().SetFieldOfView(Host().PlayerFieldOfView());
+  EntitiesHost().SetFieldOfView(EntitiesHost().PlayerFieldOfView());
 }
 
 }  // namespace
@@ -306,7 +308,7 @@ void UpdateCameraScript(float frameSeconds) {
       CameraScripts.Current >= CameraScripts.Count)
     return;
   TRTCWCameraScript& script = CameraScripts.Items[static_cast<size_t>(CameraScripts.Current)];
-  TCamera* camera = Host().ScriptCamera();
+  TCamera* camera = EntitiesHost().PlayerCamera();
   if (!CameraScripts.Started) {
     StartPlaying(script, camera);
     return;
@@ -328,8 +330,8 @@ void StopCameraScript() {
   CameraScripts.Started = false;
   ScreenFade.On = false;
   Scripts.Letterbox = {};
-  if (TCamera* camera = Host().ScriptCamera()) camera->Scripted = false;
-  if (playing) Host().SetFieldOfView(Host().PlayerFieldOfView());
+  if (TCamera* camera = EntitiesHost().PlayerCamera()) camera->Scripted = false;
+  if (playing) EntitiesHost().SetFieldOfView(EntitiesHost().PlayerFieldOfView());
 }
 
 // ---- letterbox --------------------------------------------------------------------------

@@ -21,7 +21,10 @@
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
 #include "engine/entities/screen_fade.h"
+#include "engine/entities/scripts.h"
+#include "engine/media/sound_engine.h"
 #include "engine/media/text_system.h"
+#include "engine/platform/file_lookup.h"
 
 namespace vx {
 
@@ -36,7 +39,7 @@ namespace {
 std::string FindSoundFile(const std::string& name, std::string& found) {
   if (name.empty()) return {};
   for (const char* extension : {"", ".wav", ".mp3"}) {
-    std::string path = Host().FindFile(name + extension);
+    std::string path = FindGameFile(name + extension);
     if (!path.empty()) {
       found = name + extension;
       return path;
@@ -50,22 +53,24 @@ std::string FindSoundFile(const std::string& name, std::string& found) {
 // ---- world entity and speakers ------------------------------------------------------------
 
 void SpawnWorld(TBSPEntity& entity) {
-  Host().Log("");
-  Host().Log("--- WorldSpawn ---");
-  if (!entity.Message.empty()) Host().Log(entity.Message);
-  Host().StartLevelMusic(entity.Music);
+  EntityLog("");
+  EntityLog("--- WorldSpawn ---");
+  if (!entity.Message.empty()) EntityLog(entity.Message);
+  if (SoundEngine) SoundEngine->StartLevelMusic(entity.Music);
 }
 
 namespace {
 
-void SpeakerUse(TBSPEntity& entity) { Host().RestartSound(entity.Handle); }
+void SpeakerUse(TBSPEntity& entity) {
+  if (SoundEngine) SoundEngine->Restart(entity.Handle);
+}
 
 }  // namespace
 
 void SpawnSpeaker(TBSPEntity& entity) {
   entity.Positional = entity.Origin.x != 0.0f && entity.Origin.y != 0.0f && entity.Origin.z != 0.0f;
   entity.Looped = (entity.SpawnFlags & 1) != 0;
-  entity.Noise = Host().SoundScriptLookup(entity.Noise);
+  entity.Noise = SoundScriptLookup(entity.Noise);
   // "*name" is a player sound.
   const std::string name = !entity.Noise.empty() && entity.Noise.front() == '*'
                                ? "sound/player/sarge/" + entity.Noise.substr(1)
@@ -74,16 +79,16 @@ void SpawnSpeaker(TBSPEntity& entity) {
   const std::string path = FindSoundFile(name, found);
   if (path.empty()) {
     if (!entity.Noise.empty()) {
-      Host().Log("Couldn`t Load: " + entity.Noise);
+      EntityLog("Couldn`t Load: " + entity.Noise);
     } else if (!entity.TargetName.empty()) {
-      Host().Log("Speaker Entity missing sound: " + entity.TargetName);
+      EntityLog("Speaker Entity missing sound: " + entity.TargetName);
     }
     return;
   }
 
   entity.OnUse = nullptr;
   entity.Usable = false;
-  if (Host().GameType() == 1) {
+  if (GameInfo.gameType == 1) {
     if (entity.SpawnFlags & 8) {
       entity.OnUse = SpeakerUse;
       entity.Usable = true;
@@ -92,17 +97,18 @@ void SpawnSpeaker(TBSPEntity& entity) {
     if (entity.SpawnFlags & 1) entity.Looped = true;
     if (entity.SpawnFlags & 2) entity.Looped = false;
   }
-  const int32_t sample = Host().LoadSample(path, entity.Looped, entity.Positional);
-  int32_t channel =
-      sample < 0 ? -1 : Host().PlaySample(-1, sample, entity.Origin, entity.Positional);
+  // Without sound the answers are -1 and the speaker stays silent.
+  TSoundEngine* sound = SoundEngine.get();
+  const int32_t sample = sound ? sound->SharedSample(path, entity.Looped, entity.Positional) : -1;
+  int32_t channel = sample < 0 ? -1 : sound->Play(-1, sample, entity.Origin, entity.Positional);
   if (channel == 0) {
     // Speakers keep off channel 0 (a handle of 0 is an entity without
     // one). The first channel is silenced, or it would play the sound too.
-    channel = Host().PlaySample(1, sample, entity.Origin, entity.Positional);
-    Host().StopSound(0);
+    channel = sound->Play(1, sample, entity.Origin, entity.Positional);
+    sound->Stop(0);
   }
   if (channel < 0) {
-    Host().Log("Tryed Loading: " + found);
+    EntityLog("Tryed Loading: " + found);
     entity.OnUse = nullptr;
     entity.Usable = false;
     return;
@@ -113,8 +119,8 @@ void SpawnSpeaker(TBSPEntity& entity) {
     entity.Usable = true;
   }
   // A speaker that is fired stays silent until then.
-  if (entity.Usable) Host().StopSound(channel);
-  if (entity.Positional) Host().SetSoundPosition(channel, entity.Origin);
+  if (entity.Usable) sound->Stop(channel);
+  if (entity.Positional) sound->SetChannelPosition(channel, entity.Origin);
 }
 
 void SpawnAmbientGeneric(TBSPEntity& entity) {
@@ -135,9 +141,9 @@ Vec3 ModelRotation(const TBSPEntity& entity) { return {-90.0f, 0.0f, entity.Angl
 // loader says why).
 bool PlaceModel(const TBSPEntity& entity, const std::string& name) {
   if (name.empty() || name.front() == '*') return false;
-  const std::string path = Host().FindFile(name);
+  const std::string path = FindGameFile(name);
   if (path.empty()) {
-    Host().Log("Model not found: " + name);
+    EntityLog("Model not found: " + name);
     return false;
   }
   const int32_t index = AddMD3Model(path);
@@ -175,9 +181,9 @@ namespace {
 // name was given) when no game folder has it.
 std::string ParticleScriptPath(const TBSPEntity& entity) {
   if (entity.Message.empty()) return {};
-  std::string path = Host().FindFile(entity.Message);
+  std::string path = FindGameFile(entity.Message);
   if (path.empty())
-    Host().Log(entity.ClassName + ": particle script " + entity.Message + " not found");
+    EntityLog(entity.ClassName + ": particle script " + entity.Message + " not found");
   return path;
 }
 
@@ -201,7 +207,7 @@ void ShowMessage(TBSPEntity& entity) {
 void SpawnParticles(TBSPEntity& entity) {
   const int32_t system = CreateParticleSystem(ParticleScriptPath(entity), 500);
   if (system < 0) {
-    Host().Log("Error: Couldn`t add particle system");
+    EntityLog("Error: Couldn`t add particle system");
     return;
   }
   entity.SystemIndex = system;
@@ -216,7 +222,7 @@ void SpawnParticles(TBSPEntity& entity) {
 void SpawnNewParticles(TBSPEntity& entity) {
   const int32_t system = AddParticleSystem2(ParticleScriptPath(entity));
   if (system < 0) {
-    Host().Log("Error: Couldn`t add particle system");
+    EntityLog("Error: Couldn`t add particle system");
     return;
   }
   UseScriptTexture2(system);
@@ -232,12 +238,11 @@ void SpawnNewParticles(TBSPEntity& entity) {
 void SpawnMessage(TBSPEntity& entity) {
   const int32_t system = AddTextSystem();
   if (system < 0) {
-    Host().Log("Error: Couldn`t add text system");
+    EntityLog("Error: Couldn`t add text system");
     return;
   }
   entity.Handle = system;
-  const int32_t type =
-      LoadTextType(entity.FileName.empty() ? "" : Host().FindFile(entity.FileName));
+  const int32_t type = LoadTextType(entity.FileName.empty() ? "" : FindGameFile(entity.FileName));
   TTextSystem& text = TextSystems[static_cast<size_t>(system)];
   text.TypeIndex = type;
   SetupTextSystem(text, entity.Message, type);

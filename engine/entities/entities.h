@@ -17,9 +17,9 @@
 //
 // Per-level state lives in one `TLevelEntities`, made current with
 // `SetCurrentEntities`; entity operations are plain functions of an entity,
-// so they reach their level through it. The engine around the entities (the
-// player, the camera, sound, level changes, the log) is reached through a
-// `TEntityHost`, so that this layer needs nothing above the world.
+// so they reach their level through it. What only the layers above can give
+// (the player, the camera, level changes) is reached through the host
+// (entities_host.h); sounds, files and the log are called directly.
 //
 // Units: level units, y up, seconds; angles in degrees. Main thread only.
 #pragma once
@@ -103,74 +103,6 @@ struct TEntityIndex {
   std::unordered_map<std::string, int32_t> Rows;  // lower-case name → row of Items
 };
 
-// ---- the engine around the entities ---------------------------------------------------
-
-// Every call has a neutral default, so a host only supplies what it has.
-class TEntityHost {
- public:
-  virtual ~TEntityHost() = default;
-
-  // The player: centre of the box and its half-extents.
-  virtual Vec3 PlayerPosition() const { return {}; }
-  virtual void SetPlayerPosition(const Vec3& position) {}
-  virtual Vec3 PlayerExtents() const { return {8.0f, 45.0f, 8.0f}; }
-  virtual Vec3 EyePosition() const { return PlayerPosition(); }
-  virtual Vec3 ViewForward(float length) const { return {0.0f, 0.0f, -length}; }
-  // True while the player flies, swims or climbs: movers then do not push.
-  virtual bool PlayerMovesFreely() const { return false; }
-  virtual bool PlayerOnGround() const { return true; }
-  // Places the player at `origin` looking along `yaw`, at rest and crouched
-  // until the next stand-up check.
-  virtual void TeleportPlayer(const Vec3& origin, float yaw) {}
-  // Starts a jump with this upward speed (units per second).
-  virtual void LaunchPlayer(float upSpeed) {}
-  // Moves the player horizontally by `delta`, stopped by walls.
-  virtual void CarryPlayer(const Vec3& delta) {}
-  // The camera that trigger_camera flies; none without one.
-  virtual TCamera* FlightCamera() { return nullptr; }
-
-  // Requests a level change carried out at the start of the next frame.
-  virtual void RequestLevelChange(const std::string& map, const std::string& spawnTarget,
-                                  bool usePosition, const Vec3& position) {}
-  // The game description's type: 0 Quake III, 1 Return to Castle Wolfenstein.
-  virtual int32_t GameType() const { return 1; }
-  // A game-relative name as a full path; empty when no game folder has it.
-  virtual std::string FindFile(const std::string& name) const { return {}; }
-
-  // Sounds of movers: a loaded sample on its own channel, positioned at
-  // `at` and stopped; -1 when it could not be loaded.
-  virtual int32_t LoadSound(const std::string& path, bool looped, const Vec3& at) { return -1; }
-  virtual void RestartSound(int32_t channel) {}
-  virtual void StopSound(int32_t channel) {}
-  // The channel's play position; 0 when it is not playing.
-  virtual uint32_t SoundPosition(int32_t channel) const { return 0; }
-
-  // Speakers and level music. A sample of the file at `path` in a new slot
-  // (-1 when it cannot be loaded); `sample` put on `channel` (a new one when
-  // that is no channel), started by the next sound update (-1 on failure).
-  virtual int32_t LoadSample(const std::string& path, bool looped, bool positioned) { return -1; }
-  virtual int32_t PlaySample(int32_t channel, int32_t sample, const Vec3& at, bool positioned) {
-    return -1;
-  }
-  virtual void SetSoundPosition(int32_t channel, const Vec3& at) {}
-  // A sound-script name as one of its files; other names unchanged (no
-  // host translates names until the sound scripts exist).
-  virtual std::string SoundScriptLookup(const std::string& name) const { return name; }
-  // The worldspawn "music" key: one file looping, or "intro loop".
-  virtual void StartLevelMusic(const std::string& music) {}
-
-  // Level scripts: the record and block that `ai_trigger`s start, and
-  // starting one.
-  virtual bool FindScriptBlock(const std::string& aiName, const std::string& block, int32_t& record,
-                               int32_t& index) const {
-    return false;
-  }
-  virtual void ActivateScriptBlock(int32_t record, int32_t block) {}
-
-  virtual void Log(const std::string& line) {}
-  virtual void LogOnce(const std::string& line) { Log(line); }
-};
-
 // ---- per-level state ---------------------------------------------------------------
 
 // A jump pad's flight: the horizontal speed carried until the player lands.
@@ -191,7 +123,6 @@ struct TDoorTrigger {
 
 struct TLevelEntities {
   TQuake3BSP* Level = nullptr;
-  TEntityHost* Host = nullptr;
   TEntityIndex EntityIndex;
   std::vector<TEntityObject> EntityObjects;
   std::vector<TDoorTrigger> DoorTriggers;
@@ -245,6 +176,9 @@ void CollectMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out);
 
 int32_t FindTargetRow(const std::string& name);
 void FireTargets(int32_t row);
+// Fires the entities named `name` of the level being played (nothing before
+// they spawn): the level scripts' alertentity.
+void FireEntitiesNamed(const std::string& name);
 TBSPEntity* FindEntityByName(const std::string& name);
 void TeamActivate(TBSPEntity& entity, const std::string& team);
 bool IsTargetedByNonAIDoor(const std::string& name);

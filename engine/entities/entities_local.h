@@ -4,16 +4,20 @@
 #include <string>
 
 #include "engine/entities/entities.h"
+#include "engine/entities/entities_host.h"
 #include "engine/world/bsp_loader.h"
 
 namespace vx::entities {
 
-// The current level's state and host; both exist whenever an entity
-// operation runs (the operations are only reached through a level).
+// The current level's state; it exists whenever an entity operation runs
+// (the operations are only reached through a level).
 TLevelEntities& State();
-TEntityHost& Host();
 TQuake3BSP& LevelOf();
 int32_t EntityNumber(const TBSPEntity& entity);
+// The entities' log lines (tag "entities"); the once form for lines a frame
+// may repeat.
+void EntityLog(const std::string& line);
+void EntityLogOnce(const std::string& line);
 TBSPEntity* EntityAt(int32_t number);
 
 // Reads the model number of a brush entity ("*N"): removes the '*' from

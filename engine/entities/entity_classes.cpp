@@ -17,6 +17,7 @@
 
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
+#include "engine/entities/scripts.h"
 #include "engine/world/camera.h"
 
 namespace vx {
@@ -161,7 +162,7 @@ void SpawnMultiManager(TBSPEntity& entity) {
 // Level scripts: the block a script trigger starts (resolved after spawning).
 void ScriptTriggerUse(TBSPEntity& entity) {
   if (entity.TargetRow < 0 || entity.BlockIndex < 0) return;
-  Host().ActivateScriptBlock(entity.TargetRow, entity.BlockIndex);
+  ActivateScriptBlock(entity.TargetRow, entity.BlockIndex);
 }
 
 void AITriggerTouch(TBSPEntity& entity, TBSPEntity* other) {
@@ -197,7 +198,7 @@ void TurnTowards(TCamera& camera, const TBSPEntity* look) {
 }
 
 void CameraFlightStep(TBSPEntity& entity) {
-  TCamera* camera = Host().FlightCamera();
+  TCamera* camera = EntitiesHost().PlayerCamera();
   if (!camera || camera->ScriptTimeLeft <= 0.0f) {
     if (camera) camera->Scripted = false;
     entity.TimerArmed = false;
@@ -219,7 +220,7 @@ void CameraFlightStep(TBSPEntity& entity) {
 }
 
 void CameraUse(TBSPEntity& entity) {
-  TCamera* camera = Host().FlightCamera();
+  TCamera* camera = EntitiesHost().PlayerCamera();
   const TBSPEntity* look = FindEntityByName(entity.Target);
   if (!camera || entity.Busy || camera->Scripted) return;
   entity.Busy = true;
@@ -248,7 +249,8 @@ void ChangeLevelTouch(TBSPEntity& entity, TBSPEntity* other) {
     usePosition = false;
     target.clear();
   }
-  Host().RequestLevelChange(entity.Message, target, usePosition, Host().PlayerPosition());
+  EntitiesHost().RequestLevelChange(entity.Message, target, usePosition,
+                                    EntitiesHost().PlayerPosition());
 }
 
 void SpawnChangeLevel(TBSPEntity& entity) {
@@ -264,7 +266,7 @@ void TeleportTo(const std::string& name) {
   if (yaw < 0.0f) yaw += 360.0f;
   if (destination->Angle > 360.0f) yaw = 360.0f - yaw;
   State().Flight.Active = false;
-  Host().TeleportPlayer(destination->Origin, yaw);
+  EntitiesHost().TeleportPlayer(destination->Origin, yaw);
 }
 
 void TeleportUse(TBSPEntity& entity) { TeleportTo(entity.Target); }
@@ -289,7 +291,7 @@ void SpawnTargetTeleporter(TBSPEntity& entity) {
 void PushTouch(TBSPEntity& entity, TBSPEntity* other) {
   const TBSPEntity* target = FindEntityByName(entity.Target);
   if (!target) return;
-  const Vec3 from = Host().PlayerPosition();
+  const Vec3 from = EntitiesHost().PlayerPosition();
   const float height = std::max(16.0f, target->Origin.y - from.y);
   const float time = std::sqrt(2.0f * height / kGravity);
   Vec3 flat{target->Origin.x - from.x, 0.0f, target->Origin.z - from.z};
@@ -298,7 +300,7 @@ void PushTouch(TBSPEntity& entity, TBSPEntity* other) {
   flight.Velocity = flat * (1.0f / time);
   flight.TimeLeft = 4.0f * time + 1.0f;
   flight.Airborne = 0.0f;
-  Host().LaunchPlayer(kGravity * time);
+  EntitiesHost().LaunchPlayer(kGravity * time);
 }
 
 void SpawnTriggerPush(TBSPEntity& entity) {

@@ -16,6 +16,11 @@
 
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
+#include "engine/common/log.h"
+#include "engine/entities/scripts.h"
+#include "engine/media/sound_engine.h"
+#include "engine/platform/file_lookup.h"
+#include "engine/world/bsp_loader.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -33,7 +38,6 @@ constexpr int32_t kMaxFireDepth = 32;
 constexpr int64_t kMaxFiringsPerChain = 10000;
 
 TLevelEntities* current = nullptr;
-TEntityHost defaultHost;
 
 std::string AsciiLower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -55,8 +59,10 @@ void SetCurrentEntities(TLevelEntities* entities) { current = entities; }
 namespace entities {
 
 TLevelEntities& State() { return *current; }
-TEntityHost& Host() { return current && current->Host ? *current->Host : defaultHost; }
 TQuake3BSP& LevelOf() { return *current->Level; }
+
+void EntityLog(const std::string& line) { Log(LogLevel::kInfo, "entities", line); }
+void EntityLogOnce(const std::string& line) { PrintOnce("entities", line); }
 
 int32_t EntityNumber(const TBSPEntity& entity) {
   return static_cast<int32_t>(&entity - LevelOf().entities.data());
@@ -72,7 +78,7 @@ int32_t ReadModelBox(TBSPEntity& entity) {
   const TQuake3BSP& level = LevelOf();
   std::string_view text = entity.Model;
   if (text.empty() || text.front() != '*') {
-    Host().Log("Entity " + entity.ClassName + ": model \"" + entity.Model + "\" is no brush model");
+    EntityLog("Entity " + entity.ClassName + ": model \"" + entity.Model + "\" is no brush model");
     return -1;
   }
   text.remove_prefix(1);
@@ -81,8 +87,8 @@ int32_t ReadModelBox(TBSPEntity& entity) {
   for (const char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (digits) model = std::stoi(std::string(text));
   if (model < 0 || static_cast<size_t>(model) >= level.models.size()) {
-    Host().Log("Entity " + entity.ClassName + ": model \"" + entity.Model +
-               "\" is not in the level");
+    EntityLog("Entity " + entity.ClassName + ": model \"" + entity.Model +
+              "\" is not in the level");
     return -1;
   }
   entity.Model.erase(0, 1);
@@ -214,8 +220,8 @@ int32_t FindTargetRow(const std::string& name) {
 void FireTargets(int32_t row) {
   if (!current || row < 0 || row >= current->EntityIndex.Count) return;
   if (current->FireDepth >= kMaxFireDepth) {
-    Host().LogOnce("FireTargets: target loop through \"" +
-                   current->EntityIndex.Items[static_cast<size_t>(row)].Name + "\" cut");
+    EntityLogOnce("FireTargets: target loop through \"" +
+                  current->EntityIndex.Items[static_cast<size_t>(row)].Name + "\" cut");
     return;
   }
   if (current->FireDepth == 0) current->FireCount = 0;
@@ -228,14 +234,19 @@ void FireTargets(int32_t row) {
     TBSPEntity* entity = EntityAt(number);
     if (!entity || !entity->Usable || !entity->OnUse) continue;
     if (++current->FireCount > kMaxFiringsPerChain) {
-      Host().LogOnce("FireTargets: more than " + std::to_string(kMaxFiringsPerChain) +
-                     " entities fired through \"" +
-                     current->EntityIndex.Items[static_cast<size_t>(row)].Name + "\", cut");
+      EntityLogOnce("FireTargets: more than " + std::to_string(kMaxFiringsPerChain) +
+                    " entities fired through \"" +
+                    current->EntityIndex.Items[static_cast<size_t>(row)].Name + "\", cut");
       break;
     }
     entity->OnUse(*entity);
   }
   --current->FireDepth;
+}
+
+void FireEntitiesNamed(const std::string& name) {
+  // The entities belong to the level object being played (a load replaces it).
+  if (current && Level && current->Level == Level.get()) FireTargets(FindTargetRow(name));
 }
 
 TBSPEntity* FindEntityByName(const std::string& name) {
@@ -298,21 +309,23 @@ void SpawnEntities(TQuake3BSP& level) {
   for (TBSPEntity& entity : level.entities) {
     if (entity.ClassName != "ai_trigger" && entity.ClassName != "target_script_trigger") continue;
     int32_t record = -1, block = -1;
-    if (Host().FindScriptBlock(entity.AIName, entity.Target, record, block) ||
-        Host().FindScriptBlock(entity.AIName, "trigger " + entity.Target, record, block)) {
+    FindScriptBlock(entity.AIName + " " + entity.Target, false, record, block);
+    if (record < 0)
+      FindScriptBlock(entity.AIName + " trigger " + entity.Target, false, record, block);
+    if (record >= 0) {
       entity.TargetRow = record;
       entity.BlockIndex = block;
     }
   }
-  Host().Log("Spawned " + std::to_string(spawned) + " of " + std::to_string(level.entities.size()) +
-             " entities, " + std::to_string(State().EntityObjects.size()) + " entity objects");
+  EntityLog("Spawned " + std::to_string(spawned) + " of " + std::to_string(level.entities.size()) +
+            " entities, " + std::to_string(State().EntityObjects.size()) + " entity objects");
 }
 
 // ---- per frame ---------------------------------------------------------------------------
 
 void TouchTriggers(const Vec3& position) {
   if (!current || !current->Level) return;
-  const Vec3 extents = Host().PlayerExtents();
+  const Vec3 extents = EntitiesHost().PlayerExtents();
   TQuake3BSP& level = LevelOf();
   for (const int32_t number : level.TriggerList) {
     TBSPEntity* entity = EntityAt(number);
@@ -344,8 +357,8 @@ void TouchTriggers(const Vec3& position) {
 
 void UseAction() {
   if (!current || !current->Level) return;
-  const Vec3 start = Host().EyePosition();
-  const Vec3 end = start + Host().ViewForward(100.0f);
+  const Vec3 start = EntitiesHost().EyePosition();
+  const Vec3 end = start + EntitiesHost().ViewForward(100.0f);
   TBSPEntity* best = nullptr;
   float bestDistance = 99999.0f;
   for (const int32_t number : LevelOf().TriggerList) {
@@ -381,11 +394,11 @@ void CarryFlight(TLevelEntities& state) {
   flight.TimeLeft -= dt;
   flight.Airborne += dt;
   // Standing on the pad itself during the first frames does not end it.
-  if (flight.TimeLeft <= 0.0f || (flight.Airborne > 0.1f && Host().PlayerOnGround())) {
+  if (flight.TimeLeft <= 0.0f || (flight.Airborne > 0.1f && EntitiesHost().PlayerOnGround())) {
     flight.Active = false;
     return;
   }
-  Host().CarryPlayer(flight.Velocity * dt);
+  EntitiesHost().CarryPlayer(flight.Velocity * dt);
 }
 
 }  // namespace
@@ -417,15 +430,27 @@ TEntitySound* FindSound(const std::string& name, TBSPEntity& entity) {
   return nullptr;
 }
 
+// A mover's sound gets a sample and a channel of its own at spawn, silent
+// until the mover restarts it; without sound the answer is -1 and the mover
+// runs silently.
+int32_t LoadMoverSound(const std::string& path, bool looped, const Vec3& at) {
+  if (!SoundEngine) return -1;
+  const int32_t sample = SoundEngine->SharedSample(path, looped, true);
+  if (sample < 0) return -1;
+  const int32_t channel = SoundEngine->Play(-1, sample, at, true);
+  if (channel >= 0) SoundEngine->Stop(channel);
+  return channel;
+}
+
 }  // namespace
 
 void LoadEntitySound(const std::string& path, const std::string& name, bool looped,
                      TBSPEntity& entity) {
-  const std::string file = Host().FindFile(path);
+  const std::string file = FindGameFile(path);
   if (file.empty()) return;
   TEntitySound sound;
   sound.Name = name.substr(0, 10);
-  sound.Channel = Host().LoadSound(file, looped, entity.Origin);
+  sound.Channel = LoadMoverSound(file, looped, entity.Origin);
   entity.Sounds.Items.push_back(sound);
   entity.Sounds.Count = static_cast<int32_t>(entity.Sounds.Items.size());
 }
@@ -433,7 +458,7 @@ void LoadEntitySound(const std::string& path, const std::string& name, bool loop
 void PlayEntitySound(const std::string& name, TBSPEntity& entity) {
   TEntitySound* sound = FindSound(name, entity);
   if (!sound) return;
-  if (sound->Channel >= 0) Host().RestartSound(sound->Channel);
+  if (sound->Channel >= 0 && SoundEngine) SoundEngine->Restart(sound->Channel);
   sound->Playing = true;
   sound->LoopSeen = false;
 }
@@ -441,7 +466,7 @@ void PlayEntitySound(const std::string& name, TBSPEntity& entity) {
 void StopEntitySound(const std::string& name, TBSPEntity& entity) {
   TEntitySound* sound = FindSound(name, entity);
   if (!sound) return;
-  if (sound->Channel >= 0) Host().StopSound(sound->Channel);
+  if (sound->Channel >= 0 && SoundEngine) SoundEngine->Stop(sound->Channel);
   sound->Playing = false;
   sound->LoopSeen = false;
 }
@@ -449,7 +474,9 @@ void StopEntitySound(const std::string& name, TBSPEntity& entity) {
 bool EntitySoundNeedsStart(const std::string& name, TBSPEntity& entity) {
   TEntitySound* sound = FindSound(name, entity);
   if (!sound || !sound->Playing) return true;
-  const uint32_t position = sound->Channel >= 0 ? Host().SoundPosition(sound->Channel) : 1;
+  const int64_t position = sound->Channel < 0 ? 1
+                           : SoundEngine      ? SoundEngine->PlayPosition(sound->Channel)
+                                              : 0;
   if (position != 0) {
     sound->LoopSeen = true;
     return false;

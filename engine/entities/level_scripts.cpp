@@ -14,13 +14,15 @@
 #include <unordered_map>
 
 #include "engine/common/cvars.h"
+#include "engine/common/log.h"
 #include "engine/common/text.h"
 #include "engine/entities/scripts.h"
 #include "engine/entities/scripts_local.h"
 
 namespace vx {
 
-using scripts::Host;
+using scripts::ScriptLog;
+using scripts::ScriptLogOnce;
 using scripts::ScriptNumber;
 
 TScriptState Scripts;
@@ -104,10 +106,8 @@ std::string ScriptWord(std::string_view text, std::string_view& rest) {
 
 namespace scripts {
 
-TScriptHost& Host() {
-  static TScriptHost none;
-  return Scripts.Host ? *Scripts.Host : none;
-}
+void ScriptLog(const std::string& line) { EngineLog(line); }
+void ScriptLogOnce(const std::string& line) { PrintOnce("scripts", line); }
 
 float ScriptNumber(const std::string& text) {
   float value = 0.0f;
@@ -115,7 +115,7 @@ float ScriptNumber(const std::string& text) {
   std::string dotted = text;
   std::replace(dotted.begin(), dotted.end(), ',', '.');
   if (TryTextToNumber(dotted, value)) return value;
-  Host().Log("Numerical Error: Cant convert " + text);
+  ScriptLog("Numerical Error: Cant convert " + text);
   return 0.0f;
 }
 
@@ -194,8 +194,8 @@ void ClearLevelScripts() {
 }
 
 void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
-  Host().Log("");
-  Host().Log("--- Level Script ---");
+  ScriptLog("");
+  ScriptLog("--- Level Script ---");
   LevelScripts = ParseScriptBlocks(CleanScriptLines(aiText), CleanScriptLines(levelText));
   LevelScripts.Loaded = true;
   Scripts.BudgetReported = false;
@@ -243,7 +243,7 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
             break;
           case kScriptStartCam:
           case kScriptStartCamBlack: {
-            const std::string path = Host().FindFile("cameras/" + command.Arg1 + ".camera");
+            const std::string path = EntitiesHost().FindFile("cameras/" + command.Arg1 + ".camera");
             if (path.empty()) {
               command.Index1 = -1;
               break;
@@ -266,21 +266,21 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
       }
     }
   }
-  Host().Log("Script Types: " + std::to_string(LevelScripts.Count));
-  Host().Log("Scripts Loaded: " + std::to_string(blocks));
-  Host().Log("Camera Scripts Loaded: " + std::to_string(CameraScripts.Count));
+  ScriptLog("Script Types: " + std::to_string(LevelScripts.Count));
+  ScriptLog("Scripts Loaded: " + std::to_string(blocks));
+  ScriptLog("Camera Scripts Loaded: " + std::to_string(CameraScripts.Count));
 }
 
 bool LoadLevelScripts(const std::string& aiPath) {
   ClearLevelScripts();
   std::string aiText;
-  const std::string aiFile = Host().FindFile(aiPath);
-  if (aiFile.empty() || !Host().ReadFile(aiFile, aiText)) return false;
+  const std::string aiFile = EntitiesHost().FindFile(aiPath);
+  if (aiFile.empty() || !EntitiesHost().ReadFile(aiFile, aiText)) return false;
   std::string levelText;
   const std::string scriptName =
       (aiPath.size() >= 3 ? aiPath.substr(0, aiPath.size() - 3) : aiPath) + ".script";
-  const std::string scriptFile = Host().FindFile(scriptName);
-  if (!scriptFile.empty()) Host().ReadFile(scriptFile, levelText);
+  const std::string scriptFile = EntitiesHost().FindFile(scriptName);
+  if (!scriptFile.empty()) EntitiesHost().ReadFile(scriptFile, levelText);
   LoadLevelScriptText(aiText, levelText);
   return true;
 }
@@ -356,7 +356,7 @@ namespace {
 // (one log line); they never abort the block.
 bool InRange(int32_t n, int32_t count, const TRTCWScriptCommand& command) {
   if (n >= 0 && n < count) return true;
-  Host().LogOnce("SCRIPT> Accum number out of range: " + command.Text);
+  ScriptLogOnce("SCRIPT> Accum number out of range: " + command.Text);
   return false;
 }
 
@@ -377,7 +377,7 @@ bool ApplyAccum(TRTCWScripts& record, const TRTCWScriptCommand& command) {
                                      "abort_if_bitset",
                                      "abort_if_not_bitset"};
   if (std::find(std::begin(kOps), std::end(kOps), op) == std::end(kOps)) {
-    Host().LogOnce("SCRIPT> Unknown Accum Command: " + command.Arg2);
+    ScriptLogOnce("SCRIPT> Unknown Accum Command: " + command.Arg2);
     return false;
   }
   if (!InRange(a, kAccumCount, command)) return false;
@@ -421,22 +421,22 @@ TStep RunCommand(TRTCWScripts& record, TRTCWScript& block, const TRTCWScriptComm
   switch (command.Kind) {
     case kScriptWait:
       block.Wait = Lower(command.Arg1) == "forever" ? 0.0f : ScriptNumber(command.Arg1) / 1000.0f;
-      if (!command.Arg2.empty()) Host().Log(command.Arg1 + " " + command.Arg2);
+      if (!command.Arg2.empty()) ScriptLog(command.Arg1 + " " + command.Arg2);
       ++block.Current;
       return TStep::kStop;
     case kScriptMuStart:
     case kScriptMuPlay:
     case kScriptMuQueue:
-      Host().PlayMusic(JoinedWords(command.ArgText));
+      EntitiesHost().PlayMusic(JoinedWords(command.ArgText));
       return TStep::kContinue;
     case kScriptTrigger:
       ActivateScriptBlock(command.Index1, command.Index2);
       return TStep::kContinue;
     case kScriptAlertEntity:
-      Host().AlertEntity(JoinedWords(command.ArgText));
+      EntitiesHost().AlertEntity(JoinedWords(command.ArgText));
       return TStep::kContinue;
     case kScriptPlaySound:
-      Host().PlayScriptSound(SoundScriptLookup(command.Arg1));
+      EntitiesHost().PlayScriptSound(SoundScriptLookup(command.Arg1));
       return TStep::kContinue;
     case kScriptStartCam:
     case kScriptStartCamBlack:
@@ -451,17 +451,17 @@ TStep RunCommand(TRTCWScripts& record, TRTCWScript& block, const TRTCWScriptComm
       return TStep::kContinue;
     case kScriptChangeLevel: {
       const std::string option = Lower(command.Arg2);
-      if (option == "silent" && Host().ScriptSoundPlaying()) return TStep::kStopHere;
+      if (option == "silent" && EntitiesHost().ScriptSoundPlaying()) return TStep::kStopHere;
       const std::string delay =
           option == "silent" || option == "persistent" ? command.Arg3 : command.Arg2;
       const float seconds = delay.empty() ? 0.0f : ScriptNumber(delay) / 1000.0f;
-      Host().RequestLevelChange(command.Arg1, seconds);
+      EntitiesHost().RequestScriptLevelChange(command.Arg1, seconds);
       return TStep::kContinue;
     }
     case kScriptAbortIfLoadGame:
-      return Host().LevelLoaded() ? TStep::kContinue : TStep::kStopHere;
+      return EntitiesHost().LevelLoaded() ? TStep::kContinue : TStep::kStopHere;
     default:
-      Host().LogOnce("SCRIPT> Unknown Command: " + command.Text);
+      ScriptLogOnce("SCRIPT> Unknown Command: " + command.Text);
       return TStep::kContinue;
   }
 }
@@ -497,8 +497,8 @@ void RunLevelScripts(float frameSeconds) {
     }
   }
   if (budget <= 0 && !Scripts.BudgetReported) {
-    Host().Log("SCRIPT> More than " + std::to_string(kMaxScriptSteps) +
-               " commands in one frame; the rest run on the next frames");
+    ScriptLog("SCRIPT> More than " + std::to_string(kMaxScriptSteps) +
+              " commands in one frame; the rest run on the next frames");
     Scripts.BudgetReported = true;
   }
 }

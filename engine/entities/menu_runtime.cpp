@@ -20,6 +20,7 @@
 #include "engine/media/font_list.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/platform/hires_timer.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
 #include "engine/world/world_state.h"
@@ -28,11 +29,6 @@ namespace vx {
 
 TRTCWMenuSystem MenuSystem;
 TRTCWMenuDefines MenuDefines;
-
-TMenuHooks& MenuHooks() {
-  static TMenuHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -48,9 +44,7 @@ constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 // window shows at a readable size.
 constexpr size_t kMaxTextFileLinesDrawn = 1024;
 
-void WorldActiveChanged() {
-  if (MenuHooks().updateWorldActive) MenuHooks().updateWorldActive();
-}
+void WorldActiveChanged() { EntitiesHost().UpdateWorldActive(); }
 
 void CentreCursor() { platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2); }
 
@@ -63,25 +57,6 @@ TRTCWMenuItem& ItemAt(TRTCWMenus& menu, int32_t item) {
 }
 
 // ---- loading --------------------------------------------------------------------------
-
-TMenuSources EngineMenuSources() {
-  TMenuSources sources;
-  sources.findFile = [](const std::string& name) { return FindGameFile(name); };
-  sources.readFile = [](const std::string& path, std::string& text) {
-    std::vector<uint8_t> bytes;
-    if (!ReadGameFile(path, bytes)) return false;
-    text.assign(bytes.begin(), bytes.end());
-    return true;
-  };
-  sources.fontCount = static_cast<int32_t>(Fonts.size());
-  sources.findFont = [](int32_t size) { return FindFont(size); };
-  sources.cvarExists = [](const std::string& name) { return Cvars.FindVariable(name) >= 0; };
-  sources.requestShader = [](const std::string& name) {
-    if (InterfaceShaders) InterfaceShaders->RequestShader(name);
-  };
-  sources.defaultCursor = GameInfo.cursor;
-  return sources;
-}
 
 // A background without a shader of its name shows the image file of that
 // name, when there is one.
@@ -218,7 +193,7 @@ int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
 }
 
 void HandleMenuKeys(int32_t number) {
-  if (MenuHooks().keysTaken && MenuHooks().keysTaken()) return;
+  if (EntitiesHost().ConsoleHasKeys()) return;
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
   if (HandleCapturedKeys(number)) return;
   if (TakeKey(kVirtualKeyEscape)) {
@@ -305,7 +280,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
   TRTCWMenuItem& record = itemNumber < 0 ? MutableDef(menu).Menu : ItemAt(menu, itemNumber);
   if (record.Fading) {
-    const double seconds = MenuHooks().frameSeconds ? MenuHooks().frameSeconds() : 0.0;
+    const double seconds = Timer ? Timer->frameTime : 0.0;
     float step = menu.Assets.FadeCycle != 0.0f
                      ? static_cast<float>(seconds * 1000.0) / menu.Assets.FadeCycle
                      : 0.0f;
@@ -379,7 +354,7 @@ void StartMenus() { LoadMenus(); }
 bool LoadMenus() {
   ClearMenus();
   ClearMenuWidgets();
-  TMenuScripts scripts = LoadMenuScripts(EngineMenuSources());
+  TMenuScripts scripts = LoadMenuScripts(EntitiesHost());
   MenuSystem.Menus = std::move(scripts.Menus);
   MenuDefines = std::move(scripts.Defines);
   MenuSystem.Count = static_cast<int32_t>(MenuSystem.Menus.size());
@@ -508,8 +483,8 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   if (a.Exec.empty()) return;
   if (IsUIScriptLine(a.Exec))
     RunUIScript(a.Exec, menuNumber);
-  else if (MenuCommandExists(a.Exec) && MenuHooks().queueCommandLine)
-    MenuHooks().queueCommandLine(a.Exec);
+  else if (MenuCommandExists(a.Exec))
+    EntitiesHost().QueueCommandLine(a.Exec);
 }
 
 // ---- the frame ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <unordered_map>
 
@@ -228,11 +229,9 @@ constexpr TItemKeyword kItemKeywords[] = {
 
 // The font a "textfont" word selects, given the asset sizes read so far.
 int32_t SelectTextFont(const std::string& word, const TRTCWassetGlobalDef& assets,
-                       const TMenuSources& sources) {
-  const auto nearest = [&](int32_t size) {
-    return size < 0 || !sources.findFont ? -1 : sources.findFont(size);
-  };
-  const int32_t count = sources.fontCount;
+                       const TEntitiesHost& sources) {
+  const auto nearest = [&](int32_t size) { return size < 0 ? -1 : sources.FindFont(size); };
+  const int32_t count = sources.FontCount();
   int32_t font = -1;
   if (word == "1") {
     font = nearest(assets.Font);
@@ -249,12 +248,12 @@ int32_t SelectTextFont(const std::string& word, const TRTCWassetGlobalDef& asset
   return font;
 }
 
-void ReadTextFile(const std::string& word, TRTCWMenuItem& item, const TMenuSources& sources) {
+void ReadTextFile(const std::string& word, TRTCWMenuItem& item, const TEntitiesHost& sources) {
   const std::string name = WithoutQuotes(word);
-  item.TextFile = name.empty() || !sources.findFile ? std::string() : sources.findFile(name);
+  item.TextFile = name.empty() ? std::string() : sources.FindFile(name);
   item.Lines.clear();
   std::string text;
-  if (!item.TextFile.empty() && sources.readFile && sources.readFile(item.TextFile, text))
+  if (!item.TextFile.empty() && sources.ReadFile(item.TextFile, text))
     item.Lines = SplitLines(text);
   item.LineCount = static_cast<int32_t>(item.Lines.size());
 }
@@ -262,7 +261,7 @@ void ReadTextFile(const std::string& word, TRTCWMenuItem& item, const TMenuSourc
 // One property line of an item, an action or the menu record. False when no
 // keyword took it.
 bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWassetGlobalDef& assets,
-                  const TRTCWMenuDefines& defines, const TMenuSources& sources) {
+                  const TRTCWMenuDefines& defines, const TEntitiesHost& sources) {
   const std::string lower = Lower(line);
   for (const TItemKeyword& keyword : kItemKeywords) {
     const size_t at = lower.find(keyword.word);
@@ -290,8 +289,7 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
         break;
       case TItemKey::kBackground:
         item.Background = WithoutQuotes(p.rest);
-        if (sources.requestShader && !item.Background.empty())
-          sources.requestShader(item.Background);
+        if (!item.Background.empty()) sources.RequestShader(item.Background);
         item.BackgroundIsShader = true;
         break;
       case TItemKey::kFullScreen:
@@ -409,7 +407,7 @@ bool ItemProperty(const std::string& line, TRTCWMenuItem& item, const TRTCWasset
 }
 
 bool AssetProperty(const std::string& line, TRTCWassetGlobalDef& assets,
-                   const TRTCWMenuDefines& defines, const TMenuSources& sources) {
+                   const TRTCWMenuDefines& defines, const TEntitiesHost& sources) {
   const std::string lower = Lower(line);
   static constexpr const char* kAssetKeywords[] = {
       "bigfont ", "smallfont ", "font ", "cursor ", "fadeclamp ", "fadecycle ", "fadeamount "};
@@ -430,7 +428,7 @@ bool AssetProperty(const std::string& line, TRTCWassetGlobalDef& assets,
         break;
       case 3:
         assets.Cursor = WithoutQuotes(p.rest);
-        if (sources.requestShader && !assets.Cursor.empty()) sources.requestShader(assets.Cursor);
+        if (!assets.Cursor.empty()) sources.RequestShader(assets.Cursor);
         break;
       case 4:
         assets.FadeClamp = WordAsNumber(p.words, 0);
@@ -556,7 +554,7 @@ std::string CleanMenuLine(std::string_view line, bool cutHash) {
   return std::string(TrimSpaces(out));
 }
 
-void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
+void ReadMenuDefines(const std::string& text, const TEntitiesHost& sources,
                      TRTCWMenuDefines& defines) {
   std::set<std::string> seen;
   std::function<void(const std::string&, int)> read = [&](const std::string& body, int depth) {
@@ -581,13 +579,11 @@ void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
         continue;
       }
       const size_t include = line.find("#include ");
-      if (include == std::string::npos || depth >= kMaxIncludeDepth || !sources.findFile ||
-          !sources.readFile)
-        continue;
+      if (include == std::string::npos || depth >= kMaxIncludeDepth) continue;
       const std::string name = WithoutQuotes(line.substr(include + 9));
-      const std::string path = name.empty() ? std::string() : sources.findFile(name);
+      const std::string path = name.empty() ? std::string() : sources.FindFile(name);
       std::string included;
-      if (!path.empty() && seen.insert(Lower(path)).second && sources.readFile(path, included))
+      if (!path.empty() && seen.insert(Lower(path)).second && sources.ReadFile(path, included))
         read(included, depth + 1);
     }
   };
@@ -596,11 +592,11 @@ void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
 }
 
 TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
-                         const TRTCWMenuDefines& defines, const TMenuSources& sources,
+                         const TRTCWMenuDefines& defines, const TEntitiesHost& sources,
                          int32_t* skippedLines, TMenuFileReport* report) {
   TRTCWMenus menu;
   menu.Name = MenuNameOfFile(fileName);
-  menu.Assets.Cursor = sources.defaultCursor;
+  menu.Assets.Cursor = sources.DefaultCursor();
   TRTCWmenuDef& def = MutableDef(menu);
 
   enum class Section { kNone, kAsset, kMenu } section = Section::kNone;
@@ -717,7 +713,7 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
     if (TakesFocus(entry.Item)) def.Focusable.push_back(i);
     TRTCWMenuItem& item = entry.Item;
     if (item.CvarTest.empty()) continue;
-    if (!sources.cvarExists || !sources.cvarExists(item.CvarTest)) {
+    if (!sources.CvarExists(item.CvarTest)) {
       EngineLog("Cvar Not Found: " + item.CvarTest);
       continue;
     }
@@ -735,15 +731,13 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
   return menu;
 }
 
-TMenuScripts LoadMenuScripts(const TMenuSources& sources) {
+TMenuScripts LoadMenuScripts(const TEntitiesHost& sources) {
   TMenuScripts scripts;
   EngineLog("");
   EngineLog("--- Menu Scripts ---");
-  const auto find = [&](const std::string& name) {
-    return sources.findFile ? sources.findFile(name) : std::string();
-  };
+  const auto find = [&](const std::string& name) { return sources.FindFile(name); };
   const auto read = [&](const std::string& path, std::string& text) {
-    return !path.empty() && sources.readFile && sources.readFile(path, text);
+    return !path.empty() && sources.ReadFile(path, text);
   };
   std::string text;
   if (read(find("ui/menudef.h"), text)) ReadMenuDefines(text, sources, scripts.Defines);

@@ -10,19 +10,20 @@
 // the rest is skipped, and each file's skipped keywords are counted in its
 // `TMenuFileReport` (the runtime lists them once at load).
 //
-// The loader is pure code over a `TMenuSources` (files, fonts, console
-// variables, shader requests), so tests feed it fixtures; the engine's
-// sources come from menus.h. Coordinates are the virtual 640 x 480 screen,
+// The loader is pure code over the files, fonts, console variables and
+// shader requests of a `TEntitiesHost` (entities_host.h) handed to it, so
+// tests feed it fixtures; the engine's host answers from the game folders. Coordinates are the virtual 640 x 480 screen,
 // y down. Numbers go through the engine's number conversion.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/entities/entities_host.h"
 
 namespace vx {
 
@@ -150,22 +151,6 @@ struct TRTCWMenuDefines {
   int32_t Count = 0;
 };
 
-// What the loader reads and asks for. Every member may be left empty: no
-// files, no fonts, no variables.
-struct TMenuSources {
-  // Game-relative name -> full path, "" when missing.
-  std::function<std::string(const std::string&)> findFile;
-  // Full path -> text; false when it cannot be read.
-  std::function<bool(const std::string&, std::string&)> readFile;
-  // Loaded fonts: their number and the index of the one nearest a size.
-  int32_t fontCount = 0;
-  std::function<int32_t(int32_t)> findFont;
-  std::function<bool(const std::string&)> cvarExists;
-  // A background or cursor shader to load into the interface shader set.
-  std::function<void(const std::string&)> requestShader;
-  std::string defaultCursor;  // the game description's cursor
-};
-
 // What one menu file held that this engine does not read: the property
 // lines no keyword took, and their first words (lower case) with a count.
 struct TMenuFileReport {
@@ -185,18 +170,18 @@ struct TMenuScripts {
 // "#define" lines of a defines file, appended in file order. A line
 // `#include "file"` reads that file's defines in its place (through
 // `sources`, at most 8 files deep, each file once).
-void ReadMenuDefines(const std::string& text, const TMenuSources& sources,
+void ReadMenuDefines(const std::string& text, const TEntitiesHost& sources,
                      TRTCWMenuDefines& defines);
 
 // One menu file. `fileName` gives the menu's name when the file names none.
 TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
-                         const TRTCWMenuDefines& defines, const TMenuSources& sources,
+                         const TRTCWMenuDefines& defines, const TEntitiesHost& sources,
                          int32_t* skippedLines = nullptr, TMenuFileReport* report = nullptr);
 
 // The whole load: defines, the menu list, every listed file; logs
 // "--- Menu Scripts ---", one line per file with skipped lines ("ui/x.menu:
 // 12 lines not read (border 4, ...)") and "Menus Loaded: " + count.
-TMenuScripts LoadMenuScripts(const TMenuSources& sources);
+TMenuScripts LoadMenuScripts(const TEntitiesHost& sources);
 
 // Whether an item is in the focus order: a button (type 1), a cvar widget
 // (edit field 4, numeric field 9, slider 10, yes/no 11, multi 12, key bind

@@ -252,7 +252,7 @@ void StartCapture(int32_t menuNumber, int32_t itemNumber) {
 std::string BoundKeysLabel(const TRTCWMenuItem& item) {
   const std::string line = MenuBindCommand(item.Cvar);
   std::string label;
-  for (const auto& [key, name] : MenuHooks().keysBoundTo(line))
+  for (const auto& [key, name] : EntitiesHost().KeysBoundTo(line))
     if (!name.empty()) label += (label.empty() ? "" : " or ") + name;
   return label.empty() ? "???" : label;
 }
@@ -262,18 +262,18 @@ std::string BoundKeysLabel(const TRTCWMenuItem& item) {
 // most two keys: a third takes their place).
 void BindCapturedKey(const TRTCWMenuItem& item, int key) {
   const std::string line = MenuBindCommand(item.Cvar);
-  const std::vector<std::pair<int, std::string>> bound = MenuHooks().keysBoundTo(line);
+  const std::vector<std::pair<int, std::string>> bound = EntitiesHost().KeysBoundTo(line);
   if (key == kVirtualKeyEscape) return;
   if (key == kVirtualKeyBackspace || key == kVirtualKeyDelete) {
-    for (const auto& entry : bound) MenuHooks().bindKey(entry.first, "");
+    for (const auto& entry : bound) EntitiesHost().BindKey(entry.first, "");
     return;
   }
   const bool already = std::any_of(bound.begin(), bound.end(),
                                    [key](const auto& entry) { return entry.first == key; });
   if (already) return;
   if (bound.size() >= 2)
-    for (const auto& entry : bound) MenuHooks().bindKey(entry.first, "");
-  if (!MenuHooks().bindKey(key, line)) EngineLog("That key cannot be bound");
+    for (const auto& entry : bound) EntitiesHost().BindKey(entry.first, "");
+  if (!EntitiesHost().BindKey(key, line)) EngineLog("That key cannot be bound");
 }
 
 enum class TFieldEnd { kTyping, kCancelled, kCommitted };
@@ -497,7 +497,7 @@ void StartChosenLevel(int32_t menuNumber) {
     EngineLog("No level to start: the game folders hold none");
     return;
   }
-  if (MenuHooks().queueCommandLine) MenuHooks().queueCommandLine("map " + level);
+  EntitiesHost().QueueCommandLine("map " + level);
 }
 
 // The uiScripts this engine does.
@@ -527,10 +527,15 @@ void ForEachAction(const TRTCWMenus& menu, F&& f) {
 
 void AddOwnQuitMenu() {
   if (MenuSystem.Count == 0 || QuitMenu() >= 0) return;
-  TMenuSources sources;
-  sources.fontCount = static_cast<int32_t>(Fonts.size());
-  sources.findFont = [](int32_t size) { return FindFont(size); };
-  TRTCWMenus menu = ParseMenuFile(kOwnQuitMenuText, kOwnQuitMenu, {}, sources);
+  // The engine's own text: the fonts, and no files, variables or shaders.
+  struct TFontsOnly final : TEntitiesHost {
+    std::string FindFile(const std::string&) const override { return {}; }
+    bool ReadFile(const std::string&, std::string&) const override { return false; }
+    bool CvarExists(const std::string&) const override { return false; }
+    void RequestShader(const std::string&) const override {}
+    std::string DefaultCursor() const override { return {}; }
+  };
+  TRTCWMenus menu = ParseMenuFile(kOwnQuitMenuText, kOwnQuitMenu, {}, TFontsOnly{});
   // The game's pointer, as its first menu has it.
   const TRTCWassetGlobalDef& first = MenuSystem.Menus.front().Assets;
   menu.Assets.Cursor = first.Cursor;
@@ -556,7 +561,7 @@ TScreenRect VirtualRectOnScreen(float x, float y, float w, float h, const TMenuV
 
 bool ItemEnabled(const TRTCWMenuItem& item) {
   if (item.Type == kTypeBind)
-    return !item.Cvar.empty() && MenuHooks().keysBoundTo && MenuHooks().bindKey &&
+    return !item.Cvar.empty() && EntitiesHost().HasKeyBindings() &&
            !MenuBindCommand(item.Cvar).empty();
   if (IsValueWidget(item)) return MenuSettingAvailable(item.Cvar);
   return true;
@@ -717,7 +722,7 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       const int32_t confirm = QuitMenu();
       const bool fromConfirm = confirm >= 0 && confirm == menuNumber;
       if (confirm < 0 || fromConfirm) {
-        if (MenuHooks().queueCommandLine) MenuHooks().queueCommandLine("quit");
+        EntitiesHost().QueueCommandLine("quit");
       } else {
         OpenMenu(MenuSystem.Menus[static_cast<size_t>(confirm)].Name);
       }

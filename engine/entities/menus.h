@@ -11,8 +11,8 @@
 // Drawing works in window pixels with the origin bottom-left (the frame's
 // 2D projection); menu files use a virtual 640 x 480 screen with y down.
 // The engine around the menus (world-active rule, queued console line,
-// frame time, whether the console has the keys) is reached through
-// `MenuHooks()`, which the shell fills. Main thread only.
+// whether the console has the keys, the key bindings) is reached through the
+// entities' host (entities_host.h). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -41,20 +41,6 @@ struct TRTCWMenuSystem {
 
 extern TRTCWMenuSystem MenuSystem;
 extern TRTCWMenuDefines MenuDefines;
-
-struct TMenuHooks {
-  void (*updateWorldActive)() = nullptr;
-  void (*queueCommandLine)(const std::string& line) = nullptr;
-  double (*frameSeconds)() = nullptr;
-  bool (*keysTaken)() = nullptr;  // the console has the keyboard
-  // The key bindings, kept above the menus: the keys (virtual-key code and
-  // name) bound to a console line, and binding a key to a line ("" unbinds;
-  // false when the key cannot be bound). Without them key-bind widgets are
-  // disabled.
-  std::vector<std::pair<int, std::string>> (*keysBoundTo)(const std::string& line) = nullptr;
-  bool (*bindKey)(int key, const std::string& line) = nullptr;
-};
-TMenuHooks& MenuHooks();
 
 // Empties the menu system and loads the current game folder's menus, then
 // gives their backgrounds and cursors their shaders or textures. True when

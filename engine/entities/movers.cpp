@@ -20,6 +20,8 @@
 
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
+#include "engine/media/sound_engine.h"
+#include "engine/platform/file_lookup.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -233,7 +235,7 @@ namespace {
 
 void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldMins,
                 const Vec3& oldMaxs) {
-  TEntityHost& host = Host();
+  TEntitiesHost& host = EntitiesHost();
   if (host.PlayerMovesFreely()) return;
   const Vec3 p = host.PlayerPosition();
   const Vec3 e = host.PlayerExtents();
@@ -265,7 +267,7 @@ void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldM
 
 bool SolidEntityAt(const Vec3& p) {
   if (!CurrentEntities() || !State().Level) return false;
-  const Vec3 extents = Host().PlayerExtents();
+  const Vec3 extents = EntitiesHost().PlayerExtents();
   const bool quake3 = Quake3Rules();
   for (const int32_t number : LevelOf().TriggerList) {
     TBSPEntity* entity = EntityAt(number);
@@ -321,7 +323,7 @@ void StartMove(TBSPEntity& entity, float sign, TEntityTimer step) {
 // ceiling blocks too.
 bool PlayerBlocksMove(const TEntityObject& object, const Vec3& delta) {
   if (!Quake3Rules()) return false;
-  TEntityHost& host = Host();
+  TEntitiesHost& host = EntitiesHost();
   if (host.PlayerMovesFreely()) return false;
   const Vec3 p = host.PlayerPosition();
   const Vec3 e = host.PlayerExtents();
@@ -378,7 +380,7 @@ constexpr const char* kLoopSound = "Q3LOOP";
 void LoadNumberedSound(TBSPEntity& entity, const std::string& base, const std::string& suffix,
                        int32_t fallback, const char* name) {
   const int32_t set = std::atoi(ExtraValue(entity, "sounds").c_str());
-  if (set > 0 && !Host().FindFile(base + std::to_string(set) + suffix).empty()) {
+  if (set > 0 && !FindGameFile(base + std::to_string(set) + suffix).empty()) {
     LoadEntitySound(base + std::to_string(set) + suffix, name, false, entity);
     return;
   }
@@ -397,7 +399,8 @@ void PlayAtMover(const char* name, TBSPEntity& entity) {
     EntityObjectBox(*object, mins, maxs);
     Vec3Midpoint(mins, maxs, centre);
     for (const TEntitySound& sound : entity.Sounds.Items)
-      if (sound.Channel >= 0 && sound.Name == name) Host().SetSoundPosition(sound.Channel, centre);
+      if (sound.Channel >= 0 && sound.Name == name && SoundEngine)
+        SoundEngine->SetChannelPosition(sound.Channel, centre);
   }
   PlayEntitySound(name, entity);
 }
@@ -420,7 +423,7 @@ void MoverSoundsFollow(TBSPEntity& entity) {
       Vec3 mins, maxs, centre;
       EntityObjectBox(*object, mins, maxs);
       Vec3Midpoint(mins, maxs, centre);
-      Host().SetSoundPosition(sound.Channel, centre);
+      if (SoundEngine) SoundEngine->SetChannelPosition(sound.Channel, centre);
     }
 }
 
@@ -727,8 +730,8 @@ bool PlayerOnTop(const TBSPEntity& plat) {
   if (!object) return false;
   Vec3 mins, maxs;
   EntityObjectBox(*object, mins, maxs);
-  const Vec3 p = Host().PlayerPosition();
-  const Vec3 e = Host().PlayerExtents();
+  const Vec3 p = EntitiesHost().PlayerPosition();
+  const Vec3 e = EntitiesHost().PlayerExtents();
   return p.x + e.x > mins.x && p.x - e.x < maxs.x && p.z + e.z > mins.z && p.z - e.z < maxs.z &&
          std::fabs(p.y - e.y - maxs.y) <= kRideReach;
 }
@@ -842,7 +845,7 @@ bool SpawnTurning(TBSPEntity& entity, Vec3& axis) {
 void EO_Door_StartOpen(TBSPEntity& door) {
   TEntityObject* object = ObjectOf(door);
   if (!object) {
-    Host().Log("EO_Door_StartOpen: EoId = -1 in " + door.ClassName + " " + door.TargetName);
+    EntityLog("EO_Door_StartOpen: EoId = -1 in " + door.ClassName + " " + door.TargetName);
     return;
   }
   object->State = 1;
@@ -883,7 +886,7 @@ void SpawnButton(TBSPEntity& button) {
   } else {
     if (button.Speed < 1.0f) button.Speed = 50.0f;
     if (button.Wait == 0.0f) button.Wait = 1.0f;
-    const int32_t type = Host().GameType();
+    const int32_t type = GameInfo.gameType;
     if ((type == 0 && (button.SpawnFlags & 256)) || (type == 1 && (button.SpawnFlags & 8))) {
       button.Touchable = true;
       button.OnTouch = ButtonPress;

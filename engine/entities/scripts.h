@@ -5,12 +5,14 @@
 // fade and letterbox bars the cut-scenes drive.
 //
 // Index:
-//   host        TScriptHost: what the scripts need from the engine
 //   level       TRTCWScript* records, parsing, the interpreter
 //   camera      TRTCWCameraScript*, parsing, playback
 //   sound       TRTCWSound*, parsing, lookup
 //   cutscene    the screen fade and the letterbox state
 //   state       TScriptState Scripts: all of the above, one instance
+//
+// What the scripts need from the engine (files, music, the camera, level
+// changes) is reached through the entities' host (entities_host.h).
 //
 // Every parser works on text already in memory and checks every bound:
 // bad input gives log lines and neutral values, never a crash. The
@@ -34,38 +36,6 @@
 namespace vx {
 
 class TCamera;
-
-// ---- host -----------------------------------------------------------------------------
-
-// The engine around the scripts. Every call has a neutral default, so a test
-// host supplies only what it watches.
-class TScriptHost {
- public:
-  virtual ~TScriptHost() = default;
-  // mu_start, mu_play, mu_queue: the music channel plays `name` once.
-  virtual void PlayMusic(const std::string& name) {}
-  // playsound: load `name` (already through the sound scripts) into the
-  // script-sound slot, then play it.
-  virtual void PlayScriptSound(const std::string& name) {}
-  virtual bool ScriptSoundPlaying() const { return false; }
-  // changelevel: a level change after `delaySeconds`.
-  virtual void RequestLevelChange(const std::string& map, float delaySeconds) {}
-  virtual bool LevelLoaded() const { return true; }
-  // alertentity: fires the entities named `name` (none before they spawn).
-  virtual void AlertEntity(const std::string& name) {}
-  // The camera that camera scripts fly; none without one.
-  virtual TCamera* ScriptCamera() { return nullptr; }
-  // Sets the field of view in degrees and rebuilds the projection.
-  virtual void SetFieldOfView(int32_t degrees) {}
-  // The field of view the player chose (Cg_Fov), whole degrees.
-  virtual int32_t PlayerFieldOfView() const { return 45; }
-  // A game-relative name as a full path, "" when no game folder has it; and
-  // reading such a path.
-  virtual std::string FindFile(const std::string& name) const { return {}; }
-  virtual bool ReadFile(const std::string& path, std::string& text) const { return false; }
-  virtual void Log(const std::string& line) {}
-  virtual void LogOnce(const std::string& line) { Log(line); }
-};
 
 // ---- level scripts ---------------------------------------------------------------------
 
@@ -275,7 +245,6 @@ bool StepLetterbox(TLetterbox& box, int32_t cutsceneMs, float frameSeconds, floa
 // ---- state -----------------------------------------------------------------------------
 
 struct TScriptState {
-  TScriptHost* Host = nullptr;
   TRTCWScriptSystem Level;
   TRTCWCameraScriptSystem Cameras;
   TRTCWSoundSystem Sounds;

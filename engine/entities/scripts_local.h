@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 
 namespace vx::scripts {
 
-// The host in `Scripts`, or one that does nothing when none is set.
-TScriptHost& Host();
+// The scripts' log lines (untagged); the once form for lines a frame may
+// repeat (tag "scripts").
+void ScriptLog(const std::string& line);
+void ScriptLogOnce(const std::string& line);
 
 // The engine's number conversion, also taking ',' as the decimal separator;
 // 0 with the line "Numerical Error: Cant convert " + text when the text is

@@ -9,7 +9,8 @@
 
 namespace vx {
 
-using scripts::Host;
+using scripts::ScriptLog;
+using scripts::ScriptLogOnce;
 
 std::vector<TRTCWSound> ParseSoundScripts(const std::vector<std::string>& lines) {
   std::vector<TRTCWSound> entries;
@@ -37,8 +38,8 @@ std::vector<TRTCWSound> ParseSoundScripts(const std::vector<std::string>& lines)
 bool LoadSoundScripts() {
   SoundScripts = {};
   std::string list;
-  const std::string listFile = Host().FindFile("sound/scripts/filelist.txt");
-  if (listFile.empty() || !Host().ReadFile(listFile, list)) return false;
+  const std::string listFile = EntitiesHost().FindFile("sound/scripts/filelist.txt");
+  if (listFile.empty() || !EntitiesHost().ReadFile(listFile, list)) return false;
   const std::vector<std::string> names = SplitLines(list);
   if (names.empty()) return false;
 
@@ -51,13 +52,13 @@ bool LoadSoundScripts() {
   for (const std::string& name : names) {
     if (name.empty()) continue;
     std::string text;
-    const std::string file = Host().FindFile("sound/scripts/" + name);
-    if (file.empty() || !read.insert(file).second || !Host().ReadFile(file, text)) continue;
+    const std::string file = EntitiesHost().FindFile("sound/scripts/" + name);
+    if (file.empty() || !read.insert(file).second || !EntitiesHost().ReadFile(file, text)) continue;
     combined += text;
     combined += '\n';
   }
-  Host().Log("");
-  Host().Log("--- Sound Script ---");
+  ScriptLog("");
+  ScriptLog("--- Sound Script ---");
   SoundScripts.Items = ParseSoundScripts(CleanScriptLines(combined));
   SoundScripts.Count = static_cast<int32_t>(SoundScripts.Items.size());
   for (size_t i = 0; i < SoundScripts.Items.size(); ++i)
@@ -66,8 +67,8 @@ bool LoadSoundScripts() {
   SoundScripts.Loaded = true;
   size_t sounds = 0;
   for (const TRTCWSound& entry : SoundScripts.Items) sounds += entry.Sounds.size();
-  Host().Log("Sound Scripts: " + std::to_string(SoundScripts.Count));
-  Host().Log("Sounds Listed: " + std::to_string(sounds));
+  ScriptLog("Sound Scripts: " + std::to_string(SoundScripts.Count));
+  ScriptLog("Sounds Listed: " + std::to_string(sounds));
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
 #include "engine/media/cinematics.h"
+#include "engine/platform/file_lookup.h"
 
 namespace vx {
 
@@ -31,9 +32,9 @@ void entities::SpawnDynamicRoq(TBSPEntity& entity) {
   if (entity.Model.empty() || entity.Model.front() != '*') return;
   const int32_t model = ReadModelBox(entity);
   if (model < 0) return;
-  const std::string path = Host().FindFile(entity.FileName);
+  const std::string path = FindGameFile(entity.FileName);
   if (path.empty()) {
-    Host().Log("dynamic_roq: video not found: " + entity.FileName);
+    EntityLog("dynamic_roq: video not found: " + entity.FileName);
     return;
   }
   const int32_t index = OpenCinematic(path, false);

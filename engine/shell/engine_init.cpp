@@ -21,7 +21,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
-#include "engine/shell/entity_host.h"
+#include "engine/shell/entities_host_impl.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
@@ -29,7 +29,6 @@
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/level_change.h"
-#include "engine/shell/script_host.h"
 #include "engine/shell/startup_notice.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
@@ -168,6 +167,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   BaseFolder = baseFolder;
   GameFolder = gameName;
   OnCinematicsChanged = UpdateWorldActive;
+  SetEntitiesHost(&ShellEntitiesHost());
   ClearStartupNotices();
   ParseCommandLine(arguments);
 
@@ -196,15 +196,6 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineInitialised = true;
   // The view frustum is made here.
   RegisterScriptHooks();
-  MenuHooks() = {UpdateWorldActive, [](const std::string& line) { QueuedCommandLine = line; },
-                 [] { return Timer ? Timer->frameTime : 0.0; },
-                 [] { return Console != nullptr && Console->open; }};
-  MenuHooks().keysBoundTo = [](const std::string& line) {
-    std::vector<std::pair<int, std::string>> keys;
-    for (const int key : KeysBoundTo(line)) keys.emplace_back(key, KeyName(key));
-    return keys;
-  };
-  MenuHooks().bindKey = BindKey;
   RegisterMenuHooks();
   RegisterCommands();
   EffectsHooks() = {[] {
@@ -270,6 +261,7 @@ void ShutdownEngine() {
   Level.reset();
   MapLoaded = false;
   ClearCommandsAndSaveVariables();
+  SetEntitiesHost(nullptr);
   EngineInitialised = false;
 }
 

@@ -14,7 +14,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/level_change.h"
-#include "engine/shell/script_host.h"
+#include "engine/shell/entities_host_impl.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 

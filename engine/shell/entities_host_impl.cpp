@@ -1,0 +1,290 @@
+// The engine's entities host and the entities' and scripts' place in the
+// level's life and the frame (see entities_host_impl.h).
+#include "engine/shell/entities_host_impl.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/common/cvars.h"
+#include "engine/common/engine_hooks.h"
+#include "engine/console/bindings.h"
+#include "engine/console/console.h"
+#include "engine/entities/scripts.h"
+#include "engine/entities/screen_fade.h"
+#include "engine/materials/overlay.h"
+#include "engine/materials/shader_manager.h"
+#include "engine/materials/shader_render.h"
+#include "engine/platform/hires_timer.h"
+#include "engine/platform/window_state.h"
+#include "engine/shell/engine_state.h"
+#include "engine/shell/game_state.h"
+#include "engine/shell/gl_window.h"
+#include "engine/shell/level_change.h"
+#include "engine/world/bsp_loader.h"
+#include "engine/world/camera.h"
+#include "engine/world/collision.h"
+#include "engine/world/level_life.h"
+#include "engine/world/world_render.h"
+#include "engine/world/world_state.h"
+
+namespace vx {
+
+std::unique_ptr<TLevelEntities> LevelEntities;
+
+namespace {
+
+Vec3 PlayerBox() { return {PlayerSize.x, PlayerSize.y, PlayerSize.z}; }
+
+// What only the shell can give the entities. The files, the menu loader's
+// questions and the scripts' music, sound and alerts keep the host's
+// defaults, which go to the layers below directly.
+class TShellEntitiesHost final : public TEntitiesHost {
+ public:
+  // ---- player
+  Vec3 PlayerPosition() const override { return Camera ? Camera->Position : Vec3{}; }
+  void SetPlayerPosition(const Vec3& position) override {
+    if (Camera) Camera->Position = position;
+  }
+  Vec3 PlayerExtents() const override { return PlayerBox(); }
+  Vec3 EyePosition() const override { return Camera ? Camera->GetEyePosition() : Vec3{}; }
+  Vec3 ViewForward(float length) const override {
+    return Camera ? Camera->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
+  }
+  bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
+  bool PlayerOnGround() const override { return !Jumping && FallSpeed <= kAirFallLimit; }
+
+  void TeleportPlayer(const Vec3& origin, float yaw) override {
+    if (!Camera) return;
+    TCamera& camera = *Camera;
+    camera.Position = origin;
+    camera.Yaw = yaw;
+    camera.MoveLeft = camera.MoveRight = camera.MoveUp = camera.MoveDown = false;
+    camera.MoveForward = camera.MoveBack = false;
+    camera.Velocity = {};
+    // The frame's stand-up check raises the player out of the floor.
+    PlayerSize.y = 0.0f;
+  }
+  void LaunchPlayer(float upSpeed) override {
+    FallSpeed = upSpeed / 10.0f;  // units per tenth of a second
+    Jumping = true;
+  }
+  void CarryPlayer(const Vec3& delta) override {
+    if (!Camera) return;
+    Vec3& position = Camera->Position;
+    position = CollisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
+  }
+  TCamera* PlayerCamera() override { return Camera.get(); }
+  void SetFieldOfView(int32_t degrees) override {
+    FieldOfView = degrees;
+    ResizeGLScene(WindowWidth, WindowHeight);
+  }
+
+  // ---- level change
+  void RequestLevelChange(const std::string& map, const std::string& spawnTarget, bool usePosition,
+                          const Vec3& position) override {
+    TMapChangeStuff& change = PendingMapChange;
+    change.pending = true;
+    change.mapName = map;
+    change.usePosition = usePosition;
+    change.spawnTarget = spawnTarget;
+    change.position[0] = position.x;
+    change.position[1] = position.y;
+    change.position[2] = position.z;
+  }
+  void RequestScriptLevelChange(const std::string& map, float delaySeconds) override {
+    // The load in progress still reads the pending change (and clears it
+    // at its end): a change asked for by its spawn events waits for the
+    // first frame.
+    if (loading) {
+      deferred = true;
+      deferredMap = map;
+      deferredDelay = delaySeconds;
+      return;
+    }
+    TMapChangeStuff& change = PendingMapChange;
+    change.pending = true;
+    change.mapName = map;
+    change.usePosition = false;
+    change.spawnTarget.clear();
+    change.delay = delaySeconds;
+  }
+
+  // ---- menus
+  void UpdateWorldActive() override { vx::UpdateWorldActive(); }
+  void QueueCommandLine(const std::string& line) override { QueuedCommandLine = line; }
+  bool ConsoleHasKeys() const override { return Console != nullptr && Console->open; }
+  bool HasKeyBindings() const override { return true; }
+  std::vector<std::pair<int, std::string>> KeysBoundTo(const std::string& line) const override {
+    std::vector<std::pair<int, std::string>> keys;
+    for (const int key : vx::KeysBoundTo(line)) keys.emplace_back(key, KeyName(key));
+    return keys;
+  }
+  bool BindKey(int key, const std::string& line) override { return vx::BindKey(key, line); }
+
+  void ApplyDeferredChange() {
+    if (!deferred) return;
+    deferred = false;
+    RequestScriptLevelChange(deferredMap, deferredDelay);
+  }
+
+  bool loading = false;
+  bool deferred = false;
+  std::string deferredMap;
+  float deferredDelay = 0.0f;
+};
+
+TShellEntitiesHost host;
+
+void SpawnLevel(TQuake3BSP& level) {
+  LevelEntities = std::make_unique<TLevelEntities>();
+  LevelEntities->Level = &level;
+  SetCurrentEntities(LevelEntities.get());
+  BuildEntityIndex();
+  TShaderManager* shaders = level.shaderManager;
+  const size_t requested = shaders ? shaders->RequestedShaders().size() : 0;
+  SpawnEntities(level);
+  // Models and particle images of the entities name shaders of their own;
+  // loading them renumbers the level's shaders, so its faces are bound again.
+  if (shaders && shaders->RequestedShaders().size() != requested) {
+    shaders->LoadRequestedShaders();
+    level.RebindShaders();
+  }
+}
+
+// The entities belong to the level object being played (a load replaces it).
+bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+
+bool SolidEntityAtHook(const Vec3& p) { return Live() && SolidEntityAt(p); }
+
+void SolidBoxesHookFn(std::vector<TSolidBox>& out) {
+  if (Live()) CollectSolidBoxes(out);
+}
+
+void MoverListAtHook(const Vec3& eye, std::vector<TMoverDraw>& out) {
+  if (Live()) CollectMoverDraws(eye, out);
+}
+
+void ResetEntitiesOnly();
+
+void InitEntities() {
+  ClearEntityTypes();
+  RegisterEntityClasses();
+  SpawnEntitiesHook = SpawnLevel;
+  SolidEntityHook = SolidEntityAtHook;
+  SolidBoxesHook = SolidBoxesHookFn;
+  MoverListHook = MoverListAtHook;
+}
+
+void ShutdownEntities() {
+  ResetEntitiesOnly();
+  ClearEntityTypes();
+  SpawnEntitiesHook = nullptr;
+  SolidEntityHook = nullptr;
+  SolidBoxesHook = nullptr;
+  MoverListHook = nullptr;
+}
+
+void ResetEntitiesOnly() {
+  SetCurrentEntities(nullptr);
+  LevelEntities.reset();
+  ScreenFade = {};
+}
+
+}  // namespace
+
+TEntitiesHost& ShellEntitiesHost() { return host; }
+
+void RegisterEntityHooks() {
+  RegisterEngineHook(
+      {"entities", InitEntities, ShutdownEntities, RunEntityFrame, FrameSlot::kAfterPlayerMove});
+  RegisterLevelListener({"entities", nullptr, ResetLevelEntities});
+}
+
+void ResetLevelEntities() { ResetEntitiesOnly(); }
+
+void RunUseKey() {
+  if (Live()) UseAction();
+}
+
+void RunEntityFrame() {
+  if (!Live() || !Camera) return;
+  TouchTriggers(Camera->Position);
+  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, Paused);
+}
+
+// ---- scripts ------------------------------------------------------------------------
+
+namespace {
+
+float FrameSeconds() { return Timer ? static_cast<float>(Timer->frameTime) : 0.0f; }
+
+void LoadScriptsOfLevel(const std::string& aiPath) {
+  host.deferred = false;
+  host.loading = true;
+  if (LoadLevelScripts(aiPath)) StartSpawnEvents(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  host.loading = false;
+}
+
+void StartPlayerOfLevel() {
+  host.loading = true;
+  StartPlayerStartEvent(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  host.loading = false;
+}
+
+void InitScripts() {
+  Scripts = {};
+  LevelScriptHooks = {LoadScriptsOfLevel, StartPlayerOfLevel};
+  LoadSoundScripts();
+}
+
+void ShutdownScripts() {
+  LevelScriptHooks = {};
+  Scripts = {};
+}
+
+// Level and camera scripts, with a level loaded, scripts on and the game
+// running.
+void RunScriptFrame() {
+  if (!MapLoaded || !FrameVars.processRTCWScripts || Paused) return;
+  host.ApplyDeferredChange();
+  RunLevelScripts(FrameSeconds());
+  UpdateCameraScript(FrameSeconds());
+}
+
+// The fade over the whole window, then the letterbox bars.
+void DrawFadeAndLetterbox() {
+  const auto width = static_cast<float>(WindowWidth);
+  const auto height = static_cast<float>(WindowHeight);
+  const TScreenFade& fade = ScreenFade;
+  if (fade.On)
+    DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
+  if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
+  float bar = 0.0f, alpha = 0.0f;
+  if (!StepLetterbox(Scripts.Letterbox, FrameVars.cutsceneTime, FrameSeconds(), height, bar, alpha))
+    return;
+  ResetSurfaceState();
+  DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);
+  DrawColouredQuad({}, 0.0f, height - bar, width, bar, alpha);
+}
+
+}  // namespace
+
+void RegisterScriptHooks() {
+  RegisterEngineHook(
+      {"scripts", InitScripts, ShutdownScripts, RunScriptFrame, FrameSlot::kBeforePlayerMove});
+  RegisterEngineHook(
+      {"script fades", nullptr, nullptr, DrawFadeAndLetterbox, FrameSlot::kScreenFade});
+}
+
+void StopLevelScripts() {
+  host.deferred = false;
+  StopCameraScript();
+  ClearLevelScripts();
+  ResetCameraScripts();
+}
+
+void ReloadSoundScripts() { LoadSoundScripts(); }
+
+}  // namespace vx
