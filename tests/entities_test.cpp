@@ -27,6 +27,7 @@
 #include "engine/entities/screen_fade.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/text_system.h"
+#include "engine/platform/audio_device.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/collision.h"
@@ -778,6 +779,28 @@ TEST_F(Entities, BrushModelKeyLosesItsStarAndTheModelIsRecentred) {
 }
 
 // ---- sound, model and effect entities ---------------------------------------------------
+
+// A door's loop sound plays on while the door moves: it starts again only
+// once it has run out, not every other step.
+TEST_F(EntitySounds, ADoorsLoopSoundIsNotRestartedWhileItPlays) {
+  Files({"sound/movers/doors/door1_loopo.wav"});
+  Load(Entity("func_door", Key("model", "*1") + Key("angle", "90") + Key("speed", "20") +
+                               Key("type", "1") + Key("targetname", "d")),
+       {Box(100, 0, -20, 110, 100, 20)});
+  TBSPEntity& door = Named("d");
+  ASSERT_EQ(door.Sounds.Items.size(), 1u);
+  const int32_t channel = door.Sounds.Items[0].Channel;
+  ASSERT_GE(channel, 0);
+  vx::FireTargets(vx::FindTargetRow("d"));
+  std::vector<int16_t> pcm;
+  constexpr int kFrames = 441;  // 10 ms of the mix per step
+  for (int step = 0; step < 10; ++step) {
+    vx::UpdateEntityTimers(0.01, false);
+    ASSERT_TRUE(vx::audio::RenderLoopback(pcm, kFrames));
+  }
+  EXPECT_TRUE(Playing(channel));
+  EXPECT_GE(vx::SoundEngine->PlayPosition(channel), 8 * kFrames);
+}
 
 TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
   Files({"sound/hum.wav"});

@@ -474,9 +474,9 @@ void StopEntitySound(const std::string& name, TBSPEntity& entity) {
 bool EntitySoundNeedsStart(const std::string& name, TBSPEntity& entity) {
   TEntitySound* sound = FindSound(name, entity);
   if (!sound || !sound->Playing) return true;
-  const int64_t position = sound->Channel < 0 ? 1
-                           : SoundEngine      ? SoundEngine->PlayPosition(sound->Channel)
-                                              : 0;
+  // Frames played of the channel; 0 once it has run out (or without sound).
+  int64_t position = 1;
+  if (sound->Channel >= 0) position = SoundEngine ? SoundEngine->PlayPosition(sound->Channel) : 0;
   if (position != 0) {
     sound->LoopSeen = true;
     return false;
