@@ -168,16 +168,9 @@ void LoadConsoleTexture() {
 
 void CreateConsole(int width, int height) {
   Console = std::make_unique<TConsole>(width, height, false);
-  TLogSinks& sinks = LogSinks();
-  sinks.print = [](const std::string& text) { Console->Print(text); };
-  sinks.printOnce = [](const std::string& text) { Console->PrintOnce(text); };
 }
 
-void DestroyConsole() {
-  LogSinks().print = nullptr;
-  LogSinks().printOnce = nullptr;
-  Console.reset();
-}
+void DestroyConsole() { Console.reset(); }
 
 // ---- log ---------------------------------------------------------------------
 

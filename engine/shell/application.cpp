@@ -9,12 +9,14 @@
 #include "engine/platform/terminal.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_init.h"
+#include "engine/common/common_host.h"
 #include "engine/common/log.h"
 #include "engine/common/text.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/window_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/hosts.h"
 #include "engine/shell/startup_notice.h"
 #include "engine/platform/hires_timer.h"
 
@@ -107,10 +109,7 @@ void FormCreate(const ApplicationOptions& options) {
   gEnded = false;
   gStartupDone = false;
   gStartFailed = false;
-  LogSinks().mirror = [](const std::string& line) {
-    platform::ConsoleWindowAppend(line);
-    platform::TerminalWriteLine(line);
-  };
+  SetCommonHost(&ShellCommonHost());
   std::string error;
   if (!platform::Init(error)) {
     platform::TerminalWriteLine("   Unable to start the platform layer: " + error);
