@@ -18,6 +18,7 @@
 #include "engine/entities/entities.h"
 #include "engine/entities/screen_fade.h"
 #include "engine/media/text_system.h"
+#include "engine/world/world_host.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/collision.h"
 #include "engine/world/camera.h"
@@ -164,15 +165,20 @@ struct RecordingHost final : vx::TEntityHost {
   }
 };
 
+// The movers stand in collision's way, as the engine's world host has them.
+struct MoverCollision : vx::TWorldHost {
+  bool SolidEntityAt(const Vec3& p) override { return vx::SolidEntityAt(p); }
+};
+
 class Entities : public ::testing::Test {
  protected:
   void SetUp() override {
-    vx::SpawnEntitiesHook = nullptr;
-    vx::SolidEntityHook = nullptr;
+    vx::SetWorldHost(nullptr);
     vx::ClearEntityTypes();
     vx::RegisterEntityClasses();
   }
   void TearDown() override {
+    vx::SetWorldHost(nullptr);
     vx::SetCurrentEntities(nullptr);
     vx::Level.reset();
     vx::ClearEntityTypes();
@@ -220,6 +226,7 @@ class Entities : public ::testing::Test {
   Vec3 PositionOf(const std::string& name) { return ObjectOf(Named(name)).Position; }
 
   RecordingHost host;
+  MoverCollision movers;
   vx::TLevelEntities state;
 };
 
@@ -449,7 +456,7 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   Load(Entity("func_door", Key("model", "*1") + Key("angle", "90") + Key("closespeed", "100") +
                                Key("spawnflags", "8")),
        {Box(100, 0, -20, 110, 100, 20)});
-  vx::SolidEntityHook = vx::SolidEntityAt;
+  vx::SetWorldHost(&movers);
   const Vec3 closed{105, 50, 0};
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   // Walking into the door: it blocks and starts to open.
@@ -471,7 +478,7 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   Run(0.5);
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   EXPECT_FALSE(door.Busy);
-  vx::SolidEntityHook = nullptr;
+  vx::SetWorldHost(nullptr);
 }
 
 // Quake III levels: Quake III's door defaults (400 a second, 8 units lip, 2
@@ -482,7 +489,7 @@ TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
            Entity("func_door", Key("model", "*2") + Key("angle", "-1") + Key("spawnflags", "1") +
                                    Key("targetname", "reversed")),
        {Box(100, 0, -20, 110, 100, 20), Box(300, 0, -20, 310, 100, 20)}, bsptest::Variant::IBSP46);
-  vx::SolidEntityHook = vx::SolidEntityAt;
+  vx::SetWorldHost(&movers);
   TBSPEntity& door = vx::Level->entities[0];
   const Vec3 closed{105, 50, 0};
   host.position = {-15, 45, 0};
@@ -510,7 +517,7 @@ TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
   Run(2.5);
   ExpectNear(PositionOf("reversed"), {305, 142, 0}, 0.001f);
   EXPECT_FALSE(reversed.Busy);
-  vx::SolidEntityHook = nullptr;
+  vx::SetWorldHost(nullptr);
 }
 
 TEST_F(Entities, DoorFlagsTeamsAndLevelKinds) {
@@ -584,7 +591,7 @@ TEST_F(Entities, TrainRunsAlongThreeCornersAndStopsAtAStopCorner) {
 
 TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
   Load(Entity("func_plat", Key("model", "*1") + Key("speed", "100")), {Box(0, 0, 0, 64, 108, 64)});
-  vx::SolidEntityHook = vx::SolidEntityAt;
+  vx::SetWorldHost(&movers);
   // Lowered by its height minus the lip: 100; its top at y 8.
   ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
   host.position = {32, 8 + 45 + 0.125f, 32};
@@ -596,7 +603,7 @@ TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
   Run(2.5);
   ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
   EXPECT_FALSE(Named("func_plat").Busy);
-  vx::SolidEntityHook = nullptr;
+  vx::SetWorldHost(nullptr);
 }
 
 // Quake III movers name no sound files: a lift plays its class's start and

@@ -1,6 +1,5 @@
 // The engine's entity host and the entities' place in the level's life
 // (see entity_host.h).
-#include "engine/world/level_life.h"
 #include "engine/shell/entity_host.h"
 
 #include "engine/entities/scripts.h"
@@ -8,7 +7,6 @@
 #include "engine/materials/shader_manager.h"
 #include "engine/media/sound_engine.h"
 
-#include "engine/common/engine_hooks.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/hires_timer.h"
@@ -126,7 +124,18 @@ class TEngineEntityHost final : public TEntityHost {
 
 TEngineEntityHost host;
 
-void SpawnLevel(TQuake3BSP& level) {
+// The entities belong to the level object being played (a load replaces it).
+bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+
+void ResetEntitiesOnly() {
+  SetCurrentEntities(nullptr);
+  LevelEntities.reset();
+  ScreenFade = {};
+}
+
+}  // namespace
+
+void SpawnLevelEntities(TQuake3BSP& level) {
   LevelEntities = std::make_unique<TLevelEntities>();
   LevelEntities->Level = &level;
   LevelEntities->Host = &host;
@@ -143,51 +152,24 @@ void SpawnLevel(TQuake3BSP& level) {
   }
 }
 
-// The entities belong to the level object being played (a load replaces it).
-bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+bool LevelEntitySolidAt(const Vec3& p) { return Live() && SolidEntityAt(p); }
 
-bool SolidEntityAtHook(const Vec3& p) { return Live() && SolidEntityAt(p); }
-
-void SolidBoxesHookFn(std::vector<TSolidBox>& out) {
+void CollectLevelSolidBoxes(std::vector<TSolidBox>& out) {
   if (Live()) CollectSolidBoxes(out);
 }
 
-void MoverListAtHook(const Vec3& eye, std::vector<TMoverDraw>& out) {
+void CollectLevelMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out) {
   if (Live()) CollectMoverDraws(eye, out);
 }
-
-void ResetEntitiesOnly();
 
 void InitEntities() {
   ClearEntityTypes();
   RegisterEntityClasses();
-  SpawnEntitiesHook = SpawnLevel;
-  SolidEntityHook = SolidEntityAtHook;
-  SolidBoxesHook = SolidBoxesHookFn;
-  MoverListHook = MoverListAtHook;
 }
 
 void ShutdownEntities() {
   ResetEntitiesOnly();
   ClearEntityTypes();
-  SpawnEntitiesHook = nullptr;
-  SolidEntityHook = nullptr;
-  SolidBoxesHook = nullptr;
-  MoverListHook = nullptr;
-}
-
-void ResetEntitiesOnly() {
-  SetCurrentEntities(nullptr);
-  LevelEntities.reset();
-  ScreenFade = {};
-}
-
-}  // namespace
-
-void RegisterEntityHooks() {
-  RegisterEngineHook(
-      {"entities", InitEntities, ShutdownEntities, RunEntityFrame, FrameSlot::kAfterPlayerMove});
-  RegisterLevelListener({"entities", nullptr, ResetLevelEntities});
 }
 
 void ResetLevelEntities() { ResetEntitiesOnly(); }

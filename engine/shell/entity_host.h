@@ -1,23 +1,35 @@
 // The engine's side of the level entities: the host that gives them the
 // player, the camera, level changes, files and the console, the per-level
-// entity state, and the hooks through which the loader, collision and the
-// world renderer reach them.
+// entity state, and the steps through which the loader, collision and the
+// world renderer reach them (by the shell's world host).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "engine/entities/entities.h"
+#include "engine/world/collision.h"
+#include "engine/world/world_render.h"
 
 namespace vx {
 
 // The entities of the loaded level; replaced by every load.
 extern std::unique_ptr<TLevelEntities> LevelEntities;
 
-// Joins the engine's life: at start-up the entity classes are registered
-// and the loader, collision and renderer hooks installed; every frame after
-// the player's move the entities run; at shut-down all of it is undone.
-void RegisterEntityHooks();
+// Start-up: the entity classes are registered. Shut-down: the level's
+// entities and the classes go.
+void InitEntities();
+void ShutdownEntities();
+// The loader's last step (through the world host): the level's entities
+// come to life.
+void SpawnLevelEntities(TQuake3BSP& level);
+// Collision and the world pass (through the world host), while the entities
+// belong to the level being played: whether a player at `p` stands in a
+// solid mover (its touch runs), the solid movers' boxes, the movers to draw
+// seen from `eye`.
+bool LevelEntitySolidAt(const Vec3& p);
+void CollectLevelSolidBoxes(std::vector<TSolidBox>& out);
+void CollectLevelMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out);
 // Drops the current level's entities (with the level object).
 void ResetLevelEntities();
 
@@ -25,7 +37,7 @@ void ResetLevelEntities();
 void RunUseKey();
 // The frame's entity steps after the player's move: the trigger touches at
 // the player position, then the timers (frozen while paused). Run by the
-// frame hook; public for tests and benchmarks.
+// frame; public for tests and benchmarks.
 void RunEntityFrame();
 
 // The level scripts' alertentity: fires the entities named `name` of the

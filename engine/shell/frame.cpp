@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/engine_hooks.h"
+#include "engine/shell/script_host.h"
 #include "engine/console/console.h"
 #include "engine/effects/effects.h"
 #include "engine/entities/menus.h"
@@ -308,7 +308,7 @@ void RenderFrame() {
   if (MapLoaded && Level && Camera) {
     // Level and camera scripts: a map change they request with no delay
     // loads at once and ends the frame.
-    RunFrameHooks(FrameSlot::kBeforePlayerMove);
+    RunScriptFrame();
     if (PendingMapChange.pending && PendingMapChange.delay <= 0.0f) {
       LoadMap();
       return;
@@ -317,7 +317,8 @@ void RenderFrame() {
     if (Camera->Scripted) SkipCollisionOnce = true;
     if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
     UpdateWaterAndLadder(*Camera);
-    RunFrameHooks(FrameSlot::kAfterPlayerMove);
+    // The entities' triggers and timers.
+    RunEntityFrame();
     SkipCollisionOnce = false;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -325,7 +326,6 @@ void RenderFrame() {
     CameraLeaf = FindLeaf(Camera->GetEyePosition());
     RenderWorld(CameraLeaf);
   }
-  RunFrameHooks(FrameSlot::kAfterWorld);
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -337,7 +337,7 @@ void RenderFrame() {
   glDisable(GL_CULL_FACE);
   DrawLiquidTint();
   // The screen fade and the letterbox bars.
-  RunFrameHooks(FrameSlot::kScreenFade);
+  DrawFadeAndLetterbox();
 
   // 2D layers in window pixels.
   glDisable(GL_TEXTURE_2D);
@@ -346,8 +346,9 @@ void RenderFrame() {
   // The text systems advance and draw, then the other 2D layers (menus);
   // then the cinematics over them.
   glDisable(GL_TEXTURE_2D);
-  RunFrameHooks(FrameSlot::kOverlay);
-  RunFrameHooks(FrameSlot::kAfterOverlay);
+  RunTextSystemsFrame();
+  DrawMenus();
+  RunCinematicsFrame();
   glDisable(GL_TEXTURE_2D);
   if (MapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
       !(Camera && (Camera->ViewerMode || Camera->Scripted)))
@@ -359,8 +360,8 @@ void RenderFrame() {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);
 
-  // The sound listener follows the camera here (the sound's hook).
-  RunFrameHooks(FrameSlot::kEndOfFrame);
+  // The sound listener follows the camera.
+  UpdateSoundFrame();
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;
   EndKeyFrame();

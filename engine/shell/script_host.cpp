@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/common/cvars.h"
-#include "engine/common/engine_hooks.h"
 #include "engine/common/log.h"
 #include "engine/entities/scripts.h"
 #include "engine/materials/overlay.h"
@@ -91,6 +90,8 @@ TEngineScriptHost host;
 
 float FrameSeconds() { return Timer ? static_cast<float>(Timer->frameTime) : 0.0f; }
 
+}  // namespace
+
 void LoadScriptsOfLevel(const std::string& aiPath) {
   host.deferred = false;
   host.loading = true;
@@ -107,17 +108,11 @@ void StartPlayerOfLevel() {
 void InitScripts() {
   Scripts = {};
   Scripts.Host = &host;
-  LevelScriptHooks = {LoadScriptsOfLevel, StartPlayerOfLevel};
   LoadSoundScripts();
 }
 
-void ShutdownScripts() {
-  LevelScriptHooks = {};
-  Scripts = {};
-}
+void ShutdownScripts() { Scripts = {}; }
 
-// Level and camera scripts, with a level loaded, scripts on and the game
-// running.
 void RunScriptFrame() {
   if (!MapLoaded || !FrameVars.processRTCWScripts || Paused) return;
   host.ApplyDeferredChange();
@@ -125,7 +120,6 @@ void RunScriptFrame() {
   UpdateCameraScript(FrameSeconds());
 }
 
-// The fade over the whole window, then the letterbox bars.
 void DrawFadeAndLetterbox() {
   const auto width = static_cast<float>(WindowWidth);
   const auto height = static_cast<float>(WindowHeight);
@@ -139,15 +133,6 @@ void DrawFadeAndLetterbox() {
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);
   DrawColouredQuad({}, 0.0f, height - bar, width, bar, alpha);
-}
-
-}  // namespace
-
-void RegisterScriptHooks() {
-  RegisterEngineHook(
-      {"scripts", InitScripts, ShutdownScripts, RunScriptFrame, FrameSlot::kBeforePlayerMove});
-  RegisterEngineHook(
-      {"script fades", nullptr, nullptr, DrawFadeAndLetterbox, FrameSlot::kScreenFade});
 }
 
 void StopLevelScripts() {
