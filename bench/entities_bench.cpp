@@ -26,6 +26,7 @@
 #include "engine/entities/entities.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/entities_host_impl.h"
+#include "engine/world/world_host.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_loader.h"
@@ -77,14 +78,30 @@ void BM_Frame(benchmark::State& state) {
       static_cast<double>(vx::LevelEntities ? vx::LevelEntities->EntityObjects.size() : 0);
 }
 
+// The engine's world host with the entities' spawning left out (the load as
+// it was before the entities): the load's other steps still reach the engine.
+class TWithoutSpawning final : public vx::TWorldHost {
+ public:
+  explicit TWithoutSpawning(vx::TWorldHost& engine) : engine_(engine) {}
+  void LoadScriptsOfLevel(const std::string& aiPath) override {
+    engine_.LoadScriptsOfLevel(aiPath);
+  }
+  void StartPlayerOfLevel() override { engine_.StartPlayerOfLevel(); }
+  void ShowLoadingProgress(float percent) override { engine_.ShowLoadingProgress(percent); }
+
+ private:
+  vx::TWorldHost& engine_;
+};
+
 void Load(benchmark::State& state, bool spawn) {
   std::vector<uint8_t> bytes;
   if (!ReadLevel(bytes)) {
     state.SkipWithError("the level file was not found");
     return;
   }
-  const vx::TLevelHook hook = vx::SpawnEntitiesHook;
-  if (!spawn) vx::SpawnEntitiesHook = nullptr;
+  vx::TWorldHost& engine = vx::WorldHost();
+  TWithoutSpawning withoutSpawning(engine);
+  if (!spawn) vx::SetWorldHost(&withoutSpawning);
   {
     const vx::bench::TQuietStdout quiet;
     for (auto _ : state) {
@@ -95,7 +112,7 @@ void Load(benchmark::State& state, bool spawn) {
       }
     }
   }
-  vx::SpawnEntitiesHook = hook;
+  vx::SetWorldHost(&engine);
 }
 
 void BM_LoadWithEntities(benchmark::State& state) { Load(state, true); }

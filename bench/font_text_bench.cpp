@@ -91,7 +91,7 @@ void TextSystems(benchmark::State& state) {
   for (auto _ : state) {
     vx::bench::BeginOverlayFrame();
     vx::UpdateTextSystems(0.01f);
-    vx::DrawTextSystems(nullptr);
+    vx::DrawTextSystems();
     vx::gl::glFinish();
   }
   state.counters["chars"] = kLines * kLineLength;

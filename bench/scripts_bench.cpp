@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/common/log.h"
+#include "engine/common/common_host.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 
@@ -30,9 +31,15 @@ struct TQuietHost final : vx::TEntitiesHost {
 };
 TQuietHost quiet;
 
+// A log that drops every line.
+struct TQuietLog final : vx::TCommonHost {
+  void Mirror(const std::string&) override {}
+};
+TQuietLog quietLog;
+
 void Quiet() {
   vx::SetEntitiesHost(&quiet);
-  vx::LogSinks().mirror = [](const std::string&) {};
+  vx::SetCommonHost(&quietLog);
 }
 
 // About `lines` lines: each record is 2 + 10 x 12 lines.

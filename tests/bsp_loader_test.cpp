@@ -26,6 +26,8 @@
 #include "engine/world/loading_progress.h"
 #include "engine/world/patch.h"
 #include "engine/world/sky.h"
+#include "engine/world/world_host.h"
+#include "engine/world/world_render.h"
 #include "tests/bsp_writer.h"
 #include "tests/engine_fixture.h"
 
@@ -503,20 +505,45 @@ TEST_F(BspEngine, TheLevelsFilesReplaceLinksInsteadOfWritingThroughThem) {
   }
 }
 
-// Subsystems learn of a level's begin and end from their listeners: every
-// load ends the level before it, a begin follows only a load that
-// succeeded, and the map change and "closemap" go the same way.
-TEST_F(BspEngine, LevelListenersHearEveryBeginAndEnd) {
-  static std::vector<std::string> heard;
-  heard.clear();
-  const vx::TLevelListeners saved = vx::LevelListeners();
-  vx::RegisterLevelListener({"probe",
-                             [](vx::TQuake3BSP& level) {
-                               heard.push_back(
-                                   "begin " + std::to_string(level.faces.size()) +
-                                   (&level == vx::Level.get() && vx::MapLoaded ? " current" : ""));
-                             },
-                             [] { heard.push_back(vx::MapLoaded ? "end loaded" : "end"); }});
+// The layers above the world learn of a level's begin and end through the
+// world's host: every load ends the level before it, a begin follows only a
+// load that succeeded, and the map change and "closemap" go the same way.
+// The probe sits in front of the engine's host and passes everything on.
+class LevelLifeProbe : public vx::TWorldHost {
+ public:
+  explicit LevelLifeProbe(vx::TWorldHost& engine) : engine_(engine) {}
+  void LevelBegan(vx::TQuake3BSP& level) override {
+    engine_.LevelBegan(level);
+    heard.push_back("begin " + std::to_string(level.faces.size()) +
+                    (&level == vx::Level.get() && vx::MapLoaded ? " current" : ""));
+  }
+  void LevelEnding() override {
+    heard.push_back(vx::MapLoaded ? "end loaded" : "end");
+    engine_.LevelEnding();
+  }
+  void LoadScriptsOfLevel(const std::string& aiPath) override {
+    engine_.LoadScriptsOfLevel(aiPath);
+  }
+  void StartPlayerOfLevel() override { engine_.StartPlayerOfLevel(); }
+  void SpawnEntitiesOfLevel(vx::TQuake3BSP& level) override { engine_.SpawnEntitiesOfLevel(level); }
+  void ShowLoadingProgress(float percent) override { engine_.ShowLoadingProgress(percent); }
+  bool SolidEntityAt(const vx::Vec3& p) override { return engine_.SolidEntityAt(p); }
+  void SolidBoxes(std::vector<vx::TSolidBox>& out) override { engine_.SolidBoxes(out); }
+  void MoverDraws(const vx::Vec3& eye, std::vector<vx::TMoverDraw>& out) override {
+    engine_.MoverDraws(eye, out);
+  }
+
+  std::vector<std::string> heard;
+
+ private:
+  vx::TWorldHost& engine_;
+};
+
+TEST_F(BspEngine, LevelBeginAndEndReachTheHostForEveryLoad) {
+  vx::TWorldHost& engine = vx::WorldHost();
+  LevelLifeProbe probe(engine);
+  std::vector<std::string>& heard = probe.heard;
+  vx::SetWorldHost(&probe);
   const bsptest::WrittenLevel broken = WriteLevel(
       [] {
         LevelDescription room = BoxRoom();
@@ -544,7 +571,7 @@ TEST_F(BspEngine, LevelListenersHearEveryBeginAndEnd) {
   Run("closemap");
   EXPECT_EQ(heard, (std::vector<std::string>{"end", "begin " + faces + " current", "end loaded"}));
   EXPECT_FALSE(vx::MapLoaded);
-  vx::LevelListeners() = saved;
+  vx::SetWorldHost(&engine);
 }
 
 TEST_F(BspEngine, BrokenLevelIsNotMarkedLoaded) {

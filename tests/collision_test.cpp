@@ -24,6 +24,7 @@
 #include "engine/shell/level_change.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
+#include "engine/world/world_host.h"
 #include "engine/world/world_render.h"
 #include "tests/block_level.h"
 #include "tests/engine_fixture.h"
@@ -369,10 +370,13 @@ TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
 
 // ---- Quake III levels: movers in the trace, liquids from brushes -----------------------
 
-std::vector<vx::TSolidBox> gMovers;
-void Movers(std::vector<vx::TSolidBox>& out) {
-  out.insert(out.end(), gMovers.begin(), gMovers.end());
-}
+// The movers' boxes as the world host hands them to the trace.
+struct MoverBoxes : vx::TWorldHost {
+  void SolidBoxes(std::vector<vx::TSolidBox>& out) override {
+    out.insert(out.end(), boxes.begin(), boxes.end());
+  }
+  std::vector<vx::TSolidBox> boxes;
+};
 
 TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   Load({Floor(), Box(200, -200, -100, 400, -100, 100, 1)}, bsptest::Variant::IBSP46);
@@ -381,9 +385,10 @@ TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   EXPECT_EQ(vx::PlayerSize.y, 28.0f);
   const Vec3 e{15, 28, 15};
   const float standY = 28.0f + kRest;
-  vx::SolidBoxesHook = Movers;
-  gMovers = {{{50, 0, -50}, {150, 8, 50}},      // a floor button
-             {{-150, 0, -50}, {-50, 40, 50}}};  // too high to step onto
+  MoverBoxes movers;
+  movers.boxes = {{{50, 0, -50}, {150, 8, 50}},      // a floor button
+                  {{-150, 0, -50}, {-50, 40, 50}}};  // too high to step onto
+  vx::SetWorldHost(&movers);
   struct Case {
     const char* what;
     Vec3 from, to, want;
@@ -402,8 +407,7 @@ TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   // Water brushes are found by the liquid test.
   EXPECT_EQ(vx::LiquidAt({300, -150, 0}), vx::kWater);
   EXPECT_EQ(vx::LiquidAt({300, -50, 0}), vx::kNoLiquid);
-  vx::SolidBoxesHook = nullptr;
-  gMovers.clear();
+  vx::SetWorldHost(nullptr);
 }
 
 // "noclip" off inside a solid moves the player to the nearest room, and

@@ -27,8 +27,10 @@
 #include "engine/entities/screen_fade.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/text_system.h"
+#include "engine/common/common_host.h"
 #include "engine/platform/audio_device.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/world/world_host.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/collision.h"
 #include "engine/world/camera.h"
@@ -114,24 +116,34 @@ struct RecordingHost final : vx::TEntitiesHost {
   }
 };
 
+// The entities' own log lines, as the host's log would have had them.
+struct EntityLogObserver : vx::TCommonHost {
+  void Observe(vx::LogLevel, std::string_view tag, const std::string& text) override {
+    if (entityLog && tag == "entities") entityLog->push_back(text);
+  }
+};
+
+// The movers stand in collision's way, as the engine's world host has them.
+struct MoverCollision : vx::TWorldHost {
+  bool SolidEntityAt(const Vec3& p) override { return vx::SolidEntityAt(p); }
+};
+
 class Entities : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::SetEntitiesHost(&host);
     entityLog = &host.log;
-    vx::LogSinks().observer = [](vx::LogLevel, std::string_view tag, const std::string& text) {
-      if (entityLog && tag == "entities") entityLog->push_back(text);
-    };
-    vx::SpawnEntitiesHook = nullptr;
-    vx::SolidEntityHook = nullptr;
+    vx::SetCommonHost(&logObserver);
+    vx::SetWorldHost(nullptr);
     vx::ClearEntityTypes();
     vx::RegisterEntityClasses();
   }
   void TearDown() override {
-    vx::LogSinks().observer = nullptr;
+    vx::SetCommonHost(nullptr);
     entityLog = nullptr;
     vx::SetEntitiesHost(nullptr);
     vx::GameInfo = {};
+    vx::SetWorldHost(nullptr);
     vx::SetCurrentEntities(nullptr);
     vx::Level.reset();
     vx::ClearEntityTypes();
@@ -178,6 +190,8 @@ class Entities : public ::testing::Test {
   Vec3 PositionOf(const std::string& name) { return ObjectOf(Named(name)).Position; }
 
   RecordingHost host;
+  EntityLogObserver logObserver;
+  MoverCollision movers;
   vx::TLevelEntities state;
 };
 
@@ -407,7 +421,7 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   Load(Entity("func_door", Key("model", "*1") + Key("angle", "90") + Key("closespeed", "100") +
                                Key("spawnflags", "8")),
        {Box(100, 0, -20, 110, 100, 20)});
-  vx::SolidEntityHook = vx::SolidEntityAt;
+  vx::SetWorldHost(&movers);
   const Vec3 closed{105, 50, 0};
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   // Walking into the door: it blocks and starts to open.
@@ -429,7 +443,7 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   Run(0.5);
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   EXPECT_FALSE(door.Busy);
-  vx::SolidEntityHook = nullptr;
+  vx::SetWorldHost(nullptr);
 }
 
 // Quake III levels: Quake III's door defaults (400 a second, 8 units lip, 2
@@ -440,7 +454,7 @@ TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
            Entity("func_door", Key("model", "*2") + Key("angle", "-1") + Key("spawnflags", "1") +
                                    Key("targetname", "reversed")),
        {Box(100, 0, -20, 110, 100, 20), Box(300, 0, -20, 310, 100, 20)}, bsptest::Variant::IBSP46);
-  vx::SolidEntityHook = vx::SolidEntityAt;
+  vx::SetWorldHost(&movers);
   TBSPEntity& door = vx::Level->entities[0];
   const Vec3 closed{105, 50, 0};
   host.position = {-15, 45, 0};
@@ -468,7 +482,7 @@ TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
   Run(2.5);
   ExpectNear(PositionOf("reversed"), {305, 142, 0}, 0.001f);
   EXPECT_FALSE(reversed.Busy);
-  vx::SolidEntityHook = nullptr;
+  vx::SetWorldHost(nullptr);
 }
 
 TEST_F(Entities, DoorFlagsTeamsAndLevelKinds) {
@@ -542,7 +556,7 @@ TEST_F(Entities, TrainRunsAlongThreeCornersAndStopsAtAStopCorner) {
 
 TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
   Load(Entity("func_plat", Key("model", "*1") + Key("speed", "100")), {Box(0, 0, 0, 64, 108, 64)});
-  vx::SolidEntityHook = vx::SolidEntityAt;
+  vx::SetWorldHost(&movers);
   // Lowered by its height minus the lip: 100; its top at y 8.
   ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
   host.position = {32, 8 + 45 + 0.125f, 32};
@@ -554,7 +568,7 @@ TEST_F(Entities, PlatformCarriesItsRiderUpAndComesBack) {
   Run(2.5);
   ExpectNear(PositionOf("func_plat"), {32, -46, 32}, 0.001f);
   EXPECT_FALSE(Named("func_plat").Busy);
-  vx::SolidEntityHook = nullptr;
+  vx::SetWorldHost(nullptr);
 }
 
 // Entities with sound: a sound engine on OpenAL Soft's loopback device and a

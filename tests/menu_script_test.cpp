@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/common/cvars.h"
-#include "engine/common/log.h"
+#include "engine/common/common_host.h"
 #include "engine/entities/menu_script.h"
 #include "tests/pk3_entries.h"
 
@@ -61,14 +61,15 @@ struct FakeGame {
 };
 
 // Captures log lines while alive.
-struct LogCapture {
+struct LogCapture : vx::TCommonHost {
   LogCapture() {
     Lines().clear();
-    vx::LogSinks().observer = [](vx::LogLevel, std::string_view, const std::string& text) {
-      Lines().push_back(text);
-    };
+    vx::SetCommonHost(this);
   }
-  ~LogCapture() { vx::LogSinks().observer = nullptr; }
+  ~LogCapture() override { vx::SetCommonHost(nullptr); }
+  void Observe(vx::LogLevel, std::string_view, const std::string& text) override {
+    Lines().push_back(text);
+  }
   static std::vector<std::string>& Lines() {
     static std::vector<std::string> lines;
     return lines;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/common_host.h"
 #include "engine/common/log.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
@@ -61,18 +62,24 @@ struct RecordingHost final : vx::TEntitiesHost {
   }
 };
 
+// The scripts' log lines (untagged or tagged "scripts"), as the host's log
+// would have had them.
+struct ScriptLogObserver : vx::TCommonHost {
+  void Observe(vx::LogLevel, std::string_view tag, const std::string& text) override {
+    if (scriptLog && (tag.empty() || tag == "scripts")) scriptLog->push_back(text);
+  }
+};
+
 class Scripts : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::Scripts = {};
     vx::SetEntitiesHost(&host);
     scriptLog = &host.log;
-    vx::LogSinks().observer = [](vx::LogLevel, std::string_view tag, const std::string& text) {
-      if (scriptLog && (tag.empty() || tag == "scripts")) scriptLog->push_back(text);
-    };
+    vx::SetCommonHost(&logObserver);
   }
   void TearDown() override {
-    vx::LogSinks().observer = nullptr;
+    vx::SetCommonHost(nullptr);
     scriptLog = nullptr;
     vx::SetEntitiesHost(nullptr);
     vx::Scripts = {};
@@ -90,6 +97,7 @@ class Scripts : public ::testing::Test {
   }
 
   RecordingHost host;
+  ScriptLogObserver logObserver;
 };
 
 // ---- format --------------------------------------------------------------------------

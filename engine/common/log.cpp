@@ -1,42 +1,26 @@
-// The log's sinks and the routing of a line (see log.h).
+// The routing of a line (see log.h).
 #include "engine/common/log.h"
 
-#include <cstdio>
+#include "engine/common/common_host.h"
 
 namespace vx {
 
-namespace {
-
-TLogSinks gSinks;
-
-void WriteStandardOutput(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
-
-TLogSinks& LogSinks() { return gSinks; }
-
-bool LogHasConsole() { return gSinks.print != nullptr; }
+bool LogHasConsole() { return CommonHost().ConsoleAttached(); }
 
 void Log(LogLevel level, std::string_view tag, const std::string& text) {
-  if (gSinks.observer) gSinks.observer(level, tag, text);
-  if (gSinks.print) {
-    gSinks.print(text);
+  TCommonHost& host = CommonHost();
+  host.Observe(level, tag, text);
+  if (host.ConsoleAttached()) {
+    host.Print(text);
     return;
   }
-  const std::string line = "   " + text;
-  if (gSinks.mirror)
-    gSinks.mirror(line);
-  else
-    WriteStandardOutput(line);
+  host.Mirror("   " + text);
 }
 
 void PrintOnce(std::string_view tag, const std::string& text) {
-  if (gSinks.observer) gSinks.observer(LogLevel::kError, tag, text);
-  if (gSinks.printOnce) gSinks.printOnce(text);
+  TCommonHost& host = CommonHost();
+  host.Observe(LogLevel::kError, tag, text);
+  if (host.ConsoleAttached()) host.PrintOnce(text);
 }
 
 }  // namespace vx

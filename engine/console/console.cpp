@@ -20,7 +20,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/terminal.h"
-#include "engine/common/engine_hooks.h"
+#include "engine/console/console_host.h"
 #include "engine/world/world_state.h"
 #include "engine/platform/window_state.h"
 #include "engine/platform/hires_timer.h"
@@ -168,16 +168,9 @@ void LoadConsoleTexture() {
 
 void CreateConsole(int width, int height) {
   Console = std::make_unique<TConsole>(width, height, false);
-  TLogSinks& sinks = LogSinks();
-  sinks.print = [](const std::string& text) { Console->Print(text); };
-  sinks.printOnce = [](const std::string& text) { Console->PrintOnce(text); };
 }
 
-void DestroyConsole() {
-  LogSinks().print = nullptr;
-  LogSinks().printOnce = nullptr;
-  Console.reset();
-}
+void DestroyConsole() { Console.reset(); }
 
 // ---- log ---------------------------------------------------------------------
 
@@ -276,7 +269,7 @@ bool TConsole::Execute(const std::string& text, bool echo, const std::string& wh
     line = Trim(line.substr(0, kMaxLineLength));
   }
   // The handlers need the engine's objects (variables, window, folders).
-  if (!EngineInitialised) {
+  if (!ConsoleHost().EngineRunning()) {
     Print("Engine not running, line ignored: " + line);
     return false;
   }

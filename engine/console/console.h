@@ -137,8 +137,8 @@ extern TConsoleState ConsoleState;
 inline std::unique_ptr<TConsole>& Console = ConsoleState.console;
 inline bool& SmallConsole = ConsoleState.small;
 
-// Creates `Console` (without its font) and attaches it to the log as the
-// store of every line; DestroyConsole detaches and frees it.
+// Creates `Console` (without its font); while it exists the shell's log
+// host stores every line in it. DestroyConsole frees it.
 void CreateConsole(int width, int height);
 void DestroyConsole();
 

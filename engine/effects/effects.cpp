@@ -1,5 +1,4 @@
 // The effects layer's frame step and level end (see effects.h).
-#include "engine/world/level_life.h"
 #include "engine/effects/effects.h"
 
 #include "engine/common/cvars.h"
@@ -8,11 +7,6 @@
 #include "engine/effects/particles_draw.h"
 
 namespace vx {
-
-TEffectsHooks& EffectsHooks() {
-  static TEffectsHooks hooks;
-  return hooks;
-}
 
 void DrawEffects() {
   Draw3DSModels();
@@ -33,7 +27,5 @@ void EndEffectsLevel() {
 bool EffectsActive() {
   return !Models.models3ds.empty() || !Models.md3.empty() || !Particles.systems.empty();
 }
-
-void RegisterEffectsHooks() { RegisterLevelListener({"effects", nullptr, EndEffectsLevel}); }
 
 }  // namespace vx

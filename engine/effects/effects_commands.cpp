@@ -7,6 +7,7 @@
 #include "engine/common/commands.h"
 #include "engine/common/log.h"
 #include "engine/effects/effects.h"
+#include "engine/effects/effects_host.h"
 #include "engine/effects/models.h"
 #include "engine/effects/particles.h"
 #include "engine/effects/particles_draw.h"
@@ -21,12 +22,10 @@ namespace vx {
 namespace {
 
 void EnterModelViewerWithoutMap() {
-  if (!MapLoaded && EffectsHooks().enterModelViewer) EffectsHooks().enterModelViewer();
+  if (!MapLoaded) EffectsHost().EnterModelViewer();
 }
 
-void UpdateWorld() {
-  if (EffectsHooks().updateWorldActive) EffectsHooks().updateWorldActive();
-}
+void UpdateWorld() { EffectsHost().UpdateWorldActive(); }
 
 Vec3 CameraPosition() { return Camera ? Camera->Position : Vec3{}; }
 

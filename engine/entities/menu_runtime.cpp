@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 #include "engine/common/cvars.h"
-#include "engine/common/engine_hooks.h"
 #include "engine/common/log.h"
 #include "engine/common/text.h"
 #include "engine/materials/overlay.h"
@@ -343,10 +342,6 @@ void DrawCursor(const TRTCWassetGlobalDef& assets, const TMenuView& view) {
                      width, height);
 }
 
-void DrawMenusFrame() { DrawMenus(); }
-
-void StartMenus() { LoadMenus(); }
-
 }  // namespace
 
 // ---- loading ----------------------------------------------------------------------------
@@ -525,10 +520,6 @@ void DrawMenus() {
       if (menu.Def->Items[static_cast<size_t>(i)].Item.Visible) DrawRecord(number, i, view);
     if (view.top) DrawCursor(menu.Assets, view);
   }
-}
-
-void RegisterMenuHooks() {
-  RegisterEngineHook({"menus", StartMenus, ClearMenus, DrawMenusFrame, FrameSlot::kOverlay});
 }
 
 }  // namespace vx

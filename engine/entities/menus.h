@@ -2,7 +2,7 @@
 // stack of open menus, the actions of items and menu events, and the
 // per-frame drawing and input of the open menus over the 3D view.
 //
-// Menus are loaded once per game folder (`LoadMenus`, a start-up hook and
+// Menus are loaded once per game folder (`LoadMenus`, at start-up and at
 // the game change). The last menu opened is on top of `OpenStack`: it alone
 // takes the keys (Escape, arrows, Return) and the mouse and draws the
 // cursor; every open menu draws, the lowest first. An action's console line
@@ -58,8 +58,5 @@ void MenuEscape();
 void RunMenuAction(const TRTCWMenuItem& action, int32_t menu);
 // Input of the top menu and drawing of every open menu; one frame.
 void DrawMenus();
-
-// The menu's start-up (load), shut-down and per-frame hooks.
-void RegisterMenuHooks();
 
 }  // namespace vx

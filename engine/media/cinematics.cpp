@@ -3,8 +3,6 @@
 //
 // Index: helpers / decoding / texture / the list / sound / full-screen
 // playback / shader stages.
-#include "engine/common/engine_hooks.h"
-#include "engine/world/level_life.h"
 #include "engine/media/cinematics.h"
 
 #include <algorithm>
@@ -21,11 +19,10 @@
 #include "engine/world/world_state.h"
 #include "engine/materials/overlay.h"
 #include "engine/materials/shader_manager.h"
+#include "engine/media/media_host.h"
 #include "engine/media/sound_engine.h"
 
 namespace vx {
-
-void (*OnCinematicsChanged)() = nullptr;
 
 std::vector<std::unique_ptr<TRoQVideo>> Cinematics;
 int16_t LastAudioKind = 0;
@@ -128,7 +125,7 @@ void NextFrame(int32_t index) {
     else
       FreeCinematic(index);
   }
-  if (OnCinematicsChanged) OnCinematicsChanged();
+  MediaHost().CinematicsChanged();
 }
 
 // ---- texture ------------------------------------------------------------------------
@@ -253,7 +250,7 @@ void StopFullScreenCinematics() {
     if (!Cinematics[i] || !Cinematics[i]->fullScreen) continue;
     FreeCinematic(static_cast<int32_t>(i));
   }
-  if (OnCinematicsChanged) OnCinematicsChanged();
+  MediaHost().CinematicsChanged();
 }
 
 void FreeCinematic(int32_t index) {
@@ -343,7 +340,7 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   const int32_t index = OpenCinematic(path, true);
   TRoQVideo* video = CinematicAt(index);
   if (!video) {
-    if (OnCinematicsChanged) OnCinematicsChanged();
+    MediaHost().CinematicsChanged();
     return -1;
   }
   if (logLoading) {
@@ -359,23 +356,13 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   video->keepOpen = false;
   video->loop = false;
   StartCinematicSound(*video, false);
-  if (OnCinematicsChanged) OnCinematicsChanged();
+  MediaHost().CinematicsChanged();
   return index;
 }
 
 TCinematicFrame CinematicFrame;
 
-void RegisterCinematicsHooks() {
-  RegisterEngineHook({"cinematics", nullptr, nullptr, [] { CinematicDrawn = DrawCinematics(); },
-                      FrameSlot::kAfterOverlay});
-  // The level's entities have spawned (and opened their videos) during the
-  // load, before the begin.
-  RegisterLevelListener({"cinematics",
-                         [](TQuake3BSP&) {
-                           if (LevelShaders) StartShaderVideos(*LevelShaders);
-                         },
-                         ClearCinematics});
-}
+void RunCinematicsFrame() { CinematicDrawn = DrawCinematics(); }
 
 // ---- shader stages ------------------------------------------------------------------------
 

@@ -67,12 +67,11 @@ int32_t OpenCinematic(const std::string& path, bool fullScreen);
 // the entry is empty.
 TRoQVideo* CinematicAt(int32_t index);
 
-// Per frame: advances every cinematic and draws the full-screen ones.
-// Called whenever a video opens or closes (the shell recomputes what is
-// there to show).
-extern void (*OnCinematicsChanged)();
-
-// True when a full-screen video drew itself over the window this frame.
+// Per frame: advances every cinematic and draws the full-screen ones; true
+// when a full-screen video drew itself over the window this frame. Whenever
+// a video opens or closes the media host hears it
+// (`TMediaHost::CinematicsChanged`: the shell recomputes what is there to
+// show).
 bool DrawCinematics();
 
 // Back to the first picture, not playing (unless it loops).
@@ -93,9 +92,9 @@ struct TCinematicFrame {
 extern TCinematicFrame CinematicFrame;
 inline bool& CinematicDrawn = CinematicFrame.drawn;
 
-// Joins the engine's and the level's life: the cinematics draw after the
-// 2D layers of every frame, and all close when a level ends.
-void RegisterCinematicsHooks();
+// The frame step after the 2D layers: DrawCinematics, its answer kept in
+// `CinematicDrawn`. (All close when a level ends: ClearCinematics.)
+void RunCinematicsFrame();
 
 // Finds a video by the names a user gives ("intro", "video/intro.roq"): the
 // name, then under "video/" and "movies/", then each with ".roq" added.
@@ -125,8 +124,8 @@ void HandOverCinematicSound(TRoQVideo& video);
 // The level's "videomap" stages: each stage gets the texture of its video,
 // opened once per file (stages naming the same file share it), looping and
 // playing, without sound. A missing or broken file leaves the stage without
-// a texture and logs one line. Called when a level begins (the cinematics'
-// level listener); the level's end closes the videos.
+// a texture and logs one line. Called when a level begins (by the shell's
+// world host); the level's end closes the videos.
 void StartShaderVideos(TShaderManager& shaders);
 
 }  // namespace vx

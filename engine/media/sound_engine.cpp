@@ -4,8 +4,6 @@
 // script sound.
 #include "engine/world/world_state.h"
 #include "engine/world/camera.h"
-#include "engine/common/engine_hooks.h"
-#include "engine/world/level_life.h"
 #include "engine/media/sound_engine.h"
 
 #include <cmath>
@@ -438,8 +436,6 @@ bool TSoundEngine::ScriptSoundPlaying() const { return PlayPosition(ScriptSoundC
 
 TSoundVolumes SoundVolumes;
 
-namespace {
-
 void UpdateSoundFrame() {
   if (!SoundEngine || !Camera) return;
   TSoundFrame sound;
@@ -453,14 +449,6 @@ void UpdateSoundFrame() {
 
 void StopSoundsAtShutdown() {
   if (SoundEngine) SoundEngine->StopAll();
-}
-
-}  // namespace
-
-void RegisterSoundHooks() {
-  RegisterEngineHook(
-      {"sound", nullptr, StopSoundsAtShutdown, UpdateSoundFrame, FrameSlot::kEndOfFrame});
-  RegisterLevelListener({"sound", nullptr, StopAllSounds});
 }
 
 }  // namespace vx

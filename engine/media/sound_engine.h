@@ -186,10 +186,11 @@ inline uint8_t& FxVolume = SoundVolumes.fx;
 // change, quit. Nothing without a sound engine.
 void StopAllSounds();
 
-// Joins the engine's and the level's life: the listener follows the camera
-// at the end of every frame, and every sound stops when a level ends and at
-// shut-down.
-void RegisterSoundHooks();
+// The frame step at the end of every frame: the listener follows the camera,
+// with the volumes and the pause.
+void UpdateSoundFrame();
+// Shut-down: every sound stops. (At a level's end: StopAllSounds.)
+void StopSoundsAtShutdown();
 
 // Whole part of (255 − round(d / 4)) × fx / 255 for d ≤ 1024, halves of
 // d / 4 rounding to even; 0 beyond 1024 units or below 0.

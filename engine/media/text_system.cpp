@@ -4,8 +4,6 @@
 //   update            character steps, whole-text phases
 //   drawing           DrawTextSystems
 #include "engine/platform/hires_timer.h"
-#include "engine/common/engine_hooks.h"
-#include "engine/world/level_life.h"
 #include "engine/media/text_system.h"
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "engine/common/text.h"
 #include "engine/media/font_list.h"
+#include "engine/media/media_host.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/window_state.h"
 
@@ -155,7 +154,7 @@ void UpdateTextSystem(TTextSystem& s, float dt) {
 
 // ---- drawing ---------------------------------------------------------------------------
 
-void DrawTextSystem(const TTextSystem& s, const SystemTextDrawer& systemText) {
+void DrawTextSystem(const TTextSystem& s) {
   const float sx = static_cast<float>(WindowWidth) / kVirtualWidth;
   const float sy = static_cast<float>(WindowHeight) / kVirtualHeight;
   const TTextChar& first = s.Chars.front();
@@ -165,8 +164,9 @@ void DrawTextSystem(const TTextSystem& s, const SystemTextDrawer& systemText) {
         const float x = sx * (first.X + kFontDrawScale * s.FontScale * (c.X - first.X));
         DrawFontChar(c.Char, c.Colour, s.FontIndex, x, sy * c.Y, s.FontScale * sx, s.FontScale * sy,
                      c.Alpha);
-      } else if (c.Visible && systemText) {
-        systemText(std::string(1, static_cast<char>(c.Char)), c.Colour, c.X, c.Y, c.Alpha);
+      } else if (c.Visible) {
+        MediaHost().DrawSystemText(std::string(1, static_cast<char>(c.Char)), c.Colour, c.X, c.Y,
+                                   c.Alpha);
       }
     }
     return;
@@ -177,8 +177,8 @@ void DrawTextSystem(const TTextSystem& s, const SystemTextDrawer& systemText) {
   if (s.FontType != 0)
     DrawFontText(text, first.Colour, s.FontIndex, sx * first.X, sy * first.Y, s.FontScale * sx,
                  s.FontScale * sy, first.Alpha);
-  else if (systemText)
-    systemText(text, first.Colour, first.X, first.Y, first.Alpha);
+  else
+    MediaHost().DrawSystemText(text, first.Colour, first.X, first.Y, first.Alpha);
 }
 
 }  // namespace
@@ -258,9 +258,9 @@ void UpdateTextSystems(float frameTime) {
     if (s.Active) UpdateTextSystem(s, frameTime);
 }
 
-void DrawTextSystems(const SystemTextDrawer& systemText) {
+void DrawTextSystems() {
   for (const TTextSystem& s : TextSystems)
-    if (s.Active && s.Count >= 1 && !s.Chars.empty()) DrawTextSystem(s, systemText);
+    if (s.Active && s.Count >= 1 && !s.Chars.empty()) DrawTextSystem(s);
 }
 
 void ClearTextSystems() {
@@ -269,16 +269,9 @@ void ClearTextSystems() {
   TextTypes.clear();
 }
 
-TTextSystemFrame TextSystemFrame;
-
-void RegisterTextSystemHooks() {
-  RegisterEngineHook({"text systems", nullptr, nullptr,
-                      [] {
-                        UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
-                        DrawTextSystems(TextSystemFrame.systemText);
-                      },
-                      FrameSlot::kOverlay});
-  RegisterLevelListener({"text systems", nullptr, ClearTextSystems});
+void RunTextSystemsFrame() {
+  UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
+  DrawTextSystems();
 }
 
 }  // namespace vx

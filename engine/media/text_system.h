@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,28 +84,15 @@ TColourRate ColourRate(const Vec3& from, const Vec3& to, float time);
 // Advances every active system by `frameTime` seconds, paused or not.
 void UpdateTextSystems(float frameTime);
 
-// Draws a line of the system font: x in window pixels, `top` counted down
-// from the window's top edge.
-using SystemTextDrawer = std::function<void(const std::string& text, const Vec3& colour, float x,
-                                            float top, float alpha)>;
 // Draws every active system with at least one character, with the frame's
-// window projection current. A type with "FontType" 0 is drawn through
-// `systemText` (the console's font) when given.
-void DrawTextSystems(const SystemTextDrawer& systemText);
+// window projection current. A type with "FontType" 0 is drawn with the
+// system font through the media host (`TMediaHost::DrawSystemText`).
+void DrawTextSystems();
 
 void ClearTextSystems();
 
-// The system font's drawer for the frame step; the shell sets it at start-up
-// (the console's font lives above this layer). None draws no system-font
-// text.
-struct TTextSystemFrame {
-  SystemTextDrawer systemText;
-};
-extern TTextSystemFrame TextSystemFrame;
-
-// Joins the engine's and the level's life: every frame the systems advance
-// by the frame time and draw, first of the 2D layers (kOverlay); the lists
-// are emptied when a level ends.
-void RegisterTextSystemHooks();
+// The frame step, first of the 2D layers: every system advances by the
+// frame time and draws.
+void RunTextSystemsFrame();
 
 }  // namespace vx

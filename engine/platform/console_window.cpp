@@ -22,6 +22,7 @@
 #include "engine/platform/gl_api.h"
 #include "engine/platform/imgui_gl.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/platform_host.h"
 
 namespace vx::platform {
 
@@ -41,7 +42,6 @@ struct ConsoleWindowState {
   ImGuiContext* imgui = nullptr;
   ImFont* boldFont = nullptr;
   GLuint fontTexture = 0;
-  ConsoleWindowHandlers handlers;
   std::vector<std::string> lines;
   char edit[1024] = {};
   std::vector<std::string> history;  // lines entered, oldest first
@@ -133,7 +133,7 @@ void BuildFrame(ConsoleWindowState& state) {
       if (state.history.size() > kHistoryLimit) state.history.erase(state.history.begin());
     }
     state.historyPos = state.history.size();
-    if (state.handlers.onEnter) state.handlers.onEnter(line);
+    PlatformHost().ConsoleWindowLine(line);
     ImGui::SetKeyboardFocusHere(-1);
   }
   if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere(-1);
@@ -146,12 +146,12 @@ void BuildFrame(ConsoleWindowState& state) {
   const bool quit = ImGui::Button("Quit", ImVec2(70, 21));
   if (state.boldFont) ImGui::PopFont();
   ImGui::End();
-  if (quit && state.handlers.onClose) state.handlers.onClose();
+  if (quit) PlatformHost().ConsoleWindowClosed();
 }
 
 }  // namespace
 
-bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& error) {
+bool CreateConsoleWindow(std::string& error) {
   if (gState) return true;
   SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
   SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
@@ -183,7 +183,6 @@ bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& err
   gState = new ConsoleWindowState;
   gState->window = window;
   gState->context = context;
-  gState->handlers = handlers;
   IMGUI_CHECKVERSION();
   gState->imgui = ImGui::CreateContext();
   ImGui::SetCurrentContext(gState->imgui);
@@ -283,7 +282,7 @@ bool ConsoleWindowHandleEvent(const void* sdlEvent) {
   }
   if (eventWindow != id) return false;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-    if (gState->handlers.onClose) gState->handlers.onClose();
+    PlatformHost().ConsoleWindowClosed();
     return true;
   }
   ImGui::SetCurrentContext(gState->imgui);

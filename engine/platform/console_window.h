@@ -7,19 +7,15 @@
 // frames nothing measurable.
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace vx::platform {
 
-struct ConsoleWindowHandlers {
-  std::function<void(const std::string&)> onEnter;  // Enter in the edit line
-  std::function<void()> onClose;                    // "Quit" or the close box
-};
-
 // Creates and shows the window. False (with `error`) when no desktop or GL
 // context is available; the engine then runs with the terminal console only.
-bool CreateConsoleWindow(const ConsoleWindowHandlers& handlers, std::string& error);
+// A line entered and "Quit" or the close box go to the platform's host
+// (`TPlatformHost::ConsoleWindowLine`, `ConsoleWindowClosed`).
+bool CreateConsoleWindow(std::string& error);
 void DestroyConsoleWindow();
 bool ConsoleWindowExists();
 

@@ -65,9 +65,9 @@ void SwapGLWindow();
 // The OpenGL window was destroyed from outside the engine (the window
 // system, another client); drawing into it and swapping are skipped.
 bool GLWindowGone();
-// Called when the window system's connection is lost for good, just before
-// the process ends with exit code 0: the engine saves what it keeps.
-void SetConnectionLostHandler(void (*handler)());
+// When the window system's connection is lost for good, the platform's host
+// hears it (`TPlatformHost::ConnectionLost`) just before the process ends
+// with exit code 0.
 bool IsGLWindowInFront();
 // Tries to switch the display to width x height; false leaves it as it was.
 bool SwitchDisplayMode(int width, int height, int bits);

@@ -13,6 +13,8 @@
 #include <X11/Xproto.h>
 #include <unistd.h>
 
+#include "engine/platform/platform_host.h"
+
 namespace vx::platform {
 
 namespace {
@@ -22,7 +24,6 @@ Window gWatched = 0;
 bool gGone = false;
 XErrorHandler gPreviousErrorHandler = nullptr;
 XIOErrorHandler gPreviousIOErrorHandler = nullptr;
-void (*gConnectionLostHandler)() = nullptr;
 
 bool RequestOnDeadWindow(const XErrorEvent& e) {
   if (e.resourceid == gWatched) return true;
@@ -43,7 +44,7 @@ int OnXError(Display* display, XErrorEvent* e) {
 int OnXIOError(Display*) {
   // The server closed the connection: nothing of the window system can be
   // used any more, so the engine saves what it keeps and the process ends.
-  if (gConnectionLostHandler) gConnectionLostHandler();
+  PlatformHost().ConnectionLost();
   _exit(0);
 }
 
@@ -79,7 +80,5 @@ bool IsGLWindowDestroyedEvent(const SDL_Event& e) {
 }
 
 bool GLWindowGoneX11() { return gGone; }
-
-void SetConnectionLostHandler(void (*handler)()) { gConnectionLostHandler = handler; }
 
 }  // namespace vx::platform

@@ -6,15 +6,18 @@
 #include "engine/platform/console_window.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/platform_host.h"
 #include "engine/platform/terminal.h"
 #include "engine/platform/display_settings.h"
 #include "engine/shell/engine_init.h"
+#include "engine/common/common_host.h"
 #include "engine/common/log.h"
 #include "engine/common/text.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/window_state.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/hosts.h"
 #include "engine/shell/startup_notice.h"
 #include "engine/platform/hires_timer.h"
 
@@ -54,7 +57,8 @@ void StartupFailed(const std::string& what, const std::string& remedy) {
   EngineLog("Type quit (or press Quit in the console window) to end the program.");
 }
 
-// A line from the console window or the terminal.
+}  // namespace
+
 void TakeLine(const std::string& text) {
   if (!EngineInitialised) {
     // The handlers need the engine's objects: before they exist a line is
@@ -69,6 +73,8 @@ void TakeLine(const std::string& text) {
   Edit1Enter(text);
 }
 
+namespace {
+
 void PollTerminal() {
   if (!gStartupDone || !gOptions.terminalInput) return;
   std::string line;
@@ -80,15 +86,19 @@ void PollTerminal() {
   }
 }
 
-// The window system's connection is gone: nothing on screen can be used, but
-// the variables are saved as a quit would save them.
-void ConnectionLost() {
+}  // namespace
+
+void SaveOnConnectionLost() {
   platform::TerminalWriteLine(
       "   The window system closed the connection; the settings are saved.");
   if (EngineInitialised) SaveVariables();
 }
 
-}  // namespace
+void CloseFromConsoleWindow() {
+  // Closing the console window ends the engine, as its Quit button does.
+  if (!gEnded) EngineLog("The console window was closed: the engine quits.");
+  FormClose();
+}
 
 bool StartupDone() { return gStartupDone; }
 bool ApplicationEnded() { return gEnded; }
@@ -107,25 +117,16 @@ void FormCreate(const ApplicationOptions& options) {
   gEnded = false;
   gStartupDone = false;
   gStartFailed = false;
-  LogSinks().mirror = [](const std::string& line) {
-    platform::ConsoleWindowAppend(line);
-    platform::TerminalWriteLine(line);
-  };
+  // The log and the console window's lines, from the first line on.
+  SetCommonHost(&ShellCommonHost());
+  SetPlatformHost(&ShellPlatformHost());
   std::string error;
   if (!platform::Init(error)) {
     platform::TerminalWriteLine("   Unable to start the platform layer: " + error);
   } else if (gOptions.consoleWindow && !platform::IsHeadless()) {
-    platform::ConsoleWindowHandlers handlers;
-    handlers.onEnter = [](const std::string& text) { TakeLine(text); };
-    handlers.onClose = [] {
-      // Closing the console window ends the engine, as its Quit button does.
-      if (!gEnded) EngineLog("The console window was closed: the engine quits.");
-      FormClose();
-    };
-    if (!platform::CreateConsoleWindow(handlers, error))
+    if (!platform::CreateConsoleWindow(error))
       platform::TerminalWriteLine("   No console window: " + error);
   }
-  platform::SetConnectionLostHandler(ConnectionLost);
   // FormShow: the start-up runs a tenth of a second later.
   gInitTimerEnabled = true;
   gInitTimerDue = platform::TickCount() + kInitTimerMs;

@@ -31,8 +31,17 @@ void FormCreate(const ApplicationOptions& options);
 void InitTimerTimer();
 // One idle call. False once the program has ended.
 bool Idle();
+// A line from the console window or standard input: before the engine runs
+// it is only logged, except quit, which always ends the program; then
+// Edit1Enter.
+void TakeLine(const std::string& text);
 // Enter in the console window's edit line, or a line from standard input.
 void Edit1Enter(const std::string& text);
+// The console window's "Quit" or close box: logged, then FormClose.
+void CloseFromConsoleWindow();
+// The window system's connection is gone: nothing on screen can be used, but
+// the variables are saved as a quit would save them.
+void SaveOnConnectionLost();
 // Closing the console window: shuts the engine down and ends the program.
 void FormClose();
 // Releases the windows and the platform layer at program exit.

@@ -11,13 +11,15 @@
 #include "engine/common/text.h"
 #include "engine/console/console.h"
 #include "engine/console/bindings.h"
+#include "engine/console/console_host.h"
 #include "engine/entities/menus.h"
-#include "engine/effects/effects.h"
+#include "engine/effects/effects_host.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/world/sky.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/cinematics.h"
 #include "engine/media/font_list.h"
+#include "engine/media/media_host.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/ini_file.h"
 #include "engine/common/log.h"
@@ -26,16 +28,20 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/hosts.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/level_change.h"
 #include "engine/shell/startup_notice.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
+#include "engine/world/world_host.h"
 #include "engine/world/world_render.h"
 #include "engine/media/text_system.h"
 
 namespace vx {
+
+bool EngineInitialised = false;
 
 namespace {
 
@@ -78,21 +84,6 @@ void SaveGLOutput(const std::string& path) {
     for (size_t j = i; j < names.size() && j < i + 4; ++j) line += " " + names[j];
     out << line << '\n';
   }
-}
-
-// The subsystems join the engine's and the level's life. Within a frame slot
-// hooks run in this order (the text systems draw first of the 2D layers);
-// level end listeners run in reverse order: the entities let go first, the
-// sound stops last.
-void RegisterSubsystemHooks() {
-  RegisterWorldRenderListener();
-  RegisterSkyListener();
-  RegisterSoundHooks();
-  RegisterCinematicsHooks();
-  RegisterEffectsHooks();
-  RegisterTextSystemHooks();
-  TextSystemFrame.systemText = DrawSystemFontText;
-  RegisterEntityHooks();
 }
 
 }  // namespace
@@ -166,7 +157,12 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::vector<std::string>& arguments) {
   BaseFolder = baseFolder;
   GameFolder = gameName;
-  OnCinematicsChanged = UpdateWorldActive;
+  // The lower layers reach the engine through their hosts (hosts.h); the
+  // log's and the platform's are FormCreate's.
+  SetWorldHost(&ShellWorldHost());
+  SetMediaHost(&ShellMediaHost());
+  SetEffectsHost(&ShellEffectsHost());
+  SetConsoleHost(&ShellConsoleHost());
   SetEntitiesHost(&ShellEntitiesHost());
   ClearStartupNotices();
   ParseCommandLine(arguments);
@@ -185,27 +181,21 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
   SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
-  RegisterSubsystemHooks();
   ResetLevelState();
   SkyBox = std::make_unique<TSkyBox>();
   LoadFonts();
-  // The sound scripts load with the script hooks' start-up (below).
+  // The sound scripts load with the scripts' start-up (below).
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
   Timer = std::make_unique<THiResTimer>();
   EngineInitialised = true;
   // The view frustum is made here.
-  RegisterScriptHooks();
-  RegisterMenuHooks();
   RegisterCommands();
-  EffectsHooks() = {[] {
-                      ResetLevelState();
-                      if (Camera) Camera->ViewerMode = true;
-                    },
-                    UpdateWorldActive};
-  // Subsystems that joined through the hook registry start here, in the
-  // order they registered.
-  RunStartupHooks();
+  // The subsystems' own start-up: the entity classes, the scripts (with the
+  // sound scripts), the menus.
+  InitEntities();
+  InitScripts();
+  LoadMenus();
   // The player's own lines, after the bindings and variables are read.
   ExecScript("autoexec.cfg", /*quietWhenMissing=*/true);
 
@@ -244,10 +234,13 @@ void PlayIntroCinematic(const std::string& name) {
 }
 
 void ShutdownEngine() {
-  // Sounds, models and particles are released here as their subsystems
-  // arrive (their shut-down hooks, in reverse order of registration); then
-  // the objects in the order they were made.
-  RunShutdownHooks();
+  // The subsystems' own shut-down, in the reverse order of their start-up:
+  // the menus, the scripts, the entities, every sound; then the level ends
+  // and the objects go in the order they were made.
+  ClearMenus();
+  ShutdownScripts();
+  ShutdownEntities();
+  StopSoundsAtShutdown();
   ResetLevelState();
   SoundEngine.reset();
   Camera.reset();
@@ -263,6 +256,10 @@ void ShutdownEngine() {
   ClearCommandsAndSaveVariables();
   SetEntitiesHost(nullptr);
   EngineInitialised = false;
+  SetWorldHost(nullptr);
+  SetMediaHost(nullptr);
+  SetEffectsHost(nullptr);
+  SetConsoleHost(nullptr);
 }
 
 }  // namespace vx

@@ -2,9 +2,9 @@
 // steps of those sequences that other subsystems provide.
 #pragma once
 
-#include "engine/common/engine_hooks.h"
-
 namespace vx {
+
+extern bool EngineInitialised;  // set by InitEngine; the shut-down needs it
 
 // The clear colour is the window's (`ClearColour`, platform/window_state.h);
 // a requested map change is the level change's (`PendingMapChange`,

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/common/cvars.h"
-#include "engine/common/engine_hooks.h"
 #include "engine/console/bindings.h"
 #include "engine/console/console.h"
 #include "engine/entities/scripts.h"
@@ -25,7 +24,6 @@
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
-#include "engine/world/level_life.h"
 #include "engine/world/world_render.h"
 #include "engine/world/world_state.h"
 
@@ -137,7 +135,20 @@ class TShellEntitiesHost final : public TEntitiesHost {
 
 TShellEntitiesHost host;
 
-void SpawnLevel(TQuake3BSP& level) {
+// The entities belong to the level object being played (a load replaces it).
+bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+
+void ResetEntitiesOnly() {
+  SetCurrentEntities(nullptr);
+  LevelEntities.reset();
+  ScreenFade = {};
+}
+
+}  // namespace
+
+TEntitiesHost& ShellEntitiesHost() { return host; }
+
+void SpawnLevelEntities(TQuake3BSP& level) {
   LevelEntities = std::make_unique<TLevelEntities>();
   LevelEntities->Level = &level;
   SetCurrentEntities(LevelEntities.get());
@@ -153,53 +164,24 @@ void SpawnLevel(TQuake3BSP& level) {
   }
 }
 
-// The entities belong to the level object being played (a load replaces it).
-bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+bool LevelEntitySolidAt(const Vec3& p) { return Live() && SolidEntityAt(p); }
 
-bool SolidEntityAtHook(const Vec3& p) { return Live() && SolidEntityAt(p); }
-
-void SolidBoxesHookFn(std::vector<TSolidBox>& out) {
+void CollectLevelSolidBoxes(std::vector<TSolidBox>& out) {
   if (Live()) CollectSolidBoxes(out);
 }
 
-void MoverListAtHook(const Vec3& eye, std::vector<TMoverDraw>& out) {
+void CollectLevelMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out) {
   if (Live()) CollectMoverDraws(eye, out);
 }
-
-void ResetEntitiesOnly();
 
 void InitEntities() {
   ClearEntityTypes();
   RegisterEntityClasses();
-  SpawnEntitiesHook = SpawnLevel;
-  SolidEntityHook = SolidEntityAtHook;
-  SolidBoxesHook = SolidBoxesHookFn;
-  MoverListHook = MoverListAtHook;
 }
 
 void ShutdownEntities() {
   ResetEntitiesOnly();
   ClearEntityTypes();
-  SpawnEntitiesHook = nullptr;
-  SolidEntityHook = nullptr;
-  SolidBoxesHook = nullptr;
-  MoverListHook = nullptr;
-}
-
-void ResetEntitiesOnly() {
-  SetCurrentEntities(nullptr);
-  LevelEntities.reset();
-  ScreenFade = {};
-}
-
-}  // namespace
-
-TEntitiesHost& ShellEntitiesHost() { return host; }
-
-void RegisterEntityHooks() {
-  RegisterEngineHook(
-      {"entities", InitEntities, ShutdownEntities, RunEntityFrame, FrameSlot::kAfterPlayerMove});
-  RegisterLevelListener({"entities", nullptr, ResetLevelEntities});
 }
 
 void ResetLevelEntities() { ResetEntitiesOnly(); }
@@ -220,6 +202,8 @@ namespace {
 
 float FrameSeconds() { return Timer ? static_cast<float>(Timer->frameTime) : 0.0f; }
 
+}  // namespace
+
 void LoadScriptsOfLevel(const std::string& aiPath) {
   host.deferred = false;
   host.loading = true;
@@ -235,17 +219,11 @@ void StartPlayerOfLevel() {
 
 void InitScripts() {
   Scripts = {};
-  LevelScriptHooks = {LoadScriptsOfLevel, StartPlayerOfLevel};
   LoadSoundScripts();
 }
 
-void ShutdownScripts() {
-  LevelScriptHooks = {};
-  Scripts = {};
-}
+void ShutdownScripts() { Scripts = {}; }
 
-// Level and camera scripts, with a level loaded, scripts on and the game
-// running.
 void RunScriptFrame() {
   if (!MapLoaded || !FrameVars.processRTCWScripts || Paused) return;
   host.ApplyDeferredChange();
@@ -253,7 +231,6 @@ void RunScriptFrame() {
   UpdateCameraScript(FrameSeconds());
 }
 
-// The fade over the whole window, then the letterbox bars.
 void DrawFadeAndLetterbox() {
   const auto width = static_cast<float>(WindowWidth);
   const auto height = static_cast<float>(WindowHeight);
@@ -267,15 +244,6 @@ void DrawFadeAndLetterbox() {
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);
   DrawColouredQuad({}, 0.0f, height - bar, width, bar, alpha);
-}
-
-}  // namespace
-
-void RegisterScriptHooks() {
-  RegisterEngineHook(
-      {"scripts", InitScripts, ShutdownScripts, RunScriptFrame, FrameSlot::kBeforePlayerMove});
-  RegisterEngineHook(
-      {"script fades", nullptr, nullptr, DrawFadeAndLetterbox, FrameSlot::kScreenFade});
 }
 
 void StopLevelScripts() {

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_host.h"
+#include "engine/world/collision.h"
+#include "engine/world/world_render.h"
 
 namespace vx {
 
@@ -18,10 +22,20 @@ TEntitiesHost& ShellEntitiesHost();
 // The entities of the loaded level; replaced by every load.
 extern std::unique_ptr<TLevelEntities> LevelEntities;
 
-// Joins the engine's life: at start-up the entity classes are registered
-// and the loader, collision and renderer hooks installed; every frame after
-// the player's move the entities run; at shut-down all of it is undone.
-void RegisterEntityHooks();
+// Start-up: the entity classes are registered. Shut-down: the level's
+// entities and the classes go.
+void InitEntities();
+void ShutdownEntities();
+// The loader's last step (through the world host): the level's entities
+// come to life.
+void SpawnLevelEntities(TQuake3BSP& level);
+// Collision and the world pass (through the world host), while the entities
+// belong to the level being played: whether a player at `p` stands in a
+// solid mover (its touch runs), the solid movers' boxes, the movers to draw
+// seen from `eye`.
+bool LevelEntitySolidAt(const Vec3& p);
+void CollectLevelSolidBoxes(std::vector<TSolidBox>& out);
+void CollectLevelMoverDraws(const Vec3& eye, std::vector<TMoverDraw>& out);
 // Drops the current level's entities (with the level object).
 void ResetLevelEntities();
 
@@ -29,14 +43,23 @@ void ResetLevelEntities();
 void RunUseKey();
 // The frame's entity steps after the player's move: the trigger touches at
 // the player position, then the timers (frozen while paused). Run by the
-// frame hook; public for tests and benchmarks.
+// frame; public for tests and benchmarks.
 void RunEntityFrame();
 
-// The scripts join the engine's life: at start-up the sound scripts load and
-// the loader's script hooks are set; every frame with a level loaded,
-// scripts on and the game running, the level and camera scripts run; the
-// fade and letterbox bars are drawn.
-void RegisterScriptHooks();
+// Start-up: the scripts' sound scripts load. Shut-down: the scripts are
+// emptied.
+void InitScripts();
+void ShutdownScripts();
+// The loader's two script steps (through the world host): the level's AI
+// scripts and their spawn events after the entity text, the player's
+// "playerstart" event before the entities spawn.
+void LoadScriptsOfLevel(const std::string& aiPath);
+void StartPlayerOfLevel();
+// The frame before the player's move: with a level loaded, scripts on and
+// the game running, the level and camera scripts run.
+void RunScriptFrame();
+// Over the 3D view: the fade over the whole window, then the letterbox bars.
+void DrawFadeAndLetterbox();
 // The level's end: a playing camera script stops (fade off, camera
 // unlocked, letterbox cleared, field of view back) and the level scripts
 // are emptied.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common/engine_hooks.h"
+#include "engine/shell/entities_host_impl.h"
 #include "engine/console/console.h"
 #include "engine/effects/effects.h"
 #include "engine/entities/menus.h"
@@ -26,7 +26,6 @@
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/platform/window_state.h"
-#include "engine/shell/entities_host_impl.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
@@ -308,7 +307,7 @@ void RenderFrame() {
   if (MapLoaded && Level && Camera) {
     // Level and camera scripts: a map change they request with no delay
     // loads at once and ends the frame.
-    RunFrameHooks(FrameSlot::kBeforePlayerMove);
+    RunScriptFrame();
     if (PendingMapChange.pending && PendingMapChange.delay <= 0.0f) {
       LoadMap();
       return;
@@ -317,7 +316,8 @@ void RenderFrame() {
     if (Camera->Scripted) SkipCollisionOnce = true;
     if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
     UpdateWaterAndLadder(*Camera);
-    RunFrameHooks(FrameSlot::kAfterPlayerMove);
+    // The entities' triggers and timers.
+    RunEntityFrame();
     SkipCollisionOnce = false;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -325,7 +325,6 @@ void RenderFrame() {
     CameraLeaf = FindLeaf(Camera->GetEyePosition());
     RenderWorld(CameraLeaf);
   }
-  RunFrameHooks(FrameSlot::kAfterWorld);
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
@@ -337,7 +336,7 @@ void RenderFrame() {
   glDisable(GL_CULL_FACE);
   DrawLiquidTint();
   // The screen fade and the letterbox bars.
-  RunFrameHooks(FrameSlot::kScreenFade);
+  DrawFadeAndLetterbox();
 
   // 2D layers in window pixels.
   glDisable(GL_TEXTURE_2D);
@@ -346,8 +345,9 @@ void RenderFrame() {
   // The text systems advance and draw, then the other 2D layers (menus);
   // then the cinematics over them.
   glDisable(GL_TEXTURE_2D);
-  RunFrameHooks(FrameSlot::kOverlay);
-  RunFrameHooks(FrameSlot::kAfterOverlay);
+  RunTextSystemsFrame();
+  DrawMenus();
+  RunCinematicsFrame();
   glDisable(GL_TEXTURE_2D);
   if (MapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
       !(Camera && (Camera->ViewerMode || Camera->Scripted)))
@@ -359,8 +359,8 @@ void RenderFrame() {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_TEXTURE_2D);
 
-  // The sound listener follows the camera here (the sound's hook).
-  RunFrameHooks(FrameSlot::kEndOfFrame);
+  // The sound listener follows the camera.
+  UpdateSoundFrame();
   MouseButtons[0] = 0;
   MouseButtons[1] = 0;
   EndKeyFrame();

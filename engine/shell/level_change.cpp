@@ -191,6 +191,14 @@ bool FindSpawnTarget(const TQuake3BSP& level, const std::string& name, Vec3& ori
 
 // ---- loading screen -------------------------------------------------------------------------
 
+namespace {
+
+// Set by LoadMap for the time of its load: the loader's progress is drawn
+// over its loading screen.
+bool gLoadProgressShown = false;
+
+}  // namespace
+
 void DrawLoadingScreen() {
   if (!CanDraw()) return;
   const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
@@ -231,11 +239,15 @@ void DrawLoadingProgress(float percent) {
   platform::SwapGLWindow();
 }
 
+void ShowLoadProgress(float percent) {
+  if (gLoadProgressShown) DrawLoadingProgress(percent);
+}
+
 // ---- level state ------------------------------------------------------------------------------
 
 void ResetLevelState() {
   // Entities, text systems, effects, cinematics and sounds empty their
-  // per-level lists through their end listeners (level_life.h).
+  // per-level lists at the level's end (level_life.h, the world host).
   EndLevel();
   StopLevelScripts();
   CloseAllMenus();
@@ -304,9 +316,9 @@ void LoadMap() {
     source.built = std::make_unique<TQuake3BSP>();
     source.built->shaderManager = LevelShaders.get();
     TD3Map parsed;
-    LoadingProgress.draw = DrawLoadingProgress;
+    gLoadProgressShown = true;
     const bool loaded = LoadMapFile(parsed, change.mapFile, *source.built);
-    LoadingProgress.draw = nullptr;
+    gLoadProgressShown = false;
     change.mapFile.clear();
     change.isMapFile = false;
     if (!loaded) {
@@ -338,9 +350,9 @@ void LoadMap() {
   Cvars.SetVariableByIndex(MapName, "");
   if (!textMap)
     for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
-  LoadingProgress.draw = DrawLoadingProgress;
+  gLoadProgressShown = true;
   LoadLevel(source);
-  LoadingProgress.draw = nullptr;
+  gLoadProgressShown = false;
 
   // The level's view distance (three times its size) is the far plane while
   // it is shown, so large levels keep their far walls.

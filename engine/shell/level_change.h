@@ -82,6 +82,9 @@ void DrawLoadingScreen();
 // Progress bar, stage text and percentage over the loading screen, then a
 // buffer swap. `percent` is 0..100.
 void DrawLoadingProgress(float percent);
+// The loader's progress report (through the world host): drawn with
+// DrawLoadingProgress while LoadMap's loading screen is up, else nothing.
+void ShowLoadProgress(float percent);
 
 // The "closemap" command: the level is closed and the world-active state
 // recomputed; prints "Closed " + the map name, or "No map open".

@@ -40,11 +40,11 @@
 #include "engine/world/bsp_file.h"
 #include "engine/world/loading_progress.h"
 #include "engine/world/patch.h"
+#include "engine/world/world_host.h"
 
 namespace vx {
 
 TLevelState LevelState;
-TLevelScriptHooks LevelScriptHooks;
 
 namespace {
 
@@ -219,27 +219,22 @@ void WriteDiagnosticFile(const std::string& path, const std::string& text) {
 
 // ---- steps owned by higher layers ----------------------------------------------------
 //
-// Steps of a load that the entities and scripts own. Each is called where the
-// load order needs it and does nothing while its owner has set no hook.
+// Steps of a load that the entities and scripts own, through the world's host
+// (world_host.h). Each is called where the load order needs it; the neutral
+// host does nothing.
 
 // Level scripts: load `aiPath` (the level's path with ".ai" for ".bsp"); when
 // it loads, run the "spawn" event of its "player" block, mark the spawn
 // events as run and, with Cg_ProcessRTCWScripts on, step the scripts once.
-void LoadLevelScriptsSeam(const std::string& aiPath) {
-  if (LevelScriptHooks.load) LevelScriptHooks.load(aiPath);
-}
+void LoadLevelScriptsSeam(const std::string& aiPath) { WorldHost().LoadScriptsOfLevel(aiPath); }
 
 // Level scripts: the "playerstart" event of the "player" block, then one
 // step with Cg_ProcessRTCWScripts on.
-void RunPlayerStartScriptsSeam() {
-  if (LevelScriptHooks.playerStart) LevelScriptHooks.playerStart();
-}
+void RunPlayerStartScriptsSeam() { WorldHost().StartPlayerOfLevel(); }
 
 // Entity spawning: the name index, SpawnEntities through the class
 // registry and the post-spawn steps of the entities and movers.
-void SpawnEntitiesSeam(TQuake3BSP& level) {
-  if (SpawnEntitiesHook) SpawnEntitiesHook(level);
-}
+void SpawnEntitiesSeam(TQuake3BSP& level) { WorldHost().SpawnEntitiesOfLevel(level); }
 
 void TickTimerTwice() {
   if (!Timer) return;

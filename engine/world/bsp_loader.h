@@ -243,21 +243,6 @@ class TQuake3BSP {
   std::vector<TBSPStageTime> stageTimes;  // one entry per stage text
 };
 
-// Brings a loaded level's entities to life at the end of a load ("Processing
-// Enities"); set by the owner of the entities, none leaves them as parsed.
-using TLevelHook = void (*)(TQuake3BSP& level);
-
-// The level scripts' two steps of a load; set by their owner, none loads no
-// scripts.
-struct TLevelScriptHooks {
-  // After the entity text: the scripts of the game-relative AI script path
-  // (the level's with ".ai" for ".bsp") and their spawn events.
-  void (*load)(const std::string& aiPath) = nullptr;
-  // Before the entities spawn: the player's "playerstart" event.
-  void (*playerStart)() = nullptr;
-};
-extern TLevelScriptHooks LevelScriptHooks;
-
 // The level's state, one instance owned by bsp_loader.cpp:
 //   level         the one level object; replaced by a new, empty one before
 //                 every load by the one load path, LoadLevel (level_life.h)
@@ -265,14 +250,12 @@ extern TLevelScriptHooks LevelScriptHooks;
 //   viewDistance  the sky and the projection (start-up values 250 and 4000)
 struct TLevelState {
   std::unique_ptr<TQuake3BSP> level;
-  TLevelHook spawnEntities = nullptr;
   float worldSize = 250.0f;
   float viewDistance = 4000.0f;
 };
 extern TLevelState LevelState;
 
 inline std::unique_ptr<TQuake3BSP>& Level = LevelState.level;
-inline TLevelHook& SpawnEntitiesHook = LevelState.spawnEntities;
 inline float& WorldSize = LevelState.worldSize;
 inline float& ViewDistance = LevelState.viewDistance;
 

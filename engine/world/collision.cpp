@@ -25,13 +25,14 @@
 #include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
+#include "engine/world/world_host.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
 
 namespace {
 
-bool SolidEntityAt(const Vec3& p) { return SolidEntityHook && SolidEntityHook(p); }
+bool SolidEntityAt(const Vec3& p) { return WorldHost().SolidEntityAt(p); }
 
 // The movers' boxes of one trace; kept to spare an allocation per trace.
 std::vector<TSolidBox> gMoverBoxes;
@@ -253,9 +254,6 @@ bool InVolumeList(const std::vector<int32_t>& list, const Vec3& p) {
 
 }  // namespace
 
-TSolidEntityHook SolidEntityHook = nullptr;
-TSolidBoxesHook SolidBoxesHook = nullptr;
-
 bool Quake3Level() { return Level && Level->version == 46; }
 
 const Vec4& StandingSize() { return Quake3Level() ? kQuake3StandingSize : kStandingSize; }
@@ -273,9 +271,9 @@ TTraceResult TraceBox(const Vec3& start, const Vec3& end, const Vec3& extents) {
   }
   TBoxTrace trace(*Level, start, end, extents);
   trace.Node(0, 0.0, 1.0, start, end);
-  if (SolidBoxesHook && trace.result.Fraction > 0.0f && Quake3Level()) {
+  if (trace.result.Fraction > 0.0f && Quake3Level()) {
     gMoverBoxes.clear();
-    SolidBoxesHook(gMoverBoxes);
+    WorldHost().SolidBoxes(gMoverBoxes);
     for (const TSolidBox& box : gMoverBoxes) trace.SolidBox(box);
   }
   if (trace.result.Fraction != 1.0f) trace.result.End = Lerp(start, end, trace.result.Fraction);

@@ -57,21 +57,16 @@ struct TMoveResult {
   TTraceResult Trace;
 };
 
-// Whether a player at `p` stands in a solid brush entity (a mover); that
-// entity's touch runs. Set by the owner of the movers; none blocks nothing.
-using TSolidEntityHook = bool (*)(const Vec3& p);
-extern TSolidEntityHook SolidEntityHook;
-
-// The boxes of the solid movers where they are now (level coordinates). In
-// Quake III levels the trace stops at them as at the level's brushes, so
-// the player lands on, steps onto and slides along movers. Set by the owner
-// of the movers; none adds nothing.
+// The movers reach collision through the world's host (world_host.h):
+// `SolidEntityAt` (a player position inside a solid mover; that mover's
+// touch runs) and `SolidBoxes` (the solid movers' boxes where they are now,
+// level coordinates). In Quake III levels the trace stops at those boxes as
+// at the level's brushes, so the player lands on, steps onto and slides
+// along movers.
 struct TSolidBox {
   Vec3 mins;
   Vec3 maxs;
 };
-using TSolidBoxesHook = void (*)(std::vector<TSolidBox>& out);
-extern TSolidBoxesHook SolidBoxesHook;
 
 // Quake III levels (IBSP 46) play as Quake III's data expects: its player
 // box, movers in the trace, liquids from brush contents. Other levels keep

@@ -6,13 +6,14 @@
 #include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/world/sky.h"
+#include "engine/world/world_host.h"
+#include "engine/world/world_render.h"
 #include "engine/world/world_state.h"
 
 namespace vx {
 
 namespace {
-
-TLevelListeners gListeners;
 
 // The folder a game file was found in: `found` without as many trailing
 // parts as `relative` has.
@@ -34,25 +35,16 @@ std::unique_ptr<TQuake3BSP> EmptyLevel() {
 
 }  // namespace
 
-TLevelListeners& LevelListeners() { return gListeners; }
-
-void RegisterLevelListener(const TLevelListener& listener) {
-  for (TLevelListener& existing : gListeners.listeners)
-    if (existing.name == listener.name) {
-      existing = listener;
-      return;
-    }
-  gListeners.listeners.push_back(listener);
-}
-
 void BeginLevel(TQuake3BSP& level) {
-  for (const TLevelListener& listener : gListeners.listeners)
-    if (listener.begin) listener.begin(level);
+  BeginWorldRenderLevel(level);
+  BeginSkyLevel(level);
+  WorldHost().LevelBegan(level);
 }
 
 void EndLevel() {
-  for (auto it = gListeners.listeners.rbegin(); it != gListeners.listeners.rend(); ++it)
-    if (it->end) it->end();
+  WorldHost().LevelEnding();
+  EndSkyLevel();
+  EndWorldRenderLevel();
   if (!MapLoaded) return;
   MapLoaded = false;
   // The old level's lightmap textures go with it.

@@ -1,48 +1,32 @@
 // The level's life: the one load path and the begin/end signals.
 //
 // A level begins when a load has put a complete level into `Level` and ends
-// when the level is closed, replaced or the engine shuts down. A subsystem
-// that keeps state per level registers a listener once (from its own
-// registration function, see ARCHITECTURE.md):
+// when the level is closed, replaced or the engine shuts down. The world's
+// own parts with per-level state (the world render, the sky) are told here
+// directly; the layers above hear it through the world's host
+// (`TWorldHost::LevelBegan`/`LevelEnding`, world_host.h), which the shell
+// passes on to them in a fixed order.
 //
-//   RegisterLevelListener({"sound", nullptr, StopAllSounds});
-//   RegisterLevelListener({"world render", BeginWorldRenderLevel, EndWorldRenderLevel});
-//
-// `begin` runs after a successful load with the new level (in registration
-// order); `end` runs before the level object is let go (in reverse order).
-// An end without a begin before it is normal (a reset at start-up, a failed
-// load): end listeners empty what they hold and must not mind being called
-// twice. Main thread only.
+// The begin runs after a successful load with the new level: world render,
+// sky, then the host. The end runs before the level object is let go, in
+// the reverse order: the host, sky, world render. An end without a begin
+// before it is normal (a reset at start-up, a failed load): whatever hears
+// it empties what it holds and must not mind being called twice. Main
+// thread only.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/world/bsp_loader.h"
 
 namespace vx {
 
-struct TLevelListener {
-  std::string name;
-  void (*begin)(TQuake3BSP& level) = nullptr;
-  void (*end)() = nullptr;
-};
-
-struct TLevelListeners {
-  std::vector<TLevelListener> listeners;
-};
-
-// The registry, owned here; a test empties it with `LevelListeners() = {}`.
-TLevelListeners& LevelListeners();
-// Adds a listener, or replaces the one of the same name (a restart
-// registers again).
-void RegisterLevelListener(const TLevelListener& listener);
-
-// Runs the begin listeners for `level`.
+// Tells every part that `level` begins.
 void BeginLevel(TQuake3BSP& level);
-// Runs the end listeners; with a map loaded, the level object is then
-// emptied and replaced by an empty one and the map counts as not loaded.
+// Tells every part that the level ends; with a map loaded, the level object
+// is then emptied and replaced by an empty one and the map counts as not
+// loaded.
 void EndLevel();
 
 // Where a level comes from: a level file found through the game folders
@@ -63,7 +47,7 @@ bool FindLevelFile(const std::string& name, TLevelSource& source);
 // The one load path. The caller has ended the current level (EndLevel).
 // Replaces `Level` with a new level object (or the built one) and reads the
 // file into it; on success sets CurrentMapName and MapLoaded and runs the
-// begin listeners. On failure the level object holds the loader's message
+// begin. On failure the level object holds the loader's message
 // in `loadError` and the map counts as not loaded.
 bool LoadLevel(TLevelSource& source);
 

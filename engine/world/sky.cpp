@@ -14,7 +14,6 @@
 #include "engine/platform/gl_state_setter.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_state.h"
-#include "engine/world/level_life.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -32,10 +31,10 @@ int32_t LevelSkySize() {
   return static_cast<int32_t>(std::lround(WorldSize * 3.14159265358979 / 2.0));
 }
 
+}  // namespace
+
 void BeginSkyLevel(TQuake3BSP& level) { InitLevelSky(level, LevelSkySize(), RenderEye); }
 void EndSkyLevel() { skyReady = false; }
-
-}  // namespace
 
 void TSkyBox::ResetSky() {
   BaseVertices.clear();
@@ -255,8 +254,6 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
   if (LevelSky->Mode != TSkyBox::kPlane) LevelSky->ProjectClouds(shader.CloudHeight);
   LevelSky->PositionSky(eye);
 }
-
-void RegisterSkyListener() { RegisterLevelListener({"sky", BeginSkyLevel, EndSkyLevel}); }
 
 namespace {
 

@@ -110,9 +110,10 @@ inline std::unique_ptr<TSkyBox>& LevelSky = SkyState.levelSky;
 // without the begin signal.
 void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye);
 
-// Registers the sky's level listener: the sky is built when a level begins
-// and dropped when it ends.
-void RegisterSkyListener();
+// The level's begin and end for the sky (called by the level life): the sky
+// is built when a level begins and dropped when it ends.
+void BeginSkyLevel(TQuake3BSP& level);
+void EndSkyLevel();
 
 // Draws the current level's sky with its sky shader inside `area`;
 // nothing when the level has no sky shader. Expects the frame cleared before

@@ -25,7 +25,7 @@
 #include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
-#include "engine/world/level_life.h"
+#include "engine/world/world_host.h"
 #include "engine/world/sky.h"
 #include "engine/materials/textures.h"
 #include "engine/platform/gl_api.h"
@@ -1160,9 +1160,9 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
 // ones as world faces, then those with a shader stage by stage. Faces the
 // world pass would leave out (billboards, sky, nodraw) are left out here too.
 void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
-  if (!MoverListHook || !FrameVars.drawEOs) return;
+  if (!FrameVars.drawEOs) return;
   moverDraws.clear();
-  MoverListHook(RenderEye, moverDraws);
+  WorldHost().MoverDraws(RenderEye, moverDraws);
   for (int pass = 0; pass < 2; ++pass) {
     if ((pass == 0 && !plain) || (pass == 1 && !shaded)) continue;
     if (pass == 0) SetUnitOneCoordArray(true);
@@ -1498,8 +1498,6 @@ Vec3 ViewEyePosition() {
           -(m[8] * tx + m[9] * ty + m[10] * tz)};
 }
 
-namespace {
-
 // The buffers are built on the first frame of a level, when the GL context
 // is sure to be current.
 void BeginWorldRenderLevel(TQuake3BSP& level) {
@@ -1509,12 +1507,6 @@ void BeginWorldRenderLevel(TQuake3BSP& level) {
 void EndWorldRenderLevel() {
   buffers.ready = false;
   ForgetFogTexture();
-}
-
-}  // namespace
-
-void RegisterWorldRenderListener() {
-  RegisterLevelListener({"world render", BeginWorldRenderLevel, EndWorldRenderLevel});
 }
 
 // ---- the world pass ------------------------------------------------------------------------------

@@ -96,20 +96,21 @@ struct TMoverDraw {
   int32_t faceCount = 0;
   float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
-// Filled by the owner of the movers with the ones to draw this frame, from
-// the eye position; none draws no movers. The world pass draws their plain
-// faces after its own, then their shader faces.
-using TMoverListHook = void (*)(const Vec3& eye, std::vector<TMoverDraw>& out);
+// The world's host fills a list of them each frame, from the eye position
+// (`TWorldHost::MoverDraws`); the world pass draws their plain faces after
+// its own, then their shader faces.
 
-// Registers the world pass's level listener: the face lists are sized when
-// a level begins, and the level's GL buffers are rebuilt on its first frame.
-void RegisterWorldRenderListener();
+// The level's begin and end for the world pass (called by the level life):
+// the face lists are sized when a level begins, and the level's GL buffers
+// are rebuilt on its first frame.
+void BeginWorldRenderLevel(TQuake3BSP& level);
+void EndWorldRenderLevel();
 
 // ---- the world pass's state -------------------------------------------------------------
 
 // Everything the world pass keeps, one instance owned by world_render.cpp:
-// the switches, the frame's face lists and the movers' hook (the names
-// below), and the pass's own working state - the level's GL buffers, where
+// the switches and the frame's face lists (the names below), and the
+// pass's own working state - the level's GL buffers, where
 // the vertex arrays point, the frustum, the batches and their scratch
 // lists. `WorldRender = {}` forgets the level's buffers without deleting
 // them (the GL context may be gone); the next frame builds new ones.
@@ -130,7 +131,6 @@ struct TWorldRenderState {
   int32_t opaqueFaceCount = 0;
   std::vector<TFaceListEntry> shaderFaces;
   int32_t shaderFaceCount = 0;
-  TMoverListHook moverList = nullptr;
 
   // A face's extent and, for a flat face, its plane, for leaving out faces
   // that the driver would cull or clip away whole. The plane's normal
@@ -239,7 +239,6 @@ inline std::vector<TFaceListEntry>& OpaqueFaces = WorldRender.opaqueFaces;
 inline int32_t& OpaqueFaceCount = WorldRender.opaqueFaceCount;
 inline std::vector<TFaceListEntry>& ShaderFaces = WorldRender.shaderFaces;
 inline int32_t& ShaderFaceCount = WorldRender.shaderFaceCount;
-inline TMoverListHook& MoverListHook = WorldRender.moverList;
 
 // ---- stages folded onto texture units ------------------------------------------------
 
