@@ -50,6 +50,12 @@ std::string WithoutExtension(const std::string& name);
 std::vector<std::string_view> SplitLineViews(std::string_view text);
 std::vector<std::string> SplitLines(std::string_view text);
 
+// One line of a game script (shaders, level, camera and sound scripts, menus)
+// cleaned the one way they all are: trimmed of blanks and control
+// characters, tabs as blanks, cut before the first "//" (and before the
+// first "#" when `cutHash`), trimmed again. An empty result is a line to skip.
+std::string CleanScriptLine(std::string_view line, bool cutHash);
+
 // Parses a whole decimal integer the way Delphi's StrToInt does: optional
 // sign, digits, nothing else (blanks around allowed). False otherwise.
 bool ParseInteger(const std::string& text, int& value);
