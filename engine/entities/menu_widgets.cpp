@@ -457,7 +457,7 @@ uint32_t LevelShot(const std::string& level) {
   if (it != state.shots.end()) return it->second;
   uint32_t texture = 0;
   const std::string name = "levelshots/" + level;
-  if (LevelShaders && !FindGameFileWithExtensions(name, {".jpg", ".tga", ".png"}).empty())
+  if (LevelShaders && !FindGameFileWithExtensions(name, {kImageExtensions.begin(), kImageExtensions.end()}).empty())
     texture = LevelShaders->LoadGameTexture(name, false, false);
   state.shots[level] = texture;
   return texture;

@@ -53,7 +53,6 @@ TLevelChangeState LevelChange;
 namespace {
 
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
-const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp"};
 
 // ---- helpers -------------------------------------------------------------------------------
 
@@ -77,7 +76,7 @@ std::string TwoDecimals(double value) { return FloatToText(std::round(value * 10
 // The first picture of `stems` (each with the image extensions in order).
 std::string FindPicture(const std::vector<std::string>& stems) {
   for (const std::string& stem : stems)
-    for (const std::string& extension : kImageExtensions) {
+    for (const char* extension : kImageExtensions) {
       std::string found = FindGameFile(stem + extension);
       if (!found.empty()) return found;
     }
