@@ -708,7 +708,7 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
     TRTCWMenuItem& item = entry.Item;
     if (item.CvarTest.empty()) continue;
     if (!sources.cvarExists || !sources.cvarExists(item.CvarTest)) {
-      EngineLog("Cvar Not Found: " + item.CvarTest);
+      Log(LogLevel::kWarning, "menus", "Cvar Not Found: " + item.CvarTest);
       continue;
     }
     def.CvarItems.push_back(i);

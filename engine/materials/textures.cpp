@@ -247,7 +247,7 @@ uint32_t LoadGameTexture(TextureCacheMap& cache, const std::string& name, bool n
   // A found file named only by its extension leaves no key to cache under.
   const std::string key = CutImageExtensions(found);
   if (found.empty() || key.empty()) {
-    if (!wanted.empty()) EngineLog("Couldn`t Load: " + wanted);
+    if (!wanted.empty()) Log(LogLevel::kError, "textures", "Couldn`t Load: " + wanted);
     return 0;
   }
   if (cache.Exists(key)) return static_cast<uint32_t>(cache.Get(key));

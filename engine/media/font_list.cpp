@@ -103,16 +103,19 @@ bool ReadFontFile(const std::string& path, int32_t size, TVexlar_Font& font) {
   if (!ReadGameFile(path, bytes)) return false;
   TFontFileReport report;
   if (!ParseFontFile(bytes, size, font, report)) {
-    EngineLog("Font file too short (" + std::to_string(bytes.size()) + " of " +
-              std::to_string(kFontFileSize) + " bytes): " + path);
+    Log(LogLevel::kError, "fonts",
+        "Font file too short (" + std::to_string(bytes.size()) + " of " +
+            std::to_string(kFontFileSize) + " bytes): " + path);
     return false;
   }
   if (report.blankedGlyphs > 0)
-    EngineLog("Font " + path + ": " + std::to_string(report.blankedGlyphs) +
-              " glyph(s) with impossible metrics left blank");
+    Log(LogLevel::kWarning, "fonts",
+        "Font " + path + ": " + std::to_string(report.blankedGlyphs) +
+            " glyph(s) with impossible metrics left blank");
   if (report.refusedNames > 0)
-    EngineLog("Font " + path + ": " + std::to_string(report.refusedNames) +
-              " page name(s) outside the game folders ignored");
+    Log(LogLevel::kWarning, "fonts",
+        "Font " + path + ": " + std::to_string(report.refusedNames) +
+            " page name(s) outside the game folders ignored");
   for (TGlyph& glyph : font.Glyphs)
     glyph.ImagePath = glyph.ShaderName.empty() ? std::string() : FindGameFile(glyph.ShaderName);
   return true;
@@ -156,7 +159,8 @@ void BuildFontLists(TLoadedFont& font) {
   }
   font.Built = true;
   if (missingPage)
-    EngineLog("Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
+    Log(LogLevel::kWarning, "fonts",
+        "Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
 }
 
 void ClearFonts() {

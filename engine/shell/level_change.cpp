@@ -247,8 +247,9 @@ void LogHowToLoadALevel() {
 }
 
 void LogNoGameData() {
-  EngineLog("No levels found in " + BaseFolder + "/" + GameFolderName() +
-            " nor in the folders it builds on.");
+  Log(LogLevel::kWarning, "shell",
+      "No levels found in " + BaseFolder + "/" + GameFolderName() +
+          " nor in the folders it builds on.");
   EngineLog(
       "Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
       "archives or a maps folder, with a liblist.gam).");
@@ -289,7 +290,7 @@ void LoadMap() {
   TLevelSource source;
   const bool found = textMap ? fs::Exists(change.mapFile) : FindLevelFile(name, source);
   if (!found) {
-    EngineLog("Map not found: " + change.mapName);
+    Log(LogLevel::kError, "shell", "Map not found: " + change.mapName);
     change.pending = false;
     return;
   }

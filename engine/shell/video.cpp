@@ -60,7 +60,8 @@ void ApplyWindow(int width, int height, bool fullScreen) {
   }
   if (fullScreen != platform::IsGLWindowFullScreen() &&
       !platform::SetGLWindowFullScreen(fullScreen))
-    EngineLog(fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
+    Log(LogLevel::kError, "video",
+        fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
   if (!platform::IsGLWindowFullScreen()) platform::SetGLWindowSize(width, height);
   ForgetPointerMotion();
 }
@@ -99,11 +100,13 @@ void CmdVidRestart(const TCommandArgs& args) {
     ini.WriteString("Display", "Height", std::to_string(height));
     ini.WriteString("Display", "FullScreen", fullScreen ? "-1" : "0");
     std::string error;
-    if (!ini.Save(path, &error)) EngineLog("Couldn`t save " + path + ": " + error);
+    if (!ini.Save(path, &error))
+      Log(LogLevel::kError, "video", "Couldn`t save " + path + ": " + error);
   } else {
     std::string error;
     if (!ReadDisplaySettings(BaseFolder, error)) {
-      EngineLog("vid_restart: Settings.ini: FullScreen is " + error + "; nothing changed");
+      Log(LogLevel::kError, "video",
+          "vid_restart: Settings.ini: FullScreen is " + error + "; nothing changed");
       return;
     }
   }
@@ -146,7 +149,8 @@ void CmdHFov(const TCommandArgs& args) {
 void ToggleFullScreen() {
   const bool fullScreen = !platform::IsGLWindowFullScreen();
   if (!platform::SetGLWindowFullScreen(fullScreen)) {
-    EngineLog(fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
+    Log(LogLevel::kError, "video",
+        fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
     return;
   }
   DisplaySettings.fullScreen = fullScreen;

@@ -414,7 +414,7 @@ bool TLoader::Fail(const std::string& message) {
   progress_.CloseStage();
   level_.Clear();
   level_.loadError = message;
-  EngineLog(message);
+  Log(LogLevel::kError, "world", message);
   if (options_.messageBoxes) platform::ShowMessageBox("Error", message);
   return false;
 }
@@ -961,8 +961,9 @@ void TLoader::SetUpFogVolume(size_t effect) {
     return;
   }
   if (record.brush < 0 || static_cast<size_t>(record.brush) >= level_.brushes.size()) {
-    EngineLog("Fog volume " + std::to_string(effect) + " of " + path_ + ": brush " +
-              std::to_string(record.brush) + " is not in the level; drawn without fog");
+    Log(LogLevel::kWarning, "world",
+        "Fog volume " + std::to_string(effect) + " of " + path_ + ": brush " +
+            std::to_string(record.brush) + " is not in the level; drawn without fog");
     return;
   }
   fog.brush = record.brush;
@@ -972,9 +973,10 @@ void TLoader::SetUpFogVolume(size_t effect) {
     return;
   }
   if (record.visibleSide >= brush.sideCount) {
-    EngineLog("Fog volume " + std::to_string(effect) + " of " + path_ + ": side " +
-              std::to_string(record.visibleSide) + " is not a side of brush " +
-              std::to_string(record.brush) + "; drawn without fog");
+    Log(LogLevel::kWarning, "world",
+        "Fog volume " + std::to_string(effect) + " of " + path_ + ": side " +
+            std::to_string(record.visibleSide) + " is not a side of brush " +
+            std::to_string(record.brush) + "; drawn without fog");
     return;
   }
   fog.visibleSide = record.visibleSide;
@@ -1020,7 +1022,7 @@ bool TQuake3BSP::LoadBSP(const std::string& levelFolder, const std::string& rela
   if (!fs::ReadFile(fullPath, bytes)) {
     Clear();
     loadError = "Could not find the BSP file!\r" + fullPath;
-    EngineLog("Could not find the BSP file! " + fullPath);
+    Log(LogLevel::kError, "world", "Could not find the BSP file! " + fullPath);
     if (options.messageBoxes) platform::ShowMessageBox("Error", loadError);
     return false;
   }
