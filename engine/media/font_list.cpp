@@ -8,6 +8,7 @@
 
 #include "engine/materials/textures.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/window_state.h"
@@ -65,10 +66,8 @@ void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, c
 
   glLoadIdentity();
   glEnable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  SetGLState(TGLState().DepthTest(false).Cull(false).Blend(true).BlendFunc(GL_SRC_ALPHA,
+                                                                           GL_ONE_MINUS_SRC_ALPHA));
   glTranslatef(x, static_cast<float>(WindowHeight) - y, 0.0f);
   glColor4f(colour.x, colour.y, colour.z, alpha);
   glScalef(scaleX * kFontDrawScale, scaleY * kFontDrawScale, 1.0f);
@@ -92,7 +91,7 @@ void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, c
     first = i;
   }
   glPopClientAttrib();
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().Blend(false));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
 #include "engine/common/log.h"
@@ -214,7 +215,7 @@ void DrawLoadingProgress(float percent) {
   DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f, 1.0f);
 
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthTest(false));
   PushWindowProjection(true);
   if (Console && Console->fontReady) {
     const TConsole& console = *Console;
@@ -224,8 +225,7 @@ void DrawLoadingProgress(float percent) {
                     1.0f, 12.0f, kAlignCentre);
   }
   PopWindowProjection();
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().DepthTest(true).Blend(false));
   glEnable(GL_TEXTURE_2D);
   glFinish();
   platform::SwapGLWindow();
