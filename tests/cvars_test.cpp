@@ -1,6 +1,7 @@
 // Console variables: setting and showing values of each kind, the number
 // conversion, Cvars.ini (renaming sections, keeping foreign entries, values
 // that are no booleans) and the multitexture flag the driver decides.
+#include "engine/common/common_host.h"
 #include "engine/common/cvars.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/log.h"
 #include "engine/console/console.h"
 #include "engine/platform/ini_file.h"
 #include "engine/shell/game_state.h"
@@ -243,6 +245,40 @@ TEST_F(CvarsTest, BadStoredValuesReadAsFalseOrZeroAndFramesGoOn) {
   }
   EXPECT_EQ(conversions, 1);
   EXPECT_EQ(booleans, 1);
+}
+
+// The same problems reach the log as errors of the variables, their texts
+// as printed.
+TEST(CvarTable, ProblemsAreLoggedAsTaggedErrors) {
+  struct TLine {
+    vx::LogLevel level;
+    std::string tag, text;
+  };
+  struct TRecorder : vx::TCommonHost {
+    std::vector<TLine> lines;
+    void Observe(vx::LogLevel level, std::string_view tag, const std::string& text) override {
+      lines.push_back({level, std::string(tag), text});
+    }
+  } recorder;
+  vx::SetCommonHost(&recorder);
+  vx::TCVARSYSTEM table;
+  const int32_t b = table.RegisterBool("Cg_Flag", false, 0);
+  const int32_t n = table.RegisterNumber("Cg_Num", 0, 0);
+  table.Restore(b, "Cg_Flag", "maybe");
+  table.Restore(n, "Cg_Num", "soon");
+  EXPECT_FALSE(table.GetBool(b));
+  EXPECT_EQ(table.GetNumber(n), 0.0f);
+  vx::SetCommonHost(nullptr);
+  int errors = 0;
+  for (const TLine& line : recorder.lines) {
+    if (line.text != "Cg_Flag: 'maybe' is not a valid boolean value" &&
+        line.text != "Numerical Error: Cant convert soon")
+      continue;
+    EXPECT_EQ(line.level, vx::LogLevel::kError) << line.text;
+    EXPECT_EQ(line.tag, "cvars") << line.text;
+    ++errors;
+  }
+  EXPECT_EQ(errors, 2);
 }
 
 }  // namespace

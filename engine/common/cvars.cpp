@@ -27,7 +27,7 @@ constexpr const char* kTrue = "-1";
 constexpr const char* kFalse = "0";
 
 void LogConversionError(const std::string& text) {
-  EngineLog("Numerical Error: Cant convert " + text);
+  Log(LogLevel::kError, "cvars", "Numerical Error: Cant convert " + text);
 }
 
 // Boolean texts a variable accepts when set: the stored form, or false.
@@ -237,7 +237,7 @@ bool TCVARSYSTEM::GetBool(int32_t index) const {
   bool value = false;
   if (TextToBool(var.value, value)) return value;
   if (FirstReport(index))
-    EngineLog(var.name + ": '" + var.value + "' is not a valid boolean value");
+    Log(LogLevel::kError, "cvars", var.name + ": '" + var.value + "' is not a valid boolean value");
   return false;
 }
 

@@ -1,6 +1,7 @@
 // Number and boolean texts (see text.h).
 #include "engine/common/text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -30,6 +31,16 @@ std::vector<std::string_view> SplitLineViews(std::string_view text) {
 std::vector<std::string> SplitLines(std::string_view text) {
   const std::vector<std::string_view> views = SplitLineViews(text);
   return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::string CleanScriptLine(std::string_view line, bool cutHash) {
+  std::string out(TrimView(line));
+  for (char& c : out)
+    if (c == '\t') c = ' ';
+  size_t cut = out.find("//");
+  if (cutHash) cut = std::min(cut, out.find('#'));
+  if (cut != std::string::npos) out.resize(cut);
+  return std::string(TrimView(out));
 }
 
 bool ParseInteger(const std::string& text, int& value) {

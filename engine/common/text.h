@@ -27,16 +27,19 @@ inline std::string_view TrimView(std::string_view text) {
 inline std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 inline std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
 }
 
+// Equal but for ASCII letter case.
 inline bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
 
@@ -49,6 +52,12 @@ std::string WithoutExtension(const std::string& name);
 // empty line. The views point into `text`.
 std::vector<std::string_view> SplitLineViews(std::string_view text);
 std::vector<std::string> SplitLines(std::string_view text);
+
+// One line of a game script (shaders, level, camera and sound scripts, menus)
+// cleaned the one way they all are: trimmed of blanks and control
+// characters, tabs as blanks, cut before the first "//" (and before the
+// first "#" when `cutHash`), trimmed again. An empty result is a line to skip.
+std::string CleanScriptLine(std::string_view line, bool cutHash);
 
 // Parses a whole decimal integer the way Delphi's StrToInt does: optional
 // sign, digits, nothing else (blanks around allowed). False otherwise.

@@ -122,8 +122,9 @@ void RunScriptText(const std::string& text, const std::string& label) {
     start = end + 1;
     const std::string where = label + " line " + std::to_string(number);
     if (line.size() > kMaxScriptLine) {
-      EngineLog(where + ": line of " + std::to_string(line.size()) +
-                " characters skipped (at most " + std::to_string(kMaxScriptLine) + ")");
+      Log(LogLevel::kWarning, "bindings",
+          where + ": line of " + std::to_string(line.size()) + " characters skipped (at most " +
+              std::to_string(kMaxScriptLine) + ")");
       continue;
     }
     // Comments as in the game's own scripts.
@@ -204,7 +205,8 @@ std::string Unquoted(const std::string& text) {
 void RunConsoleText(const std::string& line, const std::string& where) {
   if (!Console) return;
   if (line.size() > kMaxScriptLine) {
-    EngineLog(where + ": line of " + std::to_string(line.size()) + " characters skipped");
+    Log(LogLevel::kWarning, "bindings",
+        where + ": line of " + std::to_string(line.size()) + " characters skipped");
     return;
   }
   for (const std::string& command : SplitCommands(line)) Console->Execute(command, false, where);
@@ -213,15 +215,17 @@ void RunConsoleText(const std::string& line, const std::string& where) {
 bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
   const std::string name = Unquoted(Trim(rawName));
   if (!IsSafeScriptName(name)) {
-    EngineLog("exec: " + name + " is not a file name inside the game folders");
+    Log(LogLevel::kError, "bindings",
+        "exec: " + name + " is not a file name inside the game folders");
     return false;
   }
   std::string file = name;
   const size_t slash = file.find_last_of("/\\");
   if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".cfg";
   if (Bindings.execDepth >= kMaxExecDepth) {
-    EngineLog("exec " + file + ": scripts nested " + std::to_string(kMaxExecDepth) +
-              " deep (a script that runs itself?), stopped");
+    Log(LogLevel::kError, "bindings",
+        "exec " + file + ": scripts nested " + std::to_string(kMaxExecDepth) +
+            " deep (a script that runs itself?), stopped");
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -233,7 +237,8 @@ bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
       in.seekg(0, std::ios::end);
       const std::streamoff size = in.tellg();
       if (size > static_cast<std::streamoff>(kMaxScriptBytes)) {
-        EngineLog("exec " + file + ": " + std::to_string(size) + " bytes, too large for a script");
+        Log(LogLevel::kError, "bindings",
+            "exec " + file + ": " + std::to_string(size) + " bytes, too large for a script");
         return false;
       }
       in.seekg(0);
@@ -245,21 +250,22 @@ bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
   if (!read) {
     path = FindGameFile("/" + file);
     if (path.empty()) {
-      if (!quietWhenMissing) EngineLog("exec " + file + ": file not found");
+      if (!quietWhenMissing) Log(LogLevel::kError, "bindings", "exec " + file + ": file not found");
       return false;
     }
     if (!ReadGameFile(path, bytes)) {
-      EngineLog("exec " + file + ": could not be read");
+      Log(LogLevel::kError, "bindings", "exec " + file + ": could not be read");
       return false;
     }
     if (bytes.size() > kMaxScriptBytes) {
-      EngineLog("exec " + file + ": " + std::to_string(bytes.size()) +
-                " bytes, too large for a script");
+      Log(LogLevel::kError, "bindings",
+          "exec " + file + ": " + std::to_string(bytes.size()) + " bytes, too large for a script");
       return false;
     }
   }
   if (std::find(bytes.begin(), bytes.end(), uint8_t{0}) != bytes.end()) {
-    EngineLog("exec " + file + ": not a text file (it holds NUL bytes), not run");
+    Log(LogLevel::kError, "bindings",
+        "exec " + file + ": not a text file (it holds NUL bytes), not run");
     return false;
   }
   std::string text(bytes.begin(), bytes.end());
@@ -289,8 +295,8 @@ void LoadBindings() {
   if (!IsRegularFile(path)) return;
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || info.st_size > static_cast<off_t>(kMaxScriptBytes)) {
-    EngineLog(std::string(kBindingsFile) +
-              ": too large for a bindings file, the default keys stay");
+    Log(LogLevel::kWarning, "bindings",
+        std::string(kBindingsFile) + ": too large for a bindings file, the default keys stay");
     return;
   }
   std::ifstream in(path, std::ios::binary);
@@ -298,7 +304,8 @@ void LoadBindings() {
   buffer << in.rdbuf();
   const std::string text = buffer.str();
   if (text.find('\0') != std::string::npos) {
-    EngineLog(std::string(kBindingsFile) + ": not a bindings file, the default keys stay");
+    Log(LogLevel::kWarning, "bindings",
+        std::string(kBindingsFile) + ": not a bindings file, the default keys stay");
     return;
   }
   // Only bind, unbind and unbindall lines: the file is read before the
@@ -310,8 +317,9 @@ void LoadBindings() {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > kMaxScriptLine) {
-      EngineLog(std::string(kBindingsFile) + " line " + std::to_string(number) + ": line of " +
-                std::to_string(line.size()) + " characters skipped");
+      Log(LogLevel::kWarning, "bindings",
+          std::string(kBindingsFile) + " line " + std::to_string(number) + ": line of " +
+              std::to_string(line.size()) + " characters skipped");
       continue;
     }
     const std::string trimmed = Trim(line);
@@ -329,7 +337,8 @@ void LoadBindings() {
     const int key = KeyFromName(keyText);
     if ((word != "bind" && word != "unbind") || key < 0 || key == kConsoleKey ||
         key == kEscapeKey) {
-      EngineLog(where + ": not a binding, skipped: " + ControlBytesAs(trimmed.substr(0, 80)));
+      Log(LogLevel::kWarning, "bindings",
+          where + ": not a binding, skipped: " + ControlBytesAs(trimmed.substr(0, 80)));
       continue;
     }
     Bindings.commands[static_cast<size_t>(key)] = word == "bind" && keyEnd != std::string::npos
@@ -349,7 +358,8 @@ void SaveBindings() {
   const std::string path = BindingsFilePath();
   std::string error;
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (!platform::ReplaceFile(path, bytes, error)) EngineLog("Couldn`t save " + path + ": " + error);
+  if (!platform::ReplaceFile(path, bytes, error))
+    Log(LogLevel::kError, "bindings", "Couldn`t save " + path + ": " + error);
 }
 
 // ---- the frame's keys ------------------------------------------------------------------

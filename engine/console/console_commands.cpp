@@ -24,7 +24,7 @@ bool ParseSwitch(const std::string& text, bool& value) {
 }
 
 void PrintBadInput(const std::string& argument) {
-  EngineLog("   Error: " + argument + " not correct input");
+  Log(LogLevel::kError, "console", "   Error: " + argument + " not correct input");
 }
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }

@@ -58,14 +58,15 @@ void SaveVariables() {
   // The user's own sections are kept: a file that exists but cannot be
   // read is left alone rather than replaced by the variables alone.
   if (!ini.Load(path) && access(path.c_str(), F_OK) == 0) {
-    EngineLog("Couldn`t read " + path + ", variables not saved");
+    Log(LogLevel::kError, "cvars", "Couldn`t read " + path + ", variables not saved");
     return;
   }
   for (int32_t i = 0; i < Cvars.Count(); ++i)
     if (const TCVAR& var = Cvars.At(i); var.noSave == 0)
       ini.WriteString(var.name, "Value", var.value);
   std::string error;
-  if (!ini.Save(path, &error)) EngineLog("Couldn`t save " + path + ": " + error);
+  if (!ini.Save(path, &error))
+    Log(LogLevel::kError, "cvars", "Couldn`t save " + path + ": " + error);
   SaveBindings();
 }
 

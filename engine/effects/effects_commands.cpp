@@ -42,13 +42,14 @@ void CmdAddParticles(const TCommandArgs& args) {
   const std::string path = FindFirstGameFile(
       {args.GetArgs() + ".particles", "/scripts/particles/" + args.Word1() + ".particles"});
   if (path.empty()) {
-    EngineLog("   Error: Particle File " + args.Word1() + ".particles Not Found");
+    Log(LogLevel::kError, "effects",
+        "   Error: Particle File " + args.Word1() + ".particles Not Found");
     return;
   }
   EnterModelViewerWithoutMap();
   const int32_t system = CreateParticleSystem(path, 250);
   if (system < 0) {
-    EngineLog("   Error: Couldn`t add particle system");
+    Log(LogLevel::kError, "effects", "   Error: Couldn`t add particle system");
     return;
   }
   TParticleSystem& s = Particles.systems[system];
@@ -73,7 +74,7 @@ std::string FindModelFile(const TCommandArgs& args, const std::string& usage,
   }
   const std::string name = args.GetArgs();
   const std::string path = FindFirstGameFile({name + extension, "/models/" + name + extension});
-  if (path.empty()) EngineLog("   File " + name + extension + " Not Found");
+  if (path.empty()) Log(LogLevel::kError, "effects", "   File " + name + extension + " Not Found");
   return path;
 }
 

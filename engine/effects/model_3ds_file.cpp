@@ -4,13 +4,11 @@
 
 #include <cmath>
 
-#include "engine/effects/byte_span.h"
+#include "engine/common/byte_reader.h"
 
 namespace vx {
 
 namespace {
-
-using namespace effects_detail;
 
 constexpr size_t kChunkHeaderSize = 6;
 // Deeper nesting than any exporter writes; it keeps a crafted file from
@@ -25,11 +23,11 @@ struct Chunk {
 
 class Reader {
  public:
-  Reader(Bytes data, T3DSData& model) : data_(data), model_(model) {}
+  Reader(std::span<const uint8_t> data, T3DSData& model) : data_(data), model_(model) {}
 
   bool Run() {
     Chunk main;
-    if (!NextChunk(0, data_.size(), main) || main.id != chunk3ds::kMain) return false;
+    if (!NextChunk(0, data_.Size(), main) || main.id != chunk3ds::kMain) return false;
     MainLevel(main.dataBegin, main.end, 0);
     for (T3DSObjectData& object : model_.objects) Finish(object);
     return true;
@@ -40,9 +38,9 @@ class Reader {
   // when no header fits or its length is below the header's own size.
   bool NextChunk(size_t at, size_t end, Chunk& chunk) {
     if (end < at || end - at < kChunkHeaderSize) return false;
-    const uint32_t length = ReadU32(data_, at + 2);
+    const uint32_t length = data_.U32At(at + 2);
     if (length < kChunkHeaderSize) return false;
-    chunk.id = ReadU16(data_, at);
+    chunk.id = data_.U16At(at);
     chunk.dataBegin = at + kChunkHeaderSize;
     chunk.end = at + length;
     if (length > end - at) {
@@ -56,9 +54,9 @@ class Reader {
   // the zero (or `end` when the chunk has none).
   std::string ReadString(size_t begin, size_t end, size_t& next) const {
     size_t stop = begin;
-    while (stop < end && data_[stop] != 0) ++stop;
+    while (stop < end && data_.U8At(stop) != 0) ++stop;
     next = stop < end ? stop + 1 : end;
-    return std::string(reinterpret_cast<const char*>(data_.data() + begin), stop - begin);
+    return std::string(reinterpret_cast<const char*>(data_.Bytes().data() + begin), stop - begin);
   }
 
   void MainLevel(size_t at, size_t end, int depth) {
@@ -67,8 +65,8 @@ class Reader {
     while (NextChunk(at, end, chunk)) {
       switch (chunk.id) {
         case chunk3ds::kVersion:
-          if (Fits(data_, chunk.dataBegin, 1, 4) && chunk.dataBegin + 4 <= chunk.end) {
-            model_.version = ReadU32(data_, chunk.dataBegin);
+          if (data_.Fits(chunk.dataBegin, 1, 4) && chunk.dataBegin + 4 <= chunk.end) {
+            model_.version = data_.U32At(chunk.dataBegin);
             if (model_.version > kMax3DSVersion) model_.versionTooNew = true;
           }
           break;
@@ -105,7 +103,7 @@ class Reader {
     while (NextChunk(at, end, chunk)) {
       size_t next = chunk.end;
       const size_t room = chunk.end - chunk.dataBegin;
-      const uint16_t count = room >= 2 ? ReadU16(data_, chunk.dataBegin) : 0;
+      const uint16_t count = room >= 2 ? data_.U16At(chunk.dataBegin) : 0;
       const size_t items = chunk.dataBegin + 2;
       switch (chunk.id) {
         case chunk3ds::kTriangleMesh:
@@ -116,7 +114,7 @@ class Reader {
           object.vertices.resize(n);
           for (size_t i = 0; i < n; ++i) {
             const size_t v = items + i * 12;
-            object.vertices[i] = {ReadF32(data_, v), ReadF32(data_, v + 8), -ReadF32(data_, v + 4)};
+            object.vertices[i] = {data_.F32At(v), data_.F32At(v + 8), -data_.F32At(v + 4)};
           }
           break;
         }
@@ -125,7 +123,7 @@ class Reader {
           object.faces.resize(n);
           for (size_t i = 0; i < n; ++i) {
             const size_t f = items + i * 8;
-            object.faces[i] = {ReadU16(data_, f), ReadU16(data_, f + 2), ReadU16(data_, f + 4)};
+            object.faces[i] = {data_.U16At(f), data_.U16At(f + 2), data_.U16At(f + 4)};
           }
           // Nested chunks (the face material groups) are read as siblings.
           if (room >= 2) next = items + n * 8;
@@ -148,8 +146,7 @@ class Reader {
           const size_t n = FittingRecords(count, 8, items, chunk.end);
           object.texCoords.resize(n);
           for (size_t i = 0; i < n; ++i)
-            object.texCoords[i] = {ReadF32(data_, items + i * 8),
-                                   ReadF32(data_, items + i * 8 + 4)};
+            object.texCoords[i] = {data_.F32At(items + i * 8), data_.F32At(items + i * 8 + 4)};
           break;
         }
         default:
@@ -205,14 +202,14 @@ class Reader {
   void ReadColour(const Chunk& chunk, TColour4& colour) {
     Chunk sub;
     if (!NextChunk(chunk.dataBegin, chunk.end, sub) || sub.end - sub.dataBegin < 3) return;
-    colour = {data_[sub.dataBegin] / 255.0f, data_[sub.dataBegin + 1] / 255.0f,
-              data_[sub.dataBegin + 2] / 255.0f, 1.0f};
+    colour = {data_.U8At(sub.dataBegin) / 255.0f, data_.U8At(sub.dataBegin + 1) / 255.0f,
+              data_.U8At(sub.dataBegin + 2) / 255.0f, 1.0f};
   }
 
   bool ReadPercentage(const Chunk& chunk, int& percent) {
     Chunk sub;
     if (!NextChunk(chunk.dataBegin, chunk.end, sub) || sub.end - sub.dataBegin < 2) return false;
-    percent = ReadI16(data_, sub.dataBegin);
+    percent = data_.I16At(sub.dataBegin);
     return true;
   }
 
@@ -242,7 +239,7 @@ class Reader {
     Compute3DSNormals(object);
   }
 
-  Bytes data_;
+  TByteReader data_;
   T3DSData& model_;
   std::vector<T3DSMaterialData> materials_;
 };

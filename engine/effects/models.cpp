@@ -17,6 +17,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/gl_state.h"
 #include "engine/platform/platform.h"
 #include "engine/world/bsp_loader.h"
@@ -218,11 +219,8 @@ void RenderMD3(TMD3Model& model) {
     const TMD3Surface& surface = model.Data->surfaces[i];
     const TMD3Mesh& mesh = model.Meshes[i];
     const int32_t s = SurfaceShader(mesh, surface);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glDepthMask(GL_TRUE);
+    SetGLState(
+        TGLState().Blend(false).AlphaTest(false).Cull(true).CullFace(GL_FRONT).DepthMask(true));
     LastBoundTexture = -1;
     UnrollSurface(model, surface);
     if (s < 0) {
@@ -243,10 +241,7 @@ void RenderMD3(TMD3Model& model) {
       EmitTriangles(SurfaceTexCoords.data());
     }
   }
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  glEnable(GL_CULL_FACE);
-  glDepthMask(GL_TRUE);
+  SetGLState(TGLState().Blend(false).AlphaTest(false).Cull(true).DepthMask(true));
 }
 
 void DrawMD3Models() {
@@ -307,7 +302,7 @@ void Draw3DSModels() {
   if (Models.models3ds.empty() || !Camera) return;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
+  SetGLState(TGLState().Cull(false));
   for (const T3DSEntry& entry : Models.models3ds) {
     if (!entry.Enabled || !IsVisible(entry.Position)) continue;
     PlaceInstance(entry.Position, entry.RotationX, entry.RotationY, entry.RotationZ);

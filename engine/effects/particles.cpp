@@ -17,7 +17,7 @@ TParticleState Particles;
 namespace {
 
 void LogWarning(const std::string& warning) {
-  if (!warning.empty()) EngineLog(warning);
+  if (!warning.empty()) Log(LogLevel::kWarning, "effects", warning);
 }
 
 template <typename Script>
@@ -56,8 +56,9 @@ int32_t ParticlesLeft(int32_t wanted, int64_t own) {
     used += static_cast<int64_t>(s.Particles.size());
   const int64_t left = std::max<int64_t>(kMaxParticlesInAll - used, 0);
   if (wanted <= left) return wanted;
-  EngineLog("Particles: " + std::to_string(wanted) + " asked for, " + std::to_string(left) +
-            " left of the " + std::to_string(kMaxParticlesInAll) + " all systems may hold");
+  Log(LogLevel::kWarning, "effects",
+      "Particles: " + std::to_string(wanted) + " asked for, " + std::to_string(left) +
+          " left of the " + std::to_string(kMaxParticlesInAll) + " all systems may hold");
   return static_cast<int32_t>(left);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/materials/textures.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/gl_state.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_loader.h"
@@ -142,10 +143,7 @@ int32_t CreateParticleSystem(const std::string& scriptPath, int32_t count) {
 void DrawParticleSystems() {
   if (Particles.systems.empty() || !Camera) return;
   glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
+  SetGLState(TGLState().Blend(true).BlendFunc(GL_ONE, GL_ONE).Cull(false).DepthMask(false));
   const double k = ParticleStep(FrameSeconds());
   const TParticleBlockTest blocked = LevelBlockTest();
   const Vec3 eye = Camera->GetEyePosition();
@@ -184,10 +182,7 @@ void DrawParticleSystems() {
     }
   }
   glColor4f(1, 1, 1, 1);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
+  SetGLState(TGLState().DepthMask(true).Cull(true).Blend(false).AlphaTest(false));
 }
 
 void DrawParticleSystems2() {
@@ -201,11 +196,12 @@ void DrawParticleSystems2() {
   for (TParticleSystem2& q : Particles.systems2) {
     if (q.Count == 0) continue;
     glEnable(GL_TEXTURE_2D);
-    glEnable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
+    SetGLState(TGLState()
+                   .AlphaTest(true)
+                   .Blend(true)
+                   .BlendFunc(GL_ONE, GL_ONE)
+                   .Cull(false)
+                   .DepthMask(false));
     glBindTexture(GL_TEXTURE_2D, q.Texture);
     LastBoundTexture = -1;
     glLoadIdentity();
@@ -223,10 +219,7 @@ void DrawParticleSystems2() {
     glEnd();
     if (!Paused) AdvanceParticleSystem2(q, k, seconds, blocked);
     glColor3f(1, 1, 1);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
+    SetGLState(TGLState().DepthMask(true).Cull(true).Blend(false).AlphaTest(false));
   }
 }
 

@@ -76,16 +76,8 @@ int32_t IntegerOr0(const std::string& text) {
 std::vector<std::string> CleanScriptLines(std::string_view text, bool cutHash) {
   std::vector<std::string> lines;
   for (std::string_view raw : SplitLineViews(text)) {
-    std::string line(TrimView(raw));
-    std::replace(line.begin(), line.end(), '\t', ' ');
-    const size_t comment = line.find("//");
-    if (comment != std::string::npos) line.resize(comment);
-    if (cutHash) {
-      const size_t hash = line.find('#');
-      if (hash != std::string::npos) line.resize(hash);
-    }
-    const std::string_view cleaned = TrimView(line);
-    if (!cleaned.empty()) lines.emplace_back(cleaned);
+    std::string line = CleanScriptLine(raw, cutHash);
+    if (!line.empty()) lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -501,7 +501,7 @@ std::vector<std::string> MenuStatements(const std::string& text) {
   reshaped.reserve(text.size() + text.size() / 8);
   const std::string uncommented = WithoutBlockComments(text);
   for (std::string_view raw : SplitLineViews(uncommented)) {
-    for (char c : CleanMenuLine(raw, true)) {
+    for (char c : CleanScriptLine(raw, true)) {
       if (c == ';')
         reshaped += '\n';
       else if (c == '}')
@@ -515,7 +515,7 @@ std::vector<std::string> MenuStatements(const std::string& text) {
   }
   std::vector<std::string> lines;
   for (std::string_view raw : SplitLineViews(reshaped)) {
-    std::string line = CleanMenuLine(raw, false);
+    std::string line = CleanScriptLine(raw, false);
     if (line.empty()) continue;
     if (line == "{" && !lines.empty() && !Contains(lines.back(), "{") &&
         !Contains(lines.back(), "}"))
@@ -544,22 +544,12 @@ void ResolveReferences(TRTCWMenus& menu, TRTCWMenuItem& action) {
 
 }  // namespace
 
-std::string CleanMenuLine(std::string_view line, bool cutHash) {
-  std::string out(line);
-  for (char& c : out)
-    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-  size_t cut = out.find("//");
-  if (cutHash) cut = std::min(cut, out.find('#'));
-  if (cut != std::string::npos) out.erase(cut);
-  return std::string(TrimSpaces(out));
-}
-
 void ReadMenuDefines(const std::string& text, const TEntitiesHost& sources,
                      TRTCWMenuDefines& defines) {
   std::set<std::string> seen;
   std::function<void(const std::string&, int)> read = [&](const std::string& body, int depth) {
     for (std::string_view raw : SplitLineViews(body)) {
-      const std::string line = CleanMenuLine(raw, false);
+      const std::string line = CleanScriptLine(raw, false);
       const size_t define = line.find("#define ");
       if (define != std::string::npos) {
         const std::string_view rest = TrimLeft(std::string_view(line).substr(define + 8));
@@ -714,7 +704,7 @@ TRTCWMenus ParseMenuFile(const std::string& text, const std::string& fileName,
     TRTCWMenuItem& item = entry.Item;
     if (item.CvarTest.empty()) continue;
     if (!sources.CvarExists(item.CvarTest)) {
-      EngineLog("Cvar Not Found: " + item.CvarTest);
+      Log(LogLevel::kWarning, "menus", "Cvar Not Found: " + item.CvarTest);
       continue;
     }
     def.CvarItems.push_back(i);
@@ -750,7 +740,7 @@ TMenuScripts LoadMenuScripts(const TEntitiesHost& sources) {
     // lines add copies of the first menu parsed from it (-1: no such file).
     std::unordered_map<std::string, int32_t> parsed;
     for (std::string_view raw : SplitLineViews(list)) {
-      const std::string line = Lower(CleanMenuLine(raw, true));
+      const std::string line = Lower(CleanScriptLine(raw, true));
       if (!Contains(line, "loadmenu")) continue;
       const size_t open = line.find('"');
       const size_t close = open == std::string::npos ? open : line.find('"', open + 1);

@@ -191,8 +191,4 @@ bool TakesFocus(const TRTCWMenuItem& item);
 // The first item whose name equals `name` (any case); -1 none or empty.
 int32_t FindMenuItem(const TRTCWMenus& menu, const std::string& name);
 
-// A script line cleaned as every game script line: trimmed, tabs to blanks,
-// cut before "//" (and before "#" when `cutHash`), trimmed.
-std::string CleanMenuLine(std::string_view line, bool cutHash);
-
 }  // namespace vx

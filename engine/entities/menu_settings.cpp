@@ -115,7 +115,7 @@ void SaveDisplaySettings() {
   ini.WriteString("Display", "FullScreen", display.fullScreen ? "-1" : "0");
   std::string error;
   if (!ini.Save(path, &error)) {
-    EngineLog("Settings.ini could not be written: " + error);
+    Log(LogLevel::kError, "menus", "Settings.ini could not be written: " + error);
     return;
   }
   const std::string mode = std::to_string(display.width) + "x" + std::to_string(display.height) +

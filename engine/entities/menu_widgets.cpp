@@ -273,7 +273,7 @@ void BindCapturedKey(const TRTCWMenuItem& item, int key) {
   if (already) return;
   if (bound.size() >= 2)
     for (const auto& entry : bound) EntitiesHost().BindKey(entry.first, "");
-  if (!EntitiesHost().BindKey(key, line)) EngineLog("That key cannot be bound");
+  if (!EntitiesHost().BindKey(key, line)) Log(LogLevel::kWarning, "menus", "That key cannot be bound");
 }
 
 enum class TFieldEnd { kTyping, kCancelled, kCommitted };
@@ -457,7 +457,8 @@ uint32_t LevelShot(const std::string& level) {
   if (it != state.shots.end()) return it->second;
   uint32_t texture = 0;
   const std::string name = "levelshots/" + level;
-  if (LevelShaders && !FindGameFileWithExtensions(name, {".jpg", ".tga", ".png"}).empty())
+  if (LevelShaders &&
+      !FindGameFileWithExtensions(name, {kImageExtensions.begin(), kImageExtensions.end()}).empty())
     texture = LevelShaders->LoadGameTexture(name, false, false);
   state.shots[level] = texture;
   return texture;
@@ -494,7 +495,7 @@ void StartChosenLevel(int32_t menuNumber) {
   for (size_t s = MenuSystem.OpenStack.size(); level.empty() && s > 0; --s)
     level = ChosenLevel(MenuSystem.Menus[static_cast<size_t>(MenuSystem.OpenStack[s - 1])]);
   if (level.empty()) {
-    EngineLog("No level to start: the game folders hold none");
+    Log(LogLevel::kWarning, "menus", "No level to start: the game folders hold none");
     return;
   }
   EntitiesHost().QueueCommandLine("map " + level);

@@ -20,26 +20,13 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "engine/common/byte_reader.h"
+
 namespace vx {
 
 namespace {
 
 // ---- byte helpers ----------------------------------------------------------
-
-uint16_t ReadU16(std::span<const uint8_t> data, size_t offset) {
-  return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
-}
-
-uint32_t ReadU32(std::span<const uint8_t> data, size_t offset) {
-  return static_cast<uint32_t>(data[offset]) | (static_cast<uint32_t>(data[offset + 1]) << 8) |
-         (static_cast<uint32_t>(data[offset + 2]) << 16) |
-         (static_cast<uint32_t>(data[offset + 3]) << 24);
-}
-
-// True when [offset, offset + length) lies inside a buffer of `size` bytes.
-bool Fits(uint64_t offset, uint64_t length, size_t size) {
-  return offset <= size && length <= size - offset;
-}
 
 // Reverses the order of `rows` rows of `rowBytes` bytes, in place.
 void FlipRows(uint8_t* pixels, size_t rowBytes, size_t rows) {
@@ -82,12 +69,13 @@ void PutTGAPixel(const uint8_t* in, uint8_t* out, uint32_t bpp) {
 // packet reaching past the image is cut. Pixels never produced stay zero.
 void DecodeTGARunLength(std::span<const uint8_t> body, uint32_t bpp, uint64_t pixelCount,
                         uint8_t* out) {
+  const TByteReader bytes(body);
   size_t pos = 0;
   uint64_t produced = 0;
   while (produced < pixelCount && pos < body.size()) {
     const uint8_t header = body[pos++];
     if (header >= 128) {
-      if (!Fits(pos, bpp, body.size())) return;
+      if (!bytes.Fits(pos, bpp)) return;
       const uint64_t count = std::min<uint64_t>(header - 127, pixelCount - produced);
       for (uint64_t i = 0; i < count; ++i) PutTGAPixel(&body[pos], out + (produced + i) * bpp, bpp);
       produced += count;
@@ -95,7 +83,7 @@ void DecodeTGARunLength(std::span<const uint8_t> body, uint32_t bpp, uint64_t pi
     } else {
       const uint64_t count = std::min<uint64_t>(header + 1, pixelCount - produced);
       for (uint64_t i = 0; i < count; ++i) {
-        if (!Fits(pos, bpp, body.size())) return;
+        if (!bytes.Fits(pos, bpp)) return;
         PutTGAPixel(&body[pos], out + produced * bpp, bpp);
         pos += bpp;
         ++produced;
@@ -457,6 +445,7 @@ bool ReadTGA(std::span<const uint8_t> data, const std::string& fileName, Decoded
              ImageError& error, uint32_t maxSide) {
   image = {};
   error = {};
+  const TByteReader bytes(data);
   if (data.size() < kTGAHeaderSize) {
     error = TGAReadError(fileName);
     return false;
@@ -464,8 +453,8 @@ bool ReadTGA(std::span<const uint8_t> data, const std::string& fileName, Decoded
   const uint8_t idLength = data[0];
   const uint8_t colourMapType = data[1];
   const uint8_t imageType = data[2];
-  const uint32_t width = ReadU16(data, 12);
-  const uint32_t height = ReadU16(data, 14);
+  const uint32_t width = bytes.U16At(12);
+  const uint32_t height = bytes.U16At(14);
   const uint8_t depth = data[16];
   const uint8_t descriptor = data[17];
 
@@ -527,17 +516,18 @@ bool ReadBMP(std::span<const uint8_t> data, const std::string& fileName, Decoded
              ImageError& error, uint32_t maxSide) {
   image = {};
   error = {};
+  const TByteReader bytes(data);
   const ImageError dataError{kBMPCaption, "Error reading bitmap data"};
   if (data.size() < kBMPHeadersSize || data[0] != 'B' || data[1] != 'M') {
     error = dataError;
     return false;
   }
-  const uint32_t pixelOffset = ReadU32(data, 10);
-  const int32_t width = static_cast<int32_t>(ReadU32(data, 18));
-  const int32_t storedHeight = static_cast<int32_t>(ReadU32(data, 22));
-  const uint16_t bitCount = ReadU16(data, 28);
-  const uint32_t compression = ReadU32(data, 30);
-  const uint32_t coloursUsed = ReadU32(data, 46);
+  const uint32_t pixelOffset = bytes.U32At(10);
+  const int32_t width = static_cast<int32_t>(bytes.U32At(18));
+  const int32_t storedHeight = static_cast<int32_t>(bytes.U32At(22));
+  const uint16_t bitCount = bytes.U16At(28);
+  const uint32_t compression = bytes.U32At(30);
+  const uint32_t coloursUsed = bytes.U32At(46);
 
   const uint64_t paletteEnd = kBMPHeadersSize + static_cast<uint64_t>(coloursUsed);
   if (paletteEnd > data.size()) {
@@ -558,7 +548,7 @@ bool ReadBMP(std::span<const uint8_t> data, const std::string& fileName, Decoded
   const uint64_t needed = stride * static_cast<uint64_t>(height - 1) + rowBytes;
   const uint64_t offset =
       pixelOffset >= kBMPHeadersSize && pixelOffset <= data.size() ? pixelOffset : paletteEnd;
-  if (!Fits(offset, needed, data.size())) {
+  if (!bytes.Fits(offset, needed)) {
     error = dataError;
     return false;
   }
@@ -595,20 +585,21 @@ bool ReadDDS(std::span<const uint8_t> data, const std::string& fileName, Decoded
              ImageError& error, uint32_t maxSide) {
   image = {};
   error = {};
+  const TByteReader bytes(data);
   if (data.size() < kDDSHeaderSize || std::memcmp(data.data(), "DDS ", 4) != 0 ||
-      ReadU32(data, 4) != kDDSHeaderStructSize)
+      bytes.U32At(4) != kDDSHeaderStructSize)
     return false;
-  const uint32_t flags = ReadU32(data, 8);
+  const uint32_t flags = bytes.U32At(8);
   if ((flags & kDDSFlagCaps) == 0 || (flags & kDDSFlagPixelFormat) == 0) return false;
-  const uint32_t height = ReadU32(data, 12);
-  const uint32_t width = ReadU32(data, 16);
-  const uint32_t pitch = ReadU32(data, 20);
-  const uint32_t mipmapCount = ReadU32(data, 28);
+  const uint32_t height = bytes.U32At(12);
+  const uint32_t width = bytes.U32At(16);
+  const uint32_t pitch = bytes.U32At(20);
+  const uint32_t mipmapCount = bytes.U32At(28);
   DDSPixelFormat pf;
-  pf.flags = ReadU32(data, 80);
+  pf.flags = bytes.U32At(80);
   std::memcpy(pf.fourCC, data.data() + 84, 4);
-  pf.bits = ReadU32(data, 88);
-  for (int i = 0; i < 4; ++i) pf.masks[i] = ReadU32(data, 92 + 4 * i);
+  pf.bits = bytes.U32At(88);
+  for (int i = 0; i < 4; ++i) pf.masks[i] = bytes.U32At(92 + 4 * i);
   const DDSFormatInfo* row = MatchDDSFormat(pf);
   if (row == nullptr || !ImageSizeAllowed(width, height, maxSide)) return false;
 
@@ -619,7 +610,7 @@ bool ReadDDS(std::span<const uint8_t> data, const std::string& fileName, Decoded
   size_t pos = kDDSHeaderSize;
   std::span<const uint8_t> palette;
   if (row->palette) {
-    if (!Fits(pos, kDDSPaletteSize, data.size())) return false;
+    if (!bytes.Fits(pos, kDDSPaletteSize)) return false;
     palette = data.subspan(pos, kDDSPaletteSize);
     pos += kDDSPaletteSize;
   }
@@ -647,14 +638,14 @@ bool ReadDDS(std::span<const uint8_t> data, const std::string& fileName, Decoded
       // so; a pitch shorter than a row is not believed.
       stride = level == 0 && pitch >= w ? pitch : w;
       fileBytes = static_cast<uint64_t>(stride) * h;
-      if (!Fits(pos, static_cast<uint64_t>(stride) * (h - 1) + w, data.size())) return false;
+      if (!bytes.Fits(pos, static_cast<uint64_t>(stride) * (h - 1) + w)) return false;
       fileBytes = std::min<uint64_t>(fileBytes, data.size() - pos);
       outBytes = static_cast<uint64_t>(w) * h * 4;
     } else {
       fileBytes = static_cast<uint64_t>(w) * h * row->blockBytes;
       outBytes = fileBytes;
     }
-    if (!Fits(pos, fileBytes, data.size())) return false;
+    if (!bytes.Fits(pos, fileBytes)) return false;
     sources.push_back({pos, stride});
     image.levels.push_back({w, h, outputSize, static_cast<size_t>(outBytes)});
     pos += fileBytes;

@@ -15,6 +15,7 @@
 // Index: types and constants / readers / DDS helpers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,6 +39,10 @@ inline bool ImageSizeAllowed(uint64_t width, uint64_t height, uint32_t maxSide) 
 }
 
 enum class ImageType { Unknown, BMP, JPEG, TGA, DDS };
+
+// The extensions of the image files the readers take, in the order a texture
+// name without one is looked up in the game folders (the first found wins).
+inline constexpr std::array<const char*, 4> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp"};
 
 enum class ImageFormat {
   RGB,   // 3 bytes per pixel, rows tightly packed

@@ -58,10 +58,8 @@ void DrawTextLine(const std::string& text, const Vec3& colour, const TSystemFont
   GLint boundTexture = 0, envMode = GL_MODULATE;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundTexture);
   glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
-  glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0.0f);
+  SetGLState(TGLState().Cull(false).AlphaTest(true).AlphaFunc(GL_GREATER, 0.0f));
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, font->atlas);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

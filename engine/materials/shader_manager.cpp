@@ -28,7 +28,7 @@ std::string FileNameOf(const std::string& path) {
 }
 
 void PrintProblems(const std::vector<std::string>& problems) {
-  for (const std::string& problem : problems) EngineLog(problem);
+  for (const std::string& problem : problems) Log(LogLevel::kWarning, "shaders", problem);
 }
 
 }  // namespace

@@ -64,13 +64,12 @@ std::string WithoutBlockComments(std::string_view text) {
   return out;
 }
 
-// Trimmed, control characters as blanks, cut at the first "//" or "#".
+// A script line cleaned (cut at the first "//" or "#"); inside a shader line
+// every control character, not only the tab, separates words.
 std::string CleanLine(std::string_view raw) {
-  std::string line = Trim(raw);
+  std::string line = CleanScriptLine(raw, true);
   for (char& c : line)
     if (IsBlank(c)) c = ' ';
-  const size_t comment = std::min(line.find("//"), line.find('#'));
-  if (comment != std::string::npos) line = Trim(std::string_view(line).substr(0, comment));
   return line;
 }
 

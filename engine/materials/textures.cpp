@@ -113,11 +113,9 @@ uint32_t UploadDDS(const DecodedImage& image) {
 
 // ---- names -------------------------------------------------------------------
 
-constexpr std::array<const char*, 4> kImageExtensions = {".tga", ".jpg", ".dds", ".bmp"};
-
-// Cuts `name` at the first ".tga", then at the first ".jpg", ".dds" and
-// ".bmp" of what is left, ignoring letter case (resolved paths carry the
-// file's real case).
+// Cuts `name` at the first image extension it holds, ignoring letter case
+// (resolved paths carry the file's real case). Cutting at each extension's
+// first place in turn gives that whatever the order: no two of them overlap.
 std::string CutImageExtensions(std::string name) {
   for (const char* extension : kImageExtensions) {
     const size_t at = Lower(name).find(extension);
@@ -219,7 +217,10 @@ bool LoadTextureAnyFormat(const std::string& folder, const std::string& name, ui
           kImageExtensions.end())
         stem.resize(dot);
     }
-    for (const char* extension : {".bmp", ".dds", ".tga", ".jpg"}) {
+    // Within one folder the reverse of the lookup order: ".bmp" beats ".dds",
+    // ".tga" and ".jpg".
+    for (auto it = kImageExtensions.rbegin(); it != kImageExtensions.rend(); ++it) {
+      const char* extension = *it;
       const std::string path = folder + stem + extension;
       if (fs::Exists(path)) return LoadTexture(path, texture, nearestMag, noMipmaps);
     }
@@ -239,14 +240,14 @@ uint32_t LoadGameTexture(TextureCacheMap& cache, const std::string& name, bool n
   wanted = CutImageExtensions(Lower(wanted));
 
   std::string found;
-  for (const char* extension : {".jpg", ".tga", ".dds", ".bmp"}) {
+  for (const char* extension : kImageExtensions) {
     found = FindGameFile(wanted + extension);
     if (!found.empty()) break;
   }
   // A found file named only by its extension leaves no key to cache under.
   const std::string key = CutImageExtensions(found);
   if (found.empty() || key.empty()) {
-    if (!wanted.empty()) EngineLog("Couldn`t Load: " + wanted);
+    if (!wanted.empty()) Log(LogLevel::kError, "textures", "Couldn`t Load: " + wanted);
     return 0;
   }
   if (cache.Exists(key)) return static_cast<uint32_t>(cache.Get(key));

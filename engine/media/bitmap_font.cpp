@@ -3,24 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+
+#include "engine/common/byte_reader.h"
 
 namespace vx {
 
 namespace {
-
-int32_t ReadInt32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 |
-                              static_cast<uint32_t>(p[3]) << 24);
-}
-
-float ReadFloat32(const uint8_t* p) {
-  const uint32_t bits = static_cast<uint32_t>(ReadInt32(p));
-  float value = 0.0f;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 // The span a..b meets the page's 0..1. Real fonts have glyphs that
 // overhang the page edge by a few pixels (texture wrapping draws them as
@@ -61,26 +49,26 @@ bool ParseFontFile(std::span<const uint8_t> data, int32_t size, TVexlar_Font& fo
     report.tooShort = true;
     return false;
   }
+  const TByteReader in(data);
   font.PointSize = size;
   font.MaxHeight = -1;
   font.Texture = 0;
   for (int32_t i = 0; i < kBitmapGlyphCount; ++i) {
-    const uint8_t* r = data.data() + static_cast<size_t>(i) * kFontGlyphRecordSize;
+    const size_t r = static_cast<size_t>(i) * kFontGlyphRecordSize;
     TGlyph g;
-    g.Height = ReadInt32(r + 0);
-    g.Top = ReadInt32(r + 4);
-    g.Bottom = ReadInt32(r + 8);
-    g.Pitch = ReadInt32(r + 12);
-    g.XSkip = ReadInt32(r + 16);
-    g.ImageWidth = ReadInt32(r + 20);
-    g.ImageHeight = ReadInt32(r + 24);
-    g.S = ReadFloat32(r + 28);
-    g.T = ReadFloat32(r + 32);
-    g.S2 = ReadFloat32(r + 36);
-    g.T2 = ReadFloat32(r + 40);
-    g.Glyph = ReadInt32(r + 44);
-    const char* name = reinterpret_cast<const char*>(r + 48);
-    g.ShaderName.assign(name, strnlen(name, 32));
+    g.Height = in.I32At(r + 0);
+    g.Top = in.I32At(r + 4);
+    g.Bottom = in.I32At(r + 8);
+    g.Pitch = in.I32At(r + 12);
+    g.XSkip = in.I32At(r + 16);
+    g.ImageWidth = in.I32At(r + 20);
+    g.ImageHeight = in.I32At(r + 24);
+    g.S = in.F32At(r + 28);
+    g.T = in.F32At(r + 32);
+    g.S2 = in.F32At(r + 36);
+    g.T2 = in.F32At(r + 40);
+    g.Glyph = in.I32At(r + 44);
+    g.ShaderName = in.NameAt(r + 48, 32);
     if (!PlausibleGlyph(g)) {
       g = TGlyph{};
       ++report.blankedGlyphs;

@@ -87,7 +87,7 @@ bool DecodeStep(TRoQVideo& video) {
   KeepSound(video);
   if (step == TRoQStep::kPicture) video.pictureUploaded = false;
   if (step == TRoQStep::kError) {
-    EngineLog("Roq " + video.name + ": " + video.decoder.Error());
+    Log(LogLevel::kError, "cinematics", "Roq " + video.name + ": " + video.decoder.Error());
     video.broken = true;
   }
   return step == TRoQStep::kPicture;
@@ -107,7 +107,7 @@ void NextFrame(int32_t index) {
       if (DecodeStep(video))
         LastAudioKind = video.decoder.AudioKind();
       else if (!video.broken) {
-        EngineLog("Roq " + video.name + ": no picture in the file");
+        Log(LogLevel::kError, "cinematics", "Roq " + video.name + ": no picture in the file");
         video.broken = true;
       }
     }
@@ -202,11 +202,11 @@ int32_t OpenCinematic(const std::string& path, bool fullScreen) {
   auto video = std::make_unique<TRoQVideo>();
   video->name = path;
   if (!ReadGameFile(path, video->file)) {
-    EngineLog("Roq " + path + ": cannot be read");
+    Log(LogLevel::kError, "cinematics", "Roq " + path + ": cannot be read");
     return index;  // one past the list: an empty entry
   }
   if (!video->decoder.Open(video->file)) {
-    EngineLog("Roq " + path + ": " + video->decoder.Error());
+    Log(LogLevel::kError, "cinematics", "Roq " + path + ": " + video->decoder.Error());
     return index;
   }
   video->fullScreen = fullScreen;
@@ -375,7 +375,8 @@ void StartShaderVideos(TShaderManager& shaders) {
       std::replace(name.begin(), name.end(), '\\', '/');
       const std::string path = FindCinematicFile(name);
       if (path.empty()) {
-        EngineLog("Roq File Not Found: " + name + " (shader " + shaders.Items(index).Name + ")");
+        Log(LogLevel::kError, "cinematics",
+            "Roq File Not Found: " + name + " (shader " + shaders.Items(index).Name + ")");
         continue;
       }
       TRoQVideo* video = CinematicAt(OpenCinematic(path, false));

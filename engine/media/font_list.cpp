@@ -8,6 +8,7 @@
 
 #include "engine/materials/textures.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/common/log.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/window_state.h"
@@ -65,10 +66,8 @@ void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, c
 
   glLoadIdentity();
   glEnable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  SetGLState(TGLState().DepthTest(false).Cull(false).Blend(true).BlendFunc(GL_SRC_ALPHA,
+                                                                           GL_ONE_MINUS_SRC_ALPHA));
   glTranslatef(x, static_cast<float>(WindowHeight) - y, 0.0f);
   glColor4f(colour.x, colour.y, colour.z, alpha);
   glScalef(scaleX * kFontDrawScale, scaleY * kFontDrawScale, 1.0f);
@@ -92,7 +91,7 @@ void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, c
     first = i;
   }
   glPopClientAttrib();
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().Blend(false));
 }
 
 }  // namespace
@@ -103,16 +102,19 @@ bool ReadFontFile(const std::string& path, int32_t size, TVexlar_Font& font) {
   if (!ReadGameFile(path, bytes)) return false;
   TFontFileReport report;
   if (!ParseFontFile(bytes, size, font, report)) {
-    EngineLog("Font file too short (" + std::to_string(bytes.size()) + " of " +
-              std::to_string(kFontFileSize) + " bytes): " + path);
+    Log(LogLevel::kError, "fonts",
+        "Font file too short (" + std::to_string(bytes.size()) + " of " +
+            std::to_string(kFontFileSize) + " bytes): " + path);
     return false;
   }
   if (report.blankedGlyphs > 0)
-    EngineLog("Font " + path + ": " + std::to_string(report.blankedGlyphs) +
-              " glyph(s) with impossible metrics left blank");
+    Log(LogLevel::kWarning, "fonts",
+        "Font " + path + ": " + std::to_string(report.blankedGlyphs) +
+            " glyph(s) with impossible metrics left blank");
   if (report.refusedNames > 0)
-    EngineLog("Font " + path + ": " + std::to_string(report.refusedNames) +
-              " page name(s) outside the game folders ignored");
+    Log(LogLevel::kWarning, "fonts",
+        "Font " + path + ": " + std::to_string(report.refusedNames) +
+            " page name(s) outside the game folders ignored");
   for (TGlyph& glyph : font.Glyphs)
     glyph.ImagePath = glyph.ShaderName.empty() ? std::string() : FindGameFile(glyph.ShaderName);
   return true;
@@ -156,7 +158,8 @@ void BuildFontLists(TLoadedFont& font) {
   }
   font.Built = true;
   if (missingPage)
-    EngineLog("Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
+    Log(LogLevel::kWarning, "fonts",
+        "Font " + std::to_string(font.PointSize) + ": a glyph page is missing");
 }
 
 void ClearFonts() {

@@ -28,7 +28,7 @@ void CmdSetMusic(const TCommandArgs& args) {
     found = FindGameFileWithExtensions(folder + name, extensions);
   }
   if (found.empty()) {
-    EngineLog("   File " + name + " Not Found");
+    Log(LogLevel::kError, "media", "   File " + name + " Not Found");
     return;
   }
   // Music set by hand keeps playing until it is changed.
@@ -36,14 +36,14 @@ void CmdSetMusic(const TCommandArgs& args) {
 }
 
 void CmdPlayRoq(const TCommandArgs& args) {
-  EngineLog("Warning: PlayRoq is underdevelopment!");
+  Log(LogLevel::kWarning, "media", "Warning: PlayRoq is underdevelopment!");
   if (!args.HasArgument()) {
     EngineLog("Usage: RoqPlay <Filename>");
     return;
   }
   const std::string path = FindCinematicFile(args.GetArgs());
   if (path.empty()) {
-    EngineLog("File Not Found");
+    Log(LogLevel::kError, "media", "File Not Found");
     return;
   }
   PlayFullScreenCinematic(path, false);

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/common/byte_reader.h"
+
 namespace vx {
 
 namespace {
@@ -49,15 +51,6 @@ uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255))
 
 // ---- chunk reading --------------------------------------------------------------
 
-uint16_t Read16(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-uint32_t Read32(std::span<const uint8_t> d, size_t at) {
-  return static_cast<uint32_t>(d[at]) | (static_cast<uint32_t>(d[at + 1]) << 8) |
-         (static_cast<uint32_t>(d[at + 2]) << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-
 std::string Hex(uint16_t id) {
   char text[8];
   std::snprintf(text, sizeof(text), "0x%04X", id);
@@ -76,13 +69,13 @@ class CodeStream {
  public:
   explicit CodeStream(std::span<const uint8_t> body) : body_(body) {}
 
-  bool Used() const { return pos_ >= body_.size(); }
+  bool Used() const { return body_.Left() == 0; }
 
   bool Code(uint32_t& code) {
     if (left_ == 0) {
-      if (body_.size() - pos_ < 2) return false;
-      word_ = Read16(body_, pos_);
-      pos_ += 2;
+      uint16_t word = 0;
+      if (!body_.ReadU16(word)) return false;
+      word_ = word;
       left_ = 8;
     }
     --left_;
@@ -90,15 +83,10 @@ class CodeStream {
     return true;
   }
 
-  bool Byte(uint8_t& value) {
-    if (pos_ >= body_.size()) return false;
-    value = body_[pos_++];
-    return true;
-  }
+  bool Byte(uint8_t& value) { return body_.ReadU8(value); }
 
  private:
-  std::span<const uint8_t> body_;
-  size_t pos_ = 0;
+  TByteReader body_;
   uint32_t word_ = 0;
   uint32_t left_ = 0;
 };
@@ -116,12 +104,13 @@ bool TRoQDecoder::Fail(const std::string& text) {
 
 bool TRoQDecoder::ReadHeader(TRoQChunkHeader& header) {
   const size_t at = pos_;
+  const TByteReader in(data_);
   if (data_.size() - pos_ < kRoQChunkHeaderSize)
     return Fail("chunk header at byte " + std::to_string(at) +
                 " is cut off by the end of the file");
-  header.id = Read16(data_, pos_);
-  header.size = Read32(data_, pos_ + 2);
-  header.argument = Read16(data_, pos_ + 6);
+  header.id = in.U16At(pos_);
+  header.size = in.U32At(pos_ + 2);
+  header.argument = in.U16At(pos_ + 6);
   pos_ += kRoQChunkHeaderSize;
   if (header.size > data_.size() - pos_)
     return Fail("chunk " + Hex(header.id) + " at byte " + std::to_string(at) + " claims " +
@@ -133,10 +122,11 @@ bool TRoQDecoder::ReadHeader(TRoQChunkHeader& header) {
 bool TRoQDecoder::Open(std::span<const uint8_t> data) {
   *this = TRoQDecoder();
   data_ = data;
-  if (data_.size() < kRoQChunkHeaderSize || Read16(data_, 0) != kRoQSignature ||
-      Read32(data_, 2) != 0xFFFFFFFFu)
+  const TByteReader in(data_);
+  if (data_.size() < kRoQChunkHeaderSize || in.U16At(0) != kRoQSignature ||
+      in.U32At(2) != 0xFFFFFFFFu)
     return Fail("not a RoQ file (no signature chunk)");
-  framesPerSecond_ = Read16(data_, 6);
+  framesPerSecond_ = in.U16At(6);
   if (framesPerSecond_ == 0) return Fail("frame rate is 0");
   pos_ = kRoQChunkHeaderSize;
   uint32_t width = 0, height = 0;
@@ -145,8 +135,8 @@ bool TRoQDecoder::Open(std::span<const uint8_t> data) {
     if (!ReadHeader(header)) return false;
     if (header.id == kRoQInfo) {
       if (header.size < 4) return Fail("picture information chunk is too short");
-      width = Read16(data_, pos_);
-      height = Read16(data_, pos_ + 2);
+      width = in.U16At(pos_);
+      height = in.U16At(pos_ + 2);
       break;
     }
     pos_ += header.size;

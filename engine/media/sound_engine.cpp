@@ -92,7 +92,7 @@ void TSoundEngine::InitAudio(const TSoundOptions& options) {
   audio::DeviceReport report;
   std::string error;
   if (!audio::Open({options.device, options.loopback}, report, error)) {
-    EngineLog("Sound off: " + error);
+    Log(LogLevel::kWarning, "sound", "Sound off: " + error);
     return;
   }
   EngineLog("Setting Driver to " + report.deviceName);
@@ -163,7 +163,7 @@ int32_t TSoundEngine::StoreSample(int32_t slot, TSample sample) {
 
 bool TSoundEngine::HasRoomFor(int32_t slot, const std::string& name) const {
   if (ValidSample(slot) || static_cast<int32_t>(samples_.size()) < kMaxSamples) return true;
-  EngineLog("Sound: the sample table is full, " + name + " not loaded");
+  Log(LogLevel::kWarning, "sound", "Sound: the sample table is full, " + name + " not loaded");
   return false;
 }
 
@@ -171,7 +171,7 @@ bool TSoundEngine::ReadSoundFile(int32_t slot, const std::string& path,
                                  std::vector<uint8_t>& bytes) const {
   if (!initialised_ || !HasRoomFor(slot, path)) return false;
   if (fs::ReadFile(path, bytes)) return true;
-  EngineLog("Sound: cannot read " + path);
+  Log(LogLevel::kError, "sound", "Sound: cannot read " + path);
   return false;
 }
 
@@ -210,7 +210,7 @@ int32_t TSoundEngine::LoadMusicSample(int32_t slot, const std::string& path, boo
   std::string error;
   const uint32_t handle = audio::CreateDecodingSample(std::move(bytes), loop, error);
   if (handle == 0) {
-    EngineLog("Sound: cannot load " + path + ": " + error);
+    Log(LogLevel::kError, "sound", "Sound: cannot load " + path + ": " + error);
     undecodable_.insert(SampleName(path));
     return -1;
   }
@@ -224,13 +224,13 @@ int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name
   audio::DecodedSound sound;
   std::string error;
   if (!audio::DecodeSound(bytes, positioned, sound, error)) {
-    EngineLog("Sound: cannot load " + name + ": " + error);
+    Log(LogLevel::kError, "sound", "Sound: cannot load " + name + ": " + error);
     undecodable_.insert(SampleName(name));
     return -1;
   }
   const uint32_t handle = audio::CreateSample(sound, loop);
   if (handle == 0) {
-    EngineLog("Sound: no room for " + name);
+    Log(LogLevel::kWarning, "sound", "Sound: no room for " + name);
     return -1;
   }
   return StoreSample(slot, TSample{SampleName(name), handle, loop, positioned});
@@ -239,7 +239,7 @@ int32_t TSoundEngine::LoadSampleFromMemory(int32_t slot, const std::string& name
 int32_t TSoundEngine::AllocStreamSample(TStreamMode mode) {
   if (!initialised_) return -1;
   if (static_cast<int32_t>(samples_.size()) >= kMaxSamples) {
-    EngineLog("Sound: the sample table is full, no stream sample");
+    Log(LogLevel::kWarning, "sound", "Sound: the sample table is full, no stream sample");
     return -1;
   }
   const uint32_t handle = audio::AllocStreamSample(kStreamFrames, 2, kStreamRate);
@@ -383,7 +383,7 @@ void TSoundEngine::StartLevelMusic(const std::string& key) {
   if (blank == std::string::npos) {
     const std::string path = FindMusicFile(music);
     if (path.empty()) {
-      EngineLog("MUSIC NOT FOUND: " + music);
+      Log(LogLevel::kError, "sound", "MUSIC NOT FOUND: " + music);
       return;
     }
     if (!PlayMusicPath(path, true)) return;
@@ -394,12 +394,13 @@ void TSoundEngine::StartLevelMusic(const std::string& key) {
   const std::string loop = TrimBlanks(music.substr(blank + 1));
   const std::string introPath = FindMusicFile(intro);
   const bool introPlays = !introPath.empty() && PlayMusicPath(introPath, false);
-  EngineLog((introPlays ? "MUSIC INTRO: " : "MUSIC NOT FOUND: ") + intro);
+  Log(introPlays ? LogLevel::kInfo : LogLevel::kError, "sound",
+      (introPlays ? "MUSIC INTRO: " : "MUSIC NOT FOUND: ") + intro);
   MusicSwitchPending = false;
   const std::string loopPath = FindMusicFile(loop);
   const int32_t slot = loopPath.empty() ? -1 : LoadMusicSample(LoopSample, loopPath, true);
   if (slot < 0) {
-    EngineLog("MUSIC NOT FOUND: " + loop);
+    Log(LogLevel::kError, "sound", "MUSIC NOT FOUND: " + loop);
     return;
   }
   LoopSample = slot;
@@ -419,7 +420,7 @@ void TSoundEngine::LoadScriptSound(const std::string& name) {
   // Sound-script names are translated here once the sound scripts exist.
   const std::string path = FindSoundFile(name);
   if (path.empty()) {
-    EngineLog("Couldn`t Find: " + name);
+    Log(LogLevel::kError, "sound", "Couldn`t Find: " + name);
     return;
   }
   const int32_t slot = LoadSample(ScriptSoundSample, path, false, false);

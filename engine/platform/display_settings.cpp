@@ -42,10 +42,11 @@ bool ReadDisplaySettings(const std::string& folder, std::string& error) {
   s.height = ini.ReadInteger("Display", "Height", kDefaultHeight);
   if (s.width < kMinWindowSide || s.width > kMaxWindowSide || s.height < kMinWindowSide ||
       s.height > kMaxWindowSide) {
-    EngineLog("Settings.ini: window size " + std::to_string(s.width) + "x" +
-              std::to_string(s.height) + " is out of range (" + std::to_string(kMinWindowSide) +
-              " to " + std::to_string(kMaxWindowSide) + "), using " +
-              std::to_string(kDefaultWidth) + "x" + std::to_string(kDefaultHeight));
+    Log(LogLevel::kWarning, "settings",
+        "Settings.ini: window size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+            " is out of range (" + std::to_string(kMinWindowSide) + " to " +
+            std::to_string(kMaxWindowSide) + "), using " + std::to_string(kDefaultWidth) + "x" +
+            std::to_string(kDefaultHeight));
     s.width = kDefaultWidth;
     s.height = kDefaultHeight;
   }

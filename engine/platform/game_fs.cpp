@@ -458,7 +458,7 @@ auto Locked(const Body& body) {
     log.swap(gState.log);
     return value;
   }();
-  for (const std::string& line : log) EngineLog(line);
+  for (const std::string& line : log) Log(LogLevel::kError, "files", line);
   return result;
 }
 

@@ -58,7 +58,7 @@ bool IniFile::Load(const std::string& path) {
   if (text.find('\0') != std::string::npos) {
     for (char& c : text)
       if (c == '\0') c = '\n';
-    EngineLog("NUL bytes in " + path + " read as line ends");
+    Log(LogLevel::kWarning, "settings", "NUL bytes in " + path + " read as line ends");
   }
   return impl_->ini.LoadData(text) >= 0;
 }

@@ -52,7 +52,7 @@ bool gStartFailed = false;  // start-up stopped before the engine ran
 // Start-up stopped: what went wrong and what the user can do, once.
 void StartupFailed(const std::string& what, const std::string& remedy) {
   gStartFailed = true;
-  EngineLog(what);
+  Log(LogLevel::kError, "shell", what);
   EngineLog(remedy);
   EngineLog("Type quit (or press Quit in the console window) to end the program.");
 }
@@ -67,7 +67,7 @@ void TakeLine(const std::string& text) {
       gEnded = true;
       return;
     }
-    EngineLog("Engine not running, line ignored: " + text);
+    Log(LogLevel::kWarning, "shell", "Engine not running, line ignored: " + text);
     return;
   }
   Edit1Enter(text);

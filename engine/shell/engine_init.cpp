@@ -106,7 +106,7 @@ void ReadGameInfo() {
   if (based.empty() || IsFolderName(based))
     BasedOnFolder = based;
   else
-    EngineLog("Based= ignored, not a folder name: " + based);
+    Log(LogLevel::kWarning, "shell", "Based= ignored, not a folder name: " + based);
   GameInfo.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
   GameInfo.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
   GameInfo.cursor = ini.ReadString("Main", "Cursor", "");
@@ -168,7 +168,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   ParseCommandLine(arguments);
 
   std::string error;
-  if (!gl::BindGLEntryPoints(error)) EngineLog(error);
+  if (!gl::BindGLEntryPoints(error)) Log(LogLevel::kError, "shell", error);
   LoadConsoleTexture();
   OnWindowResized();
   LogSystemInfo();
@@ -227,7 +227,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 void PlayIntroCinematic(const std::string& name) {
   const std::string path = FindCinematicFile(name);
   if (path.empty()) {
-    EngineLog("Roq File Not Found");
+    Log(LogLevel::kError, "shell", "Roq File Not Found");
     return;
   }
   PlayFullScreenCinematic(path, true);

@@ -22,6 +22,7 @@
 #include "engine/media/cinematics.h"
 #include "engine/media/text_system.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/display_settings.h"
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
@@ -209,7 +210,7 @@ void DrawViewerGrid() {
   Camera->ApplyView();
   glBindTexture(GL_TEXTURE_2D, 0);
   LastBoundTexture = 0;
-  glDisable(GL_CULL_FACE);
+  SetGLState(TGLState().Cull(false));
   glColor3f(0.3f, 0.3f, 0.3f);
   for (int i = -8; i <= 8; ++i)
     for (int j = -8; j <= 8; ++j) {
@@ -333,14 +334,14 @@ void RenderFrame() {
   DrawViewerGrid();
   DrawEffects();
   if (LevelFog.On) glDisable(GL_FOG);
-  glDisable(GL_CULL_FACE);
+  SetGLState(TGLState().Cull(false));
   DrawLiquidTint();
   // The screen fade and the letterbox bars.
   DrawFadeAndLetterbox();
 
   // 2D layers in window pixels.
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthTest(false));
   PushWindowProjection(false);
   // The text systems advance and draw, then the other 2D layers (menus);
   // then the cinematics over them.
@@ -356,7 +357,7 @@ void RenderFrame() {
   DrawStartupNotices();
   DrawBrightness();
   PopWindowProjection();
-  glEnable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthTest(true));
   glEnable(GL_TEXTURE_2D);
 
   // The sound listener follows the camera.

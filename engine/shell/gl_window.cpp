@@ -31,7 +31,7 @@ void QueueTyped(const TTypedInput& input) {
 }
 
 bool Fail(const std::string& line) {
-  EngineLog(line);
+  Log(LogLevel::kError, "shell", line);
   KillGLWindow(false);
   return false;
 }
@@ -41,14 +41,14 @@ bool Fail(const std::string& line) {
 bool CreateGLWindow() {
   std::string error;
   if (!gl::BindGLLibraries(error)) {
-    EngineLog(error);
+    Log(LogLevel::kError, "shell", error);
     return false;
   }
   WindowWidth = DisplaySettings.width;
   WindowHeight = DisplaySettings.height;
   EngineLog("--- Creating Window ---");
   if (!platform::Init(error)) {
-    EngineLog("Failed to register the window class!");
+    Log(LogLevel::kError, "shell", "Failed to register the window class!");
     return false;
   }
   EngineLog("Registered Class...");
@@ -100,7 +100,7 @@ void SwitchToFullScreen() {
   if (!DisplaySettings.fullScreen) return;
   if (!platform::SwitchDisplayMode(DisplaySettings.width, DisplaySettings.height,
                                    DisplaySettings.pixelDepth)) {
-    EngineLog("Unable to switch to fullscreen!");
+    Log(LogLevel::kError, "shell", "Unable to switch to fullscreen!");
     DisplaySettings.fullScreen = false;
   }
 }

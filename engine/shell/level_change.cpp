@@ -26,6 +26,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/display_settings.h"
 #include "engine/common/log.h"
@@ -52,7 +53,6 @@ TLevelChangeState LevelChange;
 namespace {
 
 constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
-const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp"};
 
 // ---- helpers -------------------------------------------------------------------------------
 
@@ -76,7 +76,7 @@ std::string TwoDecimals(double value) { return FloatToText(std::round(value * 10
 // The first picture of `stems` (each with the image extensions in order).
 std::string FindPicture(const std::vector<std::string>& stems) {
   for (const std::string& stem : stems)
-    for (const std::string& extension : kImageExtensions) {
+    for (const char* extension : kImageExtensions) {
       std::string found = FindGameFile(stem + extension);
       if (!found.empty()) return found;
     }
@@ -222,7 +222,7 @@ void DrawLoadingProgress(float percent) {
   DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f, 1.0f);
 
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
+  SetGLState(TGLState().DepthTest(false));
   PushWindowProjection(true);
   if (Console && Console->fontReady) {
     const TConsole& console = *Console;
@@ -232,8 +232,7 @@ void DrawLoadingProgress(float percent) {
                     1.0f, 12.0f, kAlignCentre);
   }
   PopWindowProjection();
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
+  SetGLState(TGLState().DepthTest(true).Blend(false));
   glEnable(GL_TEXTURE_2D);
   glFinish();
   platform::SwapGLWindow();
@@ -259,8 +258,9 @@ void LogHowToLoadALevel() {
 }
 
 void LogNoGameData() {
-  EngineLog("No levels found in " + BaseFolder + "/" + GameFolderName() +
-            " nor in the folders it builds on.");
+  Log(LogLevel::kWarning, "shell",
+      "No levels found in " + BaseFolder + "/" + GameFolderName() +
+          " nor in the folders it builds on.");
   EngineLog(
       "Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
       "archives or a maps folder, with a liblist.gam).");
@@ -301,7 +301,7 @@ void LoadMap() {
   TLevelSource source;
   const bool found = textMap ? fs::Exists(change.mapFile) : FindLevelFile(name, source);
   if (!found) {
-    EngineLog("Map not found: " + change.mapName);
+    Log(LogLevel::kError, "shell", "Map not found: " + change.mapName);
     change.pending = false;
     return;
   }

@@ -135,15 +135,17 @@ void TakeScreenshot() {
       case platform::CreateResult::Exists:
         continue;
       case platform::CreateResult::Failed:
-        EngineLog("Couldn`t write screenshot " + (folder / fileName).string() + ": " + error);
+        Log(LogLevel::kError, "shell",
+            "Couldn`t write screenshot " + (folder / fileName).string() + ": " + error);
         return;
       case platform::CreateResult::Created:
         if (Console) Console->Print("Saved Screenshot " + fileName);
         return;
     }
   }
-  EngineLog("No screenshot written: " + name + "_000.jpg to " + name + "_999.jpg all exist in " +
-            folder.string());
+  Log(LogLevel::kError, "shell",
+      "No screenshot written: " + name + "_000.jpg to " + name + "_999.jpg all exist in " +
+          folder.string());
 }
 
 }  // namespace vx

@@ -84,7 +84,7 @@ void CmdMap(const TCommandArgs& args) {
   }
   const std::string textMap = FindGameFile("/maps/game/" + name + ".map");
   if (textMap.empty()) {
-    EngineLog(name + " doesn`t exist");
+    Log(LogLevel::kError, "shell", name + " doesn`t exist");
     EngineLog("Type maps to list the levels of the game folders.");
     return;
   }
@@ -197,7 +197,7 @@ void CmdGame(const TCommandArgs& args) {
   const std::string name = args.GetArgs();
   const std::string problem = GameFolderProblem(name);
   if (!problem.empty()) {
-    EngineLog(problem + "; the game stays " + GameFolderName());
+    Log(LogLevel::kError, "shell", problem + "; the game stays " + GameFolderName());
     return;
   }
   ChangeGame(name);
@@ -236,7 +236,7 @@ void CmdUIScript(const TCommandArgs& args) {
     CmdQuit(args);
     return;
   }
-  EngineLog("Unknown UIScript Command: " + args.Word1());
+  Log(LogLevel::kWarning, "shell", "Unknown UIScript Command: " + args.Word1());
 }
 
 }  // namespace

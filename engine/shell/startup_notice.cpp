@@ -21,7 +21,7 @@ constexpr float kLine = 14.0f;
 }  // namespace
 
 void AddStartupNotice(const std::string& line) {
-  EngineLog(line);
+  Log(LogLevel::kWarning, "shell", line);
   if (StartupNotices.lines.size() < kMaxNotices) StartupNotices.lines.push_back(line);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/common/text.h"
 #include "engine/platform/display_settings.h"
 #include "engine/platform/gl_api.h"
+#include "engine/platform/gl_state_setter.h"
 #include "engine/platform/ini_file.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
@@ -60,7 +61,8 @@ void ApplyWindow(int width, int height, bool fullScreen) {
   }
   if (fullScreen != platform::IsGLWindowFullScreen() &&
       !platform::SetGLWindowFullScreen(fullScreen))
-    EngineLog(fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
+    Log(LogLevel::kError, "video",
+        fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
   if (!platform::IsGLWindowFullScreen()) platform::SetGLWindowSize(width, height);
   ForgetPointerMotion();
 }
@@ -99,11 +101,13 @@ void CmdVidRestart(const TCommandArgs& args) {
     ini.WriteString("Display", "Height", std::to_string(height));
     ini.WriteString("Display", "FullScreen", fullScreen ? "-1" : "0");
     std::string error;
-    if (!ini.Save(path, &error)) EngineLog("Couldn`t save " + path + ": " + error);
+    if (!ini.Save(path, &error))
+      Log(LogLevel::kError, "video", "Couldn`t save " + path + ": " + error);
   } else {
     std::string error;
     if (!ReadDisplaySettings(BaseFolder, error)) {
-      EngineLog("vid_restart: Settings.ini: FullScreen is " + error + "; nothing changed");
+      Log(LogLevel::kError, "video",
+          "vid_restart: Settings.ini: FullScreen is " + error + "; nothing changed");
       return;
     }
   }
@@ -146,7 +150,8 @@ void CmdHFov(const TCommandArgs& args) {
 void ToggleFullScreen() {
   const bool fullScreen = !platform::IsGLWindowFullScreen();
   if (!platform::SetGLWindowFullScreen(fullScreen)) {
-    EngineLog(fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
+    Log(LogLevel::kError, "video",
+        fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
     return;
   }
   DisplaySettings.fullScreen = fullScreen;
@@ -167,22 +172,19 @@ void DrawBrightness() {
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_CULL_FACE);
   glDisable(GL_FOG);
-  glEnable(GL_BLEND);
+  SetGLState(TGLState().DepthTest(false).AlphaTest(false).Cull(false).Blend(true));
   const auto w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
   if (b < 1.0f) {
     // picture x b
-    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    SetGLState(TGLState().BlendFunc(GL_ZERO, GL_SRC_COLOR));
     glColor4f(b, b, b, 1.0f);
     Quad(0, 0, w, h);
   } else {
     // picture x f per pass (picture + picture x (f - 1)), f at most 2
     for (float left = b; left > 1.001f;) {
       const float f = std::min(left, 2.0f);
-      glBlendFunc(GL_DST_COLOR, GL_ONE);
+      SetGLState(TGLState().BlendFunc(GL_DST_COLOR, GL_ONE));
       glColor4f(f - 1.0f, f - 1.0f, f - 1.0f, 1.0f);
       Quad(0, 0, w, h);
       left /= f;
@@ -199,10 +201,7 @@ void DrawCrosshair() {
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_CULL_FACE);
+  SetGLState(TGLState().DepthTest(false).Blend(false).AlphaTest(false).Cull(false));
   // White with a dark edge, readable on any wall.
   const bool cross = kind != 2, dot = kind >= 2;
   for (int pass = 0; pass < 2; ++pass) {

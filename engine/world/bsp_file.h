@@ -130,22 +130,4 @@ struct RBSPBrushSide {
 };
 static_assert(sizeof(RBSPBrushSide) == kRBSPBrushSideSize);
 
-// ---- reading -------------------------------------------------------------------------
-
-// A little-endian int32 at `offset`; the caller has checked that four bytes
-// are there.
-inline int32_t ReadInt32(std::span<const uint8_t> bytes, size_t offset) {
-  int32_t value = 0;
-  std::memcpy(&value, bytes.data() + offset, sizeof value);
-  return value;
-}
-
-// Copies `count` records of `recordSize` bytes from `source` into `target`;
-// the caller has checked both sizes.
-template <typename T>
-void CopyRecords(const uint8_t* source, size_t count, T* target) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  if (count > 0) std::memcpy(static_cast<void*>(target), source, count * sizeof(T));
-}
-
 }  // namespace vx::bsp

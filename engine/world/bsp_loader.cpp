@@ -24,6 +24,7 @@
 #include <limits>
 #include <set>
 
+#include "engine/common/byte_reader.h"
 #include "engine/common/text.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
@@ -336,6 +337,7 @@ struct TLumpView {
   bool valid = false;    // the directory entry lies inside the file
   int64_t declared = 0;  // the directory's length, whether valid or not
   size_t Count(size_t recordSize) const { return valid ? length / recordSize : 0; }
+  TByteReader Bytes() const { return TByteReader(data, length); }
 };
 
 class TLoader {
@@ -407,7 +409,7 @@ bool TLoader::Fail(const std::string& message) {
   progress_.CloseStage();
   level_.Clear();
   level_.loadError = message;
-  EngineLog(message);
+  Log(LogLevel::kError, "world", message);
   if (options_.messageBoxes) platform::ShowMessageBox("Error", message);
   return false;
 }
@@ -415,7 +417,7 @@ bool TLoader::Fail(const std::string& message) {
 bool TLoader::ReadHeader() {
   char magic[5] = {0, 0, 0, 0, 0};
   if (!file_.empty()) std::memcpy(magic, file_.data(), std::min<size_t>(4, file_.size()));
-  const int32_t version = file_.size() >= bsp::kHeaderSize ? bsp::ReadInt32(file_, 4) : 0;
+  const int32_t version = file_.size() >= bsp::kHeaderSize ? TByteReader(file_).I32At(4) : 0;
   const std::string tag(magic);
   if (tag == "IBSP" && (version == bsp::kIBSPVersionQ3 || version == bsp::kIBSPVersionRTCW)) {
     level_.isIBSP = true;
@@ -438,8 +440,8 @@ void TLoader::ReadDirectory() {
   for (int i = 0; i < bsp::kLumpCount; ++i) {
     const size_t entry = bsp::kHeaderSize + i * bsp::kDirectoryEntrySize;
     if (entry + bsp::kDirectoryEntrySize > file_.size()) continue;
-    const int64_t offset = bsp::ReadInt32(file_, entry);
-    const int64_t length = bsp::ReadInt32(file_, entry + 4);
+    const int64_t offset = TByteReader(file_).I32At(entry);
+    const int64_t length = TByteReader(file_).I32At(entry + 4);
     lumps_[i].declared = std::max<int64_t>(length, 0);
     if (offset < 0 || length < 0 || offset + length > static_cast<int64_t>(file_.size())) continue;
     lumps_[i].data = file_.data() + offset;
@@ -560,8 +562,7 @@ bool TLoader::LoadTextures() {
   const size_t count = lump.Count(bsp::kTextureSize);
   level_.textures.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    bsp::FileTexture record;
-    std::memcpy(&record, lump.data + i * bsp::kTextureSize, sizeof record);
+    const bsp::FileTexture record = lump.Bytes().At<bsp::FileTexture>(i * bsp::kTextureSize);
     TBSPTextureInfo& info = level_.textures[i];
     info.name = LevelName(FileName64(record.name));
     info.surfaceFlags = record.surfaceFlags;
@@ -580,7 +581,7 @@ bool TLoader::LoadPlanes() {
   const TLumpView& lump = lumps_[bsp::kLumpPlanes];
   if (!lump.valid) return false;
   level_.planes.resize(lump.Count(bsp::kPlaneSize));
-  bsp::CopyRecords(lump.data, level_.planes.size(), level_.planes.data());
+  lump.Bytes().CopyAt(0, level_.planes.size(), level_.planes.data());
   for (TBSPPlane& plane : level_.planes) plane.normal = FileToWorld(plane.normal);
   progress_.Advance(static_cast<int64_t>(level_.planes.size()));
   return true;
@@ -590,7 +591,7 @@ bool TLoader::LoadNodes() {
   const TLumpView& lump = lumps_[bsp::kLumpNodes];
   if (!lump.valid) return false;
   level_.nodes.resize(lump.Count(bsp::kNodeSize));
-  bsp::CopyRecords(lump.data, level_.nodes.size(), level_.nodes.data());
+  lump.Bytes().CopyAt(0, level_.nodes.size(), level_.nodes.data());
   const int64_t nodeCount = static_cast<int64_t>(level_.nodes.size());
   const int64_t leafCount = Declared(bsp::kLumpLeafs, bsp::kLeafSize);
   const int64_t planeCount = static_cast<int64_t>(level_.planes.size());
@@ -612,7 +613,7 @@ bool TLoader::LoadLeafs() {
   const TLumpView& lump = lumps_[bsp::kLumpLeafs];
   if (!lump.valid) return false;
   level_.leafs.resize(lump.Count(bsp::kLeafSize));
-  bsp::CopyRecords(lump.data, level_.leafs.size(), level_.leafs.data());
+  lump.Bytes().CopyAt(0, level_.leafs.size(), level_.leafs.data());
   const int64_t leafFaceCount = Declared(bsp::kLumpLeafFaces, bsp::kIndexSize);
   const int64_t leafBrushCount = Declared(bsp::kLumpLeafBrushes, bsp::kIndexSize);
   for (TBSPLeaf& leaf : level_.leafs) {
@@ -633,7 +634,7 @@ bool TLoader::LoadIndexLump(int lumpIndex, std::vector<int32_t>& target, int64_t
   const TLumpView& lump = lumps_[lumpIndex];
   if (!lump.valid) return false;
   target.resize(lump.Count(bsp::kIndexSize));
-  bsp::CopyRecords(lump.data, target.size(), target.data());
+  lump.Bytes().CopyAt(0, target.size(), target.data());
   if (limit != std::numeric_limits<int64_t>::max())
     for (const int32_t index : target)
       if (index < 0 || index >= limit) return false;
@@ -645,7 +646,7 @@ bool TLoader::LoadModels() {
   const TLumpView& lump = lumps_[bsp::kLumpModels];
   if (!lump.valid) return false;
   level_.models.resize(lump.Count(bsp::kModelSize));
-  bsp::CopyRecords(lump.data, level_.models.size(), level_.models.data());
+  lump.Bytes().CopyAt(0, level_.models.size(), level_.models.data());
   const int64_t faceCount =
       Declared(bsp::kLumpFaces, level_.isIBSP ? bsp::kFaceSize : bsp::kRBSPFaceSize);
   const int64_t brushCount = Declared(bsp::kLumpBrushes, bsp::kBrushSize);
@@ -664,7 +665,7 @@ bool TLoader::LoadBrushes() {
   const TLumpView& lump = lumps_[bsp::kLumpBrushes];
   if (!lump.valid) return false;
   level_.brushes.resize(lump.Count(bsp::kBrushSize));
-  bsp::CopyRecords(lump.data, level_.brushes.size(), level_.brushes.data());
+  lump.Bytes().CopyAt(0, level_.brushes.size(), level_.brushes.data());
   const int64_t sideCount =
       Declared(bsp::kLumpBrushSides, level_.isIBSP ? bsp::kBrushSideSize : bsp::kRBSPBrushSideSize);
   const int64_t textureCount = static_cast<int64_t>(level_.textures.size());
@@ -682,12 +683,12 @@ bool TLoader::LoadBrushSides() {
   if (!lump.valid) return false;
   if (level_.isIBSP) {
     level_.brushSides.resize(lump.Count(bsp::kBrushSideSize));
-    bsp::CopyRecords(lump.data, level_.brushSides.size(), level_.brushSides.data());
+    lump.Bytes().CopyAt(0, level_.brushSides.size(), level_.brushSides.data());
   } else {
     level_.brushSides.resize(lump.Count(bsp::kRBSPBrushSideSize));
     for (size_t i = 0; i < level_.brushSides.size(); ++i) {
-      bsp::RBSPBrushSide record;
-      std::memcpy(&record, lump.data + i * bsp::kRBSPBrushSideSize, sizeof record);
+      const bsp::RBSPBrushSide record =
+          lump.Bytes().At<bsp::RBSPBrushSide>(i * bsp::kRBSPBrushSideSize);
       level_.brushSides[i] = {record.plane, record.texture};
     }
   }
@@ -709,12 +710,11 @@ bool TLoader::LoadVertices() {
   level_.vertices.resize(count);
   for (size_t i = 0; i < count; ++i) {
     TBSPVertex& v = level_.vertices[i];
-    const uint8_t* source = lump.data + i * recordSize;
+    const size_t source = i * recordSize;
     if (level_.isIBSP) {
-      std::memcpy(&v, source, sizeof v);
+      v = lump.Bytes().At<TBSPVertex>(source);
     } else {
-      bsp::RBSPVertex record;
-      std::memcpy(&record, source, sizeof record);
+      const bsp::RBSPVertex record = lump.Bytes().At<bsp::RBSPVertex>(source);
       v.position = {record.position[0], record.position[1], record.position[2]};
       v.texCoord[0] = record.texCoord[0];
       v.texCoord[1] = record.texCoord[1];
@@ -740,7 +740,7 @@ bool TLoader::LoadEffects() {
   effects_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     bsp::FileEffect& record = effects_[i];
-    std::memcpy(&record, lump.data + i * bsp::kEffectSize, sizeof record);
+    record = lump.Bytes().At<bsp::FileEffect>(i * bsp::kEffectSize);
     effectNames_[i] = LevelName(FileName64(record.name));
   }
   progress_.Advance(static_cast<int64_t>(count));
@@ -801,11 +801,10 @@ bool TLoader::LoadFaces() {
   const size_t count = lump.Count(level_.isIBSP ? bsp::kFaceSize : bsp::kRBSPFaceSize);
   level_.faces.resize(count);
   if (level_.isIBSP) {
-    bsp::CopyRecords(lump.data, count, level_.faces.data());
+    lump.Bytes().CopyAt(0, count, level_.faces.data());
   } else {
     for (size_t i = 0; i < count; ++i) {
-      bsp::RBSPFace r;
-      std::memcpy(&r, lump.data + i * bsp::kRBSPFaceSize, sizeof r);
+      const bsp::RBSPFace r = lump.Bytes().At<bsp::RBSPFace>(i * bsp::kRBSPFaceSize);
       TBSPFace& f = level_.faces[i];
       f.texture = r.texture;
       f.effect = r.effect;
@@ -891,7 +890,7 @@ bool TLoader::LoadLightmaps() {
   }
   std::vector<uint8_t> texels(bsp::kLightmapSize);
   for (size_t i = 0; i < count; ++i) {
-    std::memcpy(texels.data(), lump.data + i * bsp::kLightmapSize, bsp::kLightmapSize);
+    lump.Bytes().CopyAt(i * bsp::kLightmapSize, bsp::kLightmapSize, texels.data());
     for (size_t t = 0; t < texels.size(); t += 3) brighten_.Apply(&texels[t]);
     if (options_.uploadTextures) {
       // One level, filtered linearly both ways: a lightmap is stretched over
@@ -915,9 +914,9 @@ bool TLoader::LoadVisibility() {
   if (!lump.valid) return false;
   if (lump.length < 1) return true;  // no visibility data: every cluster is visible
   if (lump.length < 8) return false;
-  const std::span<const uint8_t> bytes(lump.data, lump.length);
-  const int64_t clusters = bsp::ReadInt32(bytes, 0);
-  const int64_t rowBytes = bsp::ReadInt32(bytes, 4);
+  const TByteReader bytes = lump.Bytes();
+  const int64_t clusters = bytes.I32At(0);
+  const int64_t rowBytes = bytes.I32At(4);
   if (clusters < 0 || rowBytes < 0 || clusters * rowBytes > static_cast<int64_t>(lump.length) - 8)
     return false;
   // Every cluster a leaf names must have its row and its bit.
@@ -957,8 +956,9 @@ void TLoader::SetUpFogVolume(size_t effect) {
     return;
   }
   if (record.brush < 0 || static_cast<size_t>(record.brush) >= level_.brushes.size()) {
-    EngineLog("Fog volume " + std::to_string(effect) + " of " + path_ + ": brush " +
-              std::to_string(record.brush) + " is not in the level; drawn without fog");
+    Log(LogLevel::kWarning, "world",
+        "Fog volume " + std::to_string(effect) + " of " + path_ + ": brush " +
+            std::to_string(record.brush) + " is not in the level; drawn without fog");
     return;
   }
   fog.brush = record.brush;
@@ -968,9 +968,10 @@ void TLoader::SetUpFogVolume(size_t effect) {
     return;
   }
   if (record.visibleSide >= brush.sideCount) {
-    EngineLog("Fog volume " + std::to_string(effect) + " of " + path_ + ": side " +
-              std::to_string(record.visibleSide) + " is not a side of brush " +
-              std::to_string(record.brush) + "; drawn without fog");
+    Log(LogLevel::kWarning, "world",
+        "Fog volume " + std::to_string(effect) + " of " + path_ + ": side " +
+            std::to_string(record.visibleSide) + " is not a side of brush " +
+            std::to_string(record.brush) + "; drawn without fog");
     return;
   }
   fog.visibleSide = record.visibleSide;
@@ -1016,7 +1017,7 @@ bool TQuake3BSP::LoadBSP(const std::string& levelFolder, const std::string& rela
   if (!fs::ReadFile(fullPath, bytes)) {
     Clear();
     loadError = "Could not find the BSP file!\r" + fullPath;
-    EngineLog("Could not find the BSP file! " + fullPath);
+    Log(LogLevel::kError, "world", "Could not find the BSP file! " + fullPath);
     if (options.messageBoxes) platform::ShowMessageBox("Error", loadError);
     return false;
   }

@@ -79,7 +79,7 @@ bool LoadLevel(TLevelSource& source) {
 bool LoadLevelNow(const std::string& name) {
   TLevelSource source;
   if (!FindLevelFile(name, source)) {
-    EngineLog("Map not found: " + name);
+    Log(LogLevel::kError, "world", "Map not found: " + name);
     return false;
   }
   EndLevel();

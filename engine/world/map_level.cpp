@@ -247,10 +247,12 @@ class TMapLevelBuilder {
 };
 
 void LogProblems(const TD3Map& map, const std::string& fileName) {
-  for (const std::string& line : map.problems) EngineLog(fileName + " " + line);
+  for (const std::string& line : map.problems)
+    Log(LogLevel::kWarning, "world", fileName + " " + line);
   if (map.problemCount > map.problems.size())
-    EngineLog(fileName + ": " + std::to_string(map.problemCount - map.problems.size()) +
-              " more problems");
+    Log(LogLevel::kWarning, "world",
+        fileName + ": " + std::to_string(map.problemCount - map.problems.size()) +
+            " more problems");
 }
 
 }  // namespace
@@ -265,17 +267,18 @@ bool LoadMapFile(TD3Map& map, const std::string& fileName, TQuake3BSP& level,
                  const TBSPLoadOptions& options) {
   const int64_t size = fs::FileSize(fileName);
   if (size < 0) {
-    EngineLog("Map file not found: " + fileName);
+    Log(LogLevel::kError, "world", "Map file not found: " + fileName);
     return false;
   }
   if (static_cast<uint64_t>(size) > kMaxMapFileBytes) {
-    EngineLog("Couldn`t Load: " + fileName + " (" + std::to_string(size) +
-              " bytes; text maps may have " + std::to_string(kMaxMapFileBytes >> 20) + " MB)");
+    Log(LogLevel::kError, "world",
+        "Couldn`t Load: " + fileName + " (" + std::to_string(size) + " bytes; text maps may have " +
+            std::to_string(kMaxMapFileBytes >> 20) + " MB)");
     return false;
   }
   std::vector<uint8_t> bytes;
   if (!fs::ReadFile(fileName, bytes)) {
-    EngineLog("Couldn`t Load: " + fileName);
+    Log(LogLevel::kError, "world", "Couldn`t Load: " + fileName);
     return false;
   }
   EngineLog("");
@@ -288,7 +291,7 @@ bool LoadMapFile(TD3Map& map, const std::string& fileName, TQuake3BSP& level,
   BuildMapTriangles(map);
   LogProblems(map, fileName);
   if (map.vertices.size() < 3) {
-    EngineLog("Couldn`t Load: " + fileName + " (no brush or patch to draw)");
+    Log(LogLevel::kError, "world", "Couldn`t Load: " + fileName + " (no brush or patch to draw)");
     return false;
   }
   Stage("Processing Textures", 60.0f);
@@ -313,8 +316,9 @@ bool LoadMapFile(TD3Map& map, const std::string& fileName, TQuake3BSP& level,
             ", triangles = " + std::to_string(map.vertices.size() / 3) +
             ", materials = " + std::to_string(map.materials.size()));
   if (built < primitives)
-    EngineLog(std::to_string(primitives - built) + " of " + std::to_string(primitives) +
-              " primitives not drawn");
+    Log(LogLevel::kWarning, "world",
+        std::to_string(primitives - built) + " of " + std::to_string(primitives) +
+            " primitives not drawn");
   LoadingMessage = "Finished";
   ReportLoadingProgress(100.0f);
   return true;
