@@ -26,43 +26,45 @@ std::unique_ptr<TLevelEntities> LevelEntities;
 
 namespace {
 
-Vec3 PlayerBox() { return {PlayerSize.x, PlayerSize.y, PlayerSize.z}; }
+Vec3 PlayerBox() { return {PlayerMotion().size.x, PlayerMotion().size.y, PlayerMotion().size.z}; }
 
 class TEngineEntityHost final : public TEntityHost {
  public:
-  Vec3 PlayerPosition() const override { return Camera ? Camera->Position : Vec3{}; }
+  Vec3 PlayerPosition() const override { return Camera() ? Camera()->Position : Vec3{}; }
   void SetPlayerPosition(const Vec3& position) override {
-    if (Camera) Camera->Position = position;
+    if (Camera()) Camera()->Position = position;
   }
   Vec3 PlayerExtents() const override { return PlayerBox(); }
-  Vec3 EyePosition() const override { return Camera ? Camera->GetEyePosition() : Vec3{}; }
+  Vec3 EyePosition() const override { return Camera() ? Camera()->GetEyePosition() : Vec3{}; }
   Vec3 ViewForward(float length) const override {
-    return Camera ? Camera->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
+    return Camera() ? Camera()->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
   }
   bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
-  bool PlayerOnGround() const override { return !Jumping && FallSpeed <= kAirFallLimit; }
+  bool PlayerOnGround() const override {
+    return !PlayerMotion().jumping && PlayerMotion().fallSpeed <= kAirFallLimit;
+  }
 
   void TeleportPlayer(const Vec3& origin, float yaw) override {
-    if (!Camera) return;
-    TCamera& camera = *Camera;
+    if (!Camera()) return;
+    TCamera& camera = *Camera();
     camera.Position = origin;
     camera.Yaw = yaw;
     camera.MoveLeft = camera.MoveRight = camera.MoveUp = camera.MoveDown = false;
     camera.MoveForward = camera.MoveBack = false;
     camera.Velocity = {};
     // The frame's stand-up check raises the player out of the floor.
-    PlayerSize.y = 0.0f;
+    TeleportPlayerMotion();
   }
   void LaunchPlayer(float upSpeed) override {
-    FallSpeed = upSpeed / 10.0f;  // units per tenth of a second
-    Jumping = true;
+    StartJump(upSpeed / 10.0f);  // units per tenth of a second
   }
   void CarryPlayer(const Vec3& delta) override {
-    if (!Camera) return;
-    Vec3& position = Camera->Position;
-    position = CollisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
+    if (!Camera()) return;
+    Vec3& position = Camera()->Position;
+    position =
+        World().collisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
   }
-  TCamera* FlightCamera() override { return Camera.get(); }
+  TCamera* FlightCamera() override { return Camera(); }
 
   void RequestLevelChange(const std::string& map, const std::string& spawnTarget, bool usePosition,
                           const Vec3& position) override {
@@ -144,7 +146,7 @@ void SpawnLevel(TQuake3BSP& level) {
 }
 
 // The entities belong to the level object being played (a load replaces it).
-bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+bool Live() { return LevelEntities && Level() && LevelEntities->Level == Level(); }
 
 bool SolidEntityAtHook(const Vec3& p) { return Live() && SolidEntityAt(p); }
 
@@ -197,9 +199,9 @@ void RunUseKey() {
 }
 
 void RunEntityFrame() {
-  if (!Live() || !Camera) return;
-  TouchTriggers(Camera->Position);
-  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, Paused);
+  if (!Live() || !Camera()) return;
+  TouchTriggers(Camera()->Position);
+  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, World().paused);
 }
 
 void FireEntitiesNamed(const std::string& name) {

@@ -57,9 +57,9 @@ class TEngineScriptHost final : public TScriptHost {
     change.spawnTarget.clear();
     change.delay = delaySeconds;
   }
-  bool LevelLoaded() const override { return MapLoaded; }
+  bool LevelLoaded() const override { return World().mapLoaded; }
   void AlertEntity(const std::string& name) override { FireEntitiesNamed(name); }
-  TCamera* ScriptCamera() override { return Camera.get(); }
+  TCamera* ScriptCamera() override { return Camera(); }
   void SetFieldOfView(int32_t degrees) override {
     FieldOfView = degrees;
     ResizeGLScene(WindowWidth, WindowHeight);
@@ -119,7 +119,7 @@ void ShutdownScripts() {
 // Level and camera scripts, with a level loaded, scripts on and the game
 // running.
 void RunScriptFrame() {
-  if (!MapLoaded || !FrameVars.processRTCWScripts || Paused) return;
+  if (!World().mapLoaded || !FrameVars.processRTCWScripts || World().paused) return;
   host.ApplyDeferredChange();
   RunLevelScripts(FrameSeconds());
   UpdateCameraScript(FrameSeconds());

@@ -6,6 +6,7 @@
 #include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/world/world_state.h"
 
 namespace vx {
@@ -53,11 +54,11 @@ void BeginLevel(TQuake3BSP& level) {
 void EndLevel() {
   for (auto it = gListeners.listeners.rbegin(); it != gListeners.listeners.rend(); ++it)
     if (it->end) it->end();
-  if (!MapLoaded) return;
-  MapLoaded = false;
+  if (!World().mapLoaded) return;
+  SetMapLoaded(false);
   // The old level's lightmap textures go with it.
-  if (Level) Level->Clear();
-  Level = EmptyLevel();
+  if (EditLevel()) EditLevel()->Clear();
+  EditLevelState().level = EmptyLevel();
 }
 
 bool FindLevelFile(const std::string& name, TLevelSource& source) {
@@ -70,17 +71,17 @@ bool FindLevelFile(const std::string& name, TLevelSource& source) {
 }
 
 bool LoadLevel(TLevelSource& source) {
-  MapLoaded = false;
-  CurrentMapName = source.name;
+  SetMapLoaded(false);
+  SetCurrentMapName(source.name);
   if (source.built) {
-    Level = std::move(source.built);
+    EditLevelState().level = std::move(source.built);
   } else {
     // Every load starts from a new, empty level object.
-    Level = EmptyLevel();
-    if (!Level->LoadBSP(source.folder, source.relative, source.options)) return false;
+    EditLevelState().level = EmptyLevel();
+    if (!EditLevel()->LoadBSP(source.folder, source.relative, source.options)) return false;
   }
-  MapLoaded = true;
-  BeginLevel(*Level);
+  SetMapLoaded(true);
+  BeginLevel(*EditLevel());
   return true;
 }
 

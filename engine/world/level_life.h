@@ -62,7 +62,7 @@ bool FindLevelFile(const std::string& name, TLevelSource& source);
 
 // The one load path. The caller has ended the current level (EndLevel).
 // Replaces `Level` with a new level object (or the built one) and reads the
-// file into it; on success sets CurrentMapName and MapLoaded and runs the
+// file into it; on success sets World().currentMapName and World().mapLoaded and runs the
 // begin listeners. On failure the level object holds the loader's message
 // in `loadError` and the map counts as not loaded.
 bool LoadLevel(TLevelSource& source);

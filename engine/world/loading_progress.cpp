@@ -3,11 +3,21 @@
 
 namespace vx {
 
-TLoadingProgress LoadingProgress;
+namespace {
+
+TLoadingProgress progress;
+
+}  // namespace
+
+const TLoadingProgress& LoadingProgress() { return progress; }
+
+void SetLoadingMessage(const std::string& message) { progress.message = message; }
+
+void SetLoadingScreen(void (*draw)(float percent)) { progress.draw = draw; }
 
 void ReportLoadingProgress(float percent) {
-  LoadingProgress.percent = percent;
-  if (LoadingProgress.draw) LoadingProgress.draw(percent);
+  progress.percent = percent;
+  if (progress.draw) progress.draw(percent);
 }
 
 }  // namespace vx

@@ -1,11 +1,11 @@
 // What the level loader tells the loading screen while it works.
 //
-// The loader publishes a stage text in `LoadingMessage` and then calls
+// The loader publishes a stage text with `SetLoadingMessage` and then calls
 // `ReportLoadingProgress` with the share of the level read so far, at every
 // stage and now and then inside long stages; the last call has 100 and the
 // message "Finished". `ReportLoadingProgress` keeps the percentage and,
-// while a loading screen is attached (`LoadingProgress.draw`, set by the
-// shell's level change for the time of its load), has it draw the progress
+// while a loading screen is attached (`SetLoadingScreen`, by the shell's
+// level change for the time of its load), has it draw the progress
 // bar and the message; a load without a screen (tests, tools) only stores
 // them.
 #pragma once
@@ -20,10 +20,11 @@ struct TLoadingProgress {
   void (*draw)(float percent) = nullptr;
 };
 
-extern TLoadingProgress LoadingProgress;
+const TLoadingProgress& LoadingProgress();
 
-inline std::string& LoadingMessage = LoadingProgress.message;
-inline float& LoadingPercent = LoadingProgress.percent;
+void SetLoadingMessage(const std::string& message);
+// Attaches the loading screen's drawer (nullptr: none).
+void SetLoadingScreen(void (*draw)(float percent));
 
 void ReportLoadingProgress(float percent);
 
