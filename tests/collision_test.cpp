@@ -293,6 +293,45 @@ TEST_F(Collision, FallSpeedSettlesAtTheAirAndWaterLimits) {
   }
 }
 
+// A mover's touch runs inside the fall's trace; a launch it gives holds,
+// with this frame's gravity taken from the new speed.
+TEST_F(Collision, ALaunchDuringTheFallsTraceIsKept) {
+  Load({Floor()});
+  static int touches = 0;
+  touches = 0;
+  vx::SolidEntityHook = [](const Vec3&) {
+    if (++touches == 2) vx::StartJump(vx::kJumpValue);  // the first test is before the trace
+    return false;
+  };
+  vx::LandPlayer();
+  vx::ApplyGravity({0, kStandY + 1, 0}, kStanding);  // lands within the frame
+  vx::SolidEntityHook = nullptr;
+  ASSERT_GE(touches, 2);
+  EXPECT_TRUE(vx::PlayerMotion().jumping);
+  // A sixtieth of a second: gravity takes 3 units per tenth of a second.
+  EXPECT_NEAR(static_cast<double>(vx::PlayerMotion().fallSpeed), 19.5, 1e-6);
+}
+
+// A new game starts with the player standing, at rest and dry.
+TEST_F(Collision, ResettingTheWorldResetsThePlayersMotion) {
+  vx::SetPlayerSize(vx::kCrouchingSize);
+  vx::StartJump(vx::kJumpValue);
+  vx::SetInWater(true);
+  vx::SetOnLadder(true);
+  vx::SetPlayerLiquids(vx::kLava, vx::kWater);
+  vx::SetPaused(true);
+  vx::ResetWorld();
+  const vx::TPlayerMotion& motion = vx::PlayerMotion();
+  EXPECT_EQ(motion.size, vx::kStandingSize);
+  EXPECT_EQ(motion.fallSpeed, 0.0L);
+  EXPECT_FALSE(motion.jumping);
+  EXPECT_FALSE(motion.inWater);
+  EXPECT_FALSE(motion.onLadder);
+  EXPECT_EQ(motion.liquid, vx::kNoLiquid);
+  EXPECT_EQ(motion.eyeLiquid, vx::kNoLiquid);
+  EXPECT_FALSE(vx::World().paused);
+}
+
 TEST_F(Collision, OnALadderGravityDoesNothing) {
   Load({Floor()});
   vx::SetOnLadder(true);
