@@ -4,6 +4,8 @@
 # calls. Usage: perl -i docs/arch32-stateworld32-reads.pl FILES; then
 # docs/arch32-stateworld32-writes.pl turns the simple writes into the setters;
 # the compiler points at the rest (const accessors).
+# Check its diff: it also rewrites a member declared `T Level;` or `T Camera;`
+# and the word inside a string ("--- Vexlar Paused ---" needed undoing here).
 use strict; use warnings;
 my %reads = (
   Paused => 'World().paused', CollisionOn => 'World().collisionOn',
