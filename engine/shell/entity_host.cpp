@@ -40,9 +40,7 @@ class TEngineEntityHost final : public TEntityHost {
     return Camera() ? Camera()->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
   }
   bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
-  bool PlayerOnGround() const override {
-    return !PlayerMotion().jumping && PlayerMotion().fallSpeed <= kAirFallLimit;
-  }
+  bool PlayerOnGround() const override { return vx::PlayerOnGround(); }
 
   void TeleportPlayer(const Vec3& origin, float yaw) override {
     if (!Camera()) return;

@@ -13,6 +13,8 @@ TPlayerMotion motion;
 
 const TPlayerMotion& PlayerMotion() { return motion; }
 
+bool PlayerOnGround() { return !motion.jumping && motion.fallSpeed <= kAirFallLimit; }
+
 void ResetPlayerMotion() { motion = {}; }
 
 void StartJump(long double upSpeed) {

@@ -54,6 +54,9 @@ struct TPlayerMotion {
 
 // The player's motion now.
 const TPlayerMotion& PlayerMotion();
+// Standing on something: no jump under way and the fall held at the air
+// limit, as landing leaves it.
+bool PlayerOnGround();
 
 // Back to the start-up values: standing, at rest, in the air, dry.
 void ResetPlayerMotion();
