@@ -58,7 +58,7 @@ inline int RunHeadlessBenchmarks(int argc, char** argv, const std::string& tag) 
   benchmark::RunSpecifiedBenchmarks();
   {
     const TQuietStdout quiet;
-    Level.reset();
+    FreeLevel();
     engine.reset();
   }
   benchmark::Shutdown();

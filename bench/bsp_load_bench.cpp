@@ -84,7 +84,7 @@ void LoadWithTextures(benchmark::State& state, bool fresh) {
         state.SkipWithError("the level did not load");
         break;
       }
-      table.Add(vx::Level->stageTimes);
+      table.Add(vx::Level()->stageTimes);
     }
   }
   table.Print(fresh ? "Cold" : "Warm");

@@ -87,7 +87,7 @@ void BM_Particles20000(benchmark::State& state) {
   s.Active = true;
   for (vx::TParticle& p : s.Particles)
     while (!p.Alive) vx::SpawnParticle(s, p);
-  vx::Camera->ViewerMode = true;
+  vx::Camera()->ViewerMode = true;
   for (auto _ : state) {
     vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     vx::DrawParticleSystems();

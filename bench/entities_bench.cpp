@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/benchmark_main.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/entities/entities.h"
 #include "engine/platform/game_fs.h"
 #include "engine/shell/entities_host_impl.h"
@@ -54,16 +55,16 @@ void BM_Frame(benchmark::State& state) {
   }
   {
     const vx::bench::TQuietStdout quiet;
-    vx::Level = std::make_unique<vx::TQuake3BSP>();
-    if (!vx::Level->LoadBSPFromMemory(bytes, "maps/" + MapName() + ".bsp", kHeadless)) {
+    vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
+    if (!vx::EditLevel()->LoadBSPFromMemory(bytes, "maps/" + MapName() + ".bsp", kHeadless)) {
       state.SkipWithError("the level did not load");
       return;
     }
   }
   vx::Vec3 start;
   float angle = 0.0f;
-  vx::Level->GetSpawnPoint(start, angle);
-  vx::Camera->Position = start;
+  vx::EditLevel()->GetSpawnPoint(start, angle);
+  vx::Camera()->Position = start;
   vx::Timer->frameTime = 1.0 / 60.0;
   std::vector<vx::TMoverDraw> draws;
   for (auto _ : state) {
@@ -73,7 +74,7 @@ void BM_Frame(benchmark::State& state) {
     vx::CollectMoverDraws(start, draws);
     benchmark::DoNotOptimize(draws.data());
   }
-  state.counters["entities"] = static_cast<double>(vx::Level->entities.size());
+  state.counters["entities"] = static_cast<double>(vx::EditLevel()->entities.size());
   state.counters["movers"] =
       static_cast<double>(vx::LevelEntities ? vx::LevelEntities->EntityObjects.size() : 0);
 }
@@ -105,8 +106,8 @@ void Load(benchmark::State& state, bool spawn) {
   {
     const vx::bench::TQuietStdout quiet;
     for (auto _ : state) {
-      vx::Level = std::make_unique<vx::TQuake3BSP>();
-      if (!vx::Level->LoadBSPFromMemory(bytes, "maps/" + MapName() + ".bsp", kHeadless)) {
+      vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
+      if (!vx::EditLevel()->LoadBSPFromMemory(bytes, "maps/" + MapName() + ".bsp", kHeadless)) {
         state.SkipWithError("the level did not load");
         break;
       }

@@ -50,7 +50,7 @@ THeadlessEngine::~THeadlessEngine() {
   fs::remove_all(base_, ignored);
 }
 
-bool THeadlessEngine::Started() const { return Running && Camera; }
+bool THeadlessEngine::Started() const { return Running && Camera(); }
 
 void BeginOverlayFrame() {
   gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

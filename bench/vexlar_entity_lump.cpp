@@ -20,6 +20,7 @@
 
 #include "bench/benchmark_main.h"
 #include "bench/headless_engine.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/game_fs.h"
 #include "engine/world/bsp_entities.h"
@@ -121,18 +122,19 @@ int main(int argc, char** argv) {
   bool loaded = false;
   {
     const vx::bench::TQuietStdout quiet;
-    vx::Level = std::make_unique<vx::TQuake3BSP>();
-    loaded = vx::Level->LoadBSPFromMemory(bytes, "maps/" + map + ".bsp", {false, false, false});
+    vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
+    loaded =
+        vx::EditLevel()->LoadBSPFromMemory(bytes, "maps/" + map + ".bsp", {false, false, false});
   }
   const double peak = StatusMegabytes("VmHWM:") - before;
   std::printf(
       "level load%s: %zu entities; peak %.1f MB over %.1f MB before (%.1f MB per MB of "
       "lump), %.1f MB kept\n",
-      loaded ? "" : " FAILED", vx::Level->entities.size(), peak, before, peak / lumpMB,
+      loaded ? "" : " FAILED", vx::EditLevel()->entities.size(), peak, before, peak / lumpMB,
       StatusMegabytes("VmRSS:") - before);
   {
     const vx::bench::TQuietStdout quiet;
-    vx::Level.reset();
+    vx::FreeLevel();
     engine.reset();
   }
   return loaded ? 0 : 1;

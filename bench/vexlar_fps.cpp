@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     vx::RequestMapChange(map);
     vx::LoadMap();
     const double loadSeconds = Seconds(loadStart);
-    if (!vx::MapLoaded) {
+    if (!vx::World().mapLoaded) {
       std::fprintf(stderr, "%s did not load\n", map.c_str());
       status = 1;
     } else {
@@ -188,10 +188,10 @@ int main(int argc, char** argv) {
       vx::PerFaceRendering = std::getenv("VEXLAR_FPS_PER_FACE") != nullptr;
       // VEXLAR_FPS_NO_PREPASS=1 leaves out the depth pre-pass.
       vx::DepthPrepass = std::getenv("VEXLAR_FPS_NO_PREPASS") == nullptr;
-      vx::SkyState.clipToArea = std::getenv("VEXLAR_FPS_SKY_WHOLE") == nullptr;
-      vx::SkyState.foldStages = std::getenv("VEXLAR_FPS_SKY_UNFOLDED") == nullptr;
-      vx::TCamera& camera = *vx::Camera;
-      vx::CollisionOn = false;
+      vx::SetSkyClipToArea(std::getenv("VEXLAR_FPS_SKY_WHOLE") == nullptr);
+      vx::SetSkyFoldStages(std::getenv("VEXLAR_FPS_SKY_UNFOLDED") == nullptr);
+      vx::TCamera& camera = *vx::Camera();
+      vx::SetCollisionOn(false);
       if (vx::Console) vx::Console->open = false;
       // The player's box centre at the point; the eye is above it.
       if (atSpawn) {

@@ -46,7 +46,7 @@ double ResidentMegabytes() {
 bool LoadAndDraw(const std::string& map) {
   vx::RequestMapChange(map);
   vx::LoadMap();
-  if (!vx::MapLoaded) return false;
+  if (!vx::World().mapLoaded) return false;
   vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   vx::RenderFrame();
   vx::platform::SwapGLWindow();

@@ -208,7 +208,7 @@ TEST_F(BaseFolderTest, TheInstalledEnginePlaysOpenArenaFromThePerUserFolder) {
   EXPECT_TRUE(LogHas("   Game: OpenArena")) << Log();
   Run("map oa_dm1");
   Frames(2);
-  EXPECT_TRUE(vx::MapLoaded) << Log();
+  EXPECT_TRUE(vx::World().mapLoaded) << Log();
   EXPECT_TRUE(stdfs::exists(PerUser() / "GLOutput.txt"));
 }
 

@@ -76,7 +76,7 @@ class BindingsTest : public vxtest::EngineTest {
     WriteRoom();
     ASSERT_TRUE(Start({"-map", "room"}));
     Frames(2);
-    ASSERT_TRUE(vx::MapLoaded);
+    ASSERT_TRUE(vx::World().mapLoaded);
     vx::Console->open = false;
     vx::Console->sliding = false;
   }
@@ -273,7 +273,7 @@ TEST_F(BindingsTest, ScriptsRunLineByLineAndBadInputNeverHangs) {
 TEST_F(BindingsTest, ViewposAndSetviewposUseTheLevelFilesCoordinates) {
   StartInRoom();
   Run("setviewpos 100 -200 40 30");
-  const vx::TCamera& camera = *vx::Camera;
+  const vx::TCamera& camera = *vx::Camera();
   EXPECT_FLOAT_EQ(camera.Position.x, 100.0f);
   EXPECT_FLOAT_EQ(camera.Position.y, 40.0f);  // level z is the engine's up
   EXPECT_FLOAT_EQ(camera.Position.z, 200.0f);
@@ -290,7 +290,7 @@ TEST_F(BindingsTest, ViewposAndSetviewposUseTheLevelFilesCoordinates) {
     Run(line);
     EXPECT_TRUE(LogHas(answer)) << line;
   }
-  EXPECT_FLOAT_EQ(vx::Camera->Position.x, 100.0f);
+  EXPECT_FLOAT_EQ(vx::Camera()->Position.x, 100.0f);
 }
 
 TEST_F(BindingsTest, TheDefaultGameKeepsOneSettingsFileHoweverItStarts) {

@@ -5,6 +5,7 @@
 // loader able to load the next level, and a load through the engine
 // reports on the console and writes its two text files.
 #include "engine/world/bsp_loader.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/world/level_life.h"
 
 #include <gtest/gtest.h>
@@ -185,8 +186,8 @@ TEST_F(BspLoad, TessellatesPatchesAndSetsUpTheWorld) {
   EXPECT_EQ(level.faceInBrushModel, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
   EXPECT_EQ(level.leafHasBrushModelFace, (std::vector<uint8_t>{0, 1}));
   EXPECT_EQ(level.faceEntityObject, std::vector<int32_t>(10, -1));
-  EXPECT_FLOAT_EQ(vx::WorldSize, 256);
-  EXPECT_FLOAT_EQ(vx::ViewDistance, 768);
+  EXPECT_FLOAT_EQ(vx::LevelState().worldSize, 256);
+  EXPECT_FLOAT_EQ(vx::LevelState().viewDistance, 768);
 
   EXPECT_EQ(level.clusterCount, 2);
   EXPECT_EQ(level.bytesPerCluster, 1);
@@ -236,8 +237,8 @@ TEST_F(BspLoad, PublishesEveryStageInOrder) {
                                               "Loading Lightmaps",    "Loading Vis Data",
                                               "Processing Effects",   "Setting Up World",
                                               "Processing Scripts",   "Processing Enities"}));
-  EXPECT_EQ(vx::LoadingMessage, "Finished");
-  EXPECT_FLOAT_EQ(vx::LoadingPercent, 100.0f);
+  EXPECT_EQ(vx::LoadingProgress().message, "Finished");
+  EXPECT_FLOAT_EQ(vx::LoadingProgress().percent, 100.0f);
 }
 
 TEST_F(BspLoad, OptionalLumpsMayBeEmpty) {
@@ -261,13 +262,13 @@ TEST_F(BspLoad, EffectAndLightmapIndicesWithoutTheirRecordsMeanNone) {
 }
 
 TEST_F(BspLoad, LevelWithoutModelsKeepsWorldSize) {
-  vx::WorldSize = 1234;
-  vx::ViewDistance = 5678;
+  vx::EditLevelState().worldSize = 1234;
+  vx::EditLevelState().viewDistance = 5678;
   LevelDescription room = BoxRoom();
   room.models.clear();
   ASSERT_TRUE(Load(room)) << level.loadError;
-  EXPECT_FLOAT_EQ(vx::WorldSize, 1234);
-  EXPECT_FLOAT_EQ(vx::ViewDistance, 5678);
+  EXPECT_FLOAT_EQ(vx::LevelState().worldSize, 1234);
+  EXPECT_FLOAT_EQ(vx::LevelState().viewDistance, 5678);
 }
 
 // ---- bad files ----------------------------------------------------------------------------
@@ -427,8 +428,8 @@ class BspEngine : public vxtest::EngineTest {
     }
   }
   void TearDown() override {
-    vx::Level.reset();
-    vx::MapLoaded = false;
+    vx::FreeLevel();
+    vx::SetMapLoaded(false);
     if (ownsShaders_) vx::LevelShaders.reset();
     EngineTest::TearDown();
   }
@@ -453,10 +454,10 @@ class BspEngine : public vxtest::EngineTest {
 };
 
 TEST_F(BspEngine, LoadsALevelWithItsReportShadersLightmapsAndFiles) {
-  ASSERT_TRUE(vx::LoadLevelNow("box")) << vx::Level->loadError;
-  EXPECT_TRUE(vx::MapLoaded);
-  EXPECT_EQ(vx::CurrentMapName, "box");
-  const vx::TQuake3BSP& level = *vx::Level;
+  ASSERT_TRUE(vx::LoadLevelNow("box")) << vx::Level()->loadError;
+  EXPECT_TRUE(vx::World().mapLoaded);
+  EXPECT_EQ(vx::World().currentMapName, "box");
+  const vx::TQuake3BSP& level = *vx::Level();
 
   for (const char* line :
        {"   --- Header ---", "   Type: IBSP", "   Version: 46", "   --- Shaders ---",
@@ -484,8 +485,8 @@ TEST_F(BspEngine, LoadsALevelWithItsReportShadersLightmapsAndFiles) {
   // A missing level is reported and keeps the level that is loaded.
   EXPECT_FALSE(vx::LoadLevelNow("nowhere"));
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
-  EXPECT_TRUE(vx::MapLoaded);
-  EXPECT_EQ(vx::CurrentMapName, "box");
+  EXPECT_TRUE(vx::World().mapLoaded);
+  EXPECT_EQ(vx::World().currentMapName, "box");
 }
 
 // The level's two diagnostic files replace whatever is in their place: a
@@ -495,7 +496,7 @@ TEST_F(BspEngine, TheLevelsFilesReplaceLinksInsteadOfWritingThroughThem) {
   { std::ofstream(outside) << "keep"; }
   std::filesystem::create_symlink(outside, base / "maptextures.txt");
   std::filesystem::create_symlink(base / "created-through-link.txt", base / "entitys.txt");
-  ASSERT_TRUE(vx::LoadLevelNow("box")) << vx::Level->loadError;
+  ASSERT_TRUE(vx::LoadLevelNow("box")) << vx::Level()->loadError;
   EXPECT_EQ(ReadText("outside.txt"), "keep");
   EXPECT_FALSE(std::filesystem::exists(base / "created-through-link.txt"));
   for (const char* name : {"maptextures.txt", "entitys.txt"}) {
@@ -515,10 +516,10 @@ class LevelLifeProbe : public vx::TWorldHost {
   void LevelBegan(vx::TQuake3BSP& level) override {
     engine_.LevelBegan(level);
     heard.push_back("begin " + std::to_string(level.faces.size()) +
-                    (&level == vx::Level.get() && vx::MapLoaded ? " current" : ""));
+                    (&level == vx::Level() && vx::World().mapLoaded ? " current" : ""));
   }
   void LevelEnding() override {
-    heard.push_back(vx::MapLoaded ? "end loaded" : "end");
+    heard.push_back(vx::World().mapLoaded ? "end loaded" : "end");
     engine_.LevelEnding();
   }
   void LoadScriptsOfLevel(const std::string& aiPath) override {
@@ -557,8 +558,8 @@ TEST_F(BspEngine, LevelBeginAndEndReachTheHostForEveryLoad) {
   ASSERT_TRUE(vx::LoadLevelNow("box"));
   EXPECT_EQ(heard, (std::vector<std::string>{"end", "begin " + faces + " current"}));
   // The sky was told too: it is built before the first frame.
-  ASSERT_TRUE(vx::LevelSky);
-  EXPECT_TRUE(vx::LevelSky->Initialised);
+  ASSERT_TRUE(vx::SkyState().levelSky);
+  EXPECT_TRUE(vx::SkyState().levelSky->Initialised);
 
   heard.clear();
   EXPECT_FALSE(vx::LoadLevelNow("broken"));
@@ -570,7 +571,7 @@ TEST_F(BspEngine, LevelBeginAndEndReachTheHostForEveryLoad) {
   Frames(2);
   Run("closemap");
   EXPECT_EQ(heard, (std::vector<std::string>{"end", "begin " + faces + " current", "end loaded"}));
-  EXPECT_FALSE(vx::MapLoaded);
+  EXPECT_FALSE(vx::World().mapLoaded);
   vx::SetWorldHost(&engine);
 }
 
@@ -580,11 +581,11 @@ TEST_F(BspEngine, BrokenLevelIsNotMarkedLoaded) {
   const bsptest::WrittenLevel broken = WriteLevel(room, Variant::RBSP1);
   WriteFile("Main/maps/broken.bsp", std::string(broken.bytes.begin(), broken.bytes.end()));
   EXPECT_FALSE(vx::LoadLevelNow("broken"));
-  EXPECT_FALSE(vx::MapLoaded);
+  EXPECT_FALSE(vx::World().mapLoaded);
   EXPECT_TRUE(LogHas("   Error in faces"));
-  EXPECT_TRUE(vx::Level->faces.empty());
+  EXPECT_TRUE(vx::Level()->faces.empty());
   EXPECT_TRUE(vx::LoadLevelNow("box"));
-  EXPECT_TRUE(vx::MapLoaded);
+  EXPECT_TRUE(vx::World().mapLoaded);
 }
 
 }  // namespace

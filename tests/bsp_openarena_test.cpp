@@ -89,8 +89,8 @@ class OpenArenaLevels : public vxtest::EngineTest {
   }
 
   void TearDown() override {
-    vx::Level.reset();
-    vx::MapLoaded = false;
+    vx::FreeLevel();
+    vx::SetMapLoaded(false);
     if (ownsShaders_) vx::LevelShaders.reset();
     EngineTest::TearDown();
     vx::fs::ResetCache();
@@ -147,8 +147,8 @@ TEST_F(OpenArenaLevels, SomeLevelsLoadWithShadersTexturesAndLightmaps) {
   }
   for (const char* name : {"oa_dm1", "ctf_compromise", "am_lavaarena"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(vx::LoadLevelNow(name)) << vx::Level->loadError;
-    const vx::TQuake3BSP& level = *vx::Level;
+    ASSERT_TRUE(vx::LoadLevelNow(name)) << vx::Level()->loadError;
+    const vx::TQuake3BSP& level = *vx::Level();
     ASSERT_FALSE(level.lightmaps.empty());
     for (const uint32_t lightmap : level.lightmaps) EXPECT_TRUE(vx::gl::glIsTexture(lightmap));
     int shaders = 0, textured = 0;

@@ -19,11 +19,11 @@ class Camera : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    vx::PlayerSize = vx::kStandingSize;
-    vx::CollisionOn = true;
-    vx::InWater = false;
-    vx::OnLadder = false;
-    vx::FallSpeed = 0.0L;
+    vx::SetPlayerSize(vx::kStandingSize);
+    vx::SetCollisionOn(true);
+    vx::SetInWater(false);
+    vx::SetOnLadder(false);
+    vx::StopFalling();
   }
 };
 
@@ -56,8 +56,8 @@ TEST_F(Camera, WalkingSettlesBelowTheSpeedLimitWithoutChangingHeight) {
 }
 
 TEST_F(Camera, SwimmingForwardAndUpFollowsThePitch) {
-  vx::InWater = true;
-  vx::FallSpeed = -10.0L;
+  vx::SetInWater(true);
+  vx::UpdateFallSpeed(-10.0L);
   struct Case {
     float pitch;
     bool horizontal;  // forward adds horizontal motion
@@ -75,7 +75,7 @@ TEST_F(Camera, SwimmingForwardAndUpFollowsThePitch) {
     }
     EXPECT_EQ(camera.Position.x > start.x + 0.5f, c.horizontal);
     EXPECT_GT((camera.Position.y - start.y) * c.ySign, 0.5f);
-    EXPECT_EQ(vx::FallSpeed, 0.0L);  // swimming cancels the sink
+    EXPECT_EQ(vx::PlayerMotion().fallSpeed, 0.0L);  // swimming cancels the sink
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(Camera, EyeHeightsMatchTheViewTransform) {
   camera.Yaw = 0;
   camera.Position = {10, 20, 30};
   for (const vx::Vec4& size : {vx::kStandingSize, vx::kCrouchingSize}) {
-    vx::PlayerSize = size;
+    vx::SetPlayerSize(size);
     const Vec3 eye = camera.GetEyePosition();
     EXPECT_EQ(eye, (Vec3{10, 20 + size.w, 30}));
     // With no rotation the view moves the eye to the origin.

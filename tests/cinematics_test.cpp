@@ -59,7 +59,7 @@ TEST_F(CinematicsTest, PlayRoqShowsTheVideoOverTheWindowUntilEscape) {
     EXPECT_TRUE(LogHas(line)) << line << "\n" << Log();
   ASSERT_EQ(OpenCount(), 1);
   EXPECT_TRUE(vx::FullScreenCinematicOpen());
-  EXPECT_TRUE(vx::WorldActive);
+  EXPECT_TRUE(vx::World().worldActive);
   const vx::TRoQVideo& video = *vx::CinematicAt(0);
   ASSERT_TRUE(FramesUntil([&] { return video.decoder.FramesDecoded() > 3; }));
   EXPECT_TRUE(video.hasAudio);
@@ -75,7 +75,7 @@ TEST_F(CinematicsTest, PlayRoqShowsTheVideoOverTheWindowUntilEscape) {
   Frames(1);
   EXPECT_EQ(vx::KeyState[vx::kKeyEscape], 0);
   EXPECT_TRUE(vx::Cinematics.empty());
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_FALSE(vx::World().worldActive);
 }
 
 TEST_F(CinematicsTest, IntroVideoPlaysAtStartAndClosesAtItsEnd) {
@@ -84,10 +84,10 @@ TEST_F(CinematicsTest, IntroVideoPlaysAtStartAndClosesAtItsEnd) {
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   Loading Roq: " + vx::CinematicAt(0)->name)) << Log();
   EXPECT_TRUE(LogHas("   Width: 16"));
-  EXPECT_TRUE(vx::WorldActive);
+  EXPECT_TRUE(vx::World().worldActive);
   // Six pictures at 30 per second: closed after about 0.2 s.
   EXPECT_TRUE(FramesUntil([] { return vx::Cinematics.empty(); }));
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_FALSE(vx::World().worldActive);
 }
 
 TEST_F(CinematicsTest, MissingAndBrokenVideosAreReportedAndLeaveNothingOpen) {
@@ -112,7 +112,7 @@ TEST_F(CinematicsTest, MissingAndBrokenVideosAreReportedAndLeaveNothingOpen) {
   Run("playroq motion");
   EXPECT_TRUE(FramesUntil([] { return vx::Cinematics.empty(); }));
   EXPECT_NE(Log().find("motion.roq: motion vector"), std::string::npos) << Log();
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_FALSE(vx::World().worldActive);
 }
 
 TEST_F(CinematicsTest, PauseFreezesTheVideoAndOpeningTwiceGivesTheSameOne) {
@@ -122,7 +122,7 @@ TEST_F(CinematicsTest, PauseFreezesTheVideoAndOpeningTwiceGivesTheSameOne) {
   const int32_t index = vx::OpenCinematic(vx::CinematicAt(0)->name, true);
   EXPECT_EQ(index, 0);
   ASSERT_TRUE(FramesUntil([] { return vx::CinematicAt(0)->decoder.FramesDecoded() > 2; }));
-  vx::Paused = true;
+  vx::SetPaused(true);
   const double elapsed = vx::CinematicAt(0)->elapsed;
   const uint32_t decoded = vx::CinematicAt(0)->decoder.FramesDecoded();
   for (int i = 0; i < 10; ++i) {
@@ -132,7 +132,7 @@ TEST_F(CinematicsTest, PauseFreezesTheVideoAndOpeningTwiceGivesTheSameOne) {
   EXPECT_EQ(vx::CinematicAt(0)->elapsed, elapsed);
   EXPECT_EQ(vx::CinematicAt(0)->decoder.FramesDecoded(), decoded);
   EXPECT_TRUE(vx::CinematicDrawn);  // still drawn while paused
-  vx::Paused = false;
+  vx::SetPaused(false);
   // A level reset closes every video.
   vx::ResetLevelState();
   EXPECT_TRUE(vx::Cinematics.empty());
@@ -165,7 +165,7 @@ class CinematicSound : public ::testing::Test {
     ASSERT_TRUE(vx::SoundEngine->Initialised());
     savedTimer = std::move(vx::Timer);
     vx::Timer = std::make_unique<vx::THiResTimer>();
-    vx::Paused = false;
+    vx::SetPaused(false);
   }
   void TearDown() override {
     vx::ClearCinematics();

@@ -5,6 +5,7 @@
 // frames run at a fixed 60 per second. Last, a walk through OpenArena's
 // oa_dm1 on the running engine (skipped without Debian's openarena-data).
 #include "engine/world/collision.h"
+#include "engine/world/bsp_loader_local.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +55,14 @@ class Collision : public ::testing::Test {
   void SetUp() override {
     vx::Timer = std::make_unique<vx::THiResTimer>();
     vx::Timer->frameTime = 1.0 / 60.0;
-    vx::PlayerSize = vx::kStandingSize;
-    vx::FallSpeed = 0.0L;
-    vx::Jumping = false;
-    vx::InWater = false;
-    vx::OnLadder = false;
-    vx::CollisionOn = true;
+    vx::ResetPlayerMotion();
+    vx::SetCollisionOn(true);
   }
 
   void TearDown() override {
-    vx::Level.reset();
+    vx::FreeLevel();
     vx::Timer.reset();
-    vx::PlayerSize = vx::kStandingSize;
-    vx::FallSpeed = 0.0L;
-    vx::Jumping = false;
-    vx::InWater = false;
-    vx::OnLadder = false;
+    vx::ResetPlayerMotion();
   }
 
   // Loads the blocks as the level; texture 0 is solid, 1 is water. The
@@ -80,9 +73,10 @@ class Collision : public ::testing::Test {
         bsptest::BlockLevel(
             blocks, {{"textures/test/solid", 0, kSolid}, {"textures/test/water", 0, kWater}}),
         variant);
-    vx::Level = std::make_unique<vx::TQuake3BSP>();
-    ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
-        << vx::Level->loadError;
+    vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
+    ASSERT_TRUE(
+        vx::EditLevel()->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
+        << vx::EditLevel()->loadError;
     vx::Timer->frameTime = 1.0 / 60.0;  // the load ticks the timer
   }
 
@@ -132,9 +126,9 @@ TEST_F(Collision, TracesReportFreeWayHitsAndSolidStarts) {
 }
 
 TEST_F(Collision, NoLevelStopsNothing) {
-  vx::Level.reset();
+  vx::FreeLevel();
   EXPECT_EQ(vx::TraceBox({0, 0, 0}, {0, -500, 0}, kStanding).Fraction, 1.0f);
-  vx::Level = std::make_unique<vx::TQuake3BSP>();
+  vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
   EXPECT_FALSE(vx::IsBlocked({0, 0, 0}, {0, 0, 0}, kStanding));
 }
 
@@ -228,15 +222,15 @@ TEST_F(Collision, MovesEndWhereTheLevelLetsThem) {
     std::vector<Block> blocks = c.blocks;
     blocks.push_back(Floor());
     Load(blocks);
-    vx::PlayerSize = c.crouched ? vx::kCrouchingSize : vx::kStandingSize;
-    vx::FallSpeed = 0.0L;
-    vx::Jumping = false;
+    vx::SetPlayerSize(c.crouched ? vx::kCrouchingSize : vx::kStandingSize);
+    vx::StopPlayerMotion();
     vx::TCamera camera;
     camera.Position = c.start;
     for (int i = 0; i < c.frames; ++i) {
       Step(camera, c.perFrame);
-      ASSERT_FALSE(vx::IsBlocked(camera.Position, camera.Position,
-                                 {vx::PlayerSize.x, vx::PlayerSize.y, vx::PlayerSize.z}))
+      ASSERT_FALSE(vx::IsBlocked(
+          camera.Position, camera.Position,
+          {vx::PlayerMotion().size.x, vx::PlayerMotion().size.y, vx::PlayerMotion().size.z}))
           << "frame " << i;
     }
     ExpectNear(camera.Position, c.expected, c.tolerance, c.name);
@@ -248,13 +242,12 @@ TEST_F(Collision, AJumpRisesAndLands) {
   vx::TCamera camera;
   camera.Position = {0, kStandY, 0};
   Step(camera, {});  // on the ground: the fall speed settles at the air limit
-  EXPECT_EQ(vx::FallSpeed, vx::kAirFallLimit);
+  EXPECT_EQ(vx::PlayerMotion().fallSpeed, vx::kAirFallLimit);
 
-  vx::FallSpeed = vx::kJumpValue;
-  vx::Jumping = true;
+  vx::StartJump(vx::kJumpValue);
   float peak = camera.Position.y;
   int frames = 0;
-  for (; frames < 240 && (vx::Jumping || frames < 2); ++frames) {
+  for (; frames < 240 && (vx::PlayerMotion().jumping || frames < 2); ++frames) {
     Step(camera, {});
     peak = std::max(peak, camera.Position.y);
   }
@@ -262,27 +255,27 @@ TEST_F(Collision, AJumpRisesAndLands) {
   // 200 units per second up against 300 per second² gives about 67 units.
   EXPECT_GT(peak - kStandY, 55.0f);
   EXPECT_LT(peak - kStandY, 75.0f);
-  EXPECT_FALSE(vx::Jumping);
+  EXPECT_FALSE(vx::PlayerMotion().jumping);
   EXPECT_NEAR(camera.Position.y, kStandY, 0.01f);
-  EXPECT_EQ(vx::FallSpeed, vx::kAirFallLimit);
+  EXPECT_EQ(vx::PlayerMotion().fallSpeed, vx::kAirFallLimit);
 }
 
 TEST_F(Collision, StandingUpWaitsUntilThereIsRoom) {
   Load({Floor(), Box(100, 60, -1024, 300, 200, 1024)});
   vx::TCamera camera;
-  vx::PlayerSize = vx::kCrouchingSize;
+  vx::SetPlayerSize(vx::kCrouchingSize);
   camera.MaxSpeed = vx::kCrouchSpeed;
   camera.Position = {200, kCrouchY, 0};
   // 60 units of headroom above the crouched centre's floor: the standing box
   // (90 high) does not fit.
   EXPECT_FALSE(vx::CanStand(camera.Position, kStanding));
   EXPECT_FALSE(vx::StandUpIfRoom(camera));
-  EXPECT_EQ(vx::PlayerSize, vx::kCrouchingSize);
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kCrouchingSize);
 
   for (int i = 0; i < 100; ++i) Step(camera, {3, 0, 0});
   EXPECT_NEAR(camera.Position.x, 500, 0.01f);
   EXPECT_TRUE(vx::StandUpIfRoom(camera));
-  EXPECT_EQ(vx::PlayerSize, vx::kStandingSize);
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kStandingSize);
   EXPECT_EQ(camera.MaxSpeed, vx::kWalkSpeed);
   EXPECT_NEAR(camera.Position.y, kStandY, 0.01f);
 }
@@ -291,25 +284,65 @@ TEST_F(Collision, FallSpeedSettlesAtTheAirAndWaterLimits) {
   Load({Box(-64, -20000, -64, 64, -19000, 64)});  // far below
   for (const bool water : {false, true}) {
     SCOPED_TRACE(water ? "water" : "air");
-    vx::InWater = water;
-    vx::FallSpeed = 0.0L;
+    vx::SetInWater(water);
+    vx::StopFalling();
     const Vec3 E = kStanding;
     Vec3 p{0, 0, 0};
-    for (int i = 0; i < 120; ++i) p = vx::ApplyGravity(p, E, vx::FallSpeed);
+    for (int i = 0; i < 120; ++i) p = vx::ApplyGravity(p, E);
     const long double limit = water ? vx::kWaterFallLimit : vx::kAirFallLimit;
-    EXPECT_NEAR(static_cast<double>(vx::FallSpeed), static_cast<double>(limit), 0.5);
+    EXPECT_NEAR(static_cast<double>(vx::PlayerMotion().fallSpeed), static_cast<double>(limit), 0.5);
   }
+}
+
+// A mover's touch runs inside the fall's trace; a launch it gives holds,
+// with this frame's gravity taken from the new speed.
+TEST_F(Collision, ALaunchDuringTheFallsTraceIsKept) {
+  Load({Floor()});
+  struct LaunchingMover : vx::TWorldHost {
+    int touches = 0;
+    bool SolidEntityAt(const Vec3&) override {
+      if (++touches == 2) vx::StartJump(vx::kJumpValue);  // the first test is before the trace
+      return false;
+    }
+  } mover;
+  vx::SetWorldHost(&mover);
+  vx::LandPlayer();
+  vx::ApplyGravity({0, kStandY + 1, 0}, kStanding);  // lands within the frame
+  vx::SetWorldHost(nullptr);
+  ASSERT_GE(mover.touches, 2);
+  EXPECT_TRUE(vx::PlayerMotion().jumping);
+  // A sixtieth of a second: gravity takes 3 units per tenth of a second.
+  EXPECT_NEAR(static_cast<double>(vx::PlayerMotion().fallSpeed), 19.5, 1e-6);
+}
+
+// A new game starts with the player standing, at rest and dry.
+TEST_F(Collision, ResettingTheWorldResetsThePlayersMotion) {
+  vx::SetPlayerSize(vx::kCrouchingSize);
+  vx::StartJump(vx::kJumpValue);
+  vx::SetInWater(true);
+  vx::SetOnLadder(true);
+  vx::SetPlayerLiquids(vx::kLava, vx::kWater);
+  vx::SetPaused(true);
+  vx::ResetWorld();
+  const vx::TPlayerMotion& motion = vx::PlayerMotion();
+  EXPECT_EQ(motion.size, vx::kStandingSize);
+  EXPECT_EQ(motion.fallSpeed, 0.0L);
+  EXPECT_FALSE(motion.jumping);
+  EXPECT_FALSE(motion.inWater);
+  EXPECT_FALSE(motion.onLadder);
+  EXPECT_EQ(motion.liquid, vx::kNoLiquid);
+  EXPECT_EQ(motion.eyeLiquid, vx::kNoLiquid);
+  EXPECT_FALSE(vx::World().paused);
 }
 
 TEST_F(Collision, OnALadderGravityDoesNothing) {
   Load({Floor()});
-  vx::OnLadder = true;
-  vx::Jumping = true;
-  vx::FallSpeed = 5.0L;
+  vx::SetOnLadder(true);
+  vx::StartJump(5.0L);
   const Vec3 p{0, 300, 0};
-  EXPECT_EQ(vx::ApplyGravity(p, kStanding, vx::FallSpeed), p);
-  EXPECT_EQ(vx::FallSpeed, vx::kAirFallLimit);
-  EXPECT_FALSE(vx::Jumping);
+  EXPECT_EQ(vx::ApplyGravity(p, kStanding), p);
+  EXPECT_EQ(vx::PlayerMotion().fallSpeed, vx::kAirFallLimit);
+  EXPECT_FALSE(vx::PlayerMotion().jumping);
 }
 
 TEST_F(Collision, FitPlayerBoxLiftsABoxOutOfTheFloor) {
@@ -332,7 +365,7 @@ TEST_F(Collision, FitPlayerBoxLiftsABoxOutOfTheFloor) {
 
 TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
   Load({Floor()});
-  vx::TQuake3BSP& level = *vx::Level;
+  vx::TQuake3BSP& level = *vx::EditLevel();
   level.entities.resize(2);
   const auto setBox = [](vx::TBSPEntity& e, Vec3 lo, Vec3 hi) {
     e.Mins[0] = lo.x, e.Mins[1] = lo.y, e.Mins[2] = lo.z;
@@ -360,10 +393,10 @@ TEST_F(Collision, WaterAndLadderVolumesContainTheirWidenedBoxes) {
   }
   vx::TCamera camera;
   camera.Position = {50, -50, 50};
-  vx::OnLadder = true;
+  vx::SetOnLadder(true);
   vx::UpdateWaterAndLadder(camera);
-  EXPECT_TRUE(vx::InWater);
-  EXPECT_FALSE(vx::OnLadder);
+  EXPECT_TRUE(vx::PlayerMotion().inWater);
+  EXPECT_FALSE(vx::PlayerMotion().onLadder);
 }
 
 // ---- nothing ends inside a brush ----------------------------------------------------------------
@@ -381,8 +414,8 @@ struct MoverBoxes : vx::TWorldHost {
 TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
   Load({Floor(), Box(200, -200, -100, 400, -100, 100, 1)}, bsptest::Variant::IBSP46);
   ASSERT_TRUE(vx::Quake3Level());
-  vx::PlayerSize = vx::StandingSize();
-  EXPECT_EQ(vx::PlayerSize.y, 28.0f);
+  vx::SetPlayerSize(vx::StandingSize());
+  EXPECT_EQ(vx::PlayerMotion().size.y, 28.0f);
   const Vec3 e{15, 28, 15};
   const float standY = 28.0f + kRest;
   MoverBoxes movers;
@@ -401,8 +434,8 @@ TEST_F(Collision, InQuake3LevelsMoversAreSteppedOntoLandedOnAndLeft) {
     ExpectNear(vx::SlideMove(c.from, c.to, e), c.want, {0.01f, 0.01f, 0.01f}, c.what);
   // Falling onto the button lands on its top.
   Vec3 p{100, 100, 0};
-  long double fall = vx::kAirFallLimit;
-  for (int i = 0; i < 60; ++i) p = vx::ApplyGravity(p, e, fall);
+  vx::LandPlayer();  // falling at the air limit
+  for (int i = 0; i < 60; ++i) p = vx::ApplyGravity(p, e);
   EXPECT_NEAR(p.y, standY + 8, 0.01f);
   // Water brushes are found by the liquid test.
   EXPECT_EQ(vx::LiquidAt({300, -150, 0}), vx::kWater);
@@ -485,9 +518,9 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
   vx::Timer->fixedStep = GetParam();
   vx::RequestMapChange("oa_dm1");
   vx::LoadMap();
-  ASSERT_TRUE(vx::MapLoaded);
-  vx::TCamera& camera = *vx::Camera;
-  const vx::TBSPModel world = vx::Level->models.at(0);
+  ASSERT_TRUE(vx::World().mapLoaded);
+  vx::TCamera& camera = *vx::Camera();
+  const vx::TBSPModel world = vx::EditLevel()->models.at(0);
 
   // Keys held for a while, then a turn: walk, run, strafe, jump, crouch and
   // back off, turning a quarter or so between the legs.
@@ -514,7 +547,7 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
       const Vec3 p = camera.Position;
       walked += vx::Vec3Distance(p, last);
       last = p;
-      const Vec3 E{vx::PlayerSize.x, vx::PlayerSize.y, vx::PlayerSize.z};
+      const Vec3 E{vx::PlayerMotion().size.x, vx::PlayerMotion().size.y, vx::PlayerMotion().size.z};
       ASSERT_FALSE(vx::IsBlocked(p, p, E))
           << "frame " << frames << " at " << p.x << " " << p.y << " " << p.z;
       ASSERT_TRUE(p.x > world.mins.x && p.y > world.mins.y && p.z > world.mins.z &&
@@ -522,7 +555,7 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
           << "frame " << frames;
       const int32_t leaf = vx::FindLeaf(p);
       ASSERT_GE(leaf, 0);
-      ASSERT_GE(vx::Level->leafs[static_cast<size_t>(leaf)].cluster, 0) << "frame " << frames;
+      ASSERT_GE(vx::EditLevel()->leafs[static_cast<size_t>(leaf)].cluster, 0) << "frame " << frames;
     }
     for (const int key : leg.keys) vx::KeyState[key] = 0;
   }

@@ -151,8 +151,8 @@ TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
       {"uiscript", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
-  EXPECT_TRUE(vx::CollisionOn);
-  EXPECT_FALSE(vx::Wireframe);
+  EXPECT_TRUE(vx::World().collisionOn);
+  EXPECT_FALSE(vx::World().wireframe);
   EXPECT_TRUE(vx::SmallConsole);
   EXPECT_EQ(vx::Cvars.At(vx::Cg_SimpleRender).value, "0");
   EXPECT_EQ(vx::MusicVolume, 44);
@@ -197,12 +197,12 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
   EXPECT_EQ(bad[0].rfind("   Bad MD3 file ", 0), 0u) << bad[0];
   EXPECT_NE(bad[0].find("box.md3: shorter than its header"), std::string::npos) << bad[0];
   EXPECT_FALSE(vx::PendingMapChange.pending);
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_FALSE(vx::World().worldActive);
   // An existing level file is requested and loaded by the frame the line
   // runs; this one is broken, so no level comes of it.
   Run("map q3dm1");
   EXPECT_FALSE(vx::PendingMapChange.pending);
-  EXPECT_FALSE(vx::MapLoaded);
+  EXPECT_FALSE(vx::World().mapLoaded);
 
   // While a map change is pending "map" does nothing at all (the delay keeps
   // the line's frame from carrying the change out).
@@ -351,13 +351,13 @@ TEST_F(CommandsTest, ScreenshotsAreNumberedJpegsWrittenTopRowFirst) {
   ASSERT_TRUE(Start());
   // A closed console over a world: only the version line at the bottom, so
   // the picture's top and bottom differ.
-  vx::WorldActive = true;
+  vx::SetWorldActive(true);
   vx::Console->open = false;
   Run("screenshot");
   vx::KeyState[vx::kKeyScreenshot] = 1;  // F12
   DrawAndReadPixels();
   vx::KeyState[vx::kKeyScreenshot] = 0;
-  vx::WorldActive = false;
+  vx::SetWorldActive(false);
   EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_000.jpg"));
   EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_001.jpg"));
   const stdfs::path file = base / "ScreenShots" / "Main" / "Vexlar_000.jpg";

@@ -132,7 +132,7 @@ TEST_F(ConsoleHelpTest, EscapeClosesTheConsoleBeforeTheMenuAndTheApostropheTypes
   WriteFile("Main/maps/room.bsp", std::string(file.bytes.begin(), file.bytes.end()));
   ASSERT_TRUE(Start({"-map", "room"}));
   Frames(2);
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   ASSERT_FALSE(vx::AnyMenuOpen());
   using vx::platform::EventType;
   Send(EventType::KeyDown, vx::kKeyConsole);

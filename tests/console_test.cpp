@@ -305,7 +305,7 @@ TEST_F(ConsoleTest, OpenConsoleDrawsBackgroundAndTextOverTheView) {
 TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
-  vx::WorldActive = true;  // as if a level were shown
+  vx::SetWorldActive(true);  // as if a level were shown
   vx::Console->open = false;
   vx::ClearStartupNotices();  // the "no levels" notice is not this test's
   const auto pixels = DrawAndReadPixels();
@@ -329,13 +329,13 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   EXPECT_TRUE(vx::Console->sliding);
   EXPECT_EQ(vx::KeyState[vx::kKeyConsole], 0);
   EXPECT_EQ(vx::Console->input, "");
-  vx::WorldActive = false;
+  vx::SetWorldActive(false);
 }
 
 TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
-  vx::WorldActive = true;
+  vx::SetWorldActive(true);
   auto send = [](vx::platform::EventType type, int key, const std::string& text = "") {
     vx::platform::Event event;
     event.type = type;
@@ -366,20 +366,20 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   DrawAndReadPixels();
   EXPECT_FALSE(vx::Console->open);
   EXPECT_TRUE(vx::PointerWanted());
-  vx::Paused = true;
+  vx::SetPaused(true);
   EXPECT_FALSE(vx::PointerWanted());
-  vx::Paused = false;
+  vx::SetPaused(false);
   // Text typed with the console closed is not kept for later.
   send(EventType::TextInput, 0, "w");
   DrawAndReadPixels();
   EXPECT_TRUE(vx::TypedInput.empty());
-  vx::WorldActive = false;
+  vx::SetWorldActive(false);
 }
 
 TEST_F(ConsoleTest, SlideTakesFiveHundredMillisecondsOfFrameTime) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
-  vx::WorldActive = true;
+  vx::SetWorldActive(true);
   vx::TConsole& console = *vx::Console;
   console.open = true;
   console.Toggle();
@@ -397,7 +397,7 @@ TEST_F(ConsoleTest, SlideTakesFiveHundredMillisecondsOfFrameTime) {
   console.Toggle();
   EXPECT_TRUE(console.slideDone);
   EXPECT_FLOAT_EQ(console.slideTime, 500.0f);
-  vx::WorldActive = false;
+  vx::SetWorldActive(false);
 }
 
 // The overlay primitives drawn straight into a cleared frame with the 2D

@@ -97,7 +97,7 @@ class EffectEntities : public vxtest::EngineTest {
   static void Load(const std::string& name) {
     vx::RequestMapChange(name);
     vx::LoadMap();
-    ASSERT_TRUE(vx::MapLoaded);
+    ASSERT_TRUE(vx::World().mapLoaded);
   }
   vxtest::Rgb Centre() {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
@@ -124,13 +124,13 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
   ASSERT_TRUE(Start());
 
   Load("facing");
-  ASSERT_LT(vx::Camera->ForwardVector(1.0f).z, -0.9f);
+  ASSERT_LT(vx::Camera()->ForwardVector(1.0f).z, -0.9f);
   ASSERT_EQ(vx::Models.md3.size(), 4u);  // misc_model, alarm_box's two, item_treasure's second
   const vx::TMD3& standing = vx::Models.md3[0];
   EXPECT_TRUE(standing.Enabled);
   EXPECT_FLOAT_EQ(standing.Position.z, -200.0f);
   EXPECT_TRUE(LogHas("   Model not found: models/x/none.md3"));
-  for (const vx::TBSPEntity& entity : vx::Level->entities) {
+  for (const vx::TBSPEntity& entity : vx::Level()->entities) {
     if (entity.ClassName == "item_treasure") {
       EXPECT_GE(entity.EoId, 0);
     }
@@ -218,7 +218,7 @@ TEST_F(EffectEntities, LevelMusicPlaysItsIntroOnceThenLoopsBesideASpeaker) {
   ASSERT_EQ(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.MusicSwitchPending);
   const vx::TBSPEntity* speaker = nullptr;
-  for (const vx::TBSPEntity& entity : vx::Level->entities)
+  for (const vx::TBSPEntity& entity : vx::Level()->entities)
     if (entity.ClassName == "target_speaker") speaker = &entity;
   ASSERT_TRUE(speaker);
   ASSERT_EQ(speaker->Handle, 1);
@@ -247,13 +247,13 @@ TEST_F(EffectEntities, OpenArenaSpeakersAndMusicStart) {
   UseLoopbackSound();
   Run("map am_lavactf");
   Frames(2);
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   EXPECT_TRUE(LogHas("   MUSIC: music/oa02.ogg"));
   vx::TSoundEngine& sound = *vx::SoundEngine;
   ASSERT_GE(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
   int speakers = 0, looping = 0;
-  for (const vx::TBSPEntity& entity : vx::Level->entities) {
+  for (const vx::TBSPEntity& entity : vx::Level()->entities) {
     if (entity.ClassName != "target_speaker") continue;
     SCOPED_TRACE(entity.Noise);
     ASSERT_GT(entity.Handle, 0);

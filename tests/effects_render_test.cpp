@@ -46,8 +46,8 @@ class EffectsRenderTest : public vxtest::EngineTest {
         "textures/particle/white\n{\n{\nmap textures/particle/white.tga\nblendfunc add\n}\n}\n");
     ASSERT_TRUE(Start());
     vx::gl::glClearColor(0, 0, 0, 1);  // black behind everything drawn here
-    vx::Camera->ViewerMode = true;
-    vx::Camera->ViewerPitch = vx::Camera->ViewerYaw = 0;
+    vx::Camera()->ViewerMode = true;
+    vx::Camera()->ViewerPitch = vx::Camera()->ViewerYaw = 0;
   }
   void TearDown() override {
     vx::ClearMD3Models();
@@ -216,7 +216,7 @@ TEST_F(EffectsRenderTest, ParticlesAddUpAndShaderImagesDrawTwice) {
 TEST_F(EffectsRenderTest, ViewerGridIsDrawnOnlyInTheViewer) {
   AddParticle("textures/particle/plain.tga");
   vx::Particles.systems[0].Particles[0].Life = 0;  // nothing but the grid
-  vx::Camera->ViewerPitch = 30;
+  vx::Camera()->ViewerPitch = 30;
   const auto greyPixels = [&] {
     vx::UpdateWorldActive();
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
@@ -227,7 +227,7 @@ TEST_F(EffectsRenderTest, ViewerGridIsDrawnOnlyInTheViewer) {
     return count;
   };
   EXPECT_GT(greyPixels(), 300);
-  vx::Camera->ViewerMode = false;
+  vx::Camera()->ViewerMode = false;
   EXPECT_EQ(greyPixels(), 0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(EffectsRenderTest, CommandsAddAndDestroy) {
   newer.version = 4;
   WriteBytes("Main/models/newer.3ds", tdstest::Write(tdstest::Describe(newer)));
   WriteFile("Main/scripts/particles/fire.particles", "[Misc]\nAmount=7\n");
-  vx::Camera->ViewerMode = false;
+  vx::Camera()->ViewerMode = false;
   struct Step {
     const char* line;
     const char* logLine;  // "" when the command prints nothing
@@ -266,12 +266,12 @@ TEST_F(EffectsRenderTest, CommandsAddAndDestroy) {
     EXPECT_EQ(vx::Models.models3ds.size(), step.models3ds) << step.line;
     EXPECT_EQ(vx::Particles.systems.size(), step.particles) << step.line;
   }
-  EXPECT_TRUE(vx::Camera->ViewerMode);
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_TRUE(vx::Camera()->ViewerMode);
+  EXPECT_FALSE(vx::World().worldActive);
   Run("addparticles fire");
   EXPECT_EQ(vx::Particles.systems[0].Count, 7);
   EXPECT_TRUE(vx::Particles.systems[0].Active);
-  EXPECT_TRUE(vx::WorldActive);
+  EXPECT_TRUE(vx::World().worldActive);
 }
 
 }  // namespace

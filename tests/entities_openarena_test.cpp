@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "engine/world/bsp_loader_local.h"
 #include "engine/entities/entities.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/platform.h"
@@ -50,30 +51,30 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
   int objects = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    vx::Level = std::make_unique<vx::TQuake3BSP>();
-    ASSERT_TRUE(vx::Level->LoadBSP(folder, name, headless)) << vx::Level->loadError;
+    vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
+    ASSERT_TRUE(vx::EditLevel()->LoadBSP(folder, name, headless)) << vx::EditLevel()->loadError;
     ASSERT_TRUE(vx::LevelEntities);
-    ASSERT_EQ(vx::LevelEntities->Level, vx::Level.get());
+    ASSERT_EQ(vx::LevelEntities->Level, vx::EditLevel());
     std::set<std::string> seen;
-    for (const vx::TBSPEntity& entity : vx::Level->entities) seen.insert(entity.ClassName);
+    for (const vx::TBSPEntity& entity : vx::EditLevel()->entities) seen.insert(entity.ClassName);
     for (const std::string& c : seen) ++classes[c];
     objects += static_cast<int>(vx::LevelEntities->EntityObjects.size());
 
     // The player stands at the start and walks forward while pressing use.
     vx::Vec3 start;
     float angle = 0.0f;
-    vx::Level->GetSpawnPoint(start, angle);
-    vx::Camera->Position = start;
+    vx::EditLevel()->GetSpawnPoint(start, angle);
+    vx::Camera()->Position = start;
     vx::Vec3 previous = start;
     vx::Timer->frameTime = 1.0 / 60.0;
     for (int frame = 0; frame < 300; ++frame) {
-      vx::Camera->Position.x += 1.0f;
-      vx::ResolvePlayerMove(*vx::Camera, previous);
+      vx::Camera()->Position.x += 1.0f;
+      vx::ResolvePlayerMove(*vx::Camera(), previous);
       vx::RunUseKey();
       vx::RunEntityFrame();
     }
     std::vector<vx::TMoverDraw> draws;
-    vx::CollectMoverDraws(vx::Camera->GetEyePosition(), draws);
+    vx::CollectMoverDraws(vx::Camera()->GetEyePosition(), draws);
     vx::PendingMapChange.pending = false;
   }
   int working = 0;
@@ -81,7 +82,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
   std::printf("%zu levels, %d entity objects; %d of %zu entity classes do something\n",
               names.size(), objects, working, classes.size());
   EXPECT_GT(objects, 100);
-  vx::Level = std::make_unique<vx::TQuake3BSP>();
+  vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
 }
 
 // Puts the player on the floor 150 units in front of a door, facing it, and
@@ -89,7 +90,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
 TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   Run("map oa_dm1");
   Frames(2);
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   ASSERT_TRUE(vx::LevelEntities);
   // The walk covers the same ground in any build on any machine.
   vx::Timer->fixedStep = 1.0 / 60.0;
@@ -98,7 +99,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   vx::Vec3 centre;
   const vx::Vec4& size = vx::StandingSize();
   const vx::Vec3 extents{size.x, size.y, size.z};
-  for (vx::TBSPEntity& entity : vx::Level->entities) {
+  for (vx::TBSPEntity& entity : vx::EditLevel()->entities) {
     if (entity.ClassName != "func_door" || !entity.Touchable || entity.EoId < 0) continue;
     vx::Vec3 mins, maxs;
     vx::EntityObjectBox(vx::LevelEntities->EntityObjects[static_cast<size_t>(entity.EoId)], mins,
@@ -127,11 +128,11 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
     if (door) break;
   }
   ASSERT_NE(door, nullptr) << "no reachable touch door in oa_dm1";
-  vx::Camera->Position = stand;
-  vx::Camera->Velocity = {};
+  vx::Camera()->Position = stand;
+  vx::Camera()->Velocity = {};
   const vx::Vec3 to = centre - stand;
-  vx::Camera->Yaw = static_cast<float>(std::atan2(to.x, -to.z) * 180.0 / 3.14159265358979);
-  vx::Camera->Pitch = 0.0f;
+  vx::Camera()->Yaw = static_cast<float>(std::atan2(to.x, -to.z) * 180.0 / 3.14159265358979);
+  vx::Camera()->Pitch = 0.0f;
   const vx::Vec3 closed =
       vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position;
   bool opened = false;
@@ -141,8 +142,8 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
     opened = door->Busy;
   }
   vx::KeyState[vx::kKeyForward] = 0;
-  EXPECT_TRUE(opened) << "the door did not open; player at " << vx::Camera->Position.x << " "
-                      << vx::Camera->Position.y << " " << vx::Camera->Position.z;
+  EXPECT_TRUE(opened) << "the door did not open; player at " << vx::Camera()->Position.x << " "
+                      << vx::Camera()->Position.y << " " << vx::Camera()->Position.z;
   bool moved = false;
   for (int frame = 0; frame < 60 && !moved; ++frame) {
     Frames(1);

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "engine/common/log.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/screen_fade.h"
@@ -145,7 +146,7 @@ class Entities : public ::testing::Test {
     vx::GameInfo = {};
     vx::SetWorldHost(nullptr);
     vx::SetCurrentEntities(nullptr);
-    vx::Level.reset();
+    vx::FreeLevel();
     vx::ClearEntityTypes();
     vx::ScreenFade = {};
     vx::ClearTextSystems();
@@ -158,15 +159,15 @@ class Entities : public ::testing::Test {
         bsptest::WriteLevel(bsptest::BlockLevel({Box(-2000, -10, -2000, 2000, 0, 2000)},
                                                 {{"textures/test/solid", 0, 1}}, entities, models),
                             variant);
-    vx::Level = std::make_unique<vx::TQuake3BSP>();
+    vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
     ASSERT_TRUE(
-        vx::Level->LoadBSPFromMemory(file.bytes, "maps/entities.bsp", {false, false, false}))
-        << vx::Level->loadError;
+        vx::EditLevel()->LoadBSPFromMemory(file.bytes, "maps/entities.bsp", {false, false, false}))
+        << vx::EditLevel()->loadError;
     state = vx::TLevelEntities{};
-    state.Level = vx::Level.get();
+    state.Level = vx::EditLevel();
     vx::SetCurrentEntities(&state);
     vx::BuildEntityIndex();
-    vx::SpawnEntities(*vx::Level);
+    vx::SpawnEntities(*vx::EditLevel());
   }
 
   // `seconds` of frames: the trigger touches at the player, then the timers.
@@ -178,10 +179,10 @@ class Entities : public ::testing::Test {
   }
 
   TBSPEntity& Named(const std::string& name) {
-    for (TBSPEntity& entity : vx::Level->entities)
+    for (TBSPEntity& entity : vx::EditLevel()->entities)
       if (entity.TargetName == name || entity.ClassName == name) return entity;
     ADD_FAILURE() << "no entity " << name;
-    return vx::Level->entities.front();
+    return vx::EditLevel()->entities.front();
   }
   const vx::TEntityObject& ObjectOf(const TBSPEntity& entity) {
     EXPECT_GE(entity.EoId, 0) << entity.ClassName;
@@ -222,10 +223,10 @@ TEST_F(Entities, RegistryKeepsTheDesignOrderAndMatchesNamesExactly) {
   TBSPEntity door;
   door.ClassName = "Func_Door";
   door.Model = "*1";
-  vx::Level->entities = {door};
-  vx::SpawnEntities(*vx::Level);
-  EXPECT_EQ(vx::Level->entities[0].EoId, -1);
-  EXPECT_EQ(vx::Level->entities[0].Model, "*1");
+  vx::EditLevel()->entities = {door};
+  vx::SpawnEntities(*vx::EditLevel());
+  EXPECT_EQ(vx::EditLevel()->entities[0].EoId, -1);
+  EXPECT_EQ(vx::EditLevel()->entities[0].Model, "*1");
 }
 
 // ---- firing ---------------------------------------------------------------------------
@@ -241,7 +242,7 @@ TEST_F(Entities, RelayChainsFireInLevelOrderAndACycleIsCut) {
            Entity("target_relay", Key("targetname", "y") + Key("target", "x")),
        {});
   std::vector<TBSPEntity*> delays;
-  for (TBSPEntity& e : vx::Level->entities)
+  for (TBSPEntity& e : vx::EditLevel()->entities)
     if (e.ClassName == "target_delay") delays.push_back(&e);
   vx::FireTargets(vx::FindTargetRow("A"));
   EXPECT_TRUE(delays[0]->TimerArmed);
@@ -287,7 +288,7 @@ TEST_F(Entities, TimersFireOnTheRightUpdate) {
   EXPECT_FALSE(delay.TimerArmed) << "trigger_auto fires on the second update";
   vx::UpdateEntityTimers(0.05, false);
   EXPECT_TRUE(delay.TimerArmed);
-  // Paused, nothing advances.
+  // World().paused, nothing advances.
   const float left = delay.TimerLeft;
   vx::UpdateEntityTimers(0.05, true);
   EXPECT_EQ(delay.TimerLeft, left);
@@ -455,7 +456,7 @@ TEST_F(Entities, Quake3DoorsOpenNearbyReopenForThePlayerAndReverse) {
                                    Key("targetname", "reversed")),
        {Box(100, 0, -20, 110, 100, 20), Box(300, 0, -20, 310, 100, 20)}, bsptest::Variant::IBSP46);
   vx::SetWorldHost(&movers);
-  TBSPEntity& door = vx::Level->entities[0];
+  TBSPEntity& door = vx::EditLevel()->entities[0];
   const Vec3 closed{105, 50, 0};
   host.position = {-15, 45, 0};
   Run(0.05);
@@ -497,8 +498,8 @@ TEST_F(Entities, DoorFlagsTeamsAndLevelKinds) {
            Entity("trigger_multiple", Key("model", "*5") + Key("target", "locked")),
        {Box(0, 0, 0, 10, 50, 10), Box(20, 0, 0, 30, 50, 10), Box(40, 0, 0, 50, 50, 10),
         Box(60, 0, 0, 70, 50, 10), Box(1000, 0, 0, 1010, 10, 10)});
-  TBSPEntity& first = vx::Level->entities[0];
-  TBSPEntity& second = vx::Level->entities[1];
+  TBSPEntity& first = vx::EditLevel()->entities[0];
+  TBSPEntity& second = vx::EditLevel()->entities[1];
   first.OnTouch(first, nullptr);
   EXPECT_TRUE(first.Busy);
   EXPECT_TRUE(second.Busy) << "the team member opens too";
@@ -526,8 +527,8 @@ TEST_F(Entities, DoorFlagsTeamsAndLevelKinds) {
   Load(Entity("func_door", Key("model", "*1")) +
            Entity("func_door", Key("model", "*2") + Key("spawnflags", "8")),
        {Box(0, 0, 0, 10, 50, 10), Box(20, 0, 0, 30, 50, 10)}, bsptest::Variant::IBSP47);
-  EXPECT_FALSE(vx::Level->entities[0].Touchable);
-  EXPECT_TRUE(vx::Level->entities[1].Touchable);
+  EXPECT_FALSE(vx::EditLevel()->entities[0].Touchable);
+  EXPECT_TRUE(vx::EditLevel()->entities[1].Touchable);
 }
 
 // ---- trains and platforms ---------------------------------------------------------------
@@ -692,8 +693,8 @@ TEST_F(Entities, WaterAndLadderVolumesAndStaticBrushes) {
            Entity("func_static",
                   Key("model", "*3") + Key("targetname", "wall") + Key("spawnflags", "1")),
        {Box(0, 0, 0, 100, 100, 100), Box(200, 0, 0, 210, 200, 20), Box(400, 0, 0, 410, 100, 100)});
-  ASSERT_EQ(vx::Level->WaterList.size(), 1u);
-  ASSERT_EQ(vx::Level->LadderList.size(), 1u);
+  ASSERT_EQ(vx::EditLevel()->WaterList.size(), 1u);
+  ASSERT_EQ(vx::EditLevel()->LadderList.size(), 1u);
   EXPECT_TRUE(vx::InWaterVolume({50, 50, 50}));
   EXPECT_FALSE(vx::InWaterVolume({150, 50, 50}));
   EXPECT_TRUE(vx::OnLadderVolume({205, 150, 10}));
@@ -756,7 +757,7 @@ TEST_F(Entities, BadKeysSpawnWithoutMovingOrCrashing) {
       return p;
     }();
     host.position = {10, 40, 10};
-    for (TBSPEntity& e : vx::Level->entities) {
+    for (TBSPEntity& e : vx::EditLevel()->entities) {
       if (e.OnUse && e.Usable) e.OnUse(e);
       if (e.OnTouch) e.OnTouch(e, nullptr);
     }
@@ -774,8 +775,8 @@ TEST_F(Entities, BadKeysSpawnWithoutMovingOrCrashing) {
   Load(Entity("func_door", Key("model", "*999")), {Box(0, 0, 0, 20, 20, 20)});
   ASSERT_EQ(host.log.size(), 2u);  // the line and the spawn summary
   EXPECT_EQ(host.log[0], "Entity func_door: model \"*999\" is not in the level");
-  EXPECT_EQ(vx::Level->entities[0].EoId, -1);
-  EXPECT_TRUE(vx::Level->TriggerList.empty());
+  EXPECT_EQ(vx::EditLevel()->entities[0].EoId, -1);
+  EXPECT_TRUE(vx::EditLevel()->TriggerList.empty());
 }
 
 TEST_F(Entities, BrushModelKeyLosesItsStarAndTheModelIsRecentred) {
@@ -783,13 +784,14 @@ TEST_F(Entities, BrushModelKeyLosesItsStarAndTheModelIsRecentred) {
   TBSPEntity& entity = Named("func_static");
   EXPECT_EQ(entity.Model, "1");
   ExpectNear(ObjectOf(entity).Position, {110, 20, 10}, 0.001f);
-  const vx::TBSPModel& model = vx::Level->models[1];
+  const vx::TBSPModel& model = vx::EditLevel()->models[1];
   ExpectNear(model.mins, {-10, -20, -10}, 0.001f);
   ExpectNear(model.maxs, {10, 20, 10}, 0.001f);
   // Its top face's vertices moved with it and belong to the object.
-  const vx::TBSPFace& face = vx::Level->faces[static_cast<size_t>(model.firstFace)];
-  EXPECT_NEAR(vx::Level->vertices[static_cast<size_t>(face.firstVertex)].position.y, 20.0f, 0.001f);
-  EXPECT_EQ(vx::Level->faceEntityObject[static_cast<size_t>(model.firstFace)], entity.EoId);
+  const vx::TBSPFace& face = vx::EditLevel()->faces[static_cast<size_t>(model.firstFace)];
+  EXPECT_NEAR(vx::EditLevel()->vertices[static_cast<size_t>(face.firstVertex)].position.y, 20.0f,
+              0.001f);
+  EXPECT_EQ(vx::EditLevel()->faceEntityObject[static_cast<size_t>(model.firstFace)], entity.EoId);
 }
 
 // ---- sound, model and effect entities ---------------------------------------------------

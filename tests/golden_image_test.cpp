@@ -47,10 +47,10 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   ASSERT_TRUE(Start());
   Run(std::string("map ") + view.map);
   Frames(2);
-  ASSERT_TRUE(vx::MapLoaded) << Log();
+  ASSERT_TRUE(vx::World().mapLoaded) << Log();
   vx::Cvars.SetVariableByIndex(vx::Cg_Crosshair, "0");  // the kept pictures show the world alone
-  vx::CollisionOn = false;
-  vx::TCamera& camera = *vx::Camera;
+  vx::SetCollisionOn(false);
+  vx::TCamera& camera = *vx::Camera();
   if (!view.atStart) {
     camera.Position = {view.x, view.z, -view.y};
     camera.Yaw = vx::MapAngleToYaw(view.yaw);
@@ -93,9 +93,9 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
   ASSERT_TRUE(Start());
   Run("map oa_dm1");
   Frames(2);
-  ASSERT_TRUE(vx::MapLoaded) << Log();
-  vx::CollisionOn = false;
-  vx::TCamera& camera = *vx::Camera;
+  ASSERT_TRUE(vx::World().mapLoaded) << Log();
+  vx::SetCollisionOn(false);
+  vx::TCamera& camera = *vx::Camera();
   camera.Velocity = {};
   const auto draw = [&](bool cull) {
     vx::CullHiddenFaces = cull;
@@ -133,9 +133,9 @@ TEST_F(FoggedViews, BatchedDrawingMatchesFaceByFace) {
   for (const View& place : places) {
     Run(std::string("map ") + place.map);
     Frames(2);
-    ASSERT_TRUE(vx::MapLoaded) << place.map << "\n" << Log();
-    vx::CollisionOn = false;
-    vx::TCamera& camera = *vx::Camera;
+    ASSERT_TRUE(vx::World().mapLoaded) << place.map << "\n" << Log();
+    vx::SetCollisionOn(false);
+    vx::TCamera& camera = *vx::Camera();
     camera.Position = {place.x, place.z, -place.y};
     camera.Yaw = vx::MapAngleToYaw(place.yaw);
     camera.Pitch = place.pitch;
@@ -172,8 +172,8 @@ TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
   const auto draw = [&](bool clip, bool fold) {
-    vx::SkyState.clipToArea = clip;
-    vx::SkyState.foldStages = fold;
+    vx::SetSkyClipToArea(clip);
+    vx::SetSkyFoldStages(fold);
     vx::Timer->elapsed = 0.0;
     vx::Timer->fixedStep = 0.02;
     std::vector<uint8_t> pixels = DrawAndReadPixels();
@@ -199,9 +199,9 @@ TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
     const char* map = place.map;
     Run(std::string("map ") + map);
     Frames(2);
-    ASSERT_TRUE(vx::MapLoaded) << map << "\n" << Log();
-    vx::CollisionOn = false;
-    vx::TCamera& camera = *vx::Camera;
+    ASSERT_TRUE(vx::World().mapLoaded) << map << "\n" << Log();
+    vx::SetCollisionOn(false);
+    vx::TCamera& camera = *vx::Camera();
     if (!place.atStart) camera.Position = {place.x, place.z, -place.y};
     camera.Velocity = {};
     const float views[][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {45, -50}, {225, -30}};
@@ -215,8 +215,8 @@ TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
       EXPECT_LE(folded.difference, 2) << map << " yaw " << view[0] << " pitch " << view[1];
     }
   }
-  vx::SkyState.clipToArea = true;
-  vx::SkyState.foldStages = true;
+  vx::SetSkyClipToArea(true);
+  vx::SetSkyFoldStages(true);
 }
 
 }  // namespace

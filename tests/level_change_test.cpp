@@ -106,13 +106,13 @@ TEST_F(LevelChange, AChangeWithADelayLoadsAfterThatMuchFrameTime) {
   vx::Timer->frameTime = 0.5;
   for (int i = 0; i < 5; ++i) {
     EXPECT_FALSE(vx::CheckMapChange()) << i;
-    EXPECT_FALSE(vx::MapLoaded);
+    EXPECT_FALSE(vx::World().mapLoaded);
   }
   EXPECT_TRUE(vx::CheckMapChange());
-  EXPECT_TRUE(vx::MapLoaded);
+  EXPECT_TRUE(vx::World().mapLoaded);
   EXPECT_FALSE(vx::PendingMapChange.pending);
-  EXPECT_EQ(vx::CurrentMapName, "room");
-  EXPECT_TRUE(vx::WorldActive);
+  EXPECT_EQ(vx::World().currentMapName, "room");
+  EXPECT_TRUE(vx::World().worldActive);
   EXPECT_FALSE(vx::CheckMapChange());
 }
 
@@ -120,12 +120,12 @@ TEST_F(LevelChange, AMissingMapIsLoggedAndDropped) {
   WriteBlockLevel("room", {Floor()});
   ASSERT_TRUE(Start());
   Load("room");
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   Load("nowhere");
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
   EXPECT_FALSE(vx::PendingMapChange.pending);
-  EXPECT_TRUE(vx::MapLoaded);  // the level in play stays
-  EXPECT_EQ(vx::CurrentMapName, "room");
+  EXPECT_TRUE(vx::World().mapLoaded);  // the level in play stays
+  EXPECT_EQ(vx::World().currentMapName, "room");
 }
 
 TEST_F(LevelChange, TheLevelShotFallsBackToUnknownmap) {
@@ -144,7 +144,7 @@ TEST_F(LevelChange, TheLevelShotFallsBackToUnknownmap) {
        std::vector<std::pair<std::string, uint32_t>>{{"shot", 8}, {"menushot", 16}, {"room", 4}}) {
     SCOPED_TRACE(map);
     Load(map);
-    ASSERT_TRUE(vx::MapLoaded);
+    ASSERT_TRUE(vx::World().mapLoaded);
     ASSERT_NE(vx::LevelShotTexture, 0u);
     EXPECT_EQ(shotWidth(), width);
   }
@@ -155,25 +155,25 @@ TEST_F(LevelChange, ThePlayerStartsStandingOrCrouchedUnderALowCeiling) {
   WriteBlockLevel("open", {Floor()});
   WriteBlockLevel("low", {Floor(), {{-512, 80, -512}, {512, 200, 512}}});
   ASSERT_TRUE(Start());
-  vx::TCamera& camera = *vx::Camera;
+  vx::TCamera& camera = *vx::Camera();
 
   Load("open");
-  ASSERT_TRUE(vx::MapLoaded);
-  EXPECT_EQ(vx::PlayerSize, vx::kStandingSize);
+  ASSERT_TRUE(vx::World().mapLoaded);
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kStandingSize);
   EXPECT_EQ(camera.MaxSpeed, vx::kWalkSpeed);
   EXPECT_EQ(camera.Position, (Vec3{0, 24 + 29, 0}));
   EXPECT_EQ(camera.Yaw, 0.0f);  // 90 - the start's angle
   EXPECT_EQ(camera.Pitch, 0.0f);
 
   Load("low");
-  ASSERT_TRUE(vx::MapLoaded);
-  EXPECT_EQ(vx::PlayerSize, vx::kCrouchingSize);
+  ASSERT_TRUE(vx::World().mapLoaded);
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kCrouchingSize);
   EXPECT_EQ(camera.MaxSpeed, vx::kCrouchSpeed);
   EXPECT_EQ(camera.Position, (Vec3{0, 24, 0}));
 
   // Frames keep the player crouched there, resting on the floor.
   RunFor(1.0);
-  EXPECT_EQ(vx::PlayerSize, vx::kCrouchingSize);
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kCrouchingSize);
   EXPECT_NEAR(camera.Position.y, 16 + kRest, 0.01f);
 }
 
@@ -181,8 +181,8 @@ TEST_F(LevelChange, FramesLandThePlayerAndTheKeysMoveIt) {
   WriteBlockLevel("room", {Floor(), {{100, 0, -512}, {512, 40, 512}}});
   ASSERT_TRUE(Start());
   Load("room");
-  ASSERT_TRUE(vx::MapLoaded);
-  vx::TCamera& camera = *vx::Camera;
+  ASSERT_TRUE(vx::World().mapLoaded);
+  vx::TCamera& camera = *vx::Camera();
   RunFor(1.0);
   EXPECT_NEAR(camera.Position.y, 45 + kRest, 0.01f);
   // Looking along +x, holding W for two seconds walks into the 40-unit step
@@ -206,7 +206,7 @@ TEST_F(LevelChange, ConsoleCommandsChangeCloseAndReenterTheLevel) {
 
   // A line typed into the console runs one frame, which loads the level.
   Run("map room");
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   EXPECT_FALSE(vx::PendingMapChange.pending);
 
   vx::RequestMapChange("room");
@@ -217,29 +217,29 @@ TEST_F(LevelChange, ConsoleCommandsChangeCloseAndReenterTheLevel) {
   vx::PendingMapChange.delay = 0.0f;
   for (int i = 0; i < 10 && vx::PendingMapChange.pending; ++i) Frames(1);
   EXPECT_FALSE(vx::PendingMapChange.pending);
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   Run("map");
   EXPECT_TRUE(LogHas("      Current Map: room"));  // the message has its own three blanks
 
   // Back to the start raised by 40, standing; the command's frame skips
   // collision, so the player has not fallen yet.
-  vx::Camera->Position = {300, 200, 300};
-  vx::PlayerSize = vx::kCrouchingSize;
+  vx::Camera()->Position = {300, 200, 300};
+  vx::SetPlayerSize(vx::kCrouchingSize);
   Run("pos");
-  EXPECT_EQ(vx::Camera->Position, (Vec3{0, 64, 0}));
-  EXPECT_EQ(vx::PlayerSize, vx::kStandingSize);
-  EXPECT_FALSE(vx::SkipCollisionOnce);
+  EXPECT_EQ(vx::Camera()->Position, (Vec3{0, 64, 0}));
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kStandingSize);
+  EXPECT_FALSE(vx::World().skipCollisionOnce);
 
   Run("noclip");
   EXPECT_TRUE(LogHas("   Noclip ON"));
-  EXPECT_FALSE(vx::CollisionOn);
+  EXPECT_FALSE(vx::World().collisionOn);
   Run("noclip");
-  EXPECT_TRUE(vx::CollisionOn);
+  EXPECT_TRUE(vx::World().collisionOn);
 
   Run("closemap");
   EXPECT_TRUE(LogHas("   Closed room"));
-  EXPECT_FALSE(vx::MapLoaded);
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_FALSE(vx::World().mapLoaded);
+  EXPECT_FALSE(vx::World().worldActive);
   Run("closemap");
   EXPECT_TRUE(LogHas("   No map open"));
 }
@@ -260,14 +260,14 @@ TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
   };
 
   Load("room");
-  ASSERT_TRUE(vx::MapLoaded);
-  const std::vector<uint32_t> lightmaps = vx::Level->lightmaps;
+  ASSERT_TRUE(vx::World().mapLoaded);
+  const std::vector<uint32_t> lightmaps = vx::Level()->lightmaps;
   ASSERT_EQ(alive(lightmaps), 2);
   Run("closemap");
   EXPECT_EQ(alive(lightmaps), 0);
 
   Load("room");
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   std::vector<uint32_t> cached;
   for (const int32_t texture : vx::LevelShaders->TextureCache().Values())
     if (texture > 0) cached.push_back(static_cast<uint32_t>(texture));
@@ -275,7 +275,7 @@ TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
   ASSERT_EQ(alive(cached), static_cast<int>(cached.size()));
   Run("game other");
   ASSERT_EQ(vx::GameFolder, "other");
-  EXPECT_EQ(vx::Level->shaderManager, vx::LevelShaders.get());
+  EXPECT_EQ(vx::Level()->shaderManager, vx::LevelShaders.get());
   // The new managers may have been given the freed names again.
   for (const auto* manager : {vx::LevelShaders.get(), vx::InterfaceShaders.get()})
     for (const int32_t texture : manager->TextureCache().Values())
@@ -318,7 +318,7 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
               std::string(file.bytes.begin(), file.bytes.end()));
     vx::fs::ResetCache();
     Load(c.map);
-    ASSERT_TRUE(vx::MapLoaded);
+    ASSERT_TRUE(vx::World().mapLoaded);
     EXPECT_EQ(vx::LevelFog.On, c.on);
     if (!c.on) continue;
     EXPECT_EQ(vx::LevelFog.Distance, 300.0L);
@@ -338,7 +338,7 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
 
 TEST_F(LevelChange, TheProgressBarShowsThePercentage) {
   ASSERT_TRUE(Start());
-  vx::LoadingMessage = "Loading Faces";
+  vx::SetLoadingMessage("Loading Faces");
   const int w = vx::WindowWidth;
   vx::gl::glClearColor(1, 1, 1, 1);
   vx::gl::glClear(GL_COLOR_BUFFER_BIT);
@@ -366,8 +366,8 @@ TEST_F(LevelChange, TheShaderInFrontOfThePlayerMarksLaddersAndWater) {
   ASSERT_TRUE(Start());
   UseLevelShaders();
   Load("walls");
-  ASSERT_TRUE(vx::MapLoaded);
-  vx::TCamera& camera = *vx::Camera;
+  ASSERT_TRUE(vx::World().mapLoaded);
+  vx::TCamera& camera = *vx::Camera();
   camera.Position = {0, 45 + kRest, 0};
   struct Case {
     float yaw;
@@ -377,8 +377,8 @@ TEST_F(LevelChange, TheShaderInFrontOfThePlayerMarksLaddersAndWater) {
     SCOPED_TRACE(c.yaw);
     camera.Yaw = c.yaw;
     vx::UpdateWaterAndLadder(camera);
-    EXPECT_EQ(vx::OnLadder, c.ladder);
-    EXPECT_EQ(vx::InWater, c.water);
+    EXPECT_EQ(vx::PlayerMotion().onLadder, c.ladder);
+    EXPECT_EQ(vx::PlayerMotion().inWater, c.water);
   }
 }
 
@@ -391,9 +391,9 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
   WriteBlockLevel("wide", {{{-1500, -64, -1500}, {1500, 0, 1500}}});
   ASSERT_TRUE(Start());
   Run("map wide");
-  ASSERT_TRUE(vx::MapLoaded);
-  EXPECT_GE(vx::ViewDistance, 9000.0f);
-  EXPECT_FLOAT_EQ(vx::FarPlane, vx::ViewDistance);
+  ASSERT_TRUE(vx::World().mapLoaded);
+  EXPECT_GE(vx::LevelState().viewDistance, 9000.0f);
+  EXPECT_FLOAT_EQ(vx::FarPlane, vx::LevelState().viewDistance);
   float projection[16] = {};
   const auto farOfProjection = [&] {
     vx::gl::glMatrixMode(GL_PROJECTION);
@@ -402,7 +402,8 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
     // With near n and far f: m[10] = -(f + n) / (f - n), m[14] = -2fn / (f - n).
     return projection[14] / (projection[10] + 1.0f);
   };
-  EXPECT_NEAR(farOfProjection(), vx::ViewDistance, vx::ViewDistance * 1e-3f);
+  EXPECT_NEAR(farOfProjection(), vx::LevelState().viewDistance,
+              vx::LevelState().viewDistance * 1e-3f);
 
   Run("cg_fov 90");
   EXPECT_EQ(vx::FieldOfView, 90);
@@ -439,11 +440,11 @@ TEST_F(LevelChange, ATextMapThatCannotLoadLeavesTheLevelShown) {
   WriteFile("Main/maps/game/sketch.map", "{\n}\n");
   ASSERT_TRUE(Start());
   Run("map room");
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   Run("map sketch");
   for (int i = 0; i < 3; ++i) Frames(1);
-  EXPECT_TRUE(vx::MapLoaded);
-  EXPECT_EQ(vx::CurrentMapName, "room");
+  EXPECT_TRUE(vx::World().mapLoaded);
+  EXPECT_EQ(vx::World().currentMapName, "room");
 }
 
 class NoGameData : public vxtest::EngineTest {};

@@ -227,7 +227,7 @@ TEST(MapGeometry, PatchBecomesAGridOfPiecesBesideTheBrushes) {
   ASSERT_EQ(map.objects[0].primitives.size(), 2u);
   const vx::TD3Primative& built = map.objects[0].primitives[1];
   EXPECT_EQ(built.kind, vx::kD3PatchDef2);
-  EXPECT_EQ(built.vertexCount, 2 * 6 * vx::TessellationLevel * vx::TessellationLevel);
+  EXPECT_EQ(built.vertexCount, 2 * 6 * vx::TessellationLevel() * vx::TessellationLevel());
   EXPECT_EQ(map.vertices.size(), 36u + static_cast<size_t>(built.vertexCount));
   EXPECT_EQ(map.materials[static_cast<size_t>(map.vertices.back().material)], "textures/test/pipe");
   // The corners of the grid are corners of the surface: file (64, 64, 0) is

@@ -135,7 +135,7 @@ TEST_F(MenuEngineTest, MainMenuOpensWhenNothingRunsAndReopensWhenClosed) {
   EXPECT_TRUE(LogHas("   --- Menu Scripts ---"));
   EXPECT_TRUE(LogHas("   Menus Loaded: 2"));
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
-  EXPECT_TRUE(vx::WorldActive);
+  EXPECT_TRUE(vx::World().worldActive);
   EXPECT_EQ(vx::MenuSystem.Current, 0);
   // onOpen hid the group.
   EXPECT_FALSE(Item(0, "secret").Visible);
@@ -336,7 +336,7 @@ TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
   WriteFile("Main/liblist.gam", "[Main]\nInGameMenu=other\n");
   Run("game Main");
   // Pretend a level runs: Escape with no menu open opens the in-game menu.
-  vx::MapLoaded = true;
+  vx::SetMapLoaded(true);
   vx::CloseAllMenus();
   ASSERT_FALSE(vx::AnyMenuOpen());
   Press(27);
@@ -345,7 +345,7 @@ TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
   // It has no escape action: over a level Escape closes it, back to the game.
   Press(27);
   EXPECT_FALSE(vx::AnyMenuOpen());
-  vx::MapLoaded = false;
+  vx::SetMapLoaded(false);
 }
 
 TEST_F(MenuEngineTest, EscapeStepsBackFromAMenuThatSaysNothingForIt) {
@@ -366,7 +366,7 @@ TEST_F(MenuEngineTest, NoMenuListKeepsTheConsoleScreen) {
   ASSERT_TRUE(Start());
   EXPECT_FALSE(vx::MenuSystem.Loaded);
   EXPECT_TRUE(LogHas("   Menus Loaded: 0"));
-  EXPECT_FALSE(vx::WorldActive);
+  EXPECT_FALSE(vx::World().worldActive);
 }
 
 // ---- edit fields and key binds ------------------------------------------------------------
@@ -540,16 +540,16 @@ TEST_F(OpenArenaMenuTest, StartALevelFromCreateServerAndLeaveItForTheMainMenu) {
   Frames(10);
   EXPECT_EQ(Log().size(), logSize) << Log().substr(logSize);
   ClickAt(130, 194);  // "Ok": uiScript StartServer
-  for (int i = 0; i < 5 && !vx::MapLoaded; ++i) Frame();
-  ASSERT_TRUE(vx::MapLoaded) << Log();
-  EXPECT_EQ(vx::CurrentMapName, levels[0]);
+  for (int i = 0; i < 5 && !vx::World().mapLoaded; ++i) Frame();
+  ASSERT_TRUE(vx::World().mapLoaded) << Log();
+  EXPECT_EQ(vx::World().currentMapName, levels[0]);
   EXPECT_FALSE(vx::AnyMenuOpen());
   // Escape opens the in-game menu; its "Disconnect" leaves for the main menu.
   Press(vx::kVirtualKeyEscape);
   ASSERT_EQ(TopMenu(), "ingame");
   ClickAt(150, 159);
   Frame();
-  EXPECT_FALSE(vx::MapLoaded);
+  EXPECT_FALSE(vx::World().mapLoaded);
   EXPECT_EQ(TopMenu(), "main");
   EXPECT_EQ(Log().find("Unknown command"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("Unknown UIScript"), std::string::npos) << Log();
@@ -569,9 +569,9 @@ TEST_F(OpenArenaMenuTest, StartALevelWithTheKeysOnly) {
   for (int i = 0; i < 4; ++i) Press(vx::kVirtualKeyDown);
   ASSERT_EQ(Menu(TopNumber()).Focus, vx::FindMenuItem(Menu(TopNumber()), "maplist"));
   Press(vx::kVirtualKeyReturn);
-  for (int i = 0; i < 5 && !vx::MapLoaded; ++i) Frame();
-  ASSERT_TRUE(vx::MapLoaded) << Log();
-  EXPECT_EQ(vx::CurrentMapName, vx::ListGameLevels()[0]);
+  for (int i = 0; i < 5 && !vx::World().mapLoaded; ++i) Frame();
+  ASSERT_TRUE(vx::World().mapLoaded) << Log();
+  EXPECT_EQ(vx::World().currentMapName, vx::ListGameLevels()[0]);
 }
 
 // The focused button has a band of the focus colour behind it, beside its

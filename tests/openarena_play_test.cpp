@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/world/bsp_loader_local.h"
 #include "engine/entities/entities.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/audio_device.h"
@@ -47,18 +48,18 @@ class OpenArenaPlay : public vxtest::EngineTest {
   void Open(const std::string& map) {
     Run("map " + map);
     Frames(2);
-    ASSERT_TRUE(vx::MapLoaded) << map;
+    ASSERT_TRUE(vx::World().mapLoaded) << map;
     ASSERT_TRUE(vx::LevelEntities);
     vx::Timer->fixedStep = kFrame;
   }
   // Puts the player at `at` looking along `yaw` (0: -z, 90: +x, 180: +z),
   // at rest, and lets it settle on the ground.
   void Place(const Vec3& at, float yaw, float pitch = 0.0f, int settle = 30) {
-    vx::Camera->Position = at;
-    vx::Camera->Velocity = {};
-    vx::Camera->Yaw = yaw;
-    vx::Camera->Pitch = pitch;
-    vx::FallSpeed = vx::kAirFallLimit;
+    vx::Camera()->Position = at;
+    vx::Camera()->Velocity = {};
+    vx::Camera()->Yaw = yaw;
+    vx::Camera()->Pitch = pitch;
+    vx::LandPlayer();
     Frames(settle);
   }
   // Holds `key` for `frames` frames; false from `until` ends the walk early.
@@ -74,11 +75,11 @@ class OpenArenaPlay : public vxtest::EngineTest {
     Hold(key, frames, [] { return false; });
   }
 
-  Vec3 Player() const { return vx::Camera->Position; }
-  float Feet() const { return vx::Camera->Position.y - vx::PlayerSize.y; }
+  Vec3 Player() const { return vx::Camera()->Position; }
+  float Feet() const { return vx::Camera()->Position.y - vx::PlayerMotion().size.y; }
   vx::TBSPEntity* ByModel(const std::string& model) {
     // Spawning strips the '*' of brush models.
-    for (vx::TBSPEntity& entity : vx::Level->entities)
+    for (vx::TBSPEntity& entity : vx::EditLevel()->entities)
       if (entity.Model == model) return &entity;
     return nullptr;
   }
@@ -97,7 +98,7 @@ class OpenArenaPlay : public vxtest::EngineTest {
 // room; the door does not come down on the player on the way.
 TEST_F(OpenArenaPlay, LeavingOaDm3sStartRoomThroughTheDoor) {
   Open("oa_dm3");
-  EXPECT_EQ(vx::PlayerSize.y, vx::kQuake3StandingSize.y);
+  EXPECT_EQ(vx::PlayerMotion().size.y, vx::kQuake3StandingSize.y);
   vx::TBSPEntity* door = ByModel("5");
   ASSERT_NE(door, nullptr);
   Place({512, 80, -896}, 180.0f);
@@ -111,7 +112,7 @@ TEST_F(OpenArenaPlay, LeavingOaDm3sStartRoomThroughTheDoor) {
   });
   EXPECT_GT(Player().z, -560.0f) << "stopped at " << Player().x << " " << Player().y << " "
                                  << Player().z;
-  EXPECT_GT(lowest, Player().y + vx::PlayerSize.y);
+  EXPECT_GT(lowest, Player().y + vx::PlayerMotion().size.y);
 }
 
 // Stepping onto the lowered platform starts it; it carries the player to
@@ -162,7 +163,7 @@ TEST_F(OpenArenaPlay, SteppingOntoOaDm1sButtonPressesIt) {
       {{80, 0, 0}, 270.0f}, {{-80, 0, 0}, 90.0f}, {{0, 0, 80}, 0.0f}, {{0, 0, -80}, 180.0f}};
   bool placed = false;
   for (const Side& side : sides) {
-    Place(centre + side.offset + Vec3{0, vx::PlayerSize.y + 8, 0}, side.yaw);
+    Place(centre + side.offset + Vec3{0, vx::PlayerMotion().size.y + 8, 0}, side.yaw);
     if (Feet() < maxs.y && Feet() > maxs.y - 9.0f && !button->Busy) {
       placed = true;
       break;
@@ -188,8 +189,8 @@ TEST_F(OpenArenaPlay, DoorStartSoundIsInTheMixAtTheDoor) {
   Vec3 mins, maxs;
   BoxOf(*door, mins, maxs);
   const Vec3 centre = (mins + maxs) * 0.5f;
-  vx::Camera->Position = centre + Vec3{0, 0, 60};
-  vx::CollisionOn = false;  // the listener hovers by the door
+  vx::Camera()->Position = centre + Vec3{0, 0, 60};
+  vx::SetCollisionOn(false);  // the listener hovers by the door
   auto rms = [](int frames) {
     std::vector<int16_t> pcm;
     EXPECT_TRUE(vx::audio::RenderLoopback(pcm, frames));
@@ -215,7 +216,7 @@ TEST_F(OpenArenaPlay, DoorStartSoundIsInTheMixAtTheDoor) {
   const Vec3 now = (mins + maxs) * 0.5f;
   EXPECT_LT(vx::Vec3Distance(channel.position, now), 1.0f) << "positioned at the door";
   EXPECT_TRUE(LogHas("   MUSIC NOT FOUND: music/sonic6.ogg"));
-  vx::CollisionOn = true;
+  vx::SetCollisionOn(true);
 }
 
 // ---- liquids -------------------------------------------------------------------------
@@ -229,14 +230,14 @@ TEST_F(OpenArenaPlay, SwimmingUpInOaDm3sWater) {
   const Vec3 spot{1600, -330, 0};
   ASSERT_EQ(vx::LiquidAt(spot), vx::kWater);
   Place(spot, 0.0f, 0.0f, 10);
-  EXPECT_TRUE(vx::InWater);
-  EXPECT_EQ(vx::PlayerLiquid, vx::kWater);
-  EXPECT_EQ(vx::EyeLiquid, vx::kWater);
+  EXPECT_TRUE(vx::PlayerMotion().inWater);
+  EXPECT_EQ(vx::PlayerMotion().liquid, vx::kWater);
+  EXPECT_EQ(vx::PlayerMotion().eyeLiquid, vx::kWater);
   const float y0 = Player().y;
   Frames(30);
   EXPECT_LT(Player().y, y0) << "sinks";
   EXPECT_GT(Player().y, y0 - 60.0f) << "slowly";
-  vx::Camera->Pitch = -60.0f;  // looking up
+  vx::Camera()->Pitch = -60.0f;  // looking up
   float highest = Player().y;
   Hold(vx::kKeyForward, 240, [&] {
     highest = std::max(highest, Player().y);
@@ -250,16 +251,16 @@ TEST_F(OpenArenaPlay, OaDm1sLavaIsALiquidThatSlows) {
   Open("oa_dm1");
   // The lava pool: x -304..-240, z -1664..-1360, y -232..-128.
   Place({-272, -180, -1500}, 0.0f, 0.0f, 5);
-  EXPECT_TRUE(vx::InWater);
-  EXPECT_EQ(vx::PlayerLiquid, vx::kLava);
+  EXPECT_TRUE(vx::PlayerMotion().inWater);
+  EXPECT_EQ(vx::PlayerMotion().liquid, vx::kLava);
   const float z0 = Player().z;
   Hold(vx::kKeyForward, 60);
   EXPECT_LT(z0 - Player().z, 0.5f * vx::kWalkSpeed * 1.0f + 1.0f) << "half speed at most";
   EXPECT_GT(z0 - Player().z, 10.0f);
   // With the eye under the lava the view is tinted orange-red.
-  vx::Camera->Position.y = -200;
+  vx::Camera()->Position.y = -200;
   Frames(1);
-  ASSERT_EQ(vx::EyeLiquid, vx::kLava);
+  ASSERT_EQ(vx::PlayerMotion().eyeLiquid, vx::kLava);
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
   double red = 0, blue = 0;
   for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
@@ -276,7 +277,7 @@ TEST_F(OpenArenaPlay, OaDm1sLavaIsALiquidThatSlows) {
 TEST_F(OpenArenaPlay, OaDm2sTrainRunsWithItsOriginOnThePath) {
   Open("oa_dm2");
   vx::TBSPEntity* train = nullptr;
-  for (vx::TBSPEntity& entity : vx::Level->entities)
+  for (vx::TBSPEntity& entity : vx::EditLevel()->entities)
     if (entity.ClassName == "func_train") train = &entity;
   ASSERT_NE(train, nullptr);
   const vx::TBSPEntity* t4 = vx::FindEntityByName("t4");
@@ -311,13 +312,13 @@ TEST_F(OpenArenaPlay, BrushEntitiesWithoutSolidBrushesNeverBlock) {
 TEST_F(OpenArenaPlay, NoclipOffInsideAWallFindsRoomNearby) {
   Open("oa_dm3");
   Run("noclip");
-  ASSERT_FALSE(vx::CollisionOn);
+  ASSERT_FALSE(vx::World().collisionOn);
   // In the lintel over the start room's door (y 120..128), feet in the door.
-  vx::Camera->Position = {512, 120, -696};
-  const Vec3 e{vx::PlayerSize.x, vx::PlayerSize.y, vx::PlayerSize.z};
+  vx::Camera()->Position = {512, 120, -696};
+  const Vec3 e{vx::PlayerMotion().size.x, vx::PlayerMotion().size.y, vx::PlayerMotion().size.z};
   ASSERT_TRUE(vx::IsBlocked(Player(), Player(), e));
   Run("noclip");
-  EXPECT_TRUE(vx::CollisionOn);
+  EXPECT_TRUE(vx::World().collisionOn);
   EXPECT_FALSE(vx::IsBlocked(Player(), Player(), e));
   EXPECT_LT(vx::Vec3Distance(Player(), {512, 120, -696}), 64.0f);
 }

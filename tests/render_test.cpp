@@ -334,8 +334,8 @@ class RenderTest : public vxtest::EngineTest {
     vx::PerFaceRendering = false;
     vx::GLStateCache = {};
     vx::ShaderRender.overbrightBits = 1;
-    vx::Level.reset();
-    vx::MapLoaded = false;
+    vx::FreeLevel();
+    vx::SetMapLoaded(false);
     if (ownsShaders_) vx::LevelShaders.reset();
     EngineTest::TearDown();
   }
@@ -417,7 +417,7 @@ class RenderTest : public vxtest::EngineTest {
     WriteFile("Main/maps/render.bsp", std::string(written.bytes.begin(), written.bytes.end()));
     vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
     ownsShaders_ = true;
-    ASSERT_TRUE(vx::LoadLevelNow("render")) << vx::Level->loadError;
+    ASSERT_TRUE(vx::LoadLevelNow("render")) << vx::Level()->loadError;
   }
 
   // A fog volume filling the file's x >= `surfaceX`, seen through its side

@@ -80,7 +80,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   EXPECT_TRUE(LogHas("   Sounds Listed: 1"));
   Run("map castle");
   Frames(2);
-  ASSERT_TRUE(vx::MapLoaded);
+  ASSERT_TRUE(vx::World().mapLoaded);
   ASSERT_TRUE(vx::LevelScripts.Loaded);
   EXPECT_TRUE(LogHas("   Script Types: 2"));
   EXPECT_TRUE(LogHas("   Camera Scripts Loaded: 1"));
@@ -96,14 +96,14 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
 
   // target_script_trigger found "trigger go" of "player".
   const vx::TBSPEntity* trigger = nullptr;
-  for (const vx::TBSPEntity& entity : vx::Level->entities)
+  for (const vx::TBSPEntity& entity : vx::Level()->entities)
     if (entity.ClassName == "target_script_trigger") trigger = &entity;
   ASSERT_NE(trigger, nullptr);
   EXPECT_EQ(trigger->TargetRow, 0);
   EXPECT_EQ(trigger->BlockIndex, 2);
 
   // The cut-scene holds the camera and shows the bars.
-  EXPECT_TRUE(vx::Camera->Scripted);
+  EXPECT_TRUE(vx::Camera()->Scripted);
   EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxShown);
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
   const vxtest::Rgb bar = PixelAt(pixels, 320, 160, 2);
@@ -114,11 +114,11 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   vx::ActivateScriptBlock(trigger->TargetRow, trigger->BlockIndex);
   Frames(3);
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
-  EXPECT_TRUE(vx::MapLoaded);
+  EXPECT_TRUE(vx::World().mapLoaded);
 
   // Closing the level ends the cut-scene and empties the scripts.
   Run("closemap");
-  EXPECT_FALSE(vx::Camera->Scripted);
+  EXPECT_FALSE(vx::Camera()->Scripted);
   EXPECT_FALSE(vx::LevelScripts.Loaded);
   EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxNone);
 }

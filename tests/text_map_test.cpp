@@ -86,18 +86,18 @@ TEST_F(TextMap, RoomOfSixBrushesDrawsAroundThePlayerAndHoldsHim) {
             " }\n}\n");
   ASSERT_TRUE(Start());
   Run("map room");
-  ASSERT_TRUE(vx::MapLoaded) << Log();
-  EXPECT_EQ(vx::CurrentMapName, "room");
+  ASSERT_TRUE(vx::World().mapLoaded) << Log();
+  EXPECT_EQ(vx::World().currentMapName, "room");
   EXPECT_TRUE(LogContains("room.map line 70: brush not drawn: fewer than four planes")) << Log();
   EXPECT_TRUE(LogContains("brushes = 6, patches = 0, triangles = 72")) << Log();
-  EXPECT_EQ(vx::Level->brushes.size(), 6u);
-  EXPECT_EQ(vx::Level->faces.size(), 6u);  // one material per brush
+  EXPECT_EQ(vx::Level()->brushes.size(), 6u);
+  EXPECT_EQ(vx::Level()->faces.size(), 6u);  // one material per brush
 
   // Standing on the floor at file (0, -128), i.e. engine (0, y, 128).
-  vx::TCamera& camera = *vx::Camera;
+  vx::TCamera& camera = *vx::Camera();
   EXPECT_EQ(camera.Position.x, 0.0f);
   EXPECT_EQ(camera.Position.z, 128.0f);
-  EXPECT_EQ(vx::PlayerSize, vx::kStandingSize);
+  EXPECT_EQ(vx::PlayerMotion().size, vx::kStandingSize);
   Frames(20);
   EXPECT_NEAR(camera.Position.y, vx::kStandingSize.y, 2.0f) << "landed on the floor";
 
@@ -124,15 +124,15 @@ TEST_F(TextMap, AMapThatDoesNotLoadKeepsTheLevelBefore) {
             "{\n\"classname\" \"worldspawn\"\n{\n brushDef3\n {\n ( 0 0 1 x");
   ASSERT_TRUE(Start());
   Run("map room");
-  ASSERT_TRUE(vx::MapLoaded) << Log();
-  const vx::TQuake3BSP* before = vx::Level.get();
+  ASSERT_TRUE(vx::World().mapLoaded) << Log();
+  const vx::TQuake3BSP* before = vx::Level();
 
   Run("map junk");
   EXPECT_TRUE(LogContains("junk.map line 6: 'x' is not a number")) << Log();
   EXPECT_TRUE(LogContains("junk.map (no brush or patch to draw)")) << Log();
-  EXPECT_TRUE(vx::MapLoaded);
-  EXPECT_EQ(vx::Level.get(), before);
-  EXPECT_EQ(vx::CurrentMapName, "room");
+  EXPECT_TRUE(vx::World().mapLoaded);
+  EXPECT_EQ(vx::Level(), before);
+  EXPECT_EQ(vx::World().currentMapName, "room");
   EXPECT_FALSE(vx::PendingMapChange.pending);
 
   // 100 MB is refused from its size, before a byte of it is read.
@@ -141,8 +141,8 @@ TEST_F(TextMap, AMapThatDoesNotLoadKeepsTheLevelBefore) {
   std::filesystem::resize_file(huge, 100u << 20);
   Run("map huge");
   EXPECT_TRUE(LogContains("huge.map (104857600 bytes; text maps may have 32 MB)")) << Log();
-  EXPECT_EQ(vx::Level.get(), before);
-  EXPECT_TRUE(vx::MapLoaded);
+  EXPECT_EQ(vx::Level(), before);
+  EXPECT_TRUE(vx::World().mapLoaded);
 }
 
 TEST(TextMapLevel, LevelHoldsOnlyWholeTrianglesOfTheList) {

@@ -300,7 +300,7 @@ class TextDrawTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start());
     // Text systems show over a running level; with nothing running the
     // console would cover the window.
-    vx::WorldActive = true;
+    vx::SetWorldActive(true);
     vx::Console->open = false;
     const int32_t type = vx::LoadTextType((base / "Main/red.txt").string());
     vx::TTextSystem& s = vx::TextSystems[static_cast<size_t>(vx::AddTextSystem())];

@@ -45,7 +45,7 @@ class VideoSettingsTest : public vxtest::EngineTest {
     WriteFile("Main/maps/room.bsp", std::string(file.bytes.begin(), file.bytes.end()));
     ASSERT_TRUE(Start({"-map", "room"}));
     Frames(2);
-    ASSERT_TRUE(vx::MapLoaded);
+    ASSERT_TRUE(vx::World().mapLoaded);
     vx::Console->open = false;
     vx::Console->sliding = false;
   }

@@ -87,8 +87,8 @@ class VideoSurfaces : public EngineTest {
   void LoadLevel() {
     Run("map video");
     Frames(2);
-    ASSERT_TRUE(vx::MapLoaded) << Log();
-    vx::Camera->Pitch = 90.0f;
+    ASSERT_TRUE(vx::World().mapLoaded) << Log();
+    vx::Camera()->Pitch = 90.0f;
   }
 
   // The colour of the left and right models seen from above.
@@ -176,7 +176,7 @@ TEST_F(VideoSurfaces, DynamicRoqShowsItsVideoOnItsModelAndUseStartsAndRewindsIt)
   UseLoopbackSound();
   LoadLevel();
 
-  const vx::TQuake3BSP& level = *vx::Level;
+  const vx::TQuake3BSP& level = *vx::Level();
   const vx::TBSPEntity* screen = nullptr;
   const vx::TBSPEntity* missing = nullptr;
   for (const vx::TBSPEntity& e : level.entities) {

@@ -480,13 +480,13 @@ void TConsole::BuildMarker() {
 
 void TConsole::UpdateLayout() {
   if (!fontReady) BuildFont();
-  rows = (SmallConsole && WorldActive) ? (WindowHeight / 2) / kLine : WindowHeight / kLine;
+  rows = (SmallConsole && World().worldActive) ? (WindowHeight / 2) / kLine : WindowHeight / kLine;
   if (WindowWidth != lastWidth || WindowHeight != lastHeight) {
     BuildMarker();
     lastWidth = WindowWidth;
     lastHeight = WindowHeight;
   }
-  if (WorldActive && sliding && !slideDone) {
+  if (World().worldActive && sliding && !slideDone) {
     const double frameMs = Timer ? Timer->frameTime * 1000.0 : 0.0;
     slideTime = static_cast<float>(
         std::min(static_cast<double>(slideTime) + frameMs, static_cast<double>(kSlideMs)));
@@ -501,14 +501,14 @@ void TConsole::UpdateLayout() {
 }
 
 int32_t TConsole::SmallHeight() const {
-  return (SmallConsole && WorldActive) ? WindowHeight / 2 : 0;
+  return (SmallConsole && World().worldActive) ? WindowHeight / 2 : 0;
 }
 
 // ---- drawing ------------------------------------------------------------------------
 
 void TConsole::DrawBackground(int32_t smallHeight) {
   const int32_t w = WindowWidth, h = WindowHeight;
-  const int32_t b = (sliding && WorldActive) ? TruncToInt(slideHeight) : h - smallHeight;
+  const int32_t b = (sliding && World().worldActive) ? TruncToInt(slideHeight) : h - smallHeight;
   const auto fb = static_cast<float>(b);
   if (!ShaderHasPicture(ConsoleShader)) {
     // Without a console picture texture 0 would give a white area that hides

@@ -22,16 +22,16 @@ namespace vx {
 namespace {
 
 void EnterModelViewerWithoutMap() {
-  if (!MapLoaded) EffectsHost().EnterModelViewer();
+  if (!World().mapLoaded) EffectsHost().EnterModelViewer();
 }
 
 void UpdateWorld() { EffectsHost().UpdateWorldActive(); }
 
-Vec3 CameraPosition() { return Camera ? Camera->Position : Vec3{}; }
+Vec3 CameraPosition() { return Camera() ? Camera()->Position : Vec3{}; }
 
 void CameraAngles(float& pitch, float& yaw) {
   pitch = yaw = 0;
-  if (Camera) Camera->GetViewAngles(pitch, yaw);
+  if (Camera()) Camera()->GetViewAngles(pitch, yaw);
 }
 
 void CmdAddParticles(const TCommandArgs& args) {
@@ -53,7 +53,7 @@ void CmdAddParticles(const TCommandArgs& args) {
     return;
   }
   TParticleSystem& s = Particles.systems[system];
-  const Vec3 at = MapLoaded ? CameraPosition() : Vec3{};
+  const Vec3 at = World().mapLoaded ? CameraPosition() : Vec3{};
   s.Position = {at.x, at.y, at.z};
   s.Active = true;
   UpdateWorld();
@@ -108,7 +108,7 @@ void CmdAddMD3(const TCommandArgs& args) {
   instance.Rotation = {pitch - 90.0f, yaw, 0.0f};
   instance.Enabled = true;
   if (LevelShaders) LevelShaders->LoadRequestedShaders();
-  if (MapLoaded && Level) Level->RebindShaders();
+  if (World().mapLoaded) RebindLevelShaders();
   UpdateWorld();
 }
 

@@ -129,12 +129,13 @@ int32_t SurfaceShader(const TMD3Mesh& mesh, const TMD3Surface& surface) {
 }
 
 bool IsVisible(const Vec3& position) {
-  return !MapLoaded || !Level || !Camera || IsPointVisible(position, Camera->GetEyePosition());
+  return !World().mapLoaded || !Level() || !Camera() ||
+         IsPointVisible(position, Camera()->GetEyePosition());
 }
 
 void PlaceInstance(const Vec3& position, float x, float y, float z) {
   glLoadIdentity();
-  Camera->ApplyView();
+  Camera()->ApplyView();
   glTranslatef(position.x, position.y, position.z);
   glRotatef(x, 1, 0, 0);
   glRotatef(y, 0, 1, 0);
@@ -245,7 +246,7 @@ void RenderMD3(TMD3Model& model) {
 }
 
 void DrawMD3Models() {
-  if (Models.md3.empty() || !Camera) return;
+  if (Models.md3.empty() || !Camera()) return;
   glEnable(GL_TEXTURE_2D);
   for (TMD3& instance : Models.md3) {
     if (!instance.Enabled || !IsVisible(instance.Position)) continue;
@@ -299,7 +300,7 @@ int32_t Add3DSModel(const std::string& path) {
 void Clear3DSModels() { Models.models3ds.clear(); }
 
 void Draw3DSModels() {
-  if (Models.models3ds.empty() || !Camera) return;
+  if (Models.models3ds.empty() || !Camera()) return;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   SetGLState(TGLState().Cull(false));

@@ -40,7 +40,7 @@ double FrameSeconds() { return Timer ? Timer->frameTime : 0.0; }
 
 // Solid space of the loaded level, or empty without one.
 TParticleBlockTest LevelBlockTest() {
-  if (!MapLoaded || !Level) return {};
+  if (!World().mapLoaded || !Level()) return {};
   return [](const std::array<float, 3>& at, float half) {
     const Vec3 point{at[0], at[1], at[2]};
     return IsBlocked(point, point, Vec3{half, half, half});
@@ -64,11 +64,11 @@ std::array<Vec3, 4> FacingCorners(float yawDegrees, float pitchDegrees) {
 }
 
 void CameraAngles(float& pitch, float& yaw) {
-  if (Camera->ViewerMode && !Camera->Scripted) {
-    pitch = Camera->ViewerPitch;
-    yaw = Camera->ViewerYaw;
+  if (Camera()->ViewerMode && !Camera()->Scripted) {
+    pitch = Camera()->ViewerPitch;
+    yaw = Camera()->ViewerYaw;
   } else {
-    Camera->GetViewAngles(pitch, yaw);
+    Camera()->GetViewAngles(pitch, yaw);
   }
 }
 
@@ -141,23 +141,23 @@ int32_t CreateParticleSystem(const std::string& scriptPath, int32_t count) {
 }
 
 void DrawParticleSystems() {
-  if (Particles.systems.empty() || !Camera) return;
+  if (Particles.systems.empty() || !Camera()) return;
   glEnable(GL_TEXTURE_2D);
   SetGLState(TGLState().Blend(true).BlendFunc(GL_ONE, GL_ONE).Cull(false).DepthMask(false));
   const double k = ParticleStep(FrameSeconds());
   const TParticleBlockTest blocked = LevelBlockTest();
-  const Vec3 eye = Camera->GetEyePosition();
+  const Vec3 eye = Camera()->GetEyePosition();
   float pitch = 0, yaw = 0;
   CameraAngles(pitch, yaw);
-  const bool viewer = Camera->ViewerMode && !Camera->Scripted;
+  const bool viewer = Camera()->ViewerMode && !Camera()->Scripted;
   for (TParticleSystem& s : Particles.systems) {
     const Vec3 position{s.Position[0], s.Position[1], s.Position[2]};
-    if (MapLoaded && Level && !IsPointVisible(position, eye)) continue;
+    if (World().mapLoaded && Level() && !IsPointVisible(position, eye)) continue;
     std::array<double, 3> spin{};
     if (s.ScriptIndex >= 0 && static_cast<size_t>(s.ScriptIndex) < Particles.scripts.size())
       spin = Particles.scripts[s.ScriptIndex].Spin;
     glLoadIdentity();
-    Camera->ApplyView();
+    Camera()->ApplyView();
     glTranslatef(position.x, position.y, position.z);
     glRotatef(static_cast<float>(spin[0]), 0, 1, 0);
     glRotatef(static_cast<float>(spin[1]), 1, 0, 0);
@@ -174,7 +174,7 @@ void DrawParticleSystems() {
         if (p.Alive && p.Life > 0) EmitQuads(corners, p.Position, p.Size, p.Colour, p.Life);
       glEnd();
     }
-    if (!Paused) {
+    if (!World().paused) {
       if (s.Active)
         for (TParticle& p : s.Particles)
           if (!(p.Alive && p.Life > 0)) SpawnParticle(s, p);
@@ -186,7 +186,7 @@ void DrawParticleSystems() {
 }
 
 void DrawParticleSystems2() {
-  if (!Camera) return;
+  if (!Camera()) return;
   const double frame = FrameSeconds();
   const double k = ParticleStep(frame), seconds = ParticleSeconds(frame);
   const TParticleBlockTest blocked = LevelBlockTest();
@@ -205,19 +205,19 @@ void DrawParticleSystems2() {
     glBindTexture(GL_TEXTURE_2D, q.Texture);
     LastBoundTexture = -1;
     glLoadIdentity();
-    Camera->ApplyView();
+    Camera()->ApplyView();
     glTranslatef(q.Position[0], q.Position[1], q.Position[2]);
     glBegin(GL_QUADS);
     for (TParticle2& p : q.Particles) {
       if (p.Alive && p.Life > 0) {
         const std::array<double, 3> at{p.Position[0], p.Position[1], p.Position[2]};
         EmitQuads(corners, at, p.Size, {p.Colour[0], p.Colour[1], p.Colour[2]}, p.Life);
-      } else if (q.Active && !Paused) {
+      } else if (q.Active && !World().paused) {
         EmitParticle2(q, p);
       }
     }
     glEnd();
-    if (!Paused) AdvanceParticleSystem2(q, k, seconds, blocked);
+    if (!World().paused) AdvanceParticleSystem2(q, k, seconds, blocked);
     glColor3f(1, 1, 1);
     SetGLState(TGLState().DepthMask(true).Cull(true).Blend(false).AlphaTest(false));
   }

@@ -62,7 +62,7 @@ bool TEntitiesHost::ScriptSoundPlaying() const {
   return SoundEngine && SoundEngine->ScriptSoundPlaying();
 }
 
-bool TEntitiesHost::LevelLoaded() const { return MapLoaded; }
+bool TEntitiesHost::LevelLoaded() const { return World().mapLoaded; }
 
 void TEntitiesHost::AlertEntity(const std::string& name) { FireEntitiesNamed(name); }
 

@@ -246,7 +246,7 @@ void FireTargets(int32_t row) {
 
 void FireEntitiesNamed(const std::string& name) {
   // The entities belong to the level object being played (a load replaces it).
-  if (current && Level && current->Level == Level.get()) FireTargets(FindTargetRow(name));
+  if (current && Level() && current->Level == Level()) FireTargets(FindTargetRow(name));
 }
 
 TBSPEntity* FindEntityByName(const std::string& name) {

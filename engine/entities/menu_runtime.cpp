@@ -442,7 +442,7 @@ void MenuEscape() {
       !onEsc.Exec.empty() && (!IsUIScriptLine(onEsc.Exec) || UIScriptSupported(onEsc.Exec));
   const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && !runs && onEsc.Show.empty() &&
                       onEsc.Hide.empty();
-  if (silent && (MapLoaded || MenuSystem.OpenCount > 1)) {
+  if (silent && (World().mapLoaded || MenuSystem.OpenCount > 1)) {
     CloseMenu(menu.Name);
     return;
   }

@@ -743,7 +743,7 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       break;
     case TUIScript::kCloseInGame:
       // Back to the game: every menu over the level closes.
-      if (MapLoaded)
+      if (World().mapLoaded)
         CloseAllMenus();
       else if (menuNumber >= 0 && menuNumber < MenuSystem.Count)
         CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);

@@ -170,7 +170,7 @@ void UploadPicture(TRoQVideo& video) {
 }
 
 void UpdateCinematic(int32_t index) {
-  if (Paused) return;
+  if (World().paused) return;
   TRoQVideo& video = *Cinematics[static_cast<size_t>(index)];
   if (video.playing == 1) video.elapsed += Timer ? Timer->frameTime : 0.0;
   const double target = std::floor(video.decoder.FramesPerSecond() * video.elapsed);

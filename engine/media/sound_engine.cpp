@@ -438,11 +438,11 @@ bool TSoundEngine::ScriptSoundPlaying() const { return PlayPosition(ScriptSoundC
 TSoundVolumes SoundVolumes;
 
 void UpdateSoundFrame() {
-  if (!SoundEngine || !Camera) return;
+  if (!SoundEngine || !Camera()) return;
   TSoundFrame sound;
-  sound.listener = Camera->GetEyePosition();
-  sound.forward = {-Camera->ViewAxis.x, -Camera->ViewAxis.y, -Camera->ViewAxis.z};
-  sound.paused = Paused;
+  sound.listener = Camera()->GetEyePosition();
+  sound.forward = {-Camera()->ViewAxis.x, -Camera()->ViewAxis.y, -Camera()->ViewAxis.z};
+  sound.paused = World().paused;
   sound.musicVolume = MusicVolume;
   sound.fxVolume = FxVolume;
   SoundEngine->UpdateSound(sound);

@@ -14,7 +14,7 @@ class TShellEffectsHost final : public TEffectsHost {
  public:
   void EnterModelViewer() override {
     ResetLevelState();
-    if (Camera) Camera->ViewerMode = true;
+    if (Camera()) Camera()->ViewerMode = true;
   }
   void UpdateWorldActive() override { vx::UpdateWorldActive(); }
 };

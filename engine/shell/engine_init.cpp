@@ -179,10 +179,10 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineLog("");
   EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
 
-  Camera = std::make_unique<TCamera>(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
+  CreateCamera(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
   SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
   ResetLevelState();
-  SkyBox = std::make_unique<TSkyBox>();
+  CreateSkyBox();
   LoadFonts();
   // The sound scripts load with the scripts' start-up (below).
   // Both shader managers for the game folder, with the console's shaders.
@@ -243,16 +243,14 @@ void ShutdownEngine() {
   StopSoundsAtShutdown();
   ResetLevelState();
   SoundEngine.reset();
-  Camera.reset();
-  SkyBox.reset();
-  LevelSky.reset();
+  FreeCamera();
+  FreeSkyBoxes();
   ClearFonts();
   ReleaseShaderManagers();
   Timer.reset();
   DestroyConsole();
-  if (Level) Level->Clear();
-  Level.reset();
-  MapLoaded = false;
+  ReleaseLevel();
+  SetMapLoaded(false);
   ClearCommandsAndSaveVariables();
   SetEntitiesHost(nullptr);
   EngineInitialised = false;

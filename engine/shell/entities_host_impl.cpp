@@ -24,6 +24,7 @@
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
+#include "engine/world/player_motion.h"
 #include "engine/world/world_render.h"
 #include "engine/world/world_state.h"
 
@@ -33,7 +34,7 @@ std::unique_ptr<TLevelEntities> LevelEntities;
 
 namespace {
 
-Vec3 PlayerBox() { return {PlayerSize.x, PlayerSize.y, PlayerSize.z}; }
+Vec3 PlayerBox() { return {PlayerMotion().size.x, PlayerMotion().size.y, PlayerMotion().size.z}; }
 
 // What only the shell can give the entities. The files, the menu loader's
 // questions and the scripts' music, sound and alerts keep the host's
@@ -41,39 +42,38 @@ Vec3 PlayerBox() { return {PlayerSize.x, PlayerSize.y, PlayerSize.z}; }
 class TShellEntitiesHost final : public TEntitiesHost {
  public:
   // ---- player
-  Vec3 PlayerPosition() const override { return Camera ? Camera->Position : Vec3{}; }
+  Vec3 PlayerPosition() const override { return Camera() ? Camera()->Position : Vec3{}; }
   void SetPlayerPosition(const Vec3& position) override {
-    if (Camera) Camera->Position = position;
+    if (Camera()) Camera()->Position = position;
   }
   Vec3 PlayerExtents() const override { return PlayerBox(); }
-  Vec3 EyePosition() const override { return Camera ? Camera->GetEyePosition() : Vec3{}; }
+  Vec3 EyePosition() const override { return Camera() ? Camera()->GetEyePosition() : Vec3{}; }
   Vec3 ViewForward(float length) const override {
-    return Camera ? Camera->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
+    return Camera() ? Camera()->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
   }
   bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
-  bool PlayerOnGround() const override { return !Jumping && FallSpeed <= kAirFallLimit; }
+  bool PlayerOnGround() const override { return vx::PlayerOnGround(); }
 
   void TeleportPlayer(const Vec3& origin, float yaw) override {
-    if (!Camera) return;
-    TCamera& camera = *Camera;
+    if (!Camera()) return;
+    TCamera& camera = *Camera();
     camera.Position = origin;
     camera.Yaw = yaw;
     camera.MoveLeft = camera.MoveRight = camera.MoveUp = camera.MoveDown = false;
     camera.MoveForward = camera.MoveBack = false;
     camera.Velocity = {};
     // The frame's stand-up check raises the player out of the floor.
-    PlayerSize.y = 0.0f;
+    TeleportPlayerMotion();
   }
   void LaunchPlayer(float upSpeed) override {
-    FallSpeed = upSpeed / 10.0f;  // units per tenth of a second
-    Jumping = true;
+    StartJump(upSpeed / 10.0f);  // units per tenth of a second
   }
   void CarryPlayer(const Vec3& delta) override {
-    if (!Camera) return;
-    Vec3& position = Camera->Position;
-    position = CollisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
+    if (!Camera()) return;
+    Vec3& position = Camera()->Position;
+    position = World().collisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
   }
-  TCamera* PlayerCamera() override { return Camera.get(); }
+  TCamera* PlayerCamera() override { return Camera(); }
   void SetFieldOfView(int32_t degrees) override {
     FieldOfView = degrees;
     ResizeGLScene(WindowWidth, WindowHeight);
@@ -136,7 +136,7 @@ class TShellEntitiesHost final : public TEntitiesHost {
 TShellEntitiesHost host;
 
 // The entities belong to the level object being played (a load replaces it).
-bool Live() { return LevelEntities && Level && LevelEntities->Level == Level.get(); }
+bool Live() { return LevelEntities && Level() && LevelEntities->Level == Level(); }
 
 void ResetEntitiesOnly() {
   SetCurrentEntities(nullptr);
@@ -191,9 +191,9 @@ void RunUseKey() {
 }
 
 void RunEntityFrame() {
-  if (!Live() || !Camera) return;
-  TouchTriggers(Camera->Position);
-  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, Paused);
+  if (!Live() || !Camera()) return;
+  TouchTriggers(Camera()->Position);
+  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, World().paused);
 }
 
 // ---- scripts ------------------------------------------------------------------------
@@ -225,7 +225,7 @@ void InitScripts() {
 void ShutdownScripts() { Scripts = {}; }
 
 void RunScriptFrame() {
-  if (!MapLoaded || !FrameVars.processRTCWScripts || Paused) return;
+  if (!World().mapLoaded || !FrameVars.processRTCWScripts || World().paused) return;
   host.ApplyDeferredChange();
   RunLevelScripts(FrameSeconds());
   UpdateCameraScript(FrameSeconds());

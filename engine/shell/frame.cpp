@@ -93,7 +93,7 @@ void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, fl
 
 bool PointerWanted() {
   const bool consoleOpen = Console && Console->open;
-  return platform::IsGLWindowInFront() && !consoleOpen && !Paused && !AnyMenuOpen();
+  return platform::IsGLWindowInFront() && !consoleOpen && !World().paused && !AnyMenuOpen();
 }
 
 void ForgetPointerMotion() { gDropMotion = true; }
@@ -130,16 +130,17 @@ void HandleInput() {
   const bool consoleWasOpen = Console && Console->open;
   if (!AnyMenuOpen()) {
     // An open console takes Escape first: it closes, and the menu stays shut.
-    if (KeyState[kKeyEscape] && MapLoaded && !consoleWasOpen && !GameInfo.inGameMenu.empty()) {
+    if (KeyState[kKeyEscape] && World().mapLoaded && !consoleWasOpen &&
+        !GameInfo.inGameMenu.empty()) {
       OpenMenu(GameInfo.inGameMenu);
       KeyState[kKeyEscape] = 0;
     }
-    if (Camera && !Paused && !consoleWasOpen && !PlayerButtons.moveDown &&
-        PlayerSize.y != StandingSize().y)
-      StandUpIfRoom(*Camera);
-    if (Camera && Camera->ViewerMode) {
-      if (PlayerButtons.forward) Camera->ViewerDistance += 0.5f;
-      if (PlayerButtons.back) Camera->ViewerDistance -= 0.5f;
+    if (Camera() && !World().paused && !consoleWasOpen && !PlayerButtons.moveDown &&
+        PlayerMotion().size.y != StandingSize().y)
+      StandUpIfRoom(*Camera());
+    if (Camera() && Camera()->ViewerMode) {
+      if (PlayerButtons.forward) Camera()->ViewerDistance += 0.5f;
+      if (PlayerButtons.back) Camera()->ViewerDistance -= 0.5f;
     }
   }
 
@@ -148,8 +149,8 @@ void HandleInput() {
   std::vector<TTypedInput> typed;
   typed.swap(TypedInput);
   // A start-up problem stays on screen until a key or a level.
-  if (!StartupNotices.lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
-  const bool closeWithEscape = consoleWasOpen && WorldActive && KeyState[kKeyEscape];
+  if (!StartupNotices.lines.empty() && (World().mapLoaded || !typed.empty())) ClearStartupNotices();
+  const bool closeWithEscape = consoleWasOpen && World().worldActive && KeyState[kKeyEscape];
   if (Console && (KeyState[kKeyConsole] || closeWithEscape)) {
     Console->open = !Console->open;
     Console->Toggle();
@@ -164,18 +165,18 @@ void HandleInput() {
     Console->HandleKeys(KeyState, typed);
     return;
   }
-  if (WorldActive && KeyState[kKeyPause]) {
-    Paused = !Paused;
+  if (World().worldActive && KeyState[kKeyPause]) {
+    SetPaused(!World().paused);
     KeyState[kKeyPause] = 0;
   }
   // A menu's edit field types from the same queue.
   if (AnyMenuOpen()) MenuSystem.Typed = std::move(typed);
   // Bound keys run their lines; with a menu up or the game paused only the
   // releases of held buttons run.
-  RunKeyBindings(KeyState, !AnyMenuOpen() && !Paused);
-  if (AnyMenuOpen() || Paused) return;
-  if (!Camera) return;
-  TCamera& camera = *Camera;
+  RunKeyBindings(KeyState, !AnyMenuOpen() && !World().paused);
+  if (AnyMenuOpen() || World().paused) return;
+  if (!Camera()) return;
+  TCamera& camera = *Camera();
   // Flying or swimming, forward and back also climb and sink along the view.
   const bool free = TCamera::VerticalMovementFree();
   if (PlayerButtons.forward) {
@@ -188,26 +189,25 @@ void HandleInput() {
   }
   if (PlayerButtons.moveLeft) camera.MoveLeft = true;
   if (PlayerButtons.moveRight) camera.MoveRight = true;
-  if (!MapLoaded) return;
+  if (!World().mapLoaded) return;
   if (PlayerButtons.moveDown) {
-    PlayerSize = CrouchingSize();
+    SetPlayerSize(CrouchingSize());
     camera.MaxSpeed = kCrouchSpeed;
-  } else if (PlayerButtons.speed && !OnLadder) {
+  } else if (PlayerButtons.speed && !PlayerMotion().onLadder) {
     camera.MaxSpeed = kRunSpeed;
   } else if (camera.MaxSpeed == kRunSpeed) {
     camera.MaxSpeed = kWalkSpeed;
   }
-  if (PlayerButtons.moveUp && !Jumping) {
-    FallSpeed = kJumpValue;
-    Jumping = true;
+  if (PlayerButtons.moveUp && !PlayerMotion().jumping) {
+    StartJump(kJumpValue);
   }
   if (PlayerButtons.use) RunUseKey();
 }
 
 void DrawViewerGrid() {
-  if (!Camera || !Camera->ViewerMode) return;
+  if (!Camera() || !Camera()->ViewerMode) return;
   glLoadIdentity();
-  Camera->ApplyView();
+  Camera()->ApplyView();
   glBindTexture(GL_TEXTURE_2D, 0);
   LastBoundTexture = 0;
   SetGLState(TGLState().Cull(false));
@@ -229,20 +229,22 @@ void DrawViewerGrid() {
 void DrawHUD() {
   if (!Console) return;
   TConsole& console = *Console;
-  if (!WorldActive) {
+  if (!World().worldActive) {
     console.open = true;
     console.sliding = false;
   }
   if (!console.open && !CinematicDrawn && FrameVars.debug) {
-    if (Camera) {
-      const Vec3& p = Camera->Position;
+    if (Camera()) {
+      const Vec3& p = Camera()->Position;
       console.DrawCell(
           1, 2, " POS: ( " + HudNumber(p.x) + " " + HudNumber(p.y) + " " + HudNumber(p.z) + " )");
     }
-    console.DrawRight(2, InWater ? "INWATER" : OnLadder ? "INLADDER" : "Normal Air/Ground");
-    if (Camera) {
+    console.DrawRight(2, PlayerMotion().inWater    ? "INWATER"
+                         : PlayerMotion().onLadder ? "INLADDER"
+                                                   : "Normal Air/Ground");
+    if (Camera()) {
       float first = 0.0f, second = 0.0f;
-      Camera->GetViewAngles(first, second);
+      Camera()->GetViewAngles(first, second);
       console.DrawRight(3, HudNumber(second) + " :X Angle");
       console.DrawRight(4, HudNumber(first) + " :Y Angle");
     }
@@ -251,7 +253,7 @@ void DrawHUD() {
   }
   if (console.open) {
     console.UpdateLayout();
-    if (!WorldActive || SmallConsole) console.DrawBackground(console.SmallHeight());
+    if (!World().worldActive || SmallConsole) console.DrawBackground(console.SmallHeight());
     console.Draw();
   }
   glColor3f(1.0f, 1.0f, 1.0f);
@@ -268,7 +270,7 @@ void DrawHUD() {
                   static_cast<float>(WindowHeight - 1), 1.0f, -3.0f);
     }
   }
-  if (Paused) {
+  if (World().paused) {
     const float y = console.open ? 5.0f : static_cast<float>(TruncToInt(WindowHeight / 2.0 - 6));
     console.DrawCentred(y, "--- Vexlar Paused ---");
   }
@@ -290,22 +292,22 @@ void RenderFrame() {
   HandleInput();
   if (CheckMapChange()) return;
   if (Timer) Timer->Tick();
-  Vec3 previous = Camera ? Camera->Position : Vec3{};
+  Vec3 previous = Camera() ? Camera()->Position : Vec3{};
   LastBoundTexture = -1;
   UpdatePointer();
-  if (Camera) {
+  if (Camera()) {
     // A camera locked by a script keeps the cursor centred here.
     if (MouseLookEnabled && gPointerTaken) {
-      Camera->MouseLook();
-      ApplyMouseSettings(*Camera);
+      Camera()->MouseLook();
+      ApplyMouseSettings(*Camera());
     }
-    Camera->Move(Timer ? Timer->frameTime : 0.0);
+    Camera()->Move(Timer ? Timer->frameTime : 0.0);
   }
   if (LevelFog.On && FrameVars.fog)
     glEnable(GL_FOG);
   else
     glDisable(GL_FOG);
-  if (MapLoaded && Level && Camera) {
+  if (World().mapLoaded && Level() && Camera()) {
     // Level and camera scripts: a map change they request with no delay
     // loads at once and ends the frame.
     RunScriptFrame();
@@ -314,17 +316,17 @@ void RenderFrame() {
       return;
     }
     // A camera locked by a script stays out of collision.
-    if (Camera->Scripted) SkipCollisionOnce = true;
-    if (CollisionOn && !SkipCollisionOnce) ResolvePlayerMove(*Camera, previous);
-    UpdateWaterAndLadder(*Camera);
+    if (Camera()->Scripted) SetSkipCollisionOnce(true);
+    if (World().collisionOn && !World().skipCollisionOnce) ResolvePlayerMove(*Camera(), previous);
+    UpdateWaterAndLadder(*Camera());
     // The entities' triggers and timers.
     RunEntityFrame();
-    SkipCollisionOnce = false;
+    SetSkipCollisionOnce(false);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    Camera->ApplyView();
-    CameraLeaf = FindLeaf(Camera->GetEyePosition());
-    RenderWorld(CameraLeaf);
+    Camera()->ApplyView();
+    SetCameraLeaf(FindLeaf(Camera()->GetEyePosition()));
+    RenderWorld(CameraLeaf());
   }
   if (FrameVars.multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
@@ -350,8 +352,8 @@ void RenderFrame() {
   DrawMenus();
   RunCinematicsFrame();
   glDisable(GL_TEXTURE_2D);
-  if (MapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
-      !(Camera && (Camera->ViewerMode || Camera->Scripted)))
+  if (World().mapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
+      !(Camera() && (Camera()->ViewerMode || Camera()->Scripted)))
     DrawCrosshair();
   DrawHUD();
   DrawStartupNotices();

@@ -13,7 +13,7 @@
 
 namespace vx {
 
-// The level leaf that holds the camera: `CameraLeaf` (world/camera.h).
+// The level leaf that holds the camera: `CameraLeaf()` (world/camera.h).
 
 void RenderFrame();
 // Clears the buffers for the next frame: colour and depth. The stencil,

@@ -31,14 +31,14 @@ void ChangeGame(const std::string& name) {
   ReadGameInfo();
 
   ResetLevelState();
-  if (Camera) Camera->ViewerMode = false;
+  if (Camera()) Camera()->ViewerMode = false;
   fs::ResetCache();
   LoadFonts();
   // New level and interface shader managers for the folder; the console
   // shader indices are looked up again (menu shaders with the menus).
   CreateShaderManagers();
   // The empty level must not keep the freed manager.
-  if (Level) Level->shaderManager = LevelShaders.get();
+  SetLevelShaderManager(LevelShaders.get());
   ReloadSoundScripts();
   LoadMenus();
 

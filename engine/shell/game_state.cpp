@@ -17,7 +17,7 @@ TGameState Game;
 
 void ResetGameState() {
   Game = {};
-  World = {};
+  ResetWorld();
   RenderCounters = {};
   FrameVars = {};
   SmallConsole = true;
@@ -27,10 +27,10 @@ void ResetGameState() {
 }
 
 void UpdateWorldActive() {
-  WorldActive = MapLoaded || !Cinematics.empty() || EffectsActive() || AnyMenuOpen();
+  SetWorldActive(World().mapLoaded || !Cinematics.empty() || EffectsActive() || AnyMenuOpen());
   // With nothing to show, the game's main menu opens, and its intro level is
   // requested (the main menu opens again once it has loaded).
-  if (WorldActive || !MenuSystem.Loaded || PendingMapChange.pending) return;
+  if (World().worldActive || !MenuSystem.Loaded || PendingMapChange.pending) return;
   if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
   if (!GameInfo.introLevel.empty()) {
     RequestMapChange(GameInfo.introLevel);

@@ -35,7 +35,7 @@ inline std::string& QueuedCommandLine = Game.queuedCommandLine;
 // state back to its initial values.
 void ResetGameState();
 
-// Recomputes WorldActive from what exists. With nothing left to show the
+// Recomputes World().worldActive from what exists. With nothing left to show the
 // main menu opens (once the menus exist).
 void UpdateWorldActive();
 

@@ -156,7 +156,7 @@ void SetUpFog(const TQuake3BSP& level) {
 
 // Crouched at the camera position, standing when there is room.
 void CrouchThenStand(TCamera& camera) {
-  PlayerSize = CrouchingSize();
+  SetPlayerSize(CrouchingSize());
   camera.MaxSpeed = kCrouchSpeed;
   ApplyCameraView(camera);
   if (StandUpIfRoom(camera)) ApplyCameraView(camera);
@@ -164,15 +164,14 @@ void CrouchThenStand(TCamera& camera) {
 
 // Puts the player at the level's player start (the origin when the level
 // has none), at rest.
-void PlaceAtPlayerStart(TCamera& camera, TQuake3BSP& level) {
+void PlaceAtPlayerStart(TCamera& camera) {
   Vec3 origin{};
   float angle = 0.0f;
-  level.GetSpawnPoint(origin, angle);
+  NextSpawnPoint(origin, angle);
   camera.ResetView(static_cast<float>(FieldOfView), WindowWidth, WindowHeight, angle);
   camera.Position = origin;
   camera.Velocity = {};
-  FallSpeed = 0.0L;
-  Jumping = false;
+  StopPlayerMotion();
 }
 
 // The origin of an entity whose target name is `name`, one picked at random
@@ -226,8 +225,8 @@ void DrawLoadingProgress(float percent) {
   PushWindowProjection(true);
   if (Console && Console->fontReady) {
     const TConsole& console = *Console;
-    DrawTextAligned(LoadingMessage, kWhite, console.font.get(), w / 2.0f, h - 53.0f, 1.0f, 12.0f,
-                    kAlignCentre);
+    DrawTextAligned(LoadingProgress().message, kWhite, console.font.get(), w / 2.0f, h - 53.0f,
+                    1.0f, 12.0f, kAlignCentre);
     DrawTextAligned(TwoDecimals(percent) + "%", kWhite, console.font.get(), w / 2.0f, h - 32.0f,
                     1.0f, 12.0f, kAlignCentre);
   }
@@ -267,16 +266,16 @@ void LogNoGameData() {
 }
 
 void CloseMap() {
-  if (!MapLoaded) {
+  if (!World().mapLoaded) {
     if (Console) Console->Print("No map open");
     return;
   }
   ResetLevelState();
-  MapLoaded = false;
+  SetMapLoaded(false);
   FarPlane = TWindowState{}.farPlane;
   ResizeGLScene(WindowWidth, WindowHeight);
   UpdateWorldActive();
-  if (Console) Console->Print("Closed " + CurrentMapName);
+  if (Console) Console->Print("Closed " + World().currentMapName);
   LogHowToLoadALevel();
 }
 
@@ -331,9 +330,9 @@ void LoadMap() {
   FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
 
   ResetLevelState();
-  if (Camera) Camera->ViewerMode = false;
-  CurrentMapName = name;
-  if (SkyBox) SkyBox->ResetSky();
+  if (Camera()) Camera()->ViewerMode = false;
+  SetCurrentMapName(name);
+  ResetSkyBox();
 
   const bool renderSky = Cvars.GetBool(Cg_RenderSky);
   const bool multiTexture = Cvars.GetBool(Cg_MultiTexture);
@@ -356,28 +355,28 @@ void LoadMap() {
 
   // The level's view distance (three times its size) is the far plane while
   // it is shown, so large levels keep their far walls.
-  FarPlane = MapLoaded ? ViewDistance : TWindowState{}.farPlane;
-  if (MapLoaded) {
+  FarPlane = World().mapLoaded ? LevelState().viewDistance : TWindowState{}.farPlane;
+  if (World().mapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
-    SetUpFog(*Level);
-    TCamera* camera = Camera.get();
-    CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
+    SetUpFog(*Level());
+    TCamera* camera = Camera();
+    SetCameraLeaf(camera ? FindLeaf(camera->Position) : -1);
     ResizeGLScene(WindowWidth, WindowHeight);
     if (camera) {
-      PlaceAtPlayerStart(*camera, *Level);
+      PlaceAtPlayerStart(*camera);
       CrouchThenStand(*camera);
       Vec3 target;
       if (change.usePosition) {
         camera->Position = {change.position[0], change.position[1], change.position[2]};
       } else if (!change.spawnTarget.empty() &&
-                 FindSpawnTarget(*Level, change.spawnTarget, target)) {
+                 FindSpawnTarget(*Level(), change.spawnTarget, target)) {
         camera->Position = target;
         CrouchThenStand(*camera);
       }
-      CameraLeaf = FindLeaf(camera->Position);
+      SetCameraLeaf(FindLeaf(camera->Position));
     }
-    WorldActive = true;
-    if (camera && LevelSky) LevelSky->PositionSky(camera->GetEyePosition());
+    SetWorldActive(true);
+    if (camera) PositionLevelSky(camera->GetEyePosition());
   }
   UpdateWorldActive();
 
@@ -409,18 +408,18 @@ bool CheckMapChange() {
 }
 
 void ResetPlayerToStart() {
-  if (!MapLoaded || !Level || !Camera) {
+  if (!World().mapLoaded || !Level() || !Camera()) {
     if (Console) Console->Print("No map open");
     return;
   }
-  TCamera& camera = *Camera;
-  SkipCollisionOnce = true;
-  PlaceAtPlayerStart(camera, *Level);
+  TCamera& camera = *Camera();
+  SetSkipCollisionOnce(true);
+  PlaceAtPlayerStart(camera);
   camera.Position.y += 40.0f;
   ApplyCameraView(camera);
-  PlayerSize = StandingSize();
-  camera.Position = FitPlayerBox(camera.Position, Extents(PlayerSize));
-  CameraLeaf = FindLeaf(camera.Position);
+  SetPlayerSize(StandingSize());
+  camera.Position = FitPlayerBox(camera.Position, Extents(PlayerMotion().size));
+  SetCameraLeaf(FindLeaf(camera.Position));
 }
 
 }  // namespace vx

@@ -36,12 +36,12 @@ VX_BUTTON(use)
 #undef VX_BUTTON
 
 void CmdViewPos(const TCommandArgs&) {
-  if (!Camera || !MapLoaded) {
+  if (!Camera() || !World().mapLoaded) {
     EngineLog("No map open");
     return;
   }
   float x = 0, y = 0, z = 0, yaw = 0;
-  CameraToLevel(*Camera, x, y, z, yaw);
+  CameraToLevel(*Camera(), x, y, z, yaw);
   EngineLog("(" + Short(x) + " " + Short(y) + " " + Short(z) + ") : " + Short(yaw));
 }
 
@@ -50,13 +50,13 @@ void CmdSetViewPos(const TCommandArgs& args) {
     EngineLog("Usage: setviewpos <x> <y> <z> [yaw]");
     return;
   }
-  if (!Camera || !MapLoaded) {
+  if (!Camera() || !World().mapLoaded) {
     EngineLog("No map open");
     return;
   }
   float values[4] = {0, 0, 0, 0};
   float x = 0, y = 0, z = 0, yaw = 0;
-  CameraToLevel(*Camera, x, y, z, yaw);
+  CameraToLevel(*Camera(), x, y, z, yaw);
   values[3] = yaw;
   for (size_t i = 1; i < args.words.size(); ++i) {
     if (!TryTextToNumber(args.words[i], values[i - 1]) || !std::isfinite(values[i - 1]) ||
@@ -65,12 +65,12 @@ void CmdSetViewPos(const TCommandArgs& args) {
       return;
     }
   }
-  LevelToCamera(*Camera, values[0], values[1], values[2], values[3]);
-  Camera->Velocity = {};
-  Camera->Pitch = 0.0f;
-  SkipCollisionOnce = true;
-  FallSpeed = 0.0L;
-  CameraLeaf = FindLeaf(Camera->GetEyePosition());
+  LevelToCamera(*Camera(), values[0], values[1], values[2], values[3]);
+  Camera()->Velocity = {};
+  Camera()->Pitch = 0.0f;
+  SetSkipCollisionOnce(true);
+  StopFalling();
+  SetCameraLeaf(FindLeaf(Camera()->GetEyePosition()));
 }
 
 }  // namespace

@@ -55,26 +55,27 @@ constexpr float kNoclipFreeReach = 128.0f;
 void CmdNoclip(const TCommandArgs& args) {
   // Collision back on inside a brush would hold the player there for good:
   // the player goes to the nearest free spot, or flying stays on.
-  if (!CollisionOn && MapLoaded && Camera) {
-    const Vec3 extents{PlayerSize.x, PlayerSize.y, PlayerSize.z};
+  if (!World().collisionOn && World().mapLoaded && Camera()) {
+    const Vec3 extents{PlayerMotion().size.x, PlayerMotion().size.y, PlayerMotion().size.z};
     Vec3 free;
-    if (!FindFreeSpot(Camera->Position, extents, kNoclipFreeReach, free)) {
+    if (!FindFreeSpot(Camera()->Position, extents, kNoclipFreeReach, free)) {
       EngineLog("Noclip stays ON: no room for the player within " +
                 std::to_string(static_cast<int>(kNoclipFreeReach)) + " units");
       return;
     }
-    Camera->Position = free;
-    Camera->Velocity = {};
-    FallSpeed = 0.0L;
+    Camera()->Position = free;
+    Camera()->Velocity = {};
+    StopFalling();
   }
-  CollisionOn = !CollisionOn;
-  EngineLog(CollisionOn ? "Noclip OFF" : "Noclip ON");
+  SetCollisionOn(!World().collisionOn);
+  EngineLog(World().collisionOn ? "Noclip OFF" : "Noclip ON");
 }
 
 void CmdMap(const TCommandArgs& args) {
   if (PendingMapChange.pending) return;
   if (!args.HasArgument()) {
-    EngineLog("   Current Map: " + (MapLoaded ? CurrentMapName : std::string("None")));
+    EngineLog("   Current Map: " +
+              (World().mapLoaded ? World().currentMapName : std::string("None")));
     return;
   }
   const std::string& name = args.Word1();
@@ -93,7 +94,10 @@ void CmdMap(const TCommandArgs& args) {
   PendingMapChange.isMapFile = true;
 }
 
-void CmdCollision(const TCommandArgs& args) { SwitchCommand(args, CollisionOn, "Collision"); }
+void CmdCollision(const TCommandArgs& args) {
+  bool on = World().collisionOn;
+  if (SwitchCommand(args, on, "Collision")) SetCollisionOn(on);
+}
 
 void CmdShaders(const TCommandArgs& args) {
   // Shader rendering is on while Cg_SimpleRender is false.
@@ -112,8 +116,10 @@ void CmdShaders(const TCommandArgs& args) {
 }
 
 void CmdWireframe(const TCommandArgs& args) {
-  if (SwitchCommand(args, Wireframe, "WireFrame"))
-    glPolygonMode(GL_FRONT_AND_BACK, Wireframe ? GL_LINE : GL_FILL);
+  bool wireframe = World().wireframe;
+  if (!SwitchCommand(args, wireframe, "WireFrame")) return;
+  SetWireframe(wireframe);
+  glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
 }
 
 void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string& label) {
@@ -146,7 +152,7 @@ void CmdScreenshot(const TCommandArgs&) { ScreenshotRequested = true; }
 // default) with a far plane of 2 h, without sky and collision; everything
 // it changes is put back afterwards.
 void CmdMakeOverview(const TCommandArgs& args) {
-  if (!MapLoaded || !Camera) {
+  if (!World().mapLoaded || !Camera()) {
     EngineLog("No map open");
     return;
   }
@@ -154,11 +160,11 @@ void CmdMakeOverview(const TCommandArgs& args) {
   // From the overview height every surface lies beyond the level's fog
   // distance, so with fog the picture would be fog colour only.
   const std::string fog = Cvars.At(Cg_Fog).value;
-  const bool collision = CollisionOn;
+  const bool collision = World().collisionOn;
   Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
   Cvars.SetVariableByIndex(Cg_Fog, "FALSE");
-  CollisionOn = false;
-  TCamera& camera = *Camera;
+  SetCollisionOn(false);
+  TCamera& camera = *Camera();
   const float height = camera.Position.y, pitch = camera.Pitch, yaw = camera.Yaw;
   float h = 3000.0f;
   if (args.HasArgument() && !TryTextToNumber(args.Word1(), h)) h = 3000.0f;
@@ -180,7 +186,7 @@ void CmdMakeOverview(const TCommandArgs& args) {
   if (Console) Console->open = true;
   Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
   Cvars.SetVariableByIndex(Cg_Fog, fog);
-  CollisionOn = collision;
+  SetCollisionOn(collision);
   camera.Position.y = height;
   camera.Pitch = pitch;
   camera.Yaw = yaw;
@@ -208,7 +214,7 @@ void CmdCloseMap(const TCommandArgs& args) { CloseMap(); }
 // The menus' way out of a game ("exec disconnect"): the level closes and,
 // with nothing else running, the main menu opens.
 void CmdDisconnect(const TCommandArgs&) {
-  if (MapLoaded) CloseMap();
+  if (World().mapLoaded) CloseMap();
 }
 
 // Every level the game folders hold, loose or in archives, several to a line.

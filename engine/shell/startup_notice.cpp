@@ -39,7 +39,7 @@ void DrawStartupNotices() {
   if (StartupNotices.lines.empty() || !Console || !Console->fontReady) return;
   // Over the menu or the empty screen; a model or a video being shown has
   // the player's eyes.
-  if (WorldActive && !AnyMenuOpen()) return;
+  if (World().worldActive && !AnyMenuOpen()) return;
   const TSystemFont* font = Console->font.get();
   const auto count = static_cast<float>(StartupNotices.lines.size() + 1);
   const float bandHeight = count * kLine + 12.0f;

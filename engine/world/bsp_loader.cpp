@@ -39,15 +39,17 @@
 #include "engine/world/world_state.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/world/bsp_file.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/world/loading_progress.h"
 #include "engine/world/patch.h"
 #include "engine/world/world_host.h"
 
 namespace vx {
 
-TLevelState LevelState;
 
 namespace {
+
+TLevelState levelState;
 
 using Clock = std::chrono::steady_clock;
 
@@ -75,6 +77,25 @@ int32_t Negated(int32_t value) {
 }
 
 }  // namespace
+
+const TLevelState& LevelState() { return levelState; }
+TLevelState& EditLevelState() { return levelState; }
+const TQuake3BSP* Level() { return levelState.level.get(); }
+TQuake3BSP* EditLevel() { return levelState.level.get(); }
+void FreeLevel() { levelState.level.reset(); }
+void ReleaseLevel() {
+  if (levelState.level) levelState.level->Clear();
+  levelState.level.reset();
+}
+bool NextSpawnPoint(Vec3& origin, float& angle) {
+  return levelState.level && levelState.level->GetSpawnPoint(origin, angle);
+}
+void RebindLevelShaders() {
+  if (levelState.level) levelState.level->RebindShaders();
+}
+void SetLevelShaderManager(TShaderManager* manager) {
+  if (levelState.level) levelState.level->shaderManager = manager;
+}
 
 void ConvertBoxInt(int32_t mins[3], int32_t maxs[3]) {
   const int32_t minY = mins[1], maxY = maxs[1];
@@ -288,7 +309,7 @@ class TLoadProgress {
 
   void Stage(const std::string& text) {
     CloseStage();
-    LoadingMessage = text;
+    SetLoadingMessage(text);
     times_.push_back({text, 0.0});
     started_ = Clock::now();
     Report();
@@ -302,7 +323,7 @@ class TLoadProgress {
 
   void Finish() {
     CloseStage();
-    LoadingMessage = "Finished";
+    SetLoadingMessage("Finished");
     ReportLoadingProgress(100.0f);
   }
 
@@ -985,9 +1006,9 @@ void TLoader::SetUpFogVolume(size_t effect) {
 void TLoader::SetUpWorld() {
   if (!level_.models.empty()) {
     const TBSPModel& world = level_.models[0];
-    WorldSize = std::max(
+    levelState.worldSize = std::max(
         {world.maxs.x - world.mins.x, world.maxs.y - world.mins.y, world.maxs.z - world.mins.z});
-    ViewDistance = std::round(3.0f * WorldSize);
+    levelState.viewDistance = std::round(3.0f * levelState.worldSize);
   }
   for (size_t m = 1; m < level_.models.size(); ++m) {
     const TBSPModel& model = level_.models[m];

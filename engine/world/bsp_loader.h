@@ -248,16 +248,30 @@ class TQuake3BSP {
 //                 every load by the one load path, LoadLevel (level_life.h)
 //   worldSize,    set from model 0 by every load that has models; read by
 //   viewDistance  the sky and the projection (start-up values 250 and 4000)
+// The world's own files change it through bsp_loader_local.h.
 struct TLevelState {
   std::unique_ptr<TQuake3BSP> level;
   float worldSize = 250.0f;
   float viewDistance = 4000.0f;
 };
-extern TLevelState LevelState;
+const TLevelState& LevelState();
 
-inline std::unique_ptr<TQuake3BSP>& Level = LevelState.level;
-inline float& WorldSize = LevelState.worldSize;
-inline float& ViewDistance = LevelState.viewDistance;
+// The level object now; null before the first load and after shut-down.
+const TQuake3BSP* Level();
+// Drops the level object (tests; a level built without GL data).
+void FreeLevel();
+// Releases the level's data and lightmaps, then drops it (shut-down).
+void ReleaseLevel();
+// The current level's next player start (they take turns); false without
+// a level or a start.
+bool NextSpawnPoint(Vec3& origin, float& angle);
+// Binds the current level's textures again to the shaders loaded since
+// (nothing without a level).
+void RebindLevelShaders();
+// The shader manager the current level's textures are bound with (a game
+// change replaces the managers).
+void SetLevelShaderManager(TShaderManager* manager);
+
 
 // Brings a file box (x, y, z) to (x, z, -y), then swaps the y and z
 // components between mins and maxs wherever mins > maxs.

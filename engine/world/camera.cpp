@@ -15,9 +15,9 @@
 
 namespace vx {
 
-TCameraState CameraState;
-
 namespace {
+
+TCameraState cameraState;
 
 constexpr double kTwoPi = 6.283185307179586477;
 // tan(±90°) in the vertical wish direction: looking straight down and
@@ -82,6 +82,21 @@ bool HaveGL() { return WindowReady && glMultMatrixf && glGetFloatv; }
 
 }  // namespace
 
+const TCameraState& CameraState() { return cameraState; }
+
+TCamera* Camera() { return cameraState.camera.get(); }
+
+void CreateCamera(const Vec3& position, float yaw, float maxSpeed, float acceleration,
+                  float friction) {
+  cameraState.camera = std::make_unique<TCamera>(position, yaw, maxSpeed, acceleration, friction);
+}
+
+void FreeCamera() { cameraState.camera.reset(); }
+
+int32_t CameraLeaf() { return cameraState.leaf; }
+
+void SetCameraLeaf(int32_t leaf) { cameraState.leaf = leaf; }
+
 TCamera::TCamera(const Vec3& position, float yaw, float maxSpeed, float acceleration,
                  float friction)
     : Position(position),
@@ -104,7 +119,7 @@ void TCamera::MouseLook() {
   const int centreY = WindowHeight / 2;
   int dx = 0, dy = 0;
   platform::GetMouseMotion(dx, dy);
-  if (Paused) {
+  if (World().paused) {
     platform::SetCursorPosition(centreX, centreY);
     return;
   }
@@ -124,7 +139,7 @@ bool TCamera::Move(double frameSeconds) {
   const float dt = static_cast<float>(frameSeconds);
   const bool moving = MoveLeft || MoveRight || MoveUp || MoveDown || MoveForward || MoveBack;
   const bool free = VerticalMovementFree();
-  if (InWater && moving) FallSpeed = 0.0L;
+  if (PlayerMotion().inWater && moving) StopFalling();
 
   const int kx = static_cast<int>(MoveRight) - static_cast<int>(MoveLeft);
   const int ky = static_cast<int>(MoveUp) - static_cast<int>(MoveDown);
@@ -166,7 +181,9 @@ bool TCamera::Move(double frameSeconds) {
   if (SignsDiffer(Velocity.y, unit.y)) Velocity.y = 0.0f;
   if (SignsDiffer(Velocity.z, unit.z)) Velocity.z = 0.0f;
   // Slime and lava hold the player back to half speed.
-  const float limit = PlayerLiquid == kSlime || PlayerLiquid == kLava ? MaxSpeed * 0.5f : MaxSpeed;
+  const float limit = PlayerMotion().liquid == kSlime || PlayerMotion().liquid == kLava
+                          ? MaxSpeed * 0.5f
+                          : MaxSpeed;
   if (speed > limit) Velocity = Velocity * (limit / speed);
 
   Vec3 step = Velocity * dt;
@@ -198,7 +215,8 @@ void TCamera::ViewMatrix(float out[16]) const {
            Translate(-ScriptPosition.x, -ScriptPosition.y, -ScriptPosition.z);
   } else {
     view = RotateX(Pitch) * RotateY(Yaw) *
-           Translate(-Position.x, -(static_cast<double>(Position.y) + PlayerSize.w), -Position.z);
+           Translate(-Position.x, -(static_cast<double>(Position.y) + PlayerMotion().size.w),
+                     -Position.z);
   }
   ToColumnMajor(view, out);
 }
@@ -228,7 +246,7 @@ Vec3 TCamera::GetEyePosition() const {
     return {m[12], m[13], m[14]};
   }
   if (Scripted) return ScriptPosition;
-  return {Position.x, Position.y + PlayerSize.w, Position.z};
+  return {Position.x, Position.y + PlayerMotion().size.w, Position.z};
 }
 
 void TCamera::GetViewAngles(float& first, float& second) const {
@@ -253,6 +271,8 @@ Vec3 TCamera::DirectionFromAngles(float yaw, float pitch, float length) {
   return AnglesToDirection(yaw, pitch, length);
 }
 
-bool TCamera::VerticalMovementFree() { return !CollisionOn || InWater || OnLadder; }
+bool TCamera::VerticalMovementFree() {
+  return !World().collisionOn || PlayerMotion().inWater || PlayerMotion().onLadder;
+}
 
 }  // namespace vx

@@ -15,8 +15,8 @@
 //
 // Units: level units (y up) and seconds; angles in degrees, pitch positive
 // looking down and kept within [-90, 90]; yaw 0 looks along -z, 90 along +x.
-// One instance (`Camera`) exists while the engine runs, created by
-// InitEngine and released by ShutdownEngine.
+// One instance (`Camera()`) exists while the engine runs, created by
+// InitEngine (`CreateCamera`) and released by ShutdownEngine (`FreeCamera`).
 #pragma once
 
 #include <cstdint>
@@ -118,9 +118,18 @@ struct TCameraState {
   std::unique_ptr<TCamera> camera;
   int32_t leaf = -1;
 };
-extern TCameraState CameraState;
+const TCameraState& CameraState();
 
-inline std::unique_ptr<TCamera>& Camera = CameraState.camera;
-inline int32_t& CameraLeaf = CameraState.leaf;
+// The player's camera; null before start-up and after shut-down. The camera
+// object is the shell's to drive (moves, angles, view).
+TCamera* Camera();
+// Makes the player's camera (start-up), replacing any earlier one.
+void CreateCamera(const Vec3& position, float yaw, float maxSpeed, float acceleration,
+                  float friction);
+void FreeCamera();
+
+// The level leaf that holds the camera.
+int32_t CameraLeaf();
+void SetCameraLeaf(int32_t leaf);
 
 }  // namespace vx

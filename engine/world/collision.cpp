@@ -235,11 +235,11 @@ Vec3 Extents(const Vec4& size) { return {size.x, size.y, size.z}; }
 // Whether `p` lies in one of the volumes (entity indices of the level),
 // widened by half the player's extents.
 bool InVolumeList(const std::vector<int32_t>& list, const Vec3& p) {
-  if (!Level) return false;
-  const Vec3 E = Extents(PlayerSize);
+  if (!Level()) return false;
+  const Vec3 E = Extents(PlayerMotion().size);
   for (const int32_t index : list) {
-    if (index < 0 || static_cast<size_t>(index) >= Level->entities.size()) continue;
-    const TBSPEntity& entity = Level->entities[static_cast<size_t>(index)];
+    if (index < 0 || static_cast<size_t>(index) >= Level()->entities.size()) continue;
+    const TBSPEntity& entity = Level()->entities[static_cast<size_t>(index)];
     const Vec3 mins{entity.Mins[0], entity.Mins[1], entity.Mins[2]};
     const Vec3 maxs{entity.Maxs[0], entity.Maxs[1], entity.Maxs[2]};
     Vec3 centre;
@@ -254,7 +254,7 @@ bool InVolumeList(const std::vector<int32_t>& list, const Vec3& p) {
 
 }  // namespace
 
-bool Quake3Level() { return Level && Level->version == 46; }
+bool Quake3Level() { return Level() && Level()->version == 46; }
 
 const Vec4& StandingSize() { return Quake3Level() ? kQuake3StandingSize : kStandingSize; }
 const Vec4& CrouchingSize() { return Quake3Level() ? kQuake3CrouchingSize : kCrouchingSize; }
@@ -262,14 +262,14 @@ const Vec4& CrouchingSize() { return Quake3Level() ? kQuake3CrouchingSize : kCro
 // ---- the trace ------------------------------------------------------------------------------
 
 TTraceResult TraceBox(const Vec3& start, const Vec3& end, const Vec3& extents) {
-  if (!Level || Level->nodes.empty() || Level->planes.empty()) {
+  if (!Level() || Level()->nodes.empty() || Level()->planes.empty()) {
     TTraceResult free;
     free.Start = start;
     free.End = end;
     free.Extents = extents;
     return free;
   }
-  TBoxTrace trace(*Level, start, end, extents);
+  TBoxTrace trace(*Level(), start, end, extents);
   trace.Node(0, 0.0, 1.0, start, end);
   if (trace.result.Fraction > 0.0f && Quake3Level()) {
     gMoverBoxes.clear();
@@ -308,7 +308,7 @@ Vec3 SlideMove(const Vec3& from, const Vec3& to, const Vec3& extents) {
   if (SolidEntityAt(to) && !Quake3Level()) return from;
   if (!r.Hit) return to;
 
-  if (!Jumping) {
+  if (!PlayerMotion().jumping) {
     const Vec3 up{0.0f, kStepHeight, 0.0f};
     const TMoveResult raised = TraceMove(from + up, to + up, extents);
     if (!raised.Hit) {
@@ -329,25 +329,28 @@ Vec3 SlideMove(const Vec3& from, const Vec3& to, const Vec3& extents) {
   return base;
 }
 
-Vec3 ApplyGravity(const Vec3& position, const Vec3& extents, long double& fallSpeed) {
-  if (OnLadder) {
-    Jumping = false;
-    fallSpeed = kAirFallLimit;
+Vec3 ApplyGravity(const Vec3& position, const Vec3& extents) {
+  if (PlayerMotion().onLadder) {
+    LandPlayer();
     return position;
   }
   if (IsBlocked(position, position, extents)) return position;
 
   const double t = GravityTimeUnit();
-  const Vec3 target = position + Vec3{0.0f, static_cast<float>(fallSpeed * t), 0.0f};
+  const Vec3 target = position + Vec3{0.0f, static_cast<float>(PlayerMotion().fallSpeed * t), 0.0f};
+  // The trace may run a mover's touch, which may launch the player: the
+  // speed is read again after it.
   const TMoveResult r = TraceMove(position, target, extents);
 
   long double limit = kAirFallLimit;
-  if (InWater) {
-    Jumping = false;
+  if (PlayerMotion().inWater) {
+    EndJump();
     limit = kWaterFallLimit;
   }
+  long double fallSpeed = PlayerMotion().fallSpeed;
   if (fallSpeed > limit) fallSpeed -= 3.0L * t;
   if (fallSpeed < limit) fallSpeed += t;
+  UpdateFallSpeed(fallSpeed);
 
   if (r.Position.y != position.y) return r.Position;
 
@@ -362,12 +365,11 @@ Vec3 ApplyGravity(const Vec3& position, const Vec3& extents, long double& fallSp
 }
 
 void GroundCheck(const Vec3& position, const Vec3& extents) {
-  if (InWater || IsBlocked(position, position, extents)) return;
+  if (PlayerMotion().inWater || IsBlocked(position, position, extents)) return;
   const Vec3 below = position - Vec3{0.0f, 1.0f, 0.0f};
   const TMoveResult r = TraceMove(position, below, extents);
   if (r.Trace.Brush != -1 || SolidEntityAt(below)) {
-    FallSpeed = kAirFallLimit;
-    Jumping = false;
+    LandPlayer();
   }
 }
 
@@ -378,8 +380,8 @@ bool CanStand(const Vec3& position, const Vec3& standingExtents) {
 bool StandUpIfRoom(TCamera& camera) {
   const Vec4& standing = StandingSize();
   if (!CanStand(camera.Position, Extents(standing))) return false;
-  camera.Position.y += standing.y - PlayerSize.y;
-  PlayerSize = standing;
+  camera.Position.y += standing.y - PlayerMotion().size.y;
+  SetPlayerSize(standing);
   camera.MaxSpeed = kWalkSpeed;
   return true;
 }
@@ -398,24 +400,24 @@ Vec3 FitPlayerBox(const Vec3& position, const Vec3& extents) {
 
 // ---- volumes ------------------------------------------------------------------------------------
 
-bool InWaterVolume(const Vec3& p) { return Level && InVolumeList(Level->WaterList, p); }
+bool InWaterVolume(const Vec3& p) { return Level() && InVolumeList(Level()->WaterList, p); }
 
-bool OnLadderVolume(const Vec3& p) { return Level && InVolumeList(Level->LadderList, p); }
+bool OnLadderVolume(const Vec3& p) { return Level() && InVolumeList(Level()->LadderList, p); }
 
 void ProbeSurfaceContents(const TCamera& camera) {
-  if (!Level) return;
+  if (!Level()) return;
   const Vec3 probe = camera.Position + TCamera::DirectionFromAngles(camera.Yaw, 0.0f, 1.0f);
-  const TTraceResult t = TraceBox(probe, probe, Extents(PlayerSize));
+  const TTraceResult t = TraceBox(probe, probe, Extents(PlayerMotion().size));
   if (t.Fraction == 1.0f) return;
-  if (t.Texture < 0 || static_cast<size_t>(t.Texture) >= Level->textures.size()) return;
-  const int32_t shader = Level->textures[static_cast<size_t>(t.Texture)].shader;
-  const TShaderManager* shaders = Level->shaderManager;
+  if (t.Texture < 0 || static_cast<size_t>(t.Texture) >= Level()->textures.size()) return;
+  const int32_t shader = Level()->textures[static_cast<size_t>(t.Texture)].shader;
+  const TShaderManager* shaders = Level()->shaderManager;
   if (shader < 0 || !shaders || !shaders->Valid(shader)) return;
   const int32_t c = shaders->Items(shader).Contents;
   if ((c & 2) == 2) {
-    OnLadder = true;
+    SetOnLadder(true);
   } else if ((c & 4) == 4 || (c & 8) == 8 || (c & 16) == 16) {
-    InWater = true;  // water, slime or lava
+    SetInWater(true);  // water, slime or lava
   } else if (c != 0 && LogHasConsole()) {
     PrintOnce("world", "HSurface: " + std::to_string(c));
   }
@@ -424,15 +426,15 @@ void ProbeSurfaceContents(const TCamera& camera) {
 // ---- liquids ----------------------------------------------------------------------------------
 
 int32_t LiquidAt(const Vec3& p) {
-  if (!Level || Level->nodes.empty() || Level->leafs.empty()) return kNoLiquid;
+  if (!Level() || Level()->nodes.empty() || Level()->leafs.empty()) return kNoLiquid;
   const int32_t leafIndex = FindLeaf(p);
-  if (leafIndex < 0 || static_cast<size_t>(leafIndex) >= Level->leafs.size()) return kNoLiquid;
-  const TBSPLeaf& leaf = Level->leafs[static_cast<size_t>(leafIndex)];
+  if (leafIndex < 0 || static_cast<size_t>(leafIndex) >= Level()->leafs.size()) return kNoLiquid;
+  const TBSPLeaf& leaf = Level()->leafs[static_cast<size_t>(leafIndex)];
   int32_t liquid = kNoLiquid;
   for (int32_t k = 0; k < leaf.leafBrushCount; ++k) {
-    const int32_t brushIndex = Level->leafBrushes[static_cast<size_t>(leaf.firstLeafBrush + k)];
-    const TBSPBrush& brush = Level->brushes[static_cast<size_t>(brushIndex)];
-    const int32_t contents = Level->textures[static_cast<size_t>(brush.texture)].contentFlags;
+    const int32_t brushIndex = Level()->leafBrushes[static_cast<size_t>(leaf.firstLeafBrush + k)];
+    const TBSPBrush& brush = Level()->brushes[static_cast<size_t>(brushIndex)];
+    const int32_t contents = Level()->textures[static_cast<size_t>(brush.texture)].contentFlags;
     const int32_t kind = (contents & kContentsLava)    ? kLava
                          : (contents & kContentsSlime) ? kSlime
                          : (contents & kContentsWater) ? kWater
@@ -440,8 +442,8 @@ int32_t LiquidAt(const Vec3& p) {
     if (kind <= liquid || brush.sideCount == 0) continue;
     bool inside = true;
     for (int32_t i = 0; i < brush.sideCount && inside; ++i) {
-      const TBSPBrushSide& side = Level->brushSides[static_cast<size_t>(brush.firstSide + i)];
-      const TBSPPlane& plane = Level->planes[static_cast<size_t>(side.plane)];
+      const TBSPBrushSide& side = Level()->brushSides[static_cast<size_t>(brush.firstSide + i)];
+      const TBSPPlane& plane = Level()->planes[static_cast<size_t>(side.plane)];
       inside = Dot(p, plane.normal) - plane.distance < 0.0;
     }
     if (inside) liquid = kind;
@@ -458,8 +460,10 @@ void DrawLiquidTint() {
                                      {{0.1f, 0.3f, 0.5f}, 0.3f},
                                      {{0.2f, 0.5f, 0.05f}, 0.45f},
                                      {{0.9f, 0.25f, 0.0f}, 0.6f}};
-  if (EyeLiquid <= kNoLiquid || EyeLiquid > kLava || !MapLoaded) return;
-  const TTint& tint = kTints[EyeLiquid];
+  if (PlayerMotion().eyeLiquid <= kNoLiquid || PlayerMotion().eyeLiquid > kLava ||
+      !World().mapLoaded)
+    return;
+  const TTint& tint = kTints[PlayerMotion().eyeLiquid];
   DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(WindowWidth),
                    static_cast<float>(WindowHeight), tint.alpha);
 }
@@ -490,28 +494,27 @@ bool FindFreeSpot(const Vec3& position, const Vec3& extents, float reach, Vec3& 
 // ---- the frame ----------------------------------------------------------------------------------
 
 void ResolvePlayerMove(TCamera& camera, Vec3& previous) {
-  const Vec3 E = Extents(PlayerSize);
+  const Vec3 E = Extents(PlayerMotion().size);
   camera.Position = SlideMove(previous, camera.Position, E);
   if (IsBlocked(camera.Position, camera.Position, E)) camera.Position = previous;
   previous = camera.Position;
-  camera.Position = ApplyGravity(camera.Position, E, FallSpeed);
+  camera.Position = ApplyGravity(camera.Position, E);
   GroundCheck(camera.Position, E);
   if (IsBlocked(camera.Position, camera.Position, E)) camera.Position = previous;
 }
 
 void UpdateWaterAndLadder(const TCamera& camera) {
-  InWater = InWaterVolume(camera.Position);
-  OnLadder = OnLadderVolume(camera.Position);
+  SetInWater(InWaterVolume(camera.Position));
+  SetOnLadder(OnLadderVolume(camera.Position));
   ProbeSurfaceContents(camera);
-  const int32_t wasIn = PlayerLiquid;
-  PlayerLiquid = LiquidAt(camera.Position);
-  EyeLiquid = LiquidAt(camera.GetEyePosition());
-  if (PlayerLiquid != kNoLiquid) {
-    InWater = true;
-  } else if (wasIn != kNoLiquid && CollisionOn && (camera.Velocity.y > 0.0f || FallSpeed > 0.0L)) {
+  const int32_t wasIn = PlayerMotion().liquid;
+  SetPlayerLiquids(LiquidAt(camera.Position), LiquidAt(camera.GetEyePosition()));
+  if (PlayerMotion().liquid != kNoLiquid) {
+    SetInWater(true);
+  } else if (wasIn != kNoLiquid && World().collisionOn &&
+             (camera.Velocity.y > 0.0f || PlayerMotion().fallSpeed > 0.0L)) {
     // Out at the surface while swimming up: a hop, as from the ground.
-    FallSpeed = kJumpValue;
-    Jumping = true;
+    StartJump(kJumpValue);
   }
 }
 

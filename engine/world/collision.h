@@ -2,7 +2,7 @@
 //
 // The player is an axis-aligned box given by its half-extents around a
 // centre point (the camera position, camera.h); the extents are the first
-// three values of the current player size (game_state.h): standing
+// three values of the current player size (player_motion.h): standing
 // (8, 45, 8), crouching (8, 16, 8). A swept box is traced through the BSP
 // tree of the loaded level (`Level`) against the brushes whose contents
 // block the player; the player move built on it slides along walls, climbs
@@ -12,7 +12,7 @@
 //
 // Units are level units (y up). Boxes come to rest 1/32 unit in front of a
 // surface, so a box that touches a brush within that margin still counts as
-// free. The fall speed (`FallSpeed`) is in units per tenth of a second;
+// free. The fall speed (player_motion.h) is in units per tenth of a second;
 // gravity reads the frame time of `Timer`. A level without nodes or planes
 // stops nothing. All of it runs on the main thread inside the frame.
 #pragma once
@@ -94,11 +94,12 @@ TMoveResult TraceMove(const Vec3& start, const Vec3& end, const Vec3& extents);
 // at most 16 units (not while jumping), else a slide along the wall hit,
 // else `from`.
 Vec3 SlideMove(const Vec3& from, const Vec3& to, const Vec3& extents);
-// Moves the box vertically by the fall speed for this frame and updates the
-// fall speed (gravity, or the slower sink in water; nothing on a ladder).
+// Moves the box vertically by the player's fall speed for this frame and
+// updates that speed (gravity, or the slower sink in water; on a ladder the
+// player holds on, as landed).
 // A fall stopped by a slope slides down it when that drops more than
 // Cg_SlideDown units.
-Vec3 ApplyGravity(const Vec3& position, const Vec3& extents, long double& fallSpeed);
+Vec3 ApplyGravity(const Vec3& position, const Vec3& extents);
 // Lands the player: with ground (or a solid entity) 1 unit below, the fall
 // speed becomes the air limit and the jump ends. Never moves the box.
 void GroundCheck(const Vec3& position, const Vec3& extents);
@@ -118,7 +119,7 @@ Vec3 FitPlayerBox(const Vec3& position, const Vec3& extents);
 // player's extents, that can be seen from `p`.
 bool InWaterVolume(const Vec3& p);
 bool OnLadderVolume(const Vec3& p);
-// Sets InWater / OnLadder (never clears them) from the shader contents of
+// Sets the player in water / on a ladder (never clears them) from the shader contents of
 // the solid brush 1 unit in front of the player.
 void ProbeSurfaceContents(const TCamera& camera);
 
@@ -130,8 +131,8 @@ void ProbeSurfaceContents(const TCamera& camera);
 void ResolvePlayerMove(TCamera& camera, Vec3& previous);
 // The frame's water and ladder tests at the camera, then the surface probe;
 // then the liquids of the level's brushes: the player swims while the
-// centre of the box is in one (PlayerLiquid), and the eye's liquid
-// (EyeLiquid) tints the view. Swimming up out of a liquid ends in a hop, so
+// centre of the box is in one (PlayerMotion().liquid), and the eye's liquid
+// (PlayerMotion().eyeLiquid) tints the view. Swimming up out of a liquid ends in a hop, so
 // that the player can climb onto the bank.
 void UpdateWaterAndLadder(const TCamera& camera);
 // Over the 3D view: the colour of the liquid the eye is in, if any.

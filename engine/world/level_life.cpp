@@ -6,6 +6,7 @@
 #include "engine/common/log.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/world/sky.h"
 #include "engine/world/world_host.h"
 #include "engine/world/world_render.h"
@@ -45,11 +46,11 @@ void EndLevel() {
   WorldHost().LevelEnding();
   EndSkyLevel();
   EndWorldRenderLevel();
-  if (!MapLoaded) return;
-  MapLoaded = false;
+  if (!World().mapLoaded) return;
+  SetMapLoaded(false);
   // The old level's lightmap textures go with it.
-  if (Level) Level->Clear();
-  Level = EmptyLevel();
+  if (EditLevel()) EditLevel()->Clear();
+  EditLevelState().level = EmptyLevel();
 }
 
 bool FindLevelFile(const std::string& name, TLevelSource& source) {
@@ -62,17 +63,17 @@ bool FindLevelFile(const std::string& name, TLevelSource& source) {
 }
 
 bool LoadLevel(TLevelSource& source) {
-  MapLoaded = false;
-  CurrentMapName = source.name;
+  SetMapLoaded(false);
+  SetCurrentMapName(source.name);
   if (source.built) {
-    Level = std::move(source.built);
+    EditLevelState().level = std::move(source.built);
   } else {
     // Every load starts from a new, empty level object.
-    Level = EmptyLevel();
-    if (!Level->LoadBSP(source.folder, source.relative, source.options)) return false;
+    EditLevelState().level = EmptyLevel();
+    if (!EditLevel()->LoadBSP(source.folder, source.relative, source.options)) return false;
   }
-  MapLoaded = true;
-  BeginLevel(*Level);
+  SetMapLoaded(true);
+  BeginLevel(*EditLevel());
   return true;
 }
 

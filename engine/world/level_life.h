@@ -46,8 +46,8 @@ bool FindLevelFile(const std::string& name, TLevelSource& source);
 
 // The one load path. The caller has ended the current level (EndLevel).
 // Replaces `Level` with a new level object (or the built one) and reads the
-// file into it; on success sets CurrentMapName and MapLoaded and runs the
-// begin. On failure the level object holds the loader's message
+// file into it; on success sets the map name and MapLoaded (world_state.h)
+// and runs the begin. On failure the level object holds the loader's message
 // in `loadError` and the map counts as not loaded.
 bool LoadLevel(TLevelSource& source);
 

@@ -40,8 +40,8 @@ float* FogCoordScratch(size_t count) {
 
 // The fog of the face's own volume (the fog shader names the same volume).
 void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
-  if (!Level || !LevelShaders || !LevelShaders->Valid(fogShader)) return;
-  const TQuake3BSP& level = *Level;
+  if (!Level() || !LevelShaders || !LevelShaders->Valid(fogShader)) return;
+  const TQuake3BSP& level = *Level();
   if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
   if (face.vertexCount <= 0 || face.meshVertexCount <= 0) return;
@@ -64,8 +64,8 @@ void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
 }
 
 void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
-  if (!Level || !LevelShaders || !LevelShaders->Valid(shaderIndex)) return;
-  const TQuake3BSP& level = *Level;
+  if (!Level() || !LevelShaders || !LevelShaders->Valid(shaderIndex)) return;
+  const TQuake3BSP& level = *Level();
   if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
   TShader& shader = LevelShaders->Items(shaderIndex);
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];

@@ -5,10 +5,18 @@
 
 namespace vx {
 
-TLoadingProgress LoadingProgress;
+namespace {
+
+TLoadingProgress progress;
+
+}  // namespace
+
+const TLoadingProgress& LoadingProgress() { return progress; }
+
+void SetLoadingMessage(const std::string& message) { progress.message = message; }
 
 void ReportLoadingProgress(float percent) {
-  LoadingProgress.percent = percent;
+  progress.percent = percent;
   WorldHost().ShowLoadingProgress(percent);
 }
 

@@ -1,6 +1,6 @@
 // What the level loader tells the loading screen while it works.
 //
-// The loader publishes a stage text in `LoadingMessage` and then calls
+// The loader publishes a stage text with `SetLoadingMessage` and then calls
 // `ReportLoadingProgress` with the share of the level read so far, at every
 // stage and now and then inside long stages; the last call has 100 and the
 // message "Finished". `ReportLoadingProgress` keeps the percentage and
@@ -18,10 +18,9 @@ struct TLoadingProgress {
   float percent = 0.0f;  // 0..100, the value last reported
 };
 
-extern TLoadingProgress LoadingProgress;
+const TLoadingProgress& LoadingProgress();
 
-inline std::string& LoadingMessage = LoadingProgress.message;
-inline float& LoadingPercent = LoadingProgress.percent;
+void SetLoadingMessage(const std::string& message);
 
 void ReportLoadingProgress(float percent);
 

@@ -11,6 +11,7 @@
 #include "engine/platform/game_fs.h"
 #include "engine/common/log.h"
 #include "engine/world/brush_geometry.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/world/bsp_entities.h"
 #include "engine/world/loading_progress.h"
 
@@ -28,7 +29,7 @@ std::string LevelTextureName(const std::string& material) {
 }
 
 void Stage(const char* text, float percent) {
-  LoadingMessage = text;
+  SetLoadingMessage(text);
   ReportLoadingProgress(percent);
 }
 
@@ -225,9 +226,9 @@ class TMapLevelBuilder {
     world.faceCount = static_cast<int32_t>(faceCount);
     world.brushCount = static_cast<int32_t>(level_.brushes.size());
     level_.models.push_back(world);
-    WorldSize = std::max({world.maxs.x - world.mins.x, world.maxs.y - world.mins.y,
-                          world.maxs.z - world.mins.z, 1.0f});
-    ViewDistance = std::round(3.0f * WorldSize);
+    EditLevelState().worldSize = std::max({world.maxs.x - world.mins.x, world.maxs.y - world.mins.y,
+                                           world.maxs.z - world.mins.z, 1.0f});
+    EditLevelState().viewDistance = std::round(3.0f * LevelState().worldSize);
   }
 
   void AddEntities() {
@@ -319,7 +320,7 @@ bool LoadMapFile(TD3Map& map, const std::string& fileName, TQuake3BSP& level,
     Log(LogLevel::kWarning, "world",
         std::to_string(primitives - built) + " of " + std::to_string(primitives) +
             " primitives not drawn");
-  LoadingMessage = "Finished";
+  SetLoadingMessage("Finished");
   ReportLoadingProgress(100.0f);
   return true;
 }

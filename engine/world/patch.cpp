@@ -3,7 +3,13 @@
 
 namespace vx {
 
-int32_t TessellationLevel = 2;
+namespace {
+
+constexpr int32_t kTessellationLevel = 2;
+
+}  // namespace
+
+int32_t TessellationLevel() { return kTessellationLevel; }
 
 namespace {
 
@@ -44,12 +50,12 @@ int64_t PiecesDown(const TBSPFace& face) { return (face.patchSize[1] - 1) / 2; }
 }  // namespace
 
 int64_t PatchVertexCount(const TBSPFace& face) {
-  const int64_t side = TessellationLevel + 1;
+  const int64_t side = TessellationLevel() + 1;
   return PiecesAcross(face) * PiecesDown(face) * side * side;
 }
 
 int64_t PatchIndexCount(const TBSPFace& face) {
-  const int64_t level = TessellationLevel;
+  const int64_t level = TessellationLevel();
   return PiecesAcross(face) * PiecesDown(face) * 6 * level * level;
 }
 
@@ -68,7 +74,7 @@ bool PatchFits(const TBSPFace& face, size_t vertexCount) {
 void TessellatePiece(const TBSPQuadricPatch& piece, int32_t indexBase, size_t indexPosition,
                      size_t vertexPosition, std::vector<TBSPVertex>& vertices,
                      std::vector<int32_t>& meshVertices) {
-  const int32_t level = TessellationLevel;
+  const int32_t level = TessellationLevel();
   const int32_t side = level + 1;
   const TBSPVertex* p = piece.controls;
   for (int32_t i = 0; i <= level; ++i)
@@ -95,9 +101,9 @@ void TessellatePatchFace(TBSPFace& face, std::vector<TBSPVertex>& vertices,
   const int32_t w = face.patchSize[0];
   const int32_t nx = static_cast<int32_t>(PiecesAcross(face));
   const int32_t ny = static_cast<int32_t>(PiecesDown(face));
-  const int32_t side = TessellationLevel + 1;
+  const int32_t side = TessellationLevel() + 1;
   const int32_t perPieceVertices = side * side;
-  const int32_t perPieceIndices = 6 * TessellationLevel * TessellationLevel;
+  const int32_t perPieceIndices = 6 * TessellationLevel() * TessellationLevel();
   const size_t controlsStart = static_cast<size_t>(face.firstVertex);
 
   const int32_t newFirst = static_cast<int32_t>(vertices.size());

@@ -3,7 +3,7 @@
 // A face of type 2 stores a W x H grid of control vertices. It is cut into
 // 3 x 3 biquadratic pieces ((W - 1) / 2 across, (H - 1) / 2 down); each
 // piece is evaluated on a fixed (L + 1) x (L + 1) grid, L being
-// `TessellationLevel`, and the vertices and triangle indices are appended to
+// `TessellationLevel()`, and the vertices and triangle indices are appended to
 // the level's vertex and mesh-vertex arrays. The face is then rewritten to
 // point at the new data, so everything after the loader treats it as a
 // triangle mesh. The control vertices stay in the array, unreferenced.
@@ -17,8 +17,8 @@
 namespace vx {
 
 // Segments per piece side: (L + 1)^2 vertices and 6 L^2 indices per piece.
-// Set once at start-up; 2 gives 9 vertices and 24 indices.
-extern int32_t TessellationLevel;
+// 2 gives 9 vertices and 24 indices.
+int32_t TessellationLevel();
 
 // Nine control vertices of one piece, row i and column j at 3 i + j.
 struct TBSPQuadricPatch {

@@ -18,17 +18,18 @@
 
 namespace vx {
 
-TSkyState SkyState;
-
 namespace {
+
+TSkyState skyState;
+std::unique_ptr<TSkyBox>& LevelSky = skyState.levelSky;
 
 constexpr float kDegree = 0.017453292f;
 constexpr int32_t kLevelSkyStep = 10;
 
-bool& skyReady = SkyState.levelSkyReady;
+bool& skyReady = skyState.levelSkyReady;
 
 int32_t LevelSkySize() {
-  return static_cast<int32_t>(std::lround(WorldSize * 3.14159265358979 / 2.0));
+  return static_cast<int32_t>(std::lround(LevelState().worldSize * 3.14159265358979 / 2.0));
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ void TSkyBox::ResetSky() {
 
 void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> textures,
                       int32_t skyType) {
-  Radius = WorldSize * 1.4f;
+  Radius = LevelState().worldSize * 1.4f;
   // Steps outside 1..36 would loop forever or overrun the allocation.
   Step = std::clamp(step, 1, 36);
   Mode = skyType;
@@ -86,7 +87,7 @@ void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> 
     AllocatedCount = 6;
     BaseVertices.assign(6, TBSPVertex{});
     WorkingVertices.assign(6, TBSPVertex{});
-    const float s = WorldSize;
+    const float s = LevelState().worldSize;
     AddPlaneVertex({0, s / 2, 0}, 0, 0);
     AddPlaneVertex({4 * s, s / 2, 0}, 1, 0);
     AddPlaneVertex({4 * s, s / 2, 4 * s}, 1, 1);
@@ -139,7 +140,7 @@ void TSkyBox::AddDomeVertex(int32_t theta, int32_t phi, int32_t dTheta, int32_t 
 
 void TSkyBox::AddPlaneVertex(const Vec3& position, float s, float t) {
   if (VertexCount >= static_cast<int32_t>(BaseVertices.size())) return;
-  const float size = WorldSize;
+  const float size = LevelState().worldSize;
   TBSPVertex& v = BaseVertices[static_cast<size_t>(VertexCount)];
   v = TBSPVertex{};
   v.position = {position.x - 2 * size, position.y, position.z - 2 * size};
@@ -175,7 +176,7 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
   LastBoundTexture = -1;
   glEnable(GL_TEXTURE_2D);
   if (DisplayList == -1) {
-    const float s = WorldSize;
+    const float s = LevelState().worldSize;
     struct Corner {
       float s, t, x, y, z;
     };
@@ -255,6 +256,28 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
   LevelSky->PositionSky(eye);
 }
 
+const TSkyState& SkyState() { return skyState; }
+
+void SetSkyClipToArea(bool clip) { skyState.clipToArea = clip; }
+
+void SetSkyFoldStages(bool fold) { skyState.foldStages = fold; }
+
+void CreateSkyBox() { skyState.skyBox = std::make_unique<TSkyBox>(); }
+
+void ResetSkyBox() {
+  if (skyState.skyBox) skyState.skyBox->ResetSky();
+}
+
+void FreeSkyBoxes() {
+  skyState.skyBox.reset();
+  skyState.levelSky.reset();
+}
+
+void PositionLevelSky(const Vec3& eye) {
+  if (LevelSky) LevelSky->PositionSky(eye);
+}
+
+
 namespace {
 
 // The texture a sky stage shows at its current frame.
@@ -288,7 +311,7 @@ bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 25
 // False when the stages do not fold; nothing is drawn then.
 bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
   const auto stages = static_cast<int32_t>(shader.Layers.size());
-  if (!SkyState.foldStages || !FrameVars.multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
+  if (!skyState.foldStages || !FrameVars.multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
       stages < 2 || stages > FoldUnits() || glIsEnabled(GL_FOG))
     return false;
   const TLayer& first = shader.Layers.front();
@@ -329,7 +352,7 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
       colour[c] = static_cast<uint8_t>((colour[c] * own[c] + 127) / 255);
   }
 
-  std::vector<float>& coords = SkyState.foldCoords;
+  std::vector<float>& coords = skyState.foldCoords;
   const auto perUnit = static_cast<size_t>(std::max(count, 0)) * 2;
   coords.resize(perUnit * static_cast<size_t>(stages));
   for (int32_t stage = 0; stage < stages; ++stage)
@@ -405,15 +428,15 @@ void DrawSkyStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
 }  // namespace
 
 void RenderSky(const TSkyArea& area) {
-  if (!Level || !LevelShaders) return;
-  const int32_t s = Level->skyShader;
+  if (!Level() || !LevelShaders) return;
+  const int32_t s = Level()->skyShader;
   if (s < 0 || !LevelShaders->Valid(s)) return;
-  const bool clip = SkyState.clipToArea && !area.whole;
+  const bool clip = skyState.clipToArea && !area.whole;
   if (clip && (area.width <= 0 || area.height <= 0)) return;  // no sky face in view
   // A scissor box someone else set stays as it is.
   const bool scissor = clip && !glIsEnabled(GL_SCISSOR_TEST);
   // A level put in place without the begin signal still gets its sky.
-  if (!LevelSky || !skyReady) InitLevelSky(*Level, LevelSkySize(), RenderEye);
+  if (!LevelSky || !skyReady) InitLevelSky(*Level(), LevelSkySize(), RenderEye);
   TSkyBox& sky = *LevelSky;
   TShader& shader = LevelShaders->Items(s);
   const Vec3 eye = RenderEye;

@@ -99,10 +99,18 @@ struct TSkyState {
   // cleared by its end.
   bool levelSkyReady = false;
 };
-extern TSkyState SkyState;
+const TSkyState& SkyState();
 
-inline std::unique_ptr<TSkyBox>& SkyBox = SkyState.skyBox;
-inline std::unique_ptr<TSkyBox>& LevelSky = SkyState.levelSky;
+// The two drawing choices above (benchmarks and picture tests compare them).
+void SetSkyClipToArea(bool clip);
+void SetSkyFoldStages(bool fold);
+// The engine-wide sky box: made by the start-up, emptied when a level is
+// put in place, freed with the level's sky by the shut-down.
+void CreateSkyBox();
+void ResetSkyBox();
+void FreeSkyBoxes();
+// Places the level's sky around `eye`, when there is one.
+void PositionLevelSky(const Vec3& eye);
 
 // Initialises `LevelSky` for `level`: its sky shader's type and box images,
 // step 10, then positions it at `eye`. Called when a level begins; the sky

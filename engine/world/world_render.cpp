@@ -25,6 +25,7 @@
 #include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
+#include "engine/world/bsp_loader_local.h"
 #include "engine/world/world_host.h"
 #include "engine/world/sky.h"
 #include "engine/materials/textures.h"
@@ -216,7 +217,7 @@ void PrepareLevel(const TQuake3BSP& level) {
 // client memory without buffer objects.
 const void* LevelField(size_t offset) {
   if (buffers.gpu) return reinterpret_cast<const void*>(offset);
-  return reinterpret_cast<const uint8_t*>(Level->vertices.data()) + offset;
+  return reinterpret_cast<const uint8_t*>(Level()->vertices.data()) + offset;
 }
 
 // Positions, unit 0 texture and unit 1 lightmap coordinates from the level's
@@ -465,7 +466,7 @@ uint32_t GLTextureOfInfo(const TQuake3BSP& level, int32_t texture) {
 // Counts the saved binds of faces bound in list order, as BindSurfaceTextures
 // does face by face, and leaves LastBoundTexture at the last one.
 void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t count) {
-  if (Wireframe) return;
+  if (World().wireframe) return;
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t texture = entries[i].texture;
     if (texture != LastBoundTexture || !level.isIBSP)
@@ -495,7 +496,7 @@ void BindLightmapUnit(const TQuake3BSP& level, int32_t lightmap) {
 
 // Texture on unit 0 and lightmap on unit 1 for a batch of plain faces.
 void BindPlainTextures(const TQuake3BSP& level, int32_t texture, int32_t lightmap) {
-  if (Wireframe) return;
+  if (World().wireframe) return;
   BindLightmapUnit(level, lightmap);
   glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
 }
@@ -1325,7 +1326,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
 // and projected; a face whose shape is unknown gives the whole view.
 TSkyArea SkyAreaOfFaces() {
   TSkyArea area;
-  if (Wireframe) return area;  // the sky shows between the lines everywhere
+  if (World().wireframe) return area;  // the sky shows between the lines everywhere
   const float* m = frustum.clip;
   float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
   const auto include = [&](const std::array<float, 4>& c) {
@@ -1422,7 +1423,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   // Movers after the opaque world, before anything that blends over them.
   SetUnitOneCoordArray(false);
   DrawMovers(level, true, true);
-  if (DepthPrepass && !Wireframe) DrawDepthPrepass(level);
+  if (DepthPrepass && !World().wireframe) DrawDepthPrepass(level);
   SetUnitOneCoordArray(true);
   if (level.skyShader != -1 && FrameVars.renderSky) RenderSky(SkyAreaOfFaces());
   if (FrameVars.multiTexture) {
@@ -1453,8 +1454,8 @@ void ClearFaceLists() {
 // ---- visibility --------------------------------------------------------------------------------
 
 int32_t FindLeaf(const Vec3& point) {
-  if (!Level || Level->nodes.empty() || Level->planes.empty()) return -1;
-  const TQuake3BSP& level = *Level;
+  if (!Level() || Level()->nodes.empty() || Level()->planes.empty()) return -1;
+  const TQuake3BSP& level = *Level();
   int32_t index = 0;
   // Children always lie after their node, so the walk ends within the node
   // count; the bound only guards a level that broke that rule.
@@ -1468,9 +1469,9 @@ int32_t FindLeaf(const Vec3& point) {
 }
 
 bool IsClusterVisible(int32_t from, int32_t to) {
-  if (!Level || Level->visibility.size() < 2 || from < 0) return true;
+  if (!Level() || Level()->visibility.size() < 2 || from < 0) return true;
   if (to < 0) return false;
-  const TQuake3BSP& level = *Level;
+  const TQuake3BSP& level = *Level();
   const size_t byte = static_cast<size_t>(from) * static_cast<size_t>(level.bytesPerCluster) +
                       static_cast<size_t>(to / 8);
   // A cluster beyond the table is shown rather than hidden.
@@ -1479,11 +1480,11 @@ bool IsClusterVisible(int32_t from, int32_t to) {
 }
 
 bool IsPointVisible(const Vec3& a, const Vec3& b) {
-  if (!Level || Level->nodes.empty() || Level->planes.empty()) return true;
+  if (!Level() || Level()->nodes.empty() || Level()->planes.empty()) return true;
   const auto clusterOf = [](const Vec3& p) {
     const int32_t leaf = FindLeaf(p);
-    return leaf >= 0 && static_cast<size_t>(leaf) < Level->leafs.size()
-               ? Level->leafs[static_cast<size_t>(leaf)].cluster
+    return leaf >= 0 && static_cast<size_t>(leaf) < Level()->leafs.size()
+               ? Level()->leafs[static_cast<size_t>(leaf)].cluster
                : -1;
   };
   return IsClusterVisible(clusterOf(a), clusterOf(b));
@@ -1754,8 +1755,8 @@ void ApplyOverbright() {
 }  // namespace
 
 void RenderWorld(int32_t cameraLeaf) {
-  if (!Level) return;
-  TQuake3BSP& level = *Level;
+  if (!Level()) return;
+  TQuake3BSP& level = *EditLevel();
   PrepareLevel(level);
   if (level.faceCentres.size() != level.faces.size()) return;  // a level the loader did not finish
   // Only the world pass (with the sky and the movers) draws from here to
@@ -1818,8 +1819,8 @@ void RenderWorld(int32_t cameraLeaf) {
 // ---- per-face operations --------------------------------------------------------------------------
 
 void RenderSurface(int32_t faceIndex) {
-  if (!Level || faceIndex < 0 || static_cast<size_t>(faceIndex) >= Level->faces.size()) return;
-  TQuake3BSP& level = *Level;
+  if (!Level() || faceIndex < 0 || static_cast<size_t>(faceIndex) >= Level()->faces.size()) return;
+  TQuake3BSP& level = *EditLevel();
   PrepareLevel(level);
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
   if (buffers.faceIndexCount[static_cast<size_t>(faceIndex)] == 0) return;
@@ -1864,8 +1865,8 @@ void RenderSurface(int32_t faceIndex) {
 }
 
 void BindSurfaceTextures(int32_t texture, int32_t lightmap) {
-  if (Wireframe || !Level) return;
-  const TQuake3BSP& level = *Level;
+  if (World().wireframe || !Level()) return;
+  const TQuake3BSP& level = *Level();
   BindLightmapUnit(level, lightmap);
   if (texture != LastBoundTexture || !level.isIBSP) {
     glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));

@@ -1,8 +1,33 @@
-// The world state's one instance (see world_state.h).
+// The world's switches (see world_state.h).
 #include "engine/world/world_state.h"
 
 namespace vx {
 
-TWorldState World;
+namespace {
+
+TWorldState world;
+
+}  // namespace
+
+const TWorldState& World() { return world; }
+
+void ResetWorld() {
+  world = {};
+  ResetPlayerMotion();
+}
+
+void SetPaused(bool paused) { world.paused = paused; }
+
+void SetCollisionOn(bool on) { world.collisionOn = on; }
+
+void SetSkipCollisionOnce(bool skip) { world.skipCollisionOnce = skip; }
+
+void SetWireframe(bool on) { world.wireframe = on; }
+
+void SetMapLoaded(bool loaded) { world.mapLoaded = loaded; }
+
+void SetCurrentMapName(const std::string& name) { world.currentMapName = name; }
+
+void SetWorldActive(bool active) { world.worldActive = active; }
 
 }  // namespace vx

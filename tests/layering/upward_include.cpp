@@ -7,4 +7,4 @@
 #include "engine/shell/frame.h"
 #endif
 
-int LayeringProbe() { return vx::Level ? 1 : 0; }
+int LayeringProbe() { return vx::Level() ? 1 : 0; }
