@@ -114,7 +114,7 @@ void HandleWindowEvents() {
 }
 
 bool WriteJpeg(const std::string& path) {
-  const int w = vx::WindowWidth, h = vx::WindowHeight;
+  const int w = vx::Window().width, h = vx::Window().height;
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3), rows(pixels.size());
   vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
   vx::gl::glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
       double frameCpuStart = cpuStart;
       for (int i = 0; i < frames; ++i) {
         drawFrame(i, frames);
-        facesDrawn += vx::FacesDrawn;
-        savedBinds += vx::SavedBindCalls;
+        facesDrawn += vx::RenderCounters().facesDrawn;
+        savedBinds += vx::RenderCounters().savedBindCalls;
         swapFrame();
         const Clock::time_point frameEnd = Clock::now();
         const double frameCpuEnd = ProcessCpuSeconds();

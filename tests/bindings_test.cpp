@@ -50,9 +50,9 @@ class BindingsTest : public vxtest::EngineTest {
 
   // A key held for one frame, then let go for one.
   void Tap(int key) {
-    vx::KeyState[key] = 1;
+    vx::SetKeyDown(key, true);
     Frames(1);
-    vx::KeyState[key] = 0;
+    vx::SetKeyDown(key, false);
     Frames(1);
   }
 
@@ -134,10 +134,10 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
                         {'Z', &vx::TPlayerButtons::moveUp},   {'X', &vx::TPlayerButtons::moveDown},
                         {16, &vx::TPlayerButtons::speed},     {32, &vx::TPlayerButtons::use}};
   for (const Case& c : cases) {
-    vx::KeyState[c.key] = 1;
+    vx::SetKeyDown(c.key, true);
     Frames(1);
     EXPECT_TRUE(vx::PlayerButtons.*c.button) << c.key;
-    vx::KeyState[c.key] = 0;
+    vx::SetKeyDown(c.key, false);
     Frames(1);
     EXPECT_FALSE(vx::PlayerButtons.*c.button) << c.key;
   }
@@ -150,7 +150,7 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   // Rebound: the key runs its new line, a plain command once per press.
   Run("bind w +back");
   Run("bind f1 \"cg_fps 1; cg_debug 1\"");
-  vx::KeyState['W'] = 1;
+  vx::SetKeyDown('W', true);
   Frames(1);
   EXPECT_TRUE(vx::PlayerButtons.back);
   EXPECT_FALSE(vx::PlayerButtons.forward);
@@ -159,7 +159,7 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   Frames(1);
   EXPECT_FALSE(vx::PlayerButtons.back);
   vx::Console->open = false;
-  vx::KeyState['W'] = 0;
+  vx::SetKeyDown('W', false);
   Tap(112);
   EXPECT_EQ(Value(vx::Cg_FPS), "-1");
   EXPECT_EQ(Value(vx::Cg_Debug), "-1");

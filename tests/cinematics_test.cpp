@@ -66,14 +66,15 @@ TEST_F(CinematicsTest, PlayRoqShowsTheVideoOverTheWindowUntilEscape) {
   // The bottom half is clear of the console; the halved upload loses one bit.
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
   EXPECT_TRUE(vx::CinematicDrawn);
-  const Rgb c = PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 4);
+  const Rgb c =
+      PixelAt(pixels, vx::Window().width, vx::Window().width / 2, vx::Window().height / 4);
   EXPECT_NEAR(c.r, 254, 3);
   EXPECT_NEAR(c.g, 0, 3);
   EXPECT_NEAR(c.b, 0, 3);
 
-  vx::KeyState[vx::kKeyEscape] = 1;
+  vx::SetKeyDown(vx::kKeyEscape, true);
   Frames(1);
-  EXPECT_EQ(vx::KeyState[vx::kKeyEscape], 0);
+  EXPECT_EQ(vx::Window().keyState[vx::kKeyEscape], 0);
   EXPECT_TRUE(vx::Cinematics.empty());
   EXPECT_FALSE(vx::WorldActive);
 }

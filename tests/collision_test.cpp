@@ -462,7 +462,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
   }
 
   void TearDown() override {
-    for (uint8_t& key : vx::KeyState) key = 0;
+    vx::ConsumeAllKeys();
     if (vx::Timer) vx::Timer->fixedStep = 0.0;
     if (ownsShaders_) vx::LevelShaders.reset();
     EngineTest::TearDown();
@@ -502,7 +502,7 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
   Vec3 last = camera.Position;
   for (const Leg& leg : legs) {
     camera.Yaw += leg.turn;
-    for (const int key : leg.keys) vx::KeyState[key] = 1;
+    for (const int key : leg.keys) vx::SetKeyDown(key, true);
     const double until = vx::Timer->elapsed + leg.seconds;
     while (vx::Timer->elapsed < until) {
       Frames(1);
@@ -520,7 +520,7 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
       ASSERT_GE(leaf, 0);
       ASSERT_GE(vx::Level->leafs[static_cast<size_t>(leaf)].cluster, 0) << "frame " << frames;
     }
-    for (const int key : leg.keys) vx::KeyState[key] = 0;
+    for (const int key : leg.keys) vx::SetKeyDown(key, false);
   }
   // The walk covered ground (a player stuck at the start would pass the
   // checks above too).

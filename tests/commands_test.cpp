@@ -337,8 +337,8 @@ TEST_F(CommandsTest, QuitSavesTheVariablesInTheGameFolderAndEnds) {
   ASSERT_TRUE(Start({"-game", "mod"}));
   Run("cg_fov 70");
   Run("uiscript quit");
-  EXPECT_FALSE(vx::Running);
-  EXPECT_FALSE(vx::WindowReady);
+  EXPECT_FALSE(vx::Window().running);
+  EXPECT_FALSE(vx::Window().ready);
   vx::IniFile saved;
   ASSERT_TRUE(saved.Load((base / "mod" / "Cvars.ini").string()));
   EXPECT_EQ(saved.ReadString("Cg_Fov", "Value", ""), "70");
@@ -354,9 +354,9 @@ TEST_F(CommandsTest, ScreenshotsAreNumberedJpegsWrittenTopRowFirst) {
   vx::WorldActive = true;
   vx::Console->open = false;
   Run("screenshot");
-  vx::KeyState[vx::kKeyScreenshot] = 1;  // F12
+  vx::SetKeyDown(vx::kKeyScreenshot, true);  // F12
   DrawAndReadPixels();
-  vx::KeyState[vx::kKeyScreenshot] = 0;
+  vx::SetKeyDown(vx::kKeyScreenshot, false);
   vx::WorldActive = false;
   EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_000.jpg"));
   EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_001.jpg"));

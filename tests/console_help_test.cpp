@@ -118,7 +118,7 @@ TEST_F(ConsoleHelpTest, PasteAndALongLineStayReadable) {
   EXPECT_EQ(shown.substr(shown.size() - 4), "END_");
   EXPECT_LE(
       vx::TextWidth(shown, console.font.get()) + vx::TextWidth("v1.4 Alpha ", console.font.get()),
-      vx::WindowWidth);
+      vx::Window().width);
 }
 
 TEST_F(ConsoleHelpTest, EscapeClosesTheConsoleBeforeTheMenuAndTheApostropheTypes) {

@@ -18,6 +18,7 @@
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/frame.h"
+#include "engine/shell/player_input.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
@@ -185,9 +186,6 @@ TEST(ConsoleInput, TypedTextAndKeysKeepTheirOrderWithinOneFrame) {
     console.HandleKeys(keys.data(), c.typed.entries);
     EXPECT_EQ(console.input, c.input);
     EXPECT_EQ(console.History(), c.history);
-    // No key reaches the game while the console is open; Shift stays.
-    for (int key = 0; key < 256; ++key)
-      EXPECT_EQ(keys[static_cast<size_t>(key)], key == kShift ? 1 : 0) << key;
   }
 }
 
@@ -316,18 +314,18 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   EXPECT_TRUE(Near(PixelAt(pixels, 320, 300, 120), Rgb{40, 111, 162}));
 
   // While F12 is held no other key is handled.
-  vx::KeyState[vx::kKeyScreenshot] = 1;
-  vx::KeyState[vx::kKeyConsole] = 1;
+  vx::SetKeyDown(vx::kKeyScreenshot, true);
+  vx::SetKeyDown(vx::kKeyConsole, true);
   DrawAndReadPixels();
   EXPECT_FALSE(vx::Console->open);
-  EXPECT_EQ(vx::KeyState[vx::kKeyScreenshot], 1);
-  vx::KeyState[vx::kKeyScreenshot] = 0;
+  EXPECT_EQ(vx::Window().keyState[vx::kKeyScreenshot], 1);
+  vx::SetKeyDown(vx::kKeyScreenshot, false);
 
   // The toggle key opens it with the slide; it does not reach the input line.
   DrawAndReadPixels();
   EXPECT_TRUE(vx::Console->open);
   EXPECT_TRUE(vx::Console->sliding);
-  EXPECT_EQ(vx::KeyState[vx::kKeyConsole], 0);
+  EXPECT_EQ(vx::Window().keyState[vx::kKeyConsole], 0);
   EXPECT_EQ(vx::Console->input, "");
   vx::WorldActive = false;
 }
@@ -372,7 +370,26 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   // Text typed with the console closed is not kept for later.
   send(EventType::TextInput, 0, "w");
   DrawAndReadPixels();
-  EXPECT_TRUE(vx::TypedInput.empty());
+  EXPECT_TRUE(vx::Window().typed.empty());
+  vx::WorldActive = false;
+}
+
+TEST_F(ConsoleTest, AnOpenConsoleTakesEveryKeyButShiftAndCtrl) {
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  vx::WorldActive = true;
+  vx::SetKeyDown(vx::kKeyConsole, true);
+  DrawAndReadPixels();
+  ASSERT_TRUE(vx::Console->open);
+  for (const int key : {vx::kKeyForward, kShift, 17, kEnter, vx::kKeyPause})
+    vx::SetKeyDown(key, true);
+  DrawAndReadPixels();
+  // Shift stays for the movement code, Ctrl for the next frame's Ctrl+V.
+  for (int key = 0; key < 256; ++key)
+    EXPECT_EQ(vx::Window().keyState[key], key == kShift || key == 17 ? 1 : 0) << key;
+  EXPECT_FALSE(vx::PlayerButtons.forward);
+  EXPECT_FALSE(vx::Paused);
+  vx::ConsumeAllKeys();
   vx::WorldActive = false;
 }
 
@@ -412,12 +429,12 @@ class OverlayTest : public ConsoleTest {
     gl::glDisable(GL_DEPTH_TEST);
     gl::glMatrixMode(GL_PROJECTION);
     gl::glLoadIdentity();
-    gl::glOrtho(0, vx::WindowWidth, 0, vx::WindowHeight, -1, 1);
+    gl::glOrtho(0, vx::Window().width, 0, vx::Window().height, -1, 1);
     draw();
     gl::glFinish();
-    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::Window().width) * vx::Window().height * 3);
     gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+    gl::glReadPixels(0, 0, vx::Window().width, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE,
                      pixels.data());
     return pixels;
   }

@@ -101,7 +101,7 @@ class EffectEntities : public vxtest::EngineTest {
   }
   vxtest::Rgb Centre() {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 2);
+    return PixelAt(pixels, vx::Window().width, vx::Window().width / 2, vx::Window().height / 2);
   }
 };
 

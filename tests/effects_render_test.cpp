@@ -69,7 +69,7 @@ class EffectsRenderTest : public vxtest::EngineTest {
   vxtest::Rgb Centre() {
     vx::UpdateWorldActive();
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 2);
+    return PixelAt(pixels, vx::Window().width, vx::Window().width / 2, vx::Window().height / 2);
   }
 
   vx::TMD3& AddSquare(const std::string& shader) {

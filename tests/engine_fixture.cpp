@@ -101,7 +101,7 @@ bool EngineTest::Start(const std::vector<std::string>& arguments) {
   vx::InitTimerTimer();
   PinLoadedLibraries();
   stopped = false;
-  return vx::Running;
+  return vx::Window().running;
 }
 
 void EngineTest::Run(const std::string& line) { vx::Edit1Enter(line); }
@@ -125,7 +125,7 @@ void EngineTest::UseLoopbackSound() {
 }
 
 std::vector<uint8_t> EngineTest::DrawAndReadPixels() {
-  const int w = vx::WindowWidth, h = vx::WindowHeight;
+  const int w = vx::Window().width, h = vx::Window().height;
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
   vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   vx::RenderFrame();

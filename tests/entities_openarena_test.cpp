@@ -136,11 +136,11 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
       vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position;
   bool opened = false;
   for (int frame = 0; frame < 200 && !opened; ++frame) {
-    vx::KeyState[vx::kKeyForward] = 1;
+    vx::SetKeyDown(vx::kKeyForward, true);
     Frames(1);
     opened = door->Busy;
   }
-  vx::KeyState[vx::kKeyForward] = 0;
+  vx::SetKeyDown(vx::kKeyForward, false);
   EXPECT_TRUE(opened) << "the door did not open; player at " << vx::Camera->Position.x << " "
                       << vx::Camera->Position.y << " " << vx::Camera->Position.z;
   bool moved = false;

@@ -188,9 +188,9 @@ TEST_F(LevelChange, FramesLandThePlayerAndTheKeysMoveIt) {
   // Looking along +x, holding W for two seconds walks into the 40-unit step
   // and stops in front of it.
   camera.Yaw = 90;
-  vx::KeyState['W'] = 1;
+  vx::SetKeyDown('W', true);
   RunFor(2.0);
-  vx::KeyState['W'] = 0;
+  vx::SetKeyDown('W', false);
   EXPECT_GT(camera.Position.x, 70.0f);
   EXPECT_LT(camera.Position.x, 92.0f);
   EXPECT_NEAR(camera.Position.y, 45 + kRest, 0.01f);
@@ -331,21 +331,21 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
     Run("closemap");
     Frames(1);
     vx::gl::glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_FLOAT_EQ(clear[0], vx::ClearColour[0]);
-    EXPECT_FLOAT_EQ(clear[2], vx::ClearColour[2]);
+    EXPECT_FLOAT_EQ(clear[0], vx::Window().clearColour[0]);
+    EXPECT_FLOAT_EQ(clear[2], vx::Window().clearColour[2]);
   }
 }
 
 TEST_F(LevelChange, TheProgressBarShowsThePercentage) {
   ASSERT_TRUE(Start());
   vx::LoadingMessage = "Loading Faces";
-  const int w = vx::WindowWidth;
+  const int w = vx::Window().width;
   vx::gl::glClearColor(1, 1, 1, 1);
   vx::gl::glClear(GL_COLOR_BUFFER_BIT);
   vx::DrawLoadingProgress(50.0f);
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * vx::WindowHeight * 3);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * vx::Window().height * 3);
   vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  vx::gl::glReadPixels(0, 0, w, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  vx::gl::glReadPixels(0, 0, w, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   // Dark blue over the first half of the bar, the grey frame after it.
   const vxtest::Rgb done = PixelAt(pixels, w, w / 4 + 5, 14);
   const vxtest::Rgb left = PixelAt(pixels, w, w * 3 / 4 - 5, 14);
@@ -393,7 +393,7 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
   Run("map wide");
   ASSERT_TRUE(vx::MapLoaded);
   EXPECT_GE(vx::ViewDistance, 9000.0f);
-  EXPECT_FLOAT_EQ(vx::FarPlane, vx::ViewDistance);
+  EXPECT_FLOAT_EQ(vx::Window().farPlane, vx::ViewDistance);
   float projection[16] = {};
   const auto farOfProjection = [&] {
     vx::gl::glMatrixMode(GL_PROJECTION);
@@ -405,14 +405,14 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
   EXPECT_NEAR(farOfProjection(), vx::ViewDistance, vx::ViewDistance * 1e-3f);
 
   Run("cg_fov 90");
-  EXPECT_EQ(vx::FieldOfView, 90);
+  EXPECT_EQ(vx::Window().fieldOfView, 90);
   vx::gl::glMatrixMode(GL_PROJECTION);
   vx::gl::glGetFloatv(GL_PROJECTION_MATRIX, projection);
   vx::gl::glMatrixMode(GL_MODELVIEW);
   EXPECT_NEAR(projection[5], 1.0f, 1e-4f);  // cot(45 degrees)
 
   Run("closemap");
-  EXPECT_FLOAT_EQ(vx::FarPlane, 4000.0f);
+  EXPECT_FLOAT_EQ(vx::Window().farPlane, 4000.0f);
   EXPECT_NEAR(farOfProjection(), 4000.0f, 5.0f);
 }
 

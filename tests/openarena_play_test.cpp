@@ -39,7 +39,7 @@ class OpenArenaPlay : public vxtest::EngineTest {
     ASSERT_TRUE(Start());
   }
   void TearDown() override {
-    for (auto& key : vx::KeyState) key = 0;
+    vx::ConsumeAllKeys();
     vx::fs::ResetCache();
     EngineTest::TearDown();
   }
@@ -65,10 +65,10 @@ class OpenArenaPlay : public vxtest::EngineTest {
   template <typename Until>
   void Hold(int key, int frames, Until until) {
     for (int frame = 0; frame < frames && !until(); ++frame) {
-      vx::KeyState[key] = 1;
+      vx::SetKeyDown(key, true);
       Frames(1);
     }
-    vx::KeyState[key] = 0;
+    vx::SetKeyDown(key, false);
   }
   void Hold(int key, int frames) {
     Hold(key, frames, [] { return false; });

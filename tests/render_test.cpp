@@ -440,19 +440,19 @@ class RenderTest : public vxtest::EngineTest {
     vx::gl::glRotatef(turn, 0, 1, 0);
     vx::gl::glRotatef(90.0f, 0, 1, 0);
     vx::gl::glTranslatef(-eyeX, 0.0f, 0.0f);
-    vx::SavedBindCalls = 0;
+    vx::ResetRenderCounters();
     vx::RenderWorld(vx::FindLeaf({eyeX, 0.0f, 0.0f}));
     vx::gl::glFinish();
-    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::Window().width) * vx::Window().height * 3);
     vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    vx::gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+    vx::gl::glReadPixels(0, 0, vx::Window().width, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE,
                          pixels.data());
     return pixels;
   }
   // A pixel at a fraction of the window.
   vxtest::Rgb At(const std::vector<uint8_t>& pixels, float fx, float fy) const {
-    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(fx * vx::WindowWidth),
-                   static_cast<int>(fy * vx::WindowHeight));
+    return PixelAt(pixels, vx::Window().width, static_cast<int>(fx * vx::Window().width),
+                   static_cast<int>(fy * vx::Window().height));
   }
   static void ExpectNear(const vxtest::Rgb& got, int r, int g, int b, int tolerance = 4) {
     EXPECT_NEAR(got.r, r, tolerance);
@@ -473,7 +473,7 @@ TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
   ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
   vx::FrameVars.renderLightmap = false;
   ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
-  EXPECT_EQ(vx::FacesDrawn, 1);
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
 }
 
 TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
@@ -582,7 +582,7 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.5f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0);  // the dome around the eye, not the sky face
-  EXPECT_EQ(vx::FacesDrawn, 1);
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
   vx::FrameVars.renderSky = false;
   ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
   vx::GameInfo.gameType = gameType;
@@ -593,10 +593,11 @@ TEST_F(RenderTest, FacesOutsideTheViewOrInHiddenClustersAreNotDrawn) {
   const std::vector<Wall> walls = {{.texture = 0, .leaf = 1}, {.x = -300, .texture = 0, .leaf = 2}};
   Load(MakeLevel(walls, {"textures/test/red"}));
   ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
-  EXPECT_EQ(vx::FacesDrawn, 1);  // the wall behind the camera is outside the frustum
+  EXPECT_EQ(vx::RenderCounters().facesDrawn,
+            1);  // the wall behind the camera is outside the frustum
   Load(MakeLevel(walls, {"textures/test/red"}, 0x01));  // cluster 1 hidden from cluster 0
   ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 0, 0);
-  EXPECT_EQ(vx::FacesDrawn, 0);
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 0);
 }
 
 TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
@@ -612,8 +613,8 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.4f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.6f, 0.5f), 255, 0, 0);
-  EXPECT_EQ(vx::FacesDrawn, 2);
-  EXPECT_EQ(vx::SavedBindCalls, 1);  // the second face finds its texture bound
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 2);
+  EXPECT_EQ(vx::RenderCounters().savedBindCalls, 1);  // the second face finds its texture bound
 }
 
 // Faces the level compiler marked nodraw (its flag 0x80: patches kept for
@@ -644,7 +645,7 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
       vx::FrameVars.simpleRender = mode == 2;
       if (mode == 2 && c.compiledFlags == 0) continue;  // simple mode knows no shaders
       ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
-      EXPECT_EQ(vx::FacesDrawn, 1) << "mode " << mode;
+      EXPECT_EQ(vx::RenderCounters().facesDrawn, 1) << "mode " << mode;
     }
     vx::PerFaceRendering = false;
     vx::FrameVars.simpleRender = false;
@@ -779,10 +780,10 @@ TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
     vx::PerFaceRendering = false;
     LoadStageMix();
     const std::vector<uint8_t> batched = Draw();
-    const int32_t facesBatched = vx::FacesDrawn;
+    const int32_t facesBatched = vx::RenderCounters().facesDrawn;
     vx::PerFaceRendering = true;
     const std::vector<uint8_t> perFace = Draw();
-    EXPECT_EQ(vx::FacesDrawn, facesBatched);
+    EXPECT_EQ(vx::RenderCounters().facesDrawn, facesBatched);
     size_t differing = 0;
     int largest = 0;
     for (size_t i = 0; i < batched.size(); ++i) {
@@ -806,14 +807,15 @@ TEST_F(RenderTest, StateCacheDropsRedundantChangesWithTheSamePicture) {
     vx::GLStateCache = {};
     vx::GLStateCache.enabled = false;
     const std::vector<uint8_t> direct = Draw();
-    const int32_t faces = vx::FacesDrawn, savedBinds = vx::SavedBindCalls;
+    const int32_t faces = vx::RenderCounters().facesDrawn,
+                  savedBinds = vx::RenderCounters().savedBindCalls;
     const int64_t directCalls = vx::GLStateCache.driverCalls;
     EXPECT_EQ(vx::GLStateCache.skippedCalls, 0);
 
     vx::GLStateCache = {};
     const std::vector<uint8_t> cached = Draw();
-    EXPECT_EQ(vx::FacesDrawn, faces);
-    EXPECT_EQ(vx::SavedBindCalls, savedBinds);
+    EXPECT_EQ(vx::RenderCounters().facesDrawn, faces);
+    EXPECT_EQ(vx::RenderCounters().savedBindCalls, savedBinds);
     EXPECT_GT(vx::GLStateCache.skippedCalls, 0);
     EXPECT_EQ(vx::GLStateCache.driverCalls + vx::GLStateCache.skippedCalls, directCalls);
     EXPECT_EQ(vx::GLStateCache.scopeDepth, 0);

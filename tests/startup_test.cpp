@@ -114,7 +114,7 @@ TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
     }
   EXPECT_GT(yellow, 20);
   // Any key dismisses it.
-  vx::TypedInput.push_back({'A', 0});
+  vx::QueueTypedInput({'A', 0});
   DrawAndReadPixels();
   EXPECT_TRUE(vx::StartupNotices.lines.empty());
 }
@@ -212,8 +212,8 @@ TEST_F(EngineTest, ResizeKeepsTheStoredHeightOfAMinimisedWindow) {
   WriteSettings("0");
   ASSERT_TRUE(Start());
   vx::ResizeGLScene(300, 0);
-  EXPECT_EQ(vx::WindowWidth, 300);
-  EXPECT_EQ(vx::WindowHeight, 0);
+  EXPECT_EQ(vx::Window().width, 300);
+  EXPECT_EQ(vx::Window().height, 0);
   GLint viewport[4] = {};
   vx::gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 300);
@@ -228,26 +228,26 @@ TEST_F(EngineTest, KeyMessagesFillTheKeyStateTable) {
   key.a = 87;
   vx::GLWindowProc(key);
   vx::GLWindowProc(key);  // auto-repeat sets it again
-  EXPECT_EQ(vx::KeyState[87], 1);
+  EXPECT_EQ(vx::Window().keyState[87], 1);
   // A tap shorter than a frame: the release waits until a frame saw the key.
   key.type = vx::platform::EventType::KeyUp;
   vx::GLWindowProc(key);
-  EXPECT_EQ(vx::KeyState[87], 1);
+  EXPECT_EQ(vx::Window().keyState[87], 1);
   vx::EndKeyFrame();
-  EXPECT_EQ(vx::KeyState[87], 0);
+  EXPECT_EQ(vx::Window().keyState[87], 0);
   // A key held across a frame is released at once.
   key.type = vx::platform::EventType::KeyDown;
   vx::GLWindowProc(key);
   vx::EndKeyFrame();
   key.type = vx::platform::EventType::KeyUp;
   vx::GLWindowProc(key);
-  EXPECT_EQ(vx::KeyState[87], 0);
+  EXPECT_EQ(vx::Window().keyState[87], 0);
   vx::platform::Event click;
   click.type = vx::platform::EventType::MouseButtonDown;
   click.a = 1;
   vx::GLWindowProc(click);
-  EXPECT_EQ(vx::MouseButtons[1], 1);
-  EXPECT_EQ(vx::MouseButtons[0], 0);
+  EXPECT_EQ(vx::Window().mouseButtons[1], 1);
+  EXPECT_EQ(vx::Window().mouseButtons[0], 0);
 }
 
 TEST(KeyMapping, SDLKeysBecomeVirtualKeyCodes) {

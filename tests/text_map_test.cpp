@@ -69,8 +69,8 @@ class TextMap : public vxtest::EngineTest {
 
   // A pixel at a fraction of the window, from the bottom left.
   static vxtest::Rgb At(const std::vector<uint8_t>& pixels, float fx, float fy) {
-    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(fx * vx::WindowWidth),
-                   static_cast<int>(fy * vx::WindowHeight));
+    return PixelAt(pixels, vx::Window().width, static_cast<int>(fx * vx::Window().width),
+                   static_cast<int>(fy * vx::Window().height));
   }
 };
 

@@ -309,7 +309,7 @@ class TextDrawTest : public vxtest::EngineTest {
   }
 
   bool Red(const std::vector<uint8_t>& pixels, int x, int y) const {
-    const vxtest::Rgb c = PixelAt(pixels, vx::WindowWidth, x, y);
+    const vxtest::Rgb c = PixelAt(pixels, vx::Window().width, x, y);
     return c.r > 200 && c.g < 40 && c.b < 40;
   }
 

@@ -96,8 +96,8 @@ class VideoSurfaces : public EngineTest {
   Rgb Right() { return Sample(0.7f); }
   Rgb Sample(float x) {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(x * vx::WindowWidth),
-                   vx::WindowHeight / 2);
+    return PixelAt(pixels, vx::Window().width, static_cast<int>(x * vx::Window().width),
+                   vx::Window().height / 2);
   }
   static bool IsRed(const Rgb& c) { return c.r > 200 && c.g < 40 && c.b < 40; }
   static bool IsBlue(const Rgb& c) { return c.r < 40 && c.g < 40 && c.b > 200; }

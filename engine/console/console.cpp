@@ -338,7 +338,7 @@ void TConsole::Toggle() {
 
 int32_t TConsole::PageLines() const { return std::max(rows - 2, 1); }
 
-void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed) {
+void TConsole::HandleKeys(const uint8_t keys[256], const std::vector<TTypedInput>& typed) {
   // Held modifiers: their entries stay set while they are down.
   bool ctrl = keys[kKeyCtrl] != 0;
   bool shift = keys[kKeyShift] != 0;
@@ -410,10 +410,6 @@ void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typ
         break;
     }
   }
-  // While the console is open no key reaches the game; Shift stays for the
-  // movement code, Ctrl for the next frame's Ctrl+V.
-  for (int key = 0; key < 256; ++key)
-    if (key != kKeyShift && key != kKeyCtrl) keys[key] = 0;
 }
 
 void TConsole::Paste(const std::string& text) {
@@ -482,16 +478,16 @@ void TConsole::BuildMarker() {
   marker = "  ";
   do {
     marker += " ^ ";
-  } while (TextWidth(marker + "  ", font.get()) < WindowWidth && marker.size() < kMarkerLimit);
+  } while (TextWidth(marker + "  ", font.get()) < Window().width && marker.size() < kMarkerLimit);
 }
 
 void TConsole::UpdateLayout() {
   if (!fontReady) BuildFont();
-  rows = (SmallConsole && WorldActive) ? (WindowHeight / 2) / kLine : WindowHeight / kLine;
-  if (WindowWidth != lastWidth || WindowHeight != lastHeight) {
+  rows = (SmallConsole && WorldActive) ? (Window().height / 2) / kLine : Window().height / kLine;
+  if (Window().width != lastWidth || Window().height != lastHeight) {
     BuildMarker();
-    lastWidth = WindowWidth;
-    lastHeight = WindowHeight;
+    lastWidth = Window().width;
+    lastHeight = Window().height;
   }
   if (WorldActive && sliding && !slideDone) {
     const double frameMs = Timer ? Timer->frameTime * 1000.0 : 0.0;
@@ -508,13 +504,13 @@ void TConsole::UpdateLayout() {
 }
 
 int32_t TConsole::SmallHeight() const {
-  return (SmallConsole && WorldActive) ? WindowHeight / 2 : 0;
+  return (SmallConsole && WorldActive) ? Window().height / 2 : 0;
 }
 
 // ---- drawing ------------------------------------------------------------------------
 
 void TConsole::DrawBackground(int32_t smallHeight) {
-  const int32_t w = WindowWidth, h = WindowHeight;
+  const int32_t w = Window().width, h = Window().height;
   const int32_t b = (sliding && WorldActive) ? TruncToInt(slideHeight) : h - smallHeight;
   const auto fb = static_cast<float>(b);
   if (!ShaderHasPicture(ConsoleShader)) {
@@ -557,7 +553,7 @@ std::string TConsole::VisibleInput(bool cursor) const {
   const std::string tail = cursor ? "_" : "";
   const std::string whole = ">" + input + tail;
   if (!fontReady) return whole;
-  const double room = WindowWidth - TextWidth("v1.4 Alpha   ", font.get());
+  const double room = Window().width - TextWidth("v1.4 Alpha   ", font.get());
   if (TextWidth(whole, font.get()) <= room) return whole;
   size_t start = 0;
   while (start < input.size() && TextWidth("<" + input.substr(start) + "_", font.get()) > room)
@@ -571,7 +567,7 @@ void TConsole::DrawLine(const std::string& text, float x, float top) const {
   if (!fontReady) return;
   // Every glyph is at least a pixel wide: what lies beyond the window's
   // width in characters cannot show.
-  const size_t visible = static_cast<size_t>(std::max(WindowWidth, 1));
+  const size_t visible = static_cast<size_t>(std::max(Window().width, 1));
   DrawTextTop(ControlBytesAs(text.substr(0, visible)), colour, font.get(), x, top, 1.0f,
               static_cast<float>(kLine));
 }
@@ -583,19 +579,19 @@ void TConsole::DrawCell(int32_t column, int32_t row, const std::string& text) co
 void TConsole::DrawAt(float x, float top, const std::string& text) const { DrawLine(text, x, top); }
 
 void TConsole::DrawRight(int32_t line, const std::string& text) const {
-  DrawLine(text, static_cast<float>(WindowWidth - TextWidth(text + " ", font.get())),
+  DrawLine(text, static_cast<float>(Window().width - TextWidth(text + " ", font.get())),
            static_cast<float>(line * kLine - 15));
 }
 
 void TConsole::DrawRightAt(float y, const std::string& text) const {
   if (!fontReady) return;
   DrawTextAt(text, colour, font.get(),
-             static_cast<float>(WindowWidth - TextWidth(text + " ", font.get())), y, 1.0f);
+             static_cast<float>(Window().width - TextWidth(text + " ", font.get())), y, 1.0f);
 }
 
 void TConsole::DrawCentred(float y, const std::string& text) const {
   if (!fontReady) return;
-  const double x = WindowWidth / 2.0 - TextWidth(text + " ", font.get()) / 2.0;
+  const double x = Window().width / 2.0 - TextWidth(text + " ", font.get()) / 2.0;
   DrawTextAt(text, colour, font.get(), static_cast<float>(TruncToInt(x)), y, 1.0f);
 }
 

@@ -61,9 +61,9 @@ class TConsole {
   void Toggle();  // after the caller flipped `open`
   void UpdateLayout();
   // Edits the input line from the typed characters and key presses in the
-  // order they came, then clears the key-state table (Shift's entry stays).
+  // order they came; `keys` (the key table) tells which modifiers are held.
   // PageUp/PageDown move a page; a new command jumps back to the newest line.
-  void HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed);
+  void HandleKeys(const uint8_t keys[256], const std::vector<TTypedInput>& typed);
   int32_t PageLines() const;  // lines one PageUp moves
   void DrawBackground(int32_t smallHeight);
   void Draw();

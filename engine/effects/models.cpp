@@ -154,7 +154,7 @@ void ApplyMaterial(const T3DSObject& object) {
   if (object.HasTexture) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, object.Texture);
-    LastBoundTexture = static_cast<int32_t>(object.Texture);
+    NoteBoundTexture(static_cast<int32_t>(object.Texture));
   } else {
     glDisable(GL_TEXTURE_2D);
   }
@@ -223,7 +223,7 @@ void RenderMD3(TMD3Model& model) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     glDepthMask(GL_TRUE);
-    LastBoundTexture = -1;
+    NoteBoundTexture(-1);
     UnrollSurface(model, surface);
     if (s < 0) {
       if (mesh.HasTexture) glBindTexture(GL_TEXTURE_2D, mesh.Texture);

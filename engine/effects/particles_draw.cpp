@@ -86,12 +86,12 @@ void EmitQuads(const std::array<Vec3, 4>& corners, const std::array<double, 3>& 
 }
 
 void BindOnce(uint32_t texture) {
-  if (static_cast<int32_t>(texture) == LastBoundTexture) {
-    ++SavedBindCalls;
+  if (static_cast<int32_t>(texture) == RenderCounters().lastBoundTexture) {
+    CountSavedBind();
     return;
   }
   glBindTexture(GL_TEXTURE_2D, texture);
-  LastBoundTexture = static_cast<int32_t>(texture);
+  NoteBoundTexture(static_cast<int32_t>(texture));
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ void DrawParticleSystems() {
     const int passes = s.HasShader ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
       BindOnce(s.Texture);
-      FacesDrawn += static_cast<int32_t>(s.Particles.size());
+      CountFacesDrawn(static_cast<int32_t>(s.Particles.size()));
       glBegin(GL_QUADS);
       for (const TParticle& p : s.Particles)
         if (p.Alive && p.Life > 0) EmitQuads(corners, p.Position, p.Size, p.Colour, p.Life);
@@ -207,7 +207,7 @@ void DrawParticleSystems2() {
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glBindTexture(GL_TEXTURE_2D, q.Texture);
-    LastBoundTexture = -1;
+    NoteBoundTexture(-1);
     glLoadIdentity();
     Camera->ApplyView();
     glTranslatef(q.Position[0], q.Position[1], q.Position[2]);

@@ -52,7 +52,7 @@ void WorldActiveChanged() {
   if (MenuHooks().updateWorldActive) MenuHooks().updateWorldActive();
 }
 
-void CentreCursor() { platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2); }
+void CentreCursor() { platform::SetCursorPosition(Window().width / 2, Window().height / 2); }
 
 bool ValidItem(const TRTCWMenus& menu, int32_t item) {
   return item >= 0 && item < static_cast<int32_t>(menu.Def->Items.size());
@@ -192,11 +192,32 @@ void SetCurrentToFirstOpen() {
 
 // ---- input ----------------------------------------------------------------------------
 
-bool TakeKey(int key) {
-  if (!KeyState[key]) return false;
-  KeyState[key] = 0;
+}  // namespace
+
+bool TMenuInput::Down(int key) const {
+  return key >= 0 && key < 256 && keys[static_cast<size_t>(key)] != 0;
+}
+
+bool TMenuInput::Take(int key) {
+  if (!Down(key)) return false;
+  keys[static_cast<size_t>(key)] = 0;
+  taken[static_cast<size_t>(key)] = 1;
   return true;
 }
+
+void TMenuInput::TakeAll() {
+  for (int key = 0; key < 256; ++key) Take(key);
+}
+
+bool TMenuInput::TakeClick() {
+  if (!click) return false;
+  click = false;
+  return true;
+}
+
+namespace {
+
+bool TakeKey(int key) { return MenuSystem.Input.Take(key); }
 
 // The focusable item before (step -1) or after (step 1) the focus, wrapping;
 // widgets the engine cannot serve are passed over.
@@ -226,14 +247,17 @@ void HandleMenuKeys(int32_t number) {
     return;
   }
   if (HandleWidgetKeys(number)) return;
-  const bool back = KeyState[kVirtualKeyLeft] || KeyState[kVirtualKeyUp];
-  const bool forward = KeyState[kVirtualKeyRight] || KeyState[kVirtualKeyDown];
+  TMenuInput& input = MenuSystem.Input;
+  const bool back = input.Down(kVirtualKeyLeft) || input.Down(kVirtualKeyUp);
+  const bool forward = input.Down(kVirtualKeyRight) || input.Down(kVirtualKeyDown);
   if (back && !menu.Def->Focusable.empty()) {
     menu.Focus = NextFocus(menu, -1);
-    KeyState[kVirtualKeyLeft] = KeyState[kVirtualKeyUp] = 0;
+    input.Take(kVirtualKeyLeft);
+    input.Take(kVirtualKeyUp);
   } else if (forward) {
     menu.Focus = NextFocus(menu, 1);
-    KeyState[kVirtualKeyRight] = KeyState[kVirtualKeyDown] = 0;
+    input.Take(kVirtualKeyRight);
+    input.Take(kVirtualKeyDown);
   }
   if (TakeKey(kVirtualKeyReturn) && !menu.Def->Focusable.empty() && ValidItem(menu, menu.Focus))
     RunMenuAction(menu.Def->Items[static_cast<size_t>(menu.Focus)].Action, number);
@@ -295,7 +319,7 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
   const size_t shown = std::min(record.Lines.size(), kMaxTextFileLinesDrawn);
   for (size_t i = 0; i < shown; ++i) {
     const float top = y + tsy * static_cast<float>(i) * lineHeight;
-    if (top > static_cast<float>(WindowHeight) + tsy * lineHeight) break;
+    if (top > static_cast<float>(Window().height) + tsy * lineHeight) break;
     DrawFontText(record.Lines[i], rgb, font, x, top, tsx, tsy, colour[3]);
   }
 }
@@ -322,8 +346,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   if (view.top && itemNumber >= 0 && TakesFocus(record) && enabled && !MenuCapturesInput() &&
       rect.Contains(view.mouseX, view.mouseY)) {
     menu.Focus = itemNumber;
-    if (MouseButtons[1]) {
-      MouseButtons[1] = 0;
+    if (MenuSystem.Input.TakeClick()) {
       if (!ClickWidget(menuNumber, itemNumber, view))
         RunMenuAction(menu.Def->Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
     }
@@ -517,14 +540,15 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
 void DrawMenus() {
   // The typing of this frame is for this frame's edit field only.
   struct TTypedReset {
-    ~TTypedReset() { MenuSystem.Typed.clear(); }
+    ~TTypedReset() { MenuSystem.Input.typed.clear(); }
   } typedReset;
-  if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || WindowWidth <= 0 || WindowHeight <= 0)
+  if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || Window().width <= 0 ||
+      Window().height <= 0)
     return;
   int cursorX = 0, cursorY = 0;
   platform::GetCursorPosition(cursorX, cursorY);
-  const float w = static_cast<float>(WindowWidth);
-  const float h = static_cast<float>(WindowHeight);
+  const float w = static_cast<float>(Window().width);
+  const float h = static_cast<float>(Window().height);
   // Actions run while drawing may open and close menus: walk the stack as
   // it was when the frame began.
   const std::vector<int32_t> stack = MenuSystem.OpenStack;

@@ -538,7 +538,7 @@ bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& qua
     uint32_t texture = layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
     if (texture < 1) texture = shader.EditorTexture;
     glBindTexture(GL_TEXTURE_2D, texture);
-    LastBoundTexture = static_cast<int32_t>(texture);
+    NoteBoundTexture(static_cast<int32_t>(texture));
     ApplyStageState(shader, stage);
     SetGLState(TGLState().Cull(false));
     glBegin(GL_TRIANGLES);

@@ -60,7 +60,8 @@ void ReleaseSound(TRoQVideo& video) {
 void ReleaseTexture(TRoQVideo& video) {
   if (video.texture != 0 && glDeleteTextures && platform::GLWindowExists())
     glDeleteTextures(1, &video.texture);
-  if (LastBoundTexture == static_cast<int32_t>(video.texture)) LastBoundTexture = -1;
+  if (RenderCounters().lastBoundTexture == static_cast<int32_t>(video.texture))
+    NoteBoundTexture(-1);
   video.texture = 0;
 }
 
@@ -141,7 +142,7 @@ void CreateTexture(TRoQVideo& video) {
   const std::vector<uint8_t> black(video.decoder.Picture().size(), 0);
   glGenTextures(1, &video.texture);
   glBindTexture(GL_TEXTURE_2D, video.texture);
-  LastBoundTexture = static_cast<int32_t>(video.texture);
+  NoteBoundTexture(static_cast<int32_t>(video.texture));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -166,7 +167,7 @@ void UploadPicture(TRoQVideo& video) {
   }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, video.texture);
-  LastBoundTexture = static_cast<int32_t>(video.texture);
+  NoteBoundTexture(static_cast<int32_t>(video.texture));
   gluBuild2DMipmaps(GL_TEXTURE_2D, 4, static_cast<GLint>(video.decoder.Width()),
                     static_cast<GLint>(height), GL_RGB, GL_BYTE, flipped.data());
   video.pictureUploaded = true;
@@ -228,7 +229,7 @@ bool DrawCinematics() {
     const TRoQVideo* video = Cinematics[i].get();
     if (!video || !video->fullScreen) continue;
     DrawTexturedQuad(video->texture, Vec3{1.0f, 1.0f, 1.0f}, 0.0f, 0.0f,
-                     static_cast<float>(WindowWidth), static_cast<float>(WindowHeight), 1.0f);
+                     static_cast<float>(Window().width), static_cast<float>(Window().height), 1.0f);
     drewFullScreen = true;
   }
   return drewFullScreen;

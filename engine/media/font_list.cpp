@@ -69,7 +69,7 @@ void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, c
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glTranslatef(x, static_cast<float>(WindowHeight) - y, 0.0f);
+  glTranslatef(x, static_cast<float>(Window().height) - y, 0.0f);
   glColor4f(colour.x, colour.y, colour.z, alpha);
   glScalef(scaleX * kFontDrawScale, scaleY * kFontDrawScale, 1.0f);
 

@@ -156,8 +156,8 @@ void UpdateTextSystem(TTextSystem& s, float dt) {
 // ---- drawing ---------------------------------------------------------------------------
 
 void DrawTextSystem(const TTextSystem& s, const SystemTextDrawer& systemText) {
-  const float sx = static_cast<float>(WindowWidth) / kVirtualWidth;
-  const float sy = static_cast<float>(WindowHeight) / kVirtualHeight;
+  const float sx = static_cast<float>(Window().width) / kVirtualWidth;
+  const float sy = static_cast<float>(Window().height) / kVirtualHeight;
   const TTextChar& first = s.Chars.front();
   if (CharPhaseRunning(s, TypeOf(s))) {
     for (const TTextChar& c : s.Chars) {

@@ -134,7 +134,7 @@ void FormCreate(const ApplicationOptions& options) {
 void InitTimerTimer() {
   gInitTimerEnabled = false;
   gStartupDone = true;
-  CreateConsole(WindowWidth, WindowHeight);
+  CreateConsole(Window().width, Window().height);
   EngineLog("Project Vexlar v1.4 Alpha");
   EngineLog("");
   // Settings.ini and the game folders are read from there.
@@ -177,13 +177,13 @@ void InitTimerTimer() {
   EngineLog("Launching Vexlar...");
   SwitchToFullScreen();
   platform::ShowGLWindow();
-  glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
+  glClearColor(Window().clearColour[0], Window().clearColour[1], Window().clearColour[2], 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   platform::SwapGLWindow();
   platform::RaiseGLWindow();
   platform::SwapGLWindow();
   ForgetPointerMotion();
-  Running = true;
+  SetRunning(true);
   // What went wrong last, where the console window and the terminal end.
   RepeatStartupNotices();
 }
@@ -194,7 +194,7 @@ bool Idle() {
     InitTimerTimer();
 
   platform::Event event;
-  if (!Running) {
+  if (!Window().running) {
     // The application waits for messages as usual.
     if (platform::PollEvent(event)) {
       if (event.type == platform::EventType::Quit)
@@ -204,7 +204,7 @@ bool Idle() {
     } else {
       PollTerminal();
       platform::ConsoleWindowRedraw();
-      if (!gEnded && !Running) platform::WaitEvent(5);
+      if (!gEnded && !Window().running) platform::WaitEvent(5);
     }
     return !gEnded;
   }
@@ -222,7 +222,7 @@ bool Idle() {
       UpdatePointer();
       if (Timer) Timer->Tick();
     }
-    if (Running) platform::SwapGLWindow();
+    if (Window().running) platform::SwapGLWindow();
     PollTerminal();
   }
   platform::ConsoleWindowRedraw();
@@ -233,7 +233,7 @@ void Edit1Enter(const std::string& text) {
   if (!EngineInitialised || !Console) return;
   Console->ExecuteLine(text);
   // The command takes effect at once: one frame, neither cleared nor swapped.
-  if (Running) RenderFrame();
+  if (Window().running) RenderFrame();
 }
 
 void FormClose() {
@@ -243,8 +243,8 @@ void FormClose() {
 }
 
 void ApplicationExit() {
-  Running = false;
-  WindowReady = false;
+  SetRunning(false);
+  SetWindowReady(false);
   DestroyConsole();
   platform::Shutdown();
 }

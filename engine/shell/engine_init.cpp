@@ -196,8 +196,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineInitialised = true;
   // The view frustum is made here.
   RegisterScriptHooks();
-  MenuHooks() = {UpdateWorldActive, [](const std::string& line) { QueuedCommandLine = line; },
-                 [] { return Timer ? Timer->frameTime : 0.0; },
+  MenuHooks() = {UpdateWorldActive, QueueCommandLine, [] { return Timer ? Timer->frameTime : 0.0; },
                  [] { return Console != nullptr && Console->open; }};
   MenuHooks().keysBoundTo = [](const std::string& line) {
     std::vector<std::pair<int, std::string>> keys;

@@ -29,6 +29,7 @@
 #include "engine/shell/entity_host.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/input_dispatch.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
 #include "engine/shell/player_input.h"
@@ -76,9 +77,9 @@ void CopyFrameVariables() {
   ApplyVideoVariables();
   // A new field of view applies at once, not at the next level load.
   const int fov = TruncToInt(Cvars.GetNumber(Cg_Fov));
-  if (fov != FieldOfView && fov > 0 && fov < 180) {
-    FieldOfView = fov;
-    ResizeGLScene(WindowWidth, WindowHeight);
+  if (fov != Window().fieldOfView && fov > 0 && fov < 180) {
+    SetFieldOfView(fov);
+    ResizeGLScene(Window().width, Window().height);
   }
 }
 
@@ -108,72 +109,21 @@ void UpdatePointer() {
   if (!wanted || !gDropMotion) return;
   int dx = 0, dy = 0;
   platform::GetMouseMotion(dx, dy);
-  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  platform::SetCursorPosition(Window().width / 2, Window().height / 2);
   gDropMotion = false;
 }
 
-void HandleInput() {
-  // While F12 is held a screenshot is requested every frame and no other key
-  // is handled; its entry stays set.
-  if (KeyState[kKeyScreenshot]) {
-    ScreenshotRequested = true;
-    return;
+void SettlePlayer(bool consoleOpen) {
+  if (Camera && !Paused && !consoleOpen && !PlayerButtons.moveDown &&
+      PlayerSize.y != StandingSize().y)
+    StandUpIfRoom(*Camera);
+  if (Camera && Camera->ViewerMode) {
+    if (PlayerButtons.forward) Camera->ViewerDistance += 0.5f;
+    if (PlayerButtons.back) Camera->ViewerDistance -= 0.5f;
   }
-  // Escape (or Space) skips a full-screen cinematic and ends the step.
-  if (FullScreenCinematicOpen() && (KeyState[kKeyEscape] || KeyState[kKeyUse])) {
-    StopFullScreenCinematics();
-    UpdateWorldActive();
-    KeyState[kKeyEscape] = 0;
-    KeyState[kKeyUse] = 0;
-    return;
-  }
-  const bool consoleWasOpen = Console && Console->open;
-  if (!AnyMenuOpen()) {
-    // An open console takes Escape first: it closes, and the menu stays shut.
-    if (KeyState[kKeyEscape] && MapLoaded && !consoleWasOpen && !GameInfo.inGameMenu.empty()) {
-      OpenMenu(GameInfo.inGameMenu);
-      KeyState[kKeyEscape] = 0;
-    }
-    if (Camera && !Paused && !consoleWasOpen && !PlayerButtons.moveDown &&
-        PlayerSize.y != StandingSize().y)
-      StandUpIfRoom(*Camera);
-    if (Camera && Camera->ViewerMode) {
-      if (PlayerButtons.forward) Camera->ViewerDistance += 0.5f;
-      if (PlayerButtons.back) Camera->ViewerDistance -= 0.5f;
-    }
-  }
+}
 
-  // What was typed since the last frame, in order; the console key's own
-  // character and whatever was typed with the console closed are dropped.
-  std::vector<TTypedInput> typed;
-  typed.swap(TypedInput);
-  // A start-up problem stays on screen until a key or a level.
-  if (!StartupNotices.lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
-  const bool closeWithEscape = consoleWasOpen && WorldActive && KeyState[kKeyEscape];
-  if (Console && (KeyState[kKeyConsole] || closeWithEscape)) {
-    Console->open = !Console->open;
-    Console->Toggle();
-    Console->input.clear();
-    KeyState[kKeyConsole] = 0;
-    KeyState[kKeyEscape] = 0;
-    typed.clear();
-  }
-  if (Console && Console->open) {
-    // The console has the keyboard: the keys held for the game let go.
-    ReleaseHeldBindings();
-    Console->HandleKeys(KeyState, typed);
-    return;
-  }
-  if (WorldActive && KeyState[kKeyPause]) {
-    Paused = !Paused;
-    KeyState[kKeyPause] = 0;
-  }
-  // A menu's edit field types from the same queue.
-  if (AnyMenuOpen()) MenuSystem.Typed = std::move(typed);
-  // Bound keys run their lines; with a menu up or the game paused only the
-  // releases of held buttons run.
-  RunKeyBindings(KeyState, !AnyMenuOpen() && !Paused);
-  if (AnyMenuOpen() || Paused) return;
+void MovePlayerFromButtons() {
   if (!Camera) return;
   TCamera& camera = *Camera;
   // Flying or swimming, forward and back also climb and sink along the view.
@@ -209,7 +159,7 @@ void DrawViewerGrid() {
   glLoadIdentity();
   Camera->ApplyView();
   glBindTexture(GL_TEXTURE_2D, 0);
-  LastBoundTexture = 0;
+  NoteBoundTexture(0);
   glDisable(GL_CULL_FACE);
   glColor3f(0.3f, 0.3f, 0.3f);
   for (int i = -8; i <= 8; ++i)
@@ -246,8 +196,8 @@ void DrawHUD() {
       console.DrawRight(3, HudNumber(second) + " :X Angle");
       console.DrawRight(4, HudNumber(first) + " :Y Angle");
     }
-    console.DrawCell(1, 12, " Faces: " + std::to_string(FacesDrawn));
-    console.DrawCell(1, 24, " Saved BindCalls: " + std::to_string(SavedBindCalls));
+    console.DrawCell(1, 12, " Faces: " + std::to_string(RenderCounters().facesDrawn));
+    console.DrawCell(1, 24, " Saved BindCalls: " + std::to_string(RenderCounters().savedBindCalls));
   }
   if (console.open) {
     console.UpdateLayout();
@@ -259,17 +209,17 @@ void DrawHUD() {
     if ((FrameVars.fps || FrameVars.debug) && console.fontReady) {
       const int32_t fps = Timer ? Timer->FramesPerSecond() : 0;
       DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.font.get(),
-                      static_cast<float>(WindowWidth - 10), 0.0f, 1.0f,
+                      static_cast<float>(Window().width - 10), 0.0f, 1.0f,
                       static_cast<float>(kFontLineHeight), kAlignRight);
     }
     if (!console.open && console.fontReady) {
       // The baseline sits 4 pixels above the bottom edge.
       DrawTextTop(" Project Vexlar v1.4 Alpha", kWhite, console.font.get(), 1.0f,
-                  static_cast<float>(WindowHeight - 1), 1.0f, -3.0f);
+                  static_cast<float>(Window().height - 1), 1.0f, -3.0f);
     }
   }
   if (Paused) {
-    const float y = console.open ? 5.0f : static_cast<float>(TruncToInt(WindowHeight / 2.0 - 6));
+    const float y = console.open ? 5.0f : static_cast<float>(TruncToInt(Window().height / 2.0 - 6));
     console.DrawCentred(y, "--- Vexlar Paused ---");
   }
 }
@@ -280,22 +230,20 @@ void ClearFrameBuffers() {
 
 void RenderFrame() {
   CopyFrameVariables();
-  FacesDrawn = 0;
-  SavedBindCalls = 0;
-  LastBoundTexture = -1;
+  ResetRenderCounters();
   if (!LevelFog.On && LevelFog.RestorePending) {
-    glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
+    glClearColor(Window().clearColour[0], Window().clearColour[1], Window().clearColour[2], 1.0f);
     LevelFog.RestorePending = false;
   }
-  HandleInput();
+  DispatchInput();
   if (CheckMapChange()) return;
   if (Timer) Timer->Tick();
   Vec3 previous = Camera ? Camera->Position : Vec3{};
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   UpdatePointer();
   if (Camera) {
     // A camera locked by a script keeps the cursor centred here.
-    if (MouseLookEnabled && gPointerTaken) {
+    if (Game().mouseLookEnabled && gPointerTaken) {
       Camera->MouseLook();
       ApplyMouseSettings(*Camera);
     }
@@ -361,18 +309,9 @@ void RenderFrame() {
 
   // The sound listener follows the camera here (the sound's hook).
   RunFrameHooks(FrameSlot::kEndOfFrame);
-  MouseButtons[0] = 0;
-  MouseButtons[1] = 0;
-  EndKeyFrame();
-  if (!QueuedCommandLine.empty() && Console) {
-    const std::string line = QueuedCommandLine;
-    QueuedCommandLine.clear();
-    Console->ExecuteLine(line);
-  }
-  if (ScreenshotRequested) {
-    ScreenshotRequested = false;
-    TakeScreenshot();
-  }
+  FinishInputFrame();
+  if (!Game().queuedCommandLine.empty() && Console) Console->ExecuteLine(TakeQueuedCommandLine());
+  if (TakeScreenshotRequest()) TakeScreenshot();
 }
 
 }  // namespace vx

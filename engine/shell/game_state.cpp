@@ -13,12 +13,34 @@
 
 namespace vx {
 
-TGameState Game;
+namespace {
+
+TGameState gGame;
+
+}  // namespace
+
+const TGameState& Game() { return gGame; }
+
+void RequestScreenshot() { gGame.screenshotRequested = true; }
+
+bool TakeScreenshotRequest() {
+  const bool requested = gGame.screenshotRequested;
+  gGame.screenshotRequested = false;
+  return requested;
+}
+
+void QueueCommandLine(const std::string& line) { gGame.queuedCommandLine = line; }
+
+std::string TakeQueuedCommandLine() {
+  std::string line;
+  line.swap(gGame.queuedCommandLine);
+  return line;
+}
 
 void ResetGameState() {
-  Game = {};
+  gGame = {};
   World = {};
-  RenderCounters = {};
+  ResetRenderCounters();
   FrameVars = {};
   SmallConsole = true;
   CinematicFrame = {};

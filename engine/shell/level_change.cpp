@@ -58,7 +58,7 @@ const std::vector<std::string> kImageExtensions = {".jpg", ".tga", ".dds", ".bmp
 // ---- helpers -------------------------------------------------------------------------------
 
 // GL calls need the window and its context (the entry points outlive them).
-bool CanDraw() { return WindowReady && glClear && platform::GLWindowExists(); }
+bool CanDraw() { return Window().ready && glClear && platform::GLWindowExists(); }
 
 Vec3 Extents(const Vec4& size) { return {size.x, size.y, size.z}; }
 
@@ -169,7 +169,8 @@ void PlaceAtPlayerStart(TCamera& camera, TQuake3BSP& level) {
   Vec3 origin{};
   float angle = 0.0f;
   level.GetSpawnPoint(origin, angle);
-  camera.ResetView(static_cast<float>(FieldOfView), WindowWidth, WindowHeight, angle);
+  camera.ResetView(static_cast<float>(Window().fieldOfView), Window().width, Window().height,
+                   angle);
   camera.Position = origin;
   camera.Velocity = {};
   FallSpeed = 0.0L;
@@ -194,7 +195,7 @@ bool FindSpawnTarget(const TQuake3BSP& level, const std::string& name, Vec3& ori
 
 void DrawLoadingScreen() {
   if (!CanDraw()) return;
-  const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  const float w = static_cast<float>(Window().width), h = static_cast<float>(Window().height);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   ResetWorldState();
   if (LoadingBackgroundTexture != 0) {
@@ -209,7 +210,7 @@ void DrawLoadingScreen() {
 
 void DrawLoadingProgress(float percent) {
   if (!CanDraw()) return;
-  const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  const float w = static_cast<float>(Window().width), h = static_cast<float>(Window().height);
   DrawColouredQuad({0.0f, 0.0f, 0.0f}, w / 4.0f - 1.0f, 36.0f, w / 2.0f + 2.0f, 15.0f, 1.0f);
   DrawColouredQuad({0.5f, 0.5f, 0.5f}, w / 4.0f - 1.0f, 11.0f, w / 2.0f + 2.0f, 26.0f, 1.0f);
   DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f, 1.0f);
@@ -262,8 +263,8 @@ void CloseMap() {
   }
   ResetLevelState();
   MapLoaded = false;
-  FarPlane = TWindowState{}.farPlane;
-  ResizeGLScene(WindowWidth, WindowHeight);
+  SetFarPlane(TWindowState{}.farPlane);
+  ResizeGLScene(Window().width, Window().height);
   UpdateWorldActive();
   if (Console) Console->Print("Closed " + CurrentMapName);
   LogHowToLoadALevel();
@@ -317,7 +318,7 @@ void LoadMap() {
   }
 
   StopLevelScripts();
-  FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
+  SetFieldOfView(TruncToInt(Cvars.GetNumber(Cg_Fov)));
 
   ResetLevelState();
   if (Camera) Camera->ViewerMode = false;
@@ -345,13 +346,13 @@ void LoadMap() {
 
   // The level's view distance (three times its size) is the far plane while
   // it is shown, so large levels keep their far walls.
-  FarPlane = MapLoaded ? ViewDistance : TWindowState{}.farPlane;
+  SetFarPlane(MapLoaded ? ViewDistance : TWindowState{}.farPlane);
   if (MapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level);
     TCamera* camera = Camera.get();
     CameraLeaf = camera ? FindLeaf(camera->Position) : -1;
-    ResizeGLScene(WindowWidth, WindowHeight);
+    ResizeGLScene(Window().width, Window().height);
     if (camera) {
       PlaceAtPlayerStart(*camera, *Level);
       CrouchThenStand(*camera);

@@ -61,8 +61,8 @@ class TEngineScriptHost final : public TScriptHost {
   void AlertEntity(const std::string& name) override { FireEntitiesNamed(name); }
   TCamera* ScriptCamera() override { return Camera.get(); }
   void SetFieldOfView(int32_t degrees) override {
-    FieldOfView = degrees;
-    ResizeGLScene(WindowWidth, WindowHeight);
+    vx::SetFieldOfView(degrees);
+    ResizeGLScene(Window().width, Window().height);
   }
   int32_t PlayerFieldOfView() const override { return TruncToInt(Cvars.GetNumber(Cg_Fov)); }
   std::string FindFile(const std::string& name) const override { return FindGameFile(name); }
@@ -127,8 +127,8 @@ void RunScriptFrame() {
 
 // The fade over the whole window, then the letterbox bars.
 void DrawFadeAndLetterbox() {
-  const auto width = static_cast<float>(WindowWidth);
-  const auto height = static_cast<float>(WindowHeight);
+  const auto width = static_cast<float>(Window().width);
+  const auto height = static_cast<float>(Window().height);
   const TScreenFade& fade = ScreenFade;
   if (fade.On)
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));

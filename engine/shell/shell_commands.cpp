@@ -140,7 +140,7 @@ void CmdMusicVol(const TCommandArgs& args) { VolumeCommand(args, MusicVolume, "M
 
 void CmdFxVol(const TCommandArgs& args) { VolumeCommand(args, FxVolume, "FX Vol"); }
 
-void CmdScreenshot(const TCommandArgs&) { ScreenshotRequested = true; }
+void CmdScreenshot(const TCommandArgs&) { RequestScreenshot(); }
 
 // A top-down picture of the level from height h (the argument, 3000 by
 // default) with a far plane of 2 h, without sky and collision; everything
@@ -165,14 +165,14 @@ void CmdMakeOverview(const TCommandArgs& args) {
   camera.Position.y = h;
   camera.Pitch = 90.0f;
   camera.Yaw = 0.0f;
-  const float farPlane = FarPlane;
-  FarPlane = h * 2.0f;
+  const float farPlane = Window().farPlane;
+  SetFarPlane(h * 2.0f);
 
   if (Console) {
     Console->open = false;
     Console->sliding = false;
   }
-  ResizeGLScene(WindowWidth, WindowHeight);
+  ResizeGLScene(Window().width, Window().height);
   ClearFrameBuffers();
   RenderFrame();
   TakeScreenshot();
@@ -184,8 +184,8 @@ void CmdMakeOverview(const TCommandArgs& args) {
   camera.Position.y = height;
   camera.Pitch = pitch;
   camera.Yaw = yaw;
-  FarPlane = farPlane;
-  ResizeGLScene(WindowWidth, WindowHeight);
+  SetFarPlane(farPlane);
+  ResizeGLScene(Window().width, Window().height);
 }
 
 void CmdGame(const TCommandArgs& args) {

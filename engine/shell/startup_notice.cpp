@@ -43,15 +43,15 @@ void DrawStartupNotices() {
   const TSystemFont* font = Console->font.get();
   const auto count = static_cast<float>(StartupNotices.lines.size() + 1);
   const float bandHeight = count * kLine + 12.0f;
-  const float bandY = static_cast<float>(WindowHeight) / 2.0f - bandHeight / 2.0f;
-  DrawColouredQuad({0.0f, 0.0f, 0.0f}, 0.0f, bandY, static_cast<float>(WindowWidth), bandHeight,
+  const float bandY = static_cast<float>(Window().height) / 2.0f - bandHeight / 2.0f;
+  DrawColouredQuad({0.0f, 0.0f, 0.0f}, 0.0f, bandY, static_cast<float>(Window().width), bandHeight,
                    0.8f);
   std::vector<std::string> lines = StartupNotices.lines;
   lines.push_back("(any key to dismiss)");
-  float top = static_cast<float>(WindowHeight) - bandY - bandHeight + 6.0f;
+  float top = static_cast<float>(Window().height) - bandY - bandHeight + 6.0f;
   for (const std::string& line : lines) {
     const int32_t width = TextWidth(line, font);
-    const float x = std::max(4.0f, static_cast<float>(WindowWidth - width) / 2.0f);
+    const float x = std::max(4.0f, static_cast<float>(Window().width - width) / 2.0f);
     DrawTextTop(line, {1.0f, 0.85f, 0.3f}, font, x, top, 1.0f, kLine);
     top += kLine;
   }

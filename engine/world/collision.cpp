@@ -462,8 +462,8 @@ void DrawLiquidTint() {
                                      {{0.9f, 0.25f, 0.0f}, 0.6f}};
   if (EyeLiquid <= kNoLiquid || EyeLiquid > kLava || !MapLoaded) return;
   const TTint& tint = kTints[EyeLiquid];
-  DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(WindowWidth),
-                   static_cast<float>(WindowHeight), tint.alpha);
+  DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(Window().width),
+                   static_cast<float>(Window().height), tint.alpha);
 }
 
 bool FindFreeSpot(const Vec3& position, const Vec3& extents, float reach, Vec3& free) {

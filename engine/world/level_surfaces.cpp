@@ -87,7 +87,7 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
   SetClientUnit(GL_TEXTURE1);
   glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].lightmapCoord);
   SetClientUnit(GL_TEXTURE0);
-  const bool locked = CompiledVertexArrays && count > 0;
+  const bool locked = Window().compiledVertexArrays && count > 0;
   if (locked) glLockArraysEXT(0, count);
 
   const bool lightmapsDrawn = FrameVars.renderLightmap && FrameVars.multiTexture;

@@ -173,7 +173,7 @@ void TSkyBox::PositionSky(const Vec3& eye) {
 
 void TSkyBox::DrawSkyCube(const Vec3& eye) {
   if (!Initialised) return;
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   glEnable(GL_TEXTURE_2D);
   if (DisplayList == -1) {
     const float s = WorldSize;
@@ -352,7 +352,7 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
     SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)],
                        true);
   }
-  LastBoundTexture = static_cast<int32_t>(SkyStageTexture(shader, first));
+  NoteBoundTexture(static_cast<int32_t>(SkyStageTexture(shader, first)));
   ApplyStageState(shader, 0);
   // Over black an addition is the texture itself; depth as the passes leave it.
   SetGLState(TGLState().Blend(false).DepthMask(writesDepth));
@@ -399,7 +399,7 @@ void DrawSkyStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
     const uint32_t texture = SkyStageTexture(shader, layer);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    LastBoundTexture = static_cast<int32_t>(texture);
+    NoteBoundTexture(static_cast<int32_t>(texture));
     ApplyStageState(shader, stage);
     sky.DrawSkyTriangles();
   }

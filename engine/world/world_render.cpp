@@ -468,10 +468,10 @@ void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t
   if (Wireframe) return;
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t texture = entries[i].texture;
-    if (texture != LastBoundTexture || !level.isIBSP)
-      LastBoundTexture = texture;
+    if (texture != RenderCounters().lastBoundTexture || !level.isIBSP)
+      NoteBoundTexture(texture);
     else
-      ++SavedBindCalls;
+      CountSavedBind();
   }
 }
 
@@ -996,7 +996,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
         return entries[i].key < entries[j].key ? -1 : entries[i].key > entries[j].key ? 1 : 0;
       },
       [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
-  FacesDrawn += static_cast<int32_t>(count);
+  CountFacesDrawn(static_cast<int32_t>(count));
 
   // Movers' faces go to the mover-face renderer; the rest split into the
   // free and the ordered part, each keeping the key order.
@@ -1189,7 +1189,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
         } else {
           RenderSurfaceShader(f, s);
         }
-        ++FacesDrawn;
+        CountFacesDrawn();
       }
       if (pushed) glPopMatrix();
     }
@@ -1252,7 +1252,7 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
         continue;
       level.faceDrawn[index] = 1;
       simpleList.push_back({f, 0.0f, level.faces[index].texture});
-      ++FacesDrawn;
+      CountFacesDrawn();
     }
   }
   if (PerFaceRendering) {
@@ -1297,7 +1297,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
   for (uint32_t i = 0; i < opaqueCount; ++i) {
     RenderSurface(opaque[i].face);
     SetUnitOneTexture(false);
-    ++FacesDrawn;
+    CountFacesDrawn();
   }
   DrawMovers(level, true, true);
   SetUnitOneCoordArray(true);
@@ -1313,7 +1313,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
   for (uint32_t i = 0; i < shaderCount; ++i) {
     const int32_t s = ShaderOfTexture(level, FaceAt(level, shaded[i].face).texture);
     if (s >= 0) RenderSurfaceShader(shaded[i].face, s);
-    ++FacesDrawn;
+    CountFacesDrawn();
   }
   SetUnitOneCoordArray(false);
   arrays = TArrays::kNone;
@@ -1416,7 +1416,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SortPlainFaces(entries, count, level);
     CountBinds(level, entries, count);
     DrawPlainFaces(level, entries, count, true);
-    FacesDrawn += OpaqueFaceCount;
+    CountFacesDrawn(OpaqueFaceCount);
     SetUnitOneTexture(false);
   }
   // Movers after the opaque world, before anything that blends over them.
@@ -1653,7 +1653,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
 
   if (WorldRender.mirrorTexture == 0) glGenTextures(1, &WorldRender.mirrorTexture);
   glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1694,7 +1694,7 @@ void DrawMirrorPicture(const TQuake3BSP& level) {
   arrays = TArrays::kNone;
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   SetGLState(TGLState()
                  .DepthTest(true)
                  .DepthFunc(GL_LEQUAL)
@@ -1784,8 +1784,8 @@ void RenderWorld(int32_t cameraLeaf) {
       cameraLeaf >= 0 && static_cast<size_t>(cameraLeaf) < level.leafs.size()
           ? level.leafs[static_cast<size_t>(cameraLeaf)].cluster
           : -1;
-  FacesDrawn = 0;
-  LastBoundTexture = -1;
+  ResetFacesDrawn();
+  NoteBoundTexture(-1);
   ShaderRender.drawnOverbrightBits =
       level.lightmaps.empty() ? 0 : std::clamp(ShaderRender.overbrightBits, 0, 2);
   // The level's fog at identity light too, for the time of the pass.
@@ -1851,7 +1851,7 @@ void RenderSurface(int32_t faceIndex) {
     glEnableClientState(GL_COLOR_ARRAY);
   }
   // The face's own vertices, not its index count, bound what may be read.
-  const bool locked = CompiledVertexArrays;
+  const bool locked = Window().compiledVertexArrays;
   if (locked) glLockArraysEXT(0, face.vertexCount);
   BindSurfaceTextures(face.texture, face.lightmap);
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
@@ -1875,11 +1875,11 @@ void BindSurfaceTextures(int32_t texture, int32_t lightmap) {
   if (Wireframe || !Level) return;
   const TQuake3BSP& level = *Level;
   BindLightmapUnit(level, lightmap);
-  if (texture != LastBoundTexture || !level.isIBSP) {
+  if (texture != RenderCounters().lastBoundTexture || !level.isIBSP) {
     glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
-    LastBoundTexture = texture;
+    NoteBoundTexture(texture);
   } else {
-    ++SavedBindCalls;
+    CountSavedBind();
   }
 }
 
