@@ -80,10 +80,10 @@ void TextSystems(benchmark::State& state) {
   type.FontScale = 0.5f;
   type.FadeInTime = 0.0f;
   type.HoldTime = 1e9f;
-  vx::TextTypes.push_back(type);
+  vx::AddTextType(type);
   for (int i = 0; i < kLines; ++i) {
-    vx::TTextSystem& s = vx::TextSystems[static_cast<size_t>(vx::AddTextSystem())];
-    vx::TextTypes[0].PosY = 10.0f + 11.0f * i;
+    vx::TTextSystem& s = *vx::TextSystemAt(vx::AddTextSystem());
+    vx::TextTypeAt(0)->PosY = 10.0f + 11.0f * i;
     vx::SetupTextSystem(s, Line(), 0);
     s.Active = true;
   }

@@ -32,7 +32,7 @@ class BindingsTest : public vxtest::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -44,7 +44,7 @@ class BindingsTest : public vxtest::EngineTest {
   }
 
   size_t CountLines(const std::string& line) const {
-    const auto& log = vx::Console->Log();
+    const auto& log = vx::Console()->Log();
     return static_cast<size_t>(std::count(log.begin(), log.end(), line));
   }
 
@@ -77,8 +77,8 @@ class BindingsTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start({"-map", "room"}));
     Frames(2);
     ASSERT_TRUE(vx::MapLoaded);
-    vx::Console->open = false;
-    vx::Console->sliding = false;
+    vx::Console()->open = false;
+    vx::Console()->sliding = false;
   }
 };
 
@@ -155,10 +155,10 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   EXPECT_TRUE(vx::PlayerButtons.back);
   EXPECT_FALSE(vx::PlayerButtons.forward);
   // Opening the console lets go of what the keys held.
-  vx::Console->open = true;
+  vx::Console()->open = true;
   Frames(1);
   EXPECT_FALSE(vx::PlayerButtons.back);
-  vx::Console->open = false;
+  vx::Console()->open = false;
   vx::SetKeyDown('W', false);
   Tap(112);
   EXPECT_EQ(Value(vx::Cg_FPS), "-1");

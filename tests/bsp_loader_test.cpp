@@ -419,15 +419,15 @@ class BspEngine : public vxtest::EngineTest {
               "textures/base/floor\n{\n\tskyparms env/box - -\n\tsurfaceparm sky\n}\n"
               "textures/sfx/fog\n{\n\tsurfaceparm fog\n\tfogparms ( 0.5 0.5 0.5 ) 512\n}\n");
     ASSERT_TRUE(Start());
-    if (!vx::LevelShaders) {
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    if (!vx::LevelShaders()) {
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
   }
   void TearDown() override {
     vx::Level.reset();
     vx::MapLoaded = false;
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
   }
 
@@ -439,7 +439,7 @@ class BspEngine : public vxtest::EngineTest {
   }
 
   bool LogHasPrefix(const std::string& prefix, const std::string& suffix) const {
-    for (const std::string& line : vx::Console->Log())
+    for (const std::string& line : vx::Console()->Log())
       if (line.rfind(prefix, 0) == 0 && line.size() >= suffix.size() &&
           line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
         return true;

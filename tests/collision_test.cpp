@@ -455,8 +455,8 @@ class OpenArenaWalk : public vxtest::EngineTest {
     if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
     WriteSettings();
     ASSERT_TRUE(Start());
-    if (!vx::LevelShaders) {
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    if (!vx::LevelShaders()) {
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
   }
@@ -464,7 +464,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
   void TearDown() override {
     vx::ConsumeAllKeys();
     if (vx::Timer) vx::Timer->fixedStep = 0.0;
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
     vx::fs::ResetCache();
   }

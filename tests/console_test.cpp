@@ -257,16 +257,16 @@ TEST_F(ConsoleTest, ExecutorFallsThroughFromCommandsToVariables) {
   };
   for (const Case& c : cases) {
     Run(c.line);
-    const auto& log = vx::Console->Log();
+    const auto& log = vx::Console()->Log();
     ASSERT_GE(log.size(), c.tail.size());
     EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(c.tail.size()), log.end()),
               c.tail)
         << c.line;
   }
   // Words split at blanks only; the arguments are joined with one blank.
-  vx::Console->Execute("mapname  a\tb   c");
-  EXPECT_EQ(vx::Console->Arguments(), (std::vector<std::string>{"mapname", "a\tb", "c"}));
-  EXPECT_EQ(vx::Console->GetArgs(), "a\tb c");
+  vx::Console()->Execute("mapname  a\tb   c");
+  EXPECT_EQ(vx::Console()->Arguments(), (std::vector<std::string>{"mapname", "a\tb", "c"}));
+  EXPECT_EQ(vx::Console()->GetArgs(), "a\tb c");
 }
 
 TEST_F(ConsoleTest, OpenConsoleDrawsBackgroundAndTextOverTheView) {
@@ -274,9 +274,9 @@ TEST_F(ConsoleTest, OpenConsoleDrawsBackgroundAndTextOverTheView) {
   const Rgb dark{96, 16, 16};
   WriteTga("Main/gfx/console.tga", 8, dark);
   ASSERT_TRUE(Start());
-  ASSERT_NE(vx::ConsoleTexture, 0u);
+  ASSERT_NE(vx::ConsoleState().texture, 0u);
   const auto pixels = DrawAndReadPixels();
-  ASSERT_TRUE(vx::Console->open);  // no world: forced open
+  ASSERT_TRUE(vx::Console()->open);  // no world: forced open
   const Rgb clear{40, 111, 162};
   int background = 0, text = 0, cleared = 0;
   for (int y = 0; y < 240; ++y) {
@@ -304,10 +304,10 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
   vx::WorldActive = true;  // as if a level were shown
-  vx::Console->open = false;
+  vx::Console()->open = false;
   vx::ClearStartupNotices();  // the "no levels" notice is not this test's
   const auto pixels = DrawAndReadPixels();
-  EXPECT_FALSE(vx::Console->open);
+  EXPECT_FALSE(vx::Console()->open);
   // " Project Vexlar v1.4 Alpha" with its baseline 4 pixels above the bottom.
   EXPECT_GT(WhiteIn(pixels, 320, 0, 14), 20);
   EXPECT_EQ(WhiteIn(pixels, 320, 20, 239), 0);
@@ -317,16 +317,16 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   vx::SetKeyDown(vx::kKeyScreenshot, true);
   vx::SetKeyDown(vx::kKeyConsole, true);
   DrawAndReadPixels();
-  EXPECT_FALSE(vx::Console->open);
+  EXPECT_FALSE(vx::Console()->open);
   EXPECT_EQ(vx::Window().keyState[vx::kKeyScreenshot], 1);
   vx::SetKeyDown(vx::kKeyScreenshot, false);
 
   // The toggle key opens it with the slide; it does not reach the input line.
   DrawAndReadPixels();
-  EXPECT_TRUE(vx::Console->open);
-  EXPECT_TRUE(vx::Console->sliding);
+  EXPECT_TRUE(vx::Console()->open);
+  EXPECT_TRUE(vx::Console()->sliding);
   EXPECT_EQ(vx::Window().keyState[vx::kKeyConsole], 0);
-  EXPECT_EQ(vx::Console->input, "");
+  EXPECT_EQ(vx::Console()->input, "");
   vx::WorldActive = false;
 }
 
@@ -346,7 +346,7 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   send(EventType::KeyDown, vx::kKeyConsole);
   send(EventType::TextInput, 0, "`");
   DrawAndReadPixels();
-  ASSERT_TRUE(vx::Console->open);
+  ASSERT_TRUE(vx::Console()->open);
   EXPECT_FALSE(vx::PointerWanted());  // the pointer is free over an open console
   // A whole command typed within one frame, keys and text interleaved as
   // the window system sends them.
@@ -358,11 +358,11 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   DrawAndReadPixels();
   EXPECT_TRUE(LogHas("   time")) << Log();
   EXPECT_FALSE(LogHas("   Unknown command: itme"));
-  EXPECT_EQ(vx::Console->input, "");
+  EXPECT_EQ(vx::Console()->input, "");
 
   send(EventType::KeyDown, vx::kKeyEscape);
   DrawAndReadPixels();
-  EXPECT_FALSE(vx::Console->open);
+  EXPECT_FALSE(vx::Console()->open);
   EXPECT_TRUE(vx::PointerWanted());
   vx::Paused = true;
   EXPECT_FALSE(vx::PointerWanted());
@@ -380,7 +380,7 @@ TEST_F(ConsoleTest, AnOpenConsoleTakesEveryKeyButShiftAndCtrl) {
   vx::WorldActive = true;
   vx::SetKeyDown(vx::kKeyConsole, true);
   DrawAndReadPixels();
-  ASSERT_TRUE(vx::Console->open);
+  ASSERT_TRUE(vx::Console()->open);
   for (const int key : {vx::kKeyForward, kShift, 17, kEnter, vx::kKeyPause})
     vx::SetKeyDown(key, true);
   DrawAndReadPixels();
@@ -397,7 +397,7 @@ TEST_F(ConsoleTest, SlideTakesFiveHundredMillisecondsOfFrameTime) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
   vx::WorldActive = true;
-  vx::TConsole& console = *vx::Console;
+  vx::TConsole& console = *vx::Console();
   console.open = true;
   console.Toggle();
   ASSERT_TRUE(console.sliding);
@@ -443,7 +443,7 @@ class OverlayTest : public ConsoleTest {
 TEST_F(OverlayTest, QuadsAndAlignedTextLandWhereTheyShould) {
   WriteSettings("0", 200, 100);
   ASSERT_TRUE(Start());
-  const vx::TConsole& console = *vx::Console;
+  const vx::TConsole& console = *vx::Console();
   ASSERT_TRUE(console.fontReady);
 
   // Texture 0 shows the plain colour; alpha 0.5 lets the clear colour through.

@@ -91,7 +91,7 @@ class CvarsTest : public vxtest::EngineTest {
     return index < 0 ? "<none>" : vx::Cvars.At(index).value;
   }
   std::string NewestLine() const {
-    return vx::Console->Log().empty() ? "" : vx::Console->Log().back();
+    return vx::Console()->Log().empty() ? "" : vx::Console()->Log().back();
   }
 };
 
@@ -237,7 +237,7 @@ TEST_F(CvarsTest, BadStoredValuesReadAsFalseOrZeroAndFramesGoOn) {
   EXPECT_EQ(Value("Cg_FPS"), "maybe");
   // Each problem is reported once, not at every frame's read.
   int conversions = 0, booleans = 0;
-  for (const std::string& line : vx::Console->Log()) {
+  for (const std::string& line : vx::Console()->Log()) {
     conversions += line == "   Numerical Error: Cant convert soon";
     booleans += line == "   Cg_FPS: 'maybe' is not a valid boolean value";
   }

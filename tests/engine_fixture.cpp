@@ -104,7 +104,7 @@ bool EngineTest::Start(const std::vector<std::string>& arguments) {
   return vx::Window().running;
 }
 
-void EngineTest::Run(const std::string& line) { vx::Edit1Enter(line); }
+void EngineTest::Run(const std::string& line) { vx::EnterConsoleLine(line); }
 
 void EngineTest::Frames(int count) {
   for (int i = 0; i < count && vx::Idle(); ++i) {
@@ -142,14 +142,14 @@ Rgb EngineTest::PixelAt(const std::vector<uint8_t>& pixels, int width, int x, in
 
 std::string EngineTest::Log() const {
   std::string text;
-  if (!vx::Console) return text;
-  for (const std::string& line : vx::Console->Log()) text += line + "\n";
+  if (!vx::Console()) return text;
+  for (const std::string& line : vx::Console()->Log()) text += line + "\n";
   return text;
 }
 
 bool EngineTest::LogHas(const std::string& line) const {
-  if (!vx::Console) return false;
-  for (const std::string& logged : vx::Console->Log())
+  if (!vx::Console()) return false;
+  for (const std::string& logged : vx::Console()->Log())
     if (logged == line) return true;
   return false;
 }

@@ -13,6 +13,7 @@
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/entity_host.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
@@ -74,7 +75,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
     }
     std::vector<vx::TMoverDraw> draws;
     vx::CollectMoverDraws(vx::Camera->GetEyePosition(), draws);
-    vx::PendingMapChange.pending = false;
+    vx::EditLevelChange().pending.pending = false;
   }
   int working = 0;
   for (const auto& [name, levels] : classes) working += vx::IsWorkingEntityClass(name) ? 1 : 0;

@@ -4,6 +4,7 @@
 // that change, close and re-enter a level, and the shader contents the
 // player touches.
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,15 @@ class LevelChange : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     WriteSettings();
     MakeGameFolder("Main");
   }
 
   void TearDown() override {
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -78,8 +79,8 @@ class LevelChange : public vxtest::EngineTest {
 
   // A level shader manager for Main, when the start-up made none.
   void UseLevelShaders() {
-    if (vx::LevelShaders) return;
-    vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    if (vx::LevelShaders()) return;
+    vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
     ownsShaders_ = true;
   }
 
@@ -102,7 +103,7 @@ TEST_F(LevelChange, AChangeWithADelayLoadsAfterThatMuchFrameTime) {
   WriteBlockLevel("room", {Floor()});
   ASSERT_TRUE(Start());
   vx::RequestMapChange("room");
-  vx::PendingMapChange.delay = 2.5f;
+  vx::EditLevelChange().pending.delay = 2.5f;
   vx::Timer->frameTime = 0.5;
   for (int i = 0; i < 5; ++i) {
     EXPECT_FALSE(vx::CheckMapChange()) << i;
@@ -110,7 +111,7 @@ TEST_F(LevelChange, AChangeWithADelayLoadsAfterThatMuchFrameTime) {
   }
   EXPECT_TRUE(vx::CheckMapChange());
   EXPECT_TRUE(vx::MapLoaded);
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   EXPECT_EQ(vx::CurrentMapName, "room");
   EXPECT_TRUE(vx::WorldActive);
   EXPECT_FALSE(vx::CheckMapChange());
@@ -123,7 +124,7 @@ TEST_F(LevelChange, AMissingMapIsLoggedAndDropped) {
   ASSERT_TRUE(vx::MapLoaded);
   Load("nowhere");
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   EXPECT_TRUE(vx::MapLoaded);  // the level in play stays
   EXPECT_EQ(vx::CurrentMapName, "room");
 }
@@ -137,18 +138,18 @@ TEST_F(LevelChange, TheLevelShotFallsBackToUnknownmap) {
   WriteTGA("Main/gfx/menus/levelshots/menushot.tga", 16);
   ASSERT_TRUE(Start());
   const auto shotWidth = [] {
-    const uint32_t id = vx::LevelShotTexture;
-    return id < vx::TextureSizes.size() ? vx::TextureSizes[id].Width : 0u;
+    const uint32_t id = vx::LevelChange().levelShotTexture;
+    return id < vx::TextureState().sizes.size() ? vx::TextureState().sizes[id].Width : 0u;
   };
   for (const auto& [map, width] :
        std::vector<std::pair<std::string, uint32_t>>{{"shot", 8}, {"menushot", 16}, {"room", 4}}) {
     SCOPED_TRACE(map);
     Load(map);
     ASSERT_TRUE(vx::MapLoaded);
-    ASSERT_NE(vx::LevelShotTexture, 0u);
+    ASSERT_NE(vx::LevelChange().levelShotTexture, 0u);
     EXPECT_EQ(shotWidth(), width);
   }
-  EXPECT_EQ(vx::LoadingBackgroundTexture, 0u);
+  EXPECT_EQ(vx::LevelChange().loadingBackgroundTexture, 0u);
 }
 
 TEST_F(LevelChange, ThePlayerStartsStandingOrCrouchedUnderALowCeiling) {
@@ -202,21 +203,21 @@ TEST_F(LevelChange, ConsoleCommandsChangeCloseAndReenterTheLevel) {
   ASSERT_TRUE(Start());
   Run("map nowhere");
   EXPECT_TRUE(LogHas("   nowhere doesn`t exist"));
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
 
   // A line typed into the console runs one frame, which loads the level.
   Run("map room");
   ASSERT_TRUE(vx::MapLoaded);
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
 
   vx::RequestMapChange("room");
-  vx::PendingMapChange.delay = 60.0f;
+  vx::EditLevelChange().pending.delay = 60.0f;
   Run("map elsewhere");  // ignored while a change is pending, without a word
   EXPECT_FALSE(LogHas("   elsewhere doesn`t exist"));
-  EXPECT_EQ(vx::PendingMapChange.mapName, "room");
-  vx::PendingMapChange.delay = 0.0f;
-  for (int i = 0; i < 10 && vx::PendingMapChange.pending; ++i) Frames(1);
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_EQ(vx::LevelChange().pending.mapName, "room");
+  vx::EditLevelChange().pending.delay = 0.0f;
+  for (int i = 0; i < 10 && vx::LevelChange().pending.pending; ++i) Frames(1);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   ASSERT_TRUE(vx::MapLoaded);
   Run("map");
   EXPECT_TRUE(LogHas("      Current Map: room"));  // the message has its own three blanks
@@ -269,15 +270,15 @@ TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
   Load("room");
   ASSERT_TRUE(vx::MapLoaded);
   std::vector<uint32_t> cached;
-  for (const int32_t texture : vx::LevelShaders->TextureCache().Values())
+  for (const int32_t texture : vx::LevelShaders()->TextureCache().Values())
     if (texture > 0) cached.push_back(static_cast<uint32_t>(texture));
   ASSERT_FALSE(cached.empty());
   ASSERT_EQ(alive(cached), static_cast<int>(cached.size()));
   Run("game other");
   ASSERT_EQ(vx::GameFolder, "other");
-  EXPECT_EQ(vx::Level->shaderManager, vx::LevelShaders.get());
+  EXPECT_EQ(vx::Level->shaderManager, vx::LevelShaders());
   // The new managers may have been given the freed names again.
-  for (const auto* manager : {vx::LevelShaders.get(), vx::InterfaceShaders.get()})
+  for (const auto* manager : {vx::LevelShaders(), vx::InterfaceShaders()})
     for (const int32_t texture : manager->TextureCache().Values())
       std::erase(cached, static_cast<uint32_t>(texture));
   EXPECT_EQ(alive(cached), 0);
@@ -319,9 +320,9 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
     vx::fs::ResetCache();
     Load(c.map);
     ASSERT_TRUE(vx::MapLoaded);
-    EXPECT_EQ(vx::LevelFog.On, c.on);
+    EXPECT_EQ(vx::LevelChange().fog.On, c.on);
     if (!c.on) continue;
-    EXPECT_EQ(vx::LevelFog.Distance, 300.0L);
+    EXPECT_EQ(vx::LevelChange().fog.Distance, 300.0L);
     float clear[4] = {0, 0, 0, 0};
     vx::gl::glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_FLOAT_EQ(clear[0], 0.25f);

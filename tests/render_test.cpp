@@ -152,15 +152,15 @@ TEST(StageMath, ColoursComeFromTheFirstRgbGenAndClampForNonOpaqueShaders) {
   // Without rgbGen: a stage that draws by itself is lit at identity light
   // (white after the overbright step), a filter keeps the vertex colours,
   // and without overbright every stage does.
-  const int32_t bits = vx::ShaderRender.drawnOverbrightBits;
-  vx::ShaderRender.drawnOverbrightBits = 1;
+  const int32_t bits = vx::ShaderRender().drawnOverbrightBits;
+  vx::SetDrawnOverbrightBits(1);
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{127, 127, 127, 255}));
   shader.Layers[0].Blend = true, shader.Layers[0].BlendSrc = GL_DST_COLOR;
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
   shader.Layers[0].Blend = false;
-  vx::ShaderRender.drawnOverbrightBits = 0;
+  vx::SetDrawnOverbrightBits(0);
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
-  vx::ShaderRender.drawnOverbrightBits = bits;
+  vx::SetDrawnOverbrightBits(bits);
   shader.Layers[0].RgbGens = {Mod(vx::kRgbConst, {0.5f, 1.0f, 0.0f})};
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{128, 255, 0, 255}));
   shader.Layers[0].RgbGens = {Mod(vx::kRgbIdentityLighting, {}), Mod(vx::kRgbIdentity, {})};
@@ -191,8 +191,8 @@ TEST(StageMath, AlphaGenSetsTheStageAlpha) {
     vx::ComputeStageColours(shader, 0, &vertex, 1, vx::TStageVariant::kLevelFace, t, out, 4);
     return std::array<int, 4>{out[0], out[1], out[2], out[3]};
   };
-  const int32_t bits = vx::ShaderRender.drawnOverbrightBits;
-  vx::ShaderRender.drawnOverbrightBits = 0;
+  const int32_t bits = vx::ShaderRender().drawnOverbrightBits;
+  vx::SetDrawnOverbrightBits(0);
   layer.RgbGens = {Mod(vx::kRgbConst, {0.384314f, 0.501961f, 0.568627f})};
   layer.HasAlphaGen = true;
   layer.AlphaGen = Mod(vx::kRgbWave, {}, {5, 0.5f, 0, 0, 1});  // inverse sawtooth, no amplitude
@@ -213,7 +213,7 @@ TEST(StageMath, AlphaGenSetsTheStageAlpha) {
   // An alpha alone leaves the texture's colour white.
   layer.RgbGens.clear();
   EXPECT_EQ(colours(0.0), (std::array<int, 4>{255, 255, 255, 64}));
-  vx::ShaderRender.drawnOverbrightBits = bits;
+  vx::SetDrawnOverbrightBits(bits);
 }
 
 TEST(StageMath, WaveDeformationMovesAlongTheNormal) {
@@ -321,9 +321,9 @@ class RenderTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start());
     // Colours as they are (lightmaps x1, no overbright step) unless a test
     // asks for the overbright lighting.
-    vx::ShaderRender.overbrightBits = 0;
-    if (!vx::LevelShaders) {
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    vx::SetOverbrightBits(0);
+    if (!vx::LevelShaders()) {
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
     saved_ = vx::FrameVars;
@@ -333,10 +333,10 @@ class RenderTest : public vxtest::EngineTest {
     vx::FrameVars = saved_;
     vx::PerFaceRendering = false;
     vx::GLStateCache = {};
-    vx::ShaderRender.overbrightBits = 1;
+    vx::SetOverbrightBits(1);
     vx::Level.reset();
     vx::MapLoaded = false;
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
   }
 
@@ -415,7 +415,7 @@ class RenderTest : public vxtest::EngineTest {
     if (!shaders.empty()) WriteFile("Main/scripts/render.shader", shaders);
     const bsptest::WrittenLevel written = bsptest::WriteLevel(level, bsptest::Variant::IBSP46);
     WriteFile("Main/maps/render.bsp", std::string(written.bytes.begin(), written.bytes.end()));
-    vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
     ownsShaders_ = true;
     ASSERT_TRUE(vx::LoadLevelNow("render")) << vx::Level->loadError;
   }
@@ -662,7 +662,7 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
 // blendFunc GL_DST_COLOR GL_SRC_COLOR) give the same picture: shadows stay
 // dark, highlights saturate, and Gamma scales the light around that point.
 TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
-  vx::ShaderRender.overbrightBits = 1;
+  vx::SetOverbrightBits(1);
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   const std::string terrain =
       "textures/test/terrain\n{\n{\nmap textures/test/plain.tga\n}\n"
@@ -776,7 +776,7 @@ TEST_F(RenderTest, EnvironmentMapReflectsTheViewAboutTheNormal) {
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
   for (const int32_t bits : {0, 1}) {  // colours as they are, and the overbright lighting
     SCOPED_TRACE("overbright bits " + std::to_string(bits));
-    vx::ShaderRender.overbrightBits = bits;
+    vx::SetOverbrightBits(bits);
     vx::PerFaceRendering = false;
     LoadStageMix();
     const std::vector<uint8_t> batched = Draw();

@@ -97,7 +97,7 @@ TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
   ASSERT_TRUE(Start({"-map", "nosuchmap", "-game", "nosuchgame"}));
   const std::string notice = "   -map nosuchmap: no such level; type maps to list the levels.";
   ASSERT_TRUE(LogHas(notice)) << Log();
-  const auto& log = vx::Console->Log();
+  const auto& log = vx::Console()->Log();
   // Repeated at the very end of the start-up, below the extension count.
   const auto heading = std::find(log.begin(), log.end(), "   --- Start-up problems ---");
   ASSERT_NE(heading, log.end());

@@ -32,7 +32,7 @@ class VideoSettingsTest : public vxtest::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -46,8 +46,8 @@ class VideoSettingsTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start({"-map", "room"}));
     Frames(2);
     ASSERT_TRUE(vx::MapLoaded);
-    vx::Console->open = false;
-    vx::Console->sliding = false;
+    vx::Console()->open = false;
+    vx::Console()->sliding = false;
   }
 
   Rgb At(int x, int y) {
@@ -92,7 +92,7 @@ TEST_F(VideoSettingsTest, CrosshairKindsAndOff) {
     EXPECT_EQ(centre.r == 255 && centre.g == 255, c.centreWhite) << c.value;
   }
   // Not over an open console.
-  vx::Console->open = true;
+  vx::Console()->open = true;
   const auto pixels = DrawAndReadPixels();
   const Rgb centre = PixelAt(pixels, vx::Window().width, cx + 6, cy);
   EXPECT_FALSE(centre.r == 255 && centre.g == 255 && centre.b == 255);

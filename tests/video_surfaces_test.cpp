@@ -110,7 +110,7 @@ class VideoSurfaces : public EngineTest {
 
   static int OpenVideos() {
     int n = 0;
-    for (const auto& video : vx::Cinematics) n += video ? 1 : 0;
+    for (const auto& video : vx::Cinematics()) n += video ? 1 : 0;
     return n;
   }
 };
@@ -130,7 +130,7 @@ TEST_F(VideoSurfaces, VideomapStagesShowOneSharedVideoAsItPlays) {
   EXPECT_TRUE(video.loop);
   EXPECT_EQ(video.playing, 1);
   EXPECT_EQ(video.channel, -1);
-  const vx::TShaderManager& shaders = *vx::LevelShaders;
+  const vx::TShaderManager& shaders = *vx::LevelShaders();
   const vx::TShader& left = shaders.Items(shaders.FindShader("textures/test/left"));
   const vx::TShader& right = shaders.Items(shaders.FindShader("textures/test/right"));
   EXPECT_NE(video.texture, 0u);

@@ -202,12 +202,12 @@ std::string Unquoted(const std::string& text) {
 // ---- running lines and scripts -------------------------------------------------------
 
 void RunConsoleText(const std::string& line, const std::string& where) {
-  if (!Console) return;
+  if (!Console()) return;
   if (line.size() > kMaxScriptLine) {
     EngineLog(where + ": line of " + std::to_string(line.size()) + " characters skipped");
     return;
   }
-  for (const std::string& command : SplitCommands(line)) Console->Execute(command, false, where);
+  for (const std::string& command : SplitCommands(line)) Console()->Execute(command, false, where);
 }
 
 bool ExecScript(const std::string& rawName, bool quietWhenMissing) {

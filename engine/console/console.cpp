@@ -2,6 +2,7 @@
 //
 // Index: log / execution / keyboard and layout / drawing / HUD text.
 #include "engine/console/console.h"
+#include "engine/console/console_local.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +29,16 @@
 
 namespace vx {
 
-TConsoleState ConsoleState;
+namespace {
+
+TConsoleState gConsoleState;
+
+}  // namespace
+
+TConsoleState& EditConsoleState() { return gConsoleState; }
+const TConsoleState& ConsoleState() { return gConsoleState; }
+TConsole* Console() { return gConsoleState.console.get(); }
+void SetSmallConsole(bool on) { gConsoleState.small = on; }
 
 namespace {
 
@@ -142,8 +152,8 @@ std::string CommonStart(const std::vector<std::string>& names) {
 // game folder without the shader's textures (a partial install) would
 // otherwise give a white area that hides the white text.
 bool ShaderHasPicture(int32_t shader) {
-  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return false;
-  for (const TLayer& layer : InterfaceShaders->Items(shader).Layers)
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(shader)) return false;
+  for (const TLayer& layer : InterfaceShaders()->Items(shader).Layers)
     if (layer.Textures[0] != 0) return true;
   return false;
 }
@@ -160,23 +170,23 @@ TConsole::TConsole(int width, int height, bool createFont) : rows(height / kLine
 TConsole::~TConsole() = default;
 
 void LoadConsoleTexture() {
-  ConsoleTexture = 0;
+  gConsoleState.texture = 0;
   const std::string path = FindGameFile("gfx/console.tga");
   uint32_t texture = 0;
-  if (!path.empty() && LoadTexture(path, texture, false, false)) ConsoleTexture = texture;
+  if (!path.empty() && LoadTexture(path, texture, false, false)) gConsoleState.texture = texture;
 }
 
 void CreateConsole(int width, int height) {
-  Console = std::make_unique<TConsole>(width, height, false);
+  gConsoleState.console = std::make_unique<TConsole>(width, height, false);
   TLogSinks& sinks = LogSinks();
-  sinks.print = [](const std::string& text) { Console->Print(text); };
-  sinks.printOnce = [](const std::string& text) { Console->PrintOnce(text); };
+  sinks.print = [](const std::string& text) { Console()->Print(text); };
+  sinks.printOnce = [](const std::string& text) { Console()->PrintOnce(text); };
 }
 
 void DestroyConsole() {
   LogSinks().print = nullptr;
   LogSinks().printOnce = nullptr;
-  Console.reset();
+  gConsoleState.console.reset();
 }
 
 // ---- log ---------------------------------------------------------------------
@@ -262,8 +272,6 @@ void TConsole::Clear() {
 }
 
 // ---- execution -------------------------------------------------------------------
-
-void TConsole::ExecuteLine(const std::string& text) { Execute(text); }
 
 bool TConsole::Execute(const std::string& text, bool echo, const std::string& where) {
   std::string line = Trim(text);
@@ -483,7 +491,8 @@ void TConsole::BuildMarker() {
 
 void TConsole::UpdateLayout() {
   if (!fontReady) BuildFont();
-  rows = (SmallConsole && WorldActive) ? (Window().height / 2) / kLine : Window().height / kLine;
+  rows = (ConsoleState().small && WorldActive) ? (Window().height / 2) / kLine
+                                               : Window().height / kLine;
   if (Window().width != lastWidth || Window().height != lastHeight) {
     BuildMarker();
     lastWidth = Window().width;
@@ -504,7 +513,7 @@ void TConsole::UpdateLayout() {
 }
 
 int32_t TConsole::SmallHeight() const {
-  return (SmallConsole && WorldActive) ? Window().height / 2 : 0;
+  return (ConsoleState().small && WorldActive) ? Window().height / 2 : 0;
 }
 
 // ---- drawing ------------------------------------------------------------------------
@@ -513,17 +522,17 @@ void TConsole::DrawBackground(int32_t smallHeight) {
   const int32_t w = Window().width, h = Window().height;
   const int32_t b = (sliding && WorldActive) ? TruncToInt(slideHeight) : h - smallHeight;
   const auto fb = static_cast<float>(b);
-  if (!ShaderHasPicture(ConsoleShader)) {
+  if (!ShaderHasPicture(ShaderManagerState().console)) {
     // Without a console picture texture 0 would give a white area that hides
     // the white text; a dark plain background keeps the console readable.
-    const Vec3 tint = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
-    DrawTexturedQuad(ConsoleTexture, tint, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
-                     fb, 1.0f);
+    const Vec3 tint = gConsoleState.texture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
+    DrawTexturedQuad(gConsoleState.texture, tint, 0.0f, static_cast<float>(h - b),
+                     static_cast<float>(w), fb, 1.0f);
   } else {
-    RenderSquareShader(ConsoleShader, 0.0f, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
-                       fb);
-    if (ShaderHasPicture(Console2Shader))
-      RenderSquareShader(Console2Shader, 0.0f, static_cast<float>(w / 2 - w / 4),
+    RenderSquareShader(ShaderManagerState().console, 0.0f, 0.0f, static_cast<float>(h - b),
+                       static_cast<float>(w), fb);
+    if (ShaderHasPicture(ShaderManagerState().console2))
+      RenderSquareShader(ShaderManagerState().console2, 0.0f, static_cast<float>(w / 2 - w / 4),
                          static_cast<float>(b / 2 + h - b / 4 - b), static_cast<float>(w / 2),
                          static_cast<float>(b / 2));
   }

@@ -109,10 +109,10 @@ void UseScriptTexture(int32_t system) {
   const std::string name = Particles.scripts[s.ScriptIndex].Texture;
   s.Texture = LoadParticleImage(name);
   s.HasShader = false;
-  if (LevelShaders) {
-    LevelShaders->RequestShader(name);
-    LevelShaders->LoadRequestedShaders();
-    s.HasShader = LevelShaders->FindShader(name) >= 0;
+  if (LevelShaders()) {
+    LevelShaders()->RequestShader(name);
+    LevelShaders()->LoadRequestedShaders();
+    s.HasShader = LevelShaders()->FindShader(name) >= 0;
   }
 }
 

@@ -185,7 +185,7 @@ TRTCWCameraScript ParseCameraScript(std::string_view text) {
 
 // ---- loading ----------------------------------------------------------------------------
 
-void ResetCameraScripts() { CameraScripts = {}; }
+void ResetCameraScripts() { Scripts.Cameras = {}; }
 
 int32_t GetCameraScript(const std::string& path) {
   if (path.empty()) return -1;
@@ -194,11 +194,11 @@ int32_t GetCameraScript(const std::string& path) {
   std::string text;
   if (Host().ReadFile(path, text)) {
     script = ParseCameraScript(text);
-    CameraScripts.Loaded = true;
+    Scripts.Cameras.Loaded = true;
   }
-  CameraScripts.Items.push_back(std::move(script));
-  CameraScripts.Count = static_cast<int32_t>(CameraScripts.Items.size());
-  return CameraScripts.Count - 1;
+  Scripts.Cameras.Items.push_back(std::move(script));
+  Scripts.Cameras.Count = static_cast<int32_t>(Scripts.Cameras.Items.size());
+  return Scripts.Cameras.Count - 1;
 }
 
 // ---- playback ---------------------------------------------------------------------------
@@ -244,7 +244,7 @@ void FollowPath(TRTCWCameraScriptData& path, Vec3& position, float frameSeconds,
 
 void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
   Scripts.Letterbox.State = kLetterboxShown;
-  CameraScripts.Started = true;
+  Scripts.Cameras.Started = true;
   script.Remaining = script.Time;
   Host().SetFieldOfView(static_cast<int32_t>(std::trunc(std::clamp(script.Fov, -1e6f, 1e6f))));
 
@@ -279,7 +279,7 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
 void EndPlaying(TCamera* camera) {
   ScreenFade.On = false;
   if (camera) camera->Scripted = false;
-  CameraScripts.Current = -1;
+  Scripts.Cameras.Current = -1;
   Scripts.Letterbox.State = kLetterboxSlidingOut;
   Host().SetFieldOfView(Host().PlayerFieldOfView());
 }
@@ -287,11 +287,11 @@ void EndPlaying(TCamera* camera) {
 }  // namespace
 
 void StartCameraScript(int32_t number, bool fromBlack) {
-  if (number < 0 || number >= CameraScripts.Count) return;
-  CameraScripts.Current = number;
-  CameraScripts.Started = false;
+  if (number < 0 || number >= Scripts.Cameras.Count) return;
+  Scripts.Cameras.Current = number;
+  Scripts.Cameras.Started = false;
   if (!fromBlack) return;
-  const float time = CameraScripts.Items[static_cast<size_t>(number)].Time;
+  const float time = Scripts.Cameras.Items[static_cast<size_t>(number)].Time;
   TScreenFade& fade = ScreenFade;
   fade = {};
   fade.Alpha = 1.0f;
@@ -302,12 +302,12 @@ void StartCameraScript(int32_t number, bool fromBlack) {
 }
 
 void UpdateCameraScript(float frameSeconds) {
-  if (!CameraScripts.Loaded || CameraScripts.Current < 0 ||
-      CameraScripts.Current >= CameraScripts.Count)
+  if (!Scripts.Cameras.Loaded || Scripts.Cameras.Current < 0 ||
+      Scripts.Cameras.Current >= Scripts.Cameras.Count)
     return;
-  TRTCWCameraScript& script = CameraScripts.Items[static_cast<size_t>(CameraScripts.Current)];
+  TRTCWCameraScript& script = Scripts.Cameras.Items[static_cast<size_t>(Scripts.Cameras.Current)];
   TCamera* camera = Host().ScriptCamera();
-  if (!CameraScripts.Started) {
+  if (!Scripts.Cameras.Started) {
     StartPlaying(script, camera);
     return;
   }
@@ -323,9 +323,9 @@ void UpdateCameraScript(float frameSeconds) {
 }
 
 void StopCameraScript() {
-  const bool playing = CameraScripts.Current >= 0;
-  CameraScripts.Current = -1;
-  CameraScripts.Started = false;
+  const bool playing = Scripts.Cameras.Current >= 0;
+  Scripts.Cameras.Current = -1;
+  Scripts.Cameras.Started = false;
   ScreenFade.On = false;
   Scripts.Letterbox = {};
   if (TCamera* camera = Host().ScriptCamera()) camera->Scripted = false;

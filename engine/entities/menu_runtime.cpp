@@ -77,7 +77,7 @@ TMenuSources EngineMenuSources() {
   sources.findFont = [](int32_t size) { return FindFont(size); };
   sources.cvarExists = [](const std::string& name) { return Cvars.FindVariable(name) >= 0; };
   sources.requestShader = [](const std::string& name) {
-    if (InterfaceShaders) InterfaceShaders->RequestShader(name);
+    if (InterfaceShaders()) InterfaceShaders()->RequestShader(name);
   };
   sources.defaultCursor = GameInfo.cursor;
   return sources;
@@ -87,10 +87,10 @@ TMenuSources EngineMenuSources() {
 // name, when there is one.
 void ResolveBackground(TRTCWMenuItem& record) {
   if (record.Background.empty()) return;
-  record.BackgroundId = InterfaceShaders ? InterfaceShaders->FindShader(record.Background) : -1;
+  record.BackgroundId = InterfaceShaders() ? InterfaceShaders()->FindShader(record.Background) : -1;
   if (record.BackgroundId >= 0) return;
   const uint32_t texture =
-      LevelShaders ? LevelShaders->LoadGameTexture(record.Background, false, false) : 0;
+      LevelShaders() ? LevelShaders()->LoadGameTexture(record.Background, false, false) : 0;
   if (texture == 0) return;
   record.BackgroundId = static_cast<int32_t>(texture);
   record.BackgroundIsShader = false;
@@ -100,25 +100,21 @@ void ResolveCursor(TRTCWassetGlobalDef& assets) {
   assets.CursorId = 0;
   assets.CursorIsShader = false;
   if (assets.Cursor.empty()) return;
-  const int32_t shader = InterfaceShaders ? InterfaceShaders->FindShader(assets.Cursor) : -1;
+  const int32_t shader = InterfaceShaders() ? InterfaceShaders()->FindShader(assets.Cursor) : -1;
   if (shader >= 0) {
     assets.CursorId = shader;
     assets.CursorIsShader = true;
     return;
   }
-  if (LevelShaders)
+  if (LevelShaders())
     assets.CursorId =
-        static_cast<int32_t>(LevelShaders->LoadGameTexture(assets.Cursor, true, true));
+        static_cast<int32_t>(LevelShaders()->LoadGameTexture(assets.Cursor, true, true));
 }
 
 // The interface shaders are reloaded with the menus' requests; the console's
 // two shaders get their new numbers.
 void LoadMenuGraphics() {
-  if (InterfaceShaders) {
-    InterfaceShaders->LoadRequestedShaders();
-    ConsoleShader = InterfaceShaders->FindShader("console");
-    Console2Shader = InterfaceShaders->FindShader("console2");
-  }
+  ReloadInterfaceShaders();
   // Records shared by the menus of one file are resolved once, for all.
   std::unordered_set<const TRTCWmenuDef*> resolved;
   for (TRTCWMenus& menu : MenuSystem.Menus) {
@@ -368,9 +364,9 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
 
 // The size of the cursor's picture, or 0 x 0.
 bool TextureSize(uint32_t texture, float& width, float& height) {
-  if (texture == 0 || texture >= TextureSizes.size()) return false;
-  width = static_cast<float>(TextureSizes[texture].Width);
-  height = static_cast<float>(TextureSizes[texture].Height);
+  if (texture == 0 || texture >= TextureState().sizes.size()) return false;
+  width = static_cast<float>(TextureState().sizes[texture].Width);
+  height = static_cast<float>(TextureState().sizes[texture].Height);
   return width > 0.0f && height > 0.0f;
 }
 
@@ -384,8 +380,8 @@ void DrawCursor(const TRTCWassetGlobalDef& assets, const TMenuView& view) {
                      height, 1.0f);
     return;
   }
-  if (!InterfaceShaders || !InterfaceShaders->Valid(assets.CursorId)) return;
-  const TShader& shader = InterfaceShaders->Items(assets.CursorId);
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(assets.CursorId)) return;
+  const TShader& shader = InterfaceShaders()->Items(assets.CursorId);
   if (shader.Layers.empty() || !TextureSize(shader.Layers[0].Textures[0], width, height)) return;
   RenderSquareShader(assets.CursorId, 0.0f, view.mouseX - width / 2, view.mouseY - height / 2,
                      width, height);

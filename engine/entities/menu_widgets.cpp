@@ -457,8 +457,8 @@ uint32_t LevelShot(const std::string& level) {
   if (it != state.shots.end()) return it->second;
   uint32_t texture = 0;
   const std::string name = "levelshots/" + level;
-  if (LevelShaders && !FindGameFileWithExtensions(name, {".jpg", ".tga", ".png"}).empty())
-    texture = LevelShaders->LoadGameTexture(name, false, false);
+  if (LevelShaders() && !FindGameFileWithExtensions(name, {".jpg", ".tga", ".png"}).empty())
+    texture = LevelShaders()->LoadGameTexture(name, false, false);
   state.shots[level] = texture;
   return texture;
 }

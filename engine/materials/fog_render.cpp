@@ -174,7 +174,7 @@ void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int3
   // At identity light: the overbright step at the end of the world pass
   // brings the fog to its own colour.
   const float light =
-      1.0f / static_cast<float>(1 << std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+      1.0f / static_cast<float>(1 << std::clamp(ShaderRender().drawnOverbrightBits, 0, 7));
   glColor4f(light * volume.colour[0], light * volume.colour[1], light * volume.colour[2], 1.0f);
   SetClientUnit(GL_TEXTURE0);
   glTexCoordPointer(2, GL_FLOAT, 0, coordScratch);

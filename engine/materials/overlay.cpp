@@ -183,7 +183,7 @@ void DrawColouredQuad(const Vec3& colour, float x, float y, float width, float h
 }
 
 void RenderSquareShader(int32_t shader, float t, float x, float y, float width, float height) {
-  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return;
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(shader)) return;
   ResetModelView();
   std::array<TBSPVertex, 6> quad{};
   const float corners[6][4] = {{x, y, 0, t},

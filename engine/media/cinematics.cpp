@@ -27,8 +27,22 @@ namespace vx {
 
 void (*OnCinematicsChanged)() = nullptr;
 
-std::vector<std::unique_ptr<TRoQVideo>> Cinematics;
-int16_t LastAudioKind = 0;
+namespace {
+
+// The engine-wide list of videos and what the frame and the decoder noted.
+struct TCinematicsState {
+  std::vector<std::unique_ptr<TRoQVideo>> videos;
+  int16_t lastAudioKind = 0;
+  TCinematicFrame frame;
+};
+TCinematicsState gCinematics;
+
+}  // namespace
+
+const std::vector<std::unique_ptr<TRoQVideo>>& Cinematics() { return gCinematics.videos; }
+int16_t LastAudioKind() { return gCinematics.lastAudioKind; }
+const TCinematicFrame& CinematicFrame() { return gCinematics.frame; }
+void ResetCinematicFrame() { gCinematics.frame = {}; }
 
 namespace {
 
@@ -98,10 +112,10 @@ bool DecodeStep(TRoQVideo& video) {
 }
 
 void NextFrame(int32_t index) {
-  TRoQVideo& video = *Cinematics[static_cast<size_t>(index)];
+  TRoQVideo& video = *gCinematics.videos[static_cast<size_t>(index)];
   if (!video.broken) {
     if (DecodeStep(video)) {
-      LastAudioKind = video.decoder.AudioKind();
+      gCinematics.lastAudioKind = video.decoder.AudioKind();
       return;
     }
     if (!video.broken) {
@@ -109,7 +123,7 @@ void NextFrame(int32_t index) {
       // single picture ends here for good instead of rewinding every frame.
       RewindVideo(video);
       if (DecodeStep(video))
-        LastAudioKind = video.decoder.AudioKind();
+        gCinematics.lastAudioKind = video.decoder.AudioKind();
       else if (!video.broken) {
         EngineLog("Roq " + video.name + ": no picture in the file");
         video.broken = true;
@@ -175,7 +189,7 @@ void UploadPicture(TRoQVideo& video) {
 
 void UpdateCinematic(int32_t index) {
   if (Paused) return;
-  TRoQVideo& video = *Cinematics[static_cast<size_t>(index)];
+  TRoQVideo& video = *gCinematics.videos[static_cast<size_t>(index)];
   if (video.playing == 1) video.elapsed += Timer ? Timer->frameTime : 0.0;
   const double target = std::floor(video.decoder.FramesPerSecond() * video.elapsed);
   HandOverCinematicSound(video);
@@ -194,15 +208,16 @@ void UpdateCinematic(int32_t index) {
 // ---- the list ---------------------------------------------------------------------------
 
 TRoQVideo* CinematicAt(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= Cinematics.size()) return nullptr;
-  return Cinematics[static_cast<size_t>(index)].get();
+  if (index < 0 || static_cast<size_t>(index) >= gCinematics.videos.size()) return nullptr;
+  return gCinematics.videos[static_cast<size_t>(index)].get();
 }
 
 int32_t OpenCinematic(const std::string& path, bool fullScreen) {
-  for (size_t i = 0; i < Cinematics.size(); ++i)
-    if (Cinematics[i] && Cinematics[i]->name == path) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < gCinematics.videos.size(); ++i)
+    if (gCinematics.videos[i] && gCinematics.videos[i]->name == path)
+      return static_cast<int32_t>(i);
   if (fullScreen) StopFullScreenCinematics();
-  const int32_t index = static_cast<int32_t>(Cinematics.size());
+  const int32_t index = static_cast<int32_t>(gCinematics.videos.size());
   auto video = std::make_unique<TRoQVideo>();
   video->name = path;
   if (!ReadGameFile(path, video->file)) {
@@ -215,18 +230,18 @@ int32_t OpenCinematic(const std::string& path, bool fullScreen) {
   }
   video->fullScreen = fullScreen;
   CreateTexture(*video);
-  Cinematics.push_back(std::move(video));
+  gCinematics.videos.push_back(std::move(video));
   NextFrame(index);
   return index;
 }
 
 bool DrawCinematics() {
   bool drewFullScreen = false;
-  for (size_t i = 0; i < Cinematics.size(); ++i) {
-    if (!Cinematics[i]) continue;
+  for (size_t i = 0; i < gCinematics.videos.size(); ++i) {
+    if (!gCinematics.videos[i]) continue;
     UpdateCinematic(static_cast<int32_t>(i));
-    if (i >= Cinematics.size()) break;
-    const TRoQVideo* video = Cinematics[i].get();
+    if (i >= gCinematics.videos.size()) break;
+    const TRoQVideo* video = gCinematics.videos[i].get();
     if (!video || !video->fullScreen) continue;
     DrawTexturedQuad(video->texture, Vec3{1.0f, 1.0f, 1.0f}, 0.0f, 0.0f,
                      static_cast<float>(Window().width), static_cast<float>(Window().height), 1.0f);
@@ -244,14 +259,14 @@ void RewindCinematic(int32_t index) {
 }
 
 bool FullScreenCinematicOpen() {
-  for (const auto& video : Cinematics)
+  for (const auto& video : gCinematics.videos)
     if (video && video->fullScreen) return true;
   return false;
 }
 
 void StopFullScreenCinematics() {
-  for (size_t i = 0; i < Cinematics.size(); ++i) {
-    if (!Cinematics[i] || !Cinematics[i]->fullScreen) continue;
+  for (size_t i = 0; i < gCinematics.videos.size(); ++i) {
+    if (!gCinematics.videos[i] || !gCinematics.videos[i]->fullScreen) continue;
     FreeCinematic(static_cast<int32_t>(i));
   }
   if (OnCinematicsChanged) OnCinematicsChanged();
@@ -260,20 +275,20 @@ void StopFullScreenCinematics() {
 void FreeCinematic(int32_t index) {
   if (!CinematicAt(index)) return;
   // A menu's video has no sound; any other's stops with it.
-  ReleaseSound(*Cinematics[static_cast<size_t>(index)]);
-  ReleaseTexture(*Cinematics[static_cast<size_t>(index)]);
-  Cinematics[static_cast<size_t>(index)].reset();
-  if (static_cast<size_t>(index) + 1 == Cinematics.size()) Cinematics.pop_back();
+  ReleaseSound(*gCinematics.videos[static_cast<size_t>(index)]);
+  ReleaseTexture(*gCinematics.videos[static_cast<size_t>(index)]);
+  gCinematics.videos[static_cast<size_t>(index)].reset();
+  if (static_cast<size_t>(index) + 1 == gCinematics.videos.size()) gCinematics.videos.pop_back();
 }
 
 void ClearCinematics() {
-  for (auto& video : Cinematics) {
+  for (auto& video : gCinematics.videos) {
     if (!video) continue;
     ReleaseSound(*video);
     ReleaseTexture(*video);
   }
-  Cinematics.clear();
-  LastAudioKind = 0;
+  gCinematics.videos.clear();
+  gCinematics.lastAudioKind = 0;
 }
 
 // ---- sound ------------------------------------------------------------------------------
@@ -364,16 +379,15 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   return index;
 }
 
-TCinematicFrame CinematicFrame;
-
 void RegisterCinematicsHooks() {
-  RegisterEngineHook({"cinematics", nullptr, nullptr, [] { CinematicDrawn = DrawCinematics(); },
+  RegisterEngineHook({"cinematics", nullptr, nullptr,
+                      [] { gCinematics.frame.drawn = DrawCinematics(); },
                       FrameSlot::kAfterOverlay});
   // The level's entities have spawned (and opened their videos) during the
   // load, before the begin.
   RegisterLevelListener({"cinematics",
                          [](TQuake3BSP&) {
-                           if (LevelShaders) StartShaderVideos(*LevelShaders);
+                           if (LevelShaders()) StartShaderVideos(*LevelShaders());
                          },
                          ClearCinematics});
 }

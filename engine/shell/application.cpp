@@ -54,26 +54,11 @@ void StartupFailed(const std::string& what, const std::string& remedy) {
   EngineLog("Type quit (or press Quit in the console window) to end the program.");
 }
 
-// A line from the console window or the terminal.
-void TakeLine(const std::string& text) {
-  if (!EngineInitialised) {
-    // The handlers need the engine's objects: before they exist a line is
-    // only logged, except quit, which always ends the program.
-    if (Lower(Trim(text)) == "quit") {
-      gEnded = true;
-      return;
-    }
-    EngineLog("Engine not running, line ignored: " + text);
-    return;
-  }
-  Edit1Enter(text);
-}
-
 void PollTerminal() {
   if (!gStartupDone || !gOptions.terminalInput) return;
   std::string line;
   if (platform::TerminalReadLine(line)) {
-    TakeLine(line);
+    EnterConsoleLine(line);
   } else if (gStartFailed && platform::TerminalInputEnded()) {
     // Nobody can type quit any more.
     gEnded = true;
@@ -116,7 +101,7 @@ void FormCreate(const ApplicationOptions& options) {
     platform::TerminalWriteLine("   Unable to start the platform layer: " + error);
   } else if (gOptions.consoleWindow && !platform::IsHeadless()) {
     platform::ConsoleWindowHandlers handlers;
-    handlers.onEnter = [](const std::string& text) { TakeLine(text); };
+    handlers.onEnter = EnterConsoleLine;
     handlers.onClose = [] {
       // Closing the console window ends the engine, as its Quit button does.
       if (!gEnded) EngineLog("The console window was closed: the engine quits.");
@@ -229,9 +214,19 @@ bool Idle() {
   return !gEnded;
 }
 
-void Edit1Enter(const std::string& text) {
-  if (!EngineInitialised || !Console) return;
-  Console->ExecuteLine(text);
+void EnterConsoleLine(const std::string& text) {
+  if (!EngineInitialised) {
+    // The handlers need the engine's objects: before they exist a line is
+    // only logged, except quit, which always ends the program.
+    if (Lower(Trim(text)) == "quit") {
+      gEnded = true;
+      return;
+    }
+    EngineLog("Engine not running, line ignored: " + text);
+    return;
+  }
+  if (!Console()) return;
+  Console()->Execute(text);
   // The command takes effect at once: one frame, neither cleared nor swapped.
   if (Window().running) RenderFrame();
 }

@@ -31,8 +31,11 @@ void FormCreate(const ApplicationOptions& options);
 void InitTimerTimer();
 // One idle call. False once the program has ended.
 bool Idle();
-// Enter in the console window's edit line, or a line from standard input.
-void Edit1Enter(const std::string& text);
+// Enter in the console window's edit line, or a line from standard input:
+// the console runs it through the command table at once, and one frame shows
+// its effect. Before the engine runs the line is only logged, except quit,
+// which ends the program.
+void EnterConsoleLine(const std::string& text);
 // Closing the console window: shuts the engine down and ends the program.
 void FormClose();
 // Releases the windows and the platform layer at program exit.

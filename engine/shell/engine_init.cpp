@@ -70,8 +70,8 @@ std::vector<std::string> ExtensionNames() {
 // The start-up log so far, then the extension names four to a line: the
 // list is for the file, the console and the terminal only count them.
 void SaveGLOutput(const std::string& path) {
-  if (!Console) return;
-  Console->SaveLog(path);
+  if (!Console()) return;
+  Console()->SaveLog(path);
   std::ofstream out(path, std::ios::binary | std::ios::app);
   const std::vector<std::string> names = ExtensionNames();
   for (size_t i = 0; i < names.size(); i += 4) {
@@ -197,7 +197,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // The view frustum is made here.
   RegisterScriptHooks();
   MenuHooks() = {UpdateWorldActive, QueueCommandLine, [] { return Timer ? Timer->frameTime : 0.0; },
-                 [] { return Console != nullptr && Console->open; }};
+                 [] { return Console() != nullptr && Console()->open; }};
   MenuHooks().keysBoundTo = [](const std::string& line) {
     std::vector<std::pair<int, std::string>> keys;
     for (const int key : KeysBoundTo(line)) keys.emplace_back(key, KeyName(key));
@@ -227,7 +227,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
     AddStartupNotice(
         "Install openarena-data, or point Main at a Quake III-format game folder (its "
         ".pk3 archives or a maps folder, with a liblist.gam).");
-  } else if (!PendingMapChange.pending)
+  } else if (!LevelChange().pending.pending)
     LogHowToLoadALevel();
 
   glEnable(GL_POLYGON_OFFSET_FILL);

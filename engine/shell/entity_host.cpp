@@ -14,6 +14,7 @@
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
@@ -66,7 +67,7 @@ class TEngineEntityHost final : public TEntityHost {
 
   void RequestLevelChange(const std::string& map, const std::string& spawnTarget, bool usePosition,
                           const Vec3& position) override {
-    TMapChangeStuff& change = PendingMapChange;
+    TMapChangeStuff& change = EditLevelChange().pending;
     change.pending = true;
     change.mapName = map;
     change.usePosition = usePosition;

@@ -32,6 +32,7 @@
 #include "engine/shell/input_dispatch.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/player_input.h"
 #include "engine/shell/video.h"
 #include "engine/shell/startup_notice.h"
@@ -87,13 +88,13 @@ void CopyFrameVariables() {
 
 void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
                         float alpha) {
-  if (Console && Console->fontReady)
-    DrawTextTop(text, colour, Console->font.get(), x, top, alpha,
+  if (Console() && Console()->fontReady)
+    DrawTextTop(text, colour, Console()->font.get(), x, top, alpha,
                 static_cast<float>(kFontLineHeight));
 }
 
 bool PointerWanted() {
-  const bool consoleOpen = Console && Console->open;
+  const bool consoleOpen = Console() && Console()->open;
   return platform::IsGLWindowInFront() && !consoleOpen && !Paused && !AnyMenuOpen();
 }
 
@@ -177,13 +178,13 @@ void DrawViewerGrid() {
 }
 
 void DrawHUD() {
-  if (!Console) return;
-  TConsole& console = *Console;
+  if (!Console()) return;
+  TConsole& console = *Console();
   if (!WorldActive) {
     console.open = true;
     console.sliding = false;
   }
-  if (!console.open && !CinematicDrawn && FrameVars.debug) {
+  if (!console.open && !CinematicFrame().drawn && FrameVars.debug) {
     if (Camera) {
       const Vec3& p = Camera->Position;
       console.DrawCell(
@@ -201,11 +202,11 @@ void DrawHUD() {
   }
   if (console.open) {
     console.UpdateLayout();
-    if (!WorldActive || SmallConsole) console.DrawBackground(console.SmallHeight());
+    if (!WorldActive || ConsoleState().small) console.DrawBackground(console.SmallHeight());
     console.Draw();
   }
   glColor3f(1.0f, 1.0f, 1.0f);
-  if (!CinematicDrawn || console.open) {
+  if (!CinematicFrame().drawn || console.open) {
     if ((FrameVars.fps || FrameVars.debug) && console.fontReady) {
       const int32_t fps = Timer ? Timer->FramesPerSecond() : 0;
       DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.font.get(),
@@ -231,9 +232,9 @@ void ClearFrameBuffers() {
 void RenderFrame() {
   CopyFrameVariables();
   ResetRenderCounters();
-  if (!LevelFog.On && LevelFog.RestorePending) {
+  if (!LevelChange().fog.On && LevelChange().fog.RestorePending) {
     glClearColor(Window().clearColour[0], Window().clearColour[1], Window().clearColour[2], 1.0f);
-    LevelFog.RestorePending = false;
+    EditLevelChange().fog.RestorePending = false;
   }
   DispatchInput();
   if (CheckMapChange()) return;
@@ -249,7 +250,7 @@ void RenderFrame() {
     }
     Camera->Move(Timer ? Timer->frameTime : 0.0);
   }
-  if (LevelFog.On && FrameVars.fog)
+  if (LevelChange().fog.On && FrameVars.fog)
     glEnable(GL_FOG);
   else
     glDisable(GL_FOG);
@@ -257,7 +258,7 @@ void RenderFrame() {
     // Level and camera scripts: a map change they request with no delay
     // loads at once and ends the frame.
     RunFrameHooks(FrameSlot::kBeforePlayerMove);
-    if (PendingMapChange.pending && PendingMapChange.delay <= 0.0f) {
+    if (LevelChange().pending.pending && LevelChange().pending.delay <= 0.0f) {
       LoadMap();
       return;
     }
@@ -281,7 +282,7 @@ void RenderFrame() {
   }
   DrawViewerGrid();
   DrawEffects();
-  if (LevelFog.On) glDisable(GL_FOG);
+  if (LevelChange().fog.On) glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   DrawLiquidTint();
   // The screen fade and the letterbox bars.
@@ -297,7 +298,7 @@ void RenderFrame() {
   RunFrameHooks(FrameSlot::kOverlay);
   RunFrameHooks(FrameSlot::kAfterOverlay);
   glDisable(GL_TEXTURE_2D);
-  if (MapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
+  if (MapLoaded && !(Console() && Console()->open) && !AnyMenuOpen() && !CinematicFrame().drawn &&
       !(Camera && (Camera->ViewerMode || Camera->Scripted)))
     DrawCrosshair();
   DrawHUD();
@@ -310,7 +311,7 @@ void RenderFrame() {
   // The sound listener follows the camera here (the sound's hook).
   RunFrameHooks(FrameSlot::kEndOfFrame);
   FinishInputFrame();
-  if (!Game().queuedCommandLine.empty() && Console) Console->ExecuteLine(TakeQueuedCommandLine());
+  if (!Game().queuedCommandLine.empty() && Console()) Console()->Execute(TakeQueuedCommandLine());
   if (TakeScreenshotRequest()) TakeScreenshot();
 }
 

@@ -38,7 +38,7 @@ void ChangeGame(const std::string& name) {
   // shader indices are looked up again (menu shaders with the menus).
   CreateShaderManagers();
   // The empty level must not keep the freed manager.
-  if (Level) Level->shaderManager = LevelShaders.get();
+  if (Level) Level->shaderManager = LevelShaders();
   ReloadSoundScripts();
   LoadMenus();
 

@@ -10,6 +10,7 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 
 namespace vx {
 
@@ -42,21 +43,21 @@ void ResetGameState() {
   World = {};
   ResetRenderCounters();
   FrameVars = {};
-  SmallConsole = true;
-  CinematicFrame = {};
+  SetSmallConsole(true);
+  ResetCinematicFrame();
   SoundVolumes = {};
   PlayerButtons = {};
 }
 
 void UpdateWorldActive() {
-  WorldActive = MapLoaded || !Cinematics.empty() || EffectsActive() || AnyMenuOpen();
+  WorldActive = MapLoaded || !Cinematics().empty() || EffectsActive() || AnyMenuOpen();
   // With nothing to show, the game's main menu opens, and its intro level is
   // requested (the main menu opens again once it has loaded).
-  if (WorldActive || !MenuSystem.Loaded || PendingMapChange.pending) return;
+  if (WorldActive || !MenuSystem.Loaded || LevelChange().pending.pending) return;
   if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
   if (!GameInfo.introLevel.empty()) {
     RequestMapChange(GameInfo.introLevel);
-    PendingMapChange.openMainMenuAfter = true;
+    EditLevelChange().pending.openMainMenuAfter = true;
   }
 }
 

@@ -51,7 +51,7 @@ bool DispatchKeys() {
     HandToMenus({});
     return false;
   }
-  const bool consoleWasOpen = Console && Console->open;
+  const bool consoleWasOpen = Console() && Console()->open;
   if (!AnyMenuOpen()) {
     // An open console takes Escape first: it closes, and the menu stays shut.
     if (Window().keyState[kKeyEscape] && MapLoaded && !consoleWasOpen &&
@@ -68,20 +68,20 @@ bool DispatchKeys() {
   // A start-up problem stays on screen until a key or a level.
   if (!StartupNotices.lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
   const bool closeWithEscape = consoleWasOpen && WorldActive && Window().keyState[kKeyEscape];
-  if (Console && (Window().keyState[kKeyConsole] || closeWithEscape)) {
-    Console->open = !Console->open;
-    Console->Toggle();
-    Console->input.clear();
+  if (Console() && (Window().keyState[kKeyConsole] || closeWithEscape)) {
+    Console()->open = !Console()->open;
+    Console()->Toggle();
+    Console()->input.clear();
     ConsumeKey(kKeyConsole);
     ConsumeKey(kKeyEscape);
     typed.clear();
   }
-  if (Console && Console->open) {
+  if (Console() && Console()->open) {
     // The console has the keyboard: the keys held for the game let go, and
     // no key reaches the game or the menus. Shift stays for the movement
     // code, Ctrl for the next frame's Ctrl+V.
     ReleaseHeldBindings();
-    Console->HandleKeys(Window().keyState, typed);
+    Console()->HandleKeys(Window().keyState, typed);
     for (int key = 0; key < 256; ++key)
       if (key != kKeyShiftHeld && key != kKeyCtrlHeld) ConsumeKey(key);
     HandToMenus({});

@@ -138,7 +138,7 @@ void TakeScreenshot() {
         EngineLog("Couldn`t write screenshot " + (folder / fileName).string() + ": " + error);
         return;
       case platform::CreateResult::Created:
-        if (Console) Console->Print("Saved Screenshot " + fileName);
+        if (Console()) Console()->Print("Saved Screenshot " + fileName);
         return;
     }
   }

@@ -17,6 +17,7 @@
 #include "engine/platform/window_state.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/entity_host.h"
 #include "engine/shell/gl_window.h"
 #include "engine/world/camera.h"
@@ -50,7 +51,7 @@ class TEngineScriptHost final : public TScriptHost {
       deferredDelay = delaySeconds;
       return;
     }
-    TMapChangeStuff& change = PendingMapChange;
+    TMapChangeStuff& change = EditLevelChange().pending;
     change.pending = true;
     change.mapName = map;
     change.usePosition = false;

@@ -24,6 +24,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
@@ -72,7 +73,7 @@ void CmdNoclip(const TCommandArgs& args) {
 }
 
 void CmdMap(const TCommandArgs& args) {
-  if (PendingMapChange.pending) return;
+  if (LevelChange().pending.pending) return;
   if (!args.HasArgument()) {
     EngineLog("   Current Map: " + (MapLoaded ? CurrentMapName : std::string("None")));
     return;
@@ -89,8 +90,8 @@ void CmdMap(const TCommandArgs& args) {
     return;
   }
   RequestMapChange(name);
-  PendingMapChange.mapFile = textMap;
-  PendingMapChange.isMapFile = true;
+  EditLevelChange().pending.mapFile = textMap;
+  EditLevelChange().pending.isMapFile = true;
 }
 
 void CmdCollision(const TCommandArgs& args) { SwitchCommand(args, CollisionOn, "Collision"); }
@@ -168,16 +169,16 @@ void CmdMakeOverview(const TCommandArgs& args) {
   const float farPlane = Window().farPlane;
   SetFarPlane(h * 2.0f);
 
-  if (Console) {
-    Console->open = false;
-    Console->sliding = false;
+  if (Console()) {
+    Console()->open = false;
+    Console()->sliding = false;
   }
   ResizeGLScene(Window().width, Window().height);
   ClearFrameBuffers();
   RenderFrame();
   TakeScreenshot();
 
-  if (Console) Console->open = true;
+  if (Console()) Console()->open = true;
   Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
   Cvars.SetVariableByIndex(Cg_Fog, fog);
   CollisionOn = collision;

@@ -36,11 +36,11 @@ void RepeatStartupNotices() {
 void ClearStartupNotices() { StartupNotices = {}; }
 
 void DrawStartupNotices() {
-  if (StartupNotices.lines.empty() || !Console || !Console->fontReady) return;
+  if (StartupNotices.lines.empty() || !Console() || !Console()->fontReady) return;
   // Over the menu or the empty screen; a model or a video being shown has
   // the player's eyes.
   if (WorldActive && !AnyMenuOpen()) return;
-  const TSystemFont* font = Console->font.get();
+  const TSystemFont* font = Console()->font.get();
   const auto count = static_cast<float>(StartupNotices.lines.size() + 1);
   const float bandHeight = count * kLine + 12.0f;
   const float bandY = static_cast<float>(Window().height) / 2.0f - bandHeight / 2.0f;

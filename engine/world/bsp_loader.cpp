@@ -155,7 +155,7 @@ TextureCacheMap& FallbackTextureCache() {
   return cache;
 }
 
-void ResetSkyShaderIndex() { SkyShaderIndex = -1; }
+void ResetSkyShaderIndex() { ForgetSkyShader(); }
 
 // Clears the manager's requests and requests every texture name; returns
 // the number of requested names.
