@@ -217,10 +217,10 @@ int main(int argc, char** argv) {
         vx::platform::SwapGLWindow();
       };
       if (!screenshot.empty()) {
-        vx::Timer->elapsed = 0.0;
-        vx::Timer->fixedStep = 0.02;
+        vx::Timer()->elapsed = 0.0;
+        vx::Timer()->fixedStep = 0.02;
         drawFrame(0, frames);
-        vx::Timer->fixedStep = 0.0;
+        vx::Timer()->fixedStep = 0.0;
         WriteJpeg(screenshot);
         swapFrame();
       }

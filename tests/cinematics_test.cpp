@@ -164,14 +164,13 @@ class CinematicSound : public ::testing::Test {
   void SetUp() override {
     vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
     ASSERT_TRUE(vx::SoundEngine->Initialised());
-    savedTimer = std::move(vx::Timer);
-    vx::Timer = std::make_unique<vx::THiResTimer>();
+    savedTimer = vx::ReplaceTimer(std::make_unique<vx::THiResTimer>());
     vx::Paused = false;
   }
   void TearDown() override {
     vx::ClearCinematics();
     vx::SoundEngine.reset();
-    vx::Timer = std::move(savedTimer);
+    vx::ReplaceTimer(std::move(savedTimer));
   }
 
   // One engine frame of 1/30 s: the videos advance, the sound engine's
@@ -179,7 +178,7 @@ class CinematicSound : public ::testing::Test {
   void Frame(std::vector<int16_t>& mix) {
     // A hair over 1/30 s: steps of exactly 1/30 s add up to just under a
     // whole picture now and then, and such a frame decodes no picture.
-    vx::Timer->frameTime = 1.0 / 30.0 + 1e-9;
+    vx::Timer()->frameTime = 1.0 / 30.0 + 1e-9;
     vx::DrawCinematics();
     vx::TSoundFrame frame;
     frame.fxVolume = 255;

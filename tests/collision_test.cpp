@@ -51,8 +51,8 @@ Block Box(float x0, float y0, float z0, float x1, float y1, float z1, int32_t te
 class Collision : public ::testing::Test {
  protected:
   void SetUp() override {
-    vx::Timer = std::make_unique<vx::THiResTimer>();
-    vx::Timer->frameTime = 1.0 / 60.0;
+    vx::StartTimer();
+    vx::Timer()->frameTime = 1.0 / 60.0;
     vx::PlayerSize = vx::kStandingSize;
     vx::FallSpeed = 0.0L;
     vx::Jumping = false;
@@ -63,7 +63,7 @@ class Collision : public ::testing::Test {
 
   void TearDown() override {
     vx::Level.reset();
-    vx::Timer.reset();
+    vx::StopTimer();
     vx::PlayerSize = vx::kStandingSize;
     vx::FallSpeed = 0.0L;
     vx::Jumping = false;
@@ -82,7 +82,7 @@ class Collision : public ::testing::Test {
     vx::Level = std::make_unique<vx::TQuake3BSP>();
     ASSERT_TRUE(vx::Level->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
         << vx::Level->loadError;
-    vx::Timer->frameTime = 1.0 / 60.0;  // the load ticks the timer
+    vx::Timer()->frameTime = 1.0 / 60.0;  // the load ticks the timer
   }
 
   // One frame of the player moving by `delta` before collision.
@@ -463,7 +463,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
 
   void TearDown() override {
     vx::ConsumeAllKeys();
-    if (vx::Timer) vx::Timer->fixedStep = 0.0;
+    if (vx::Timer()) vx::Timer()->fixedStep = 0.0;
     if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
     vx::fs::ResetCache();
@@ -478,7 +478,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
 class OpenArenaWalkAtRate : public OpenArenaWalk, public testing::WithParamInterface<double> {};
 
 TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
-  vx::Timer->fixedStep = GetParam();
+  vx::Timer()->fixedStep = GetParam();
   vx::RequestMapChange("oa_dm1");
   vx::LoadMap();
   ASSERT_TRUE(vx::MapLoaded);
@@ -503,8 +503,8 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
   for (const Leg& leg : legs) {
     camera.Yaw += leg.turn;
     for (const int key : leg.keys) vx::SetKeyDown(key, true);
-    const double until = vx::Timer->elapsed + leg.seconds;
-    while (vx::Timer->elapsed < until) {
+    const double until = vx::Timer()->elapsed + leg.seconds;
+    while (vx::Timer()->elapsed < until) {
       Frames(1);
       ++frames;
       const Vec3 p = camera.Position;

@@ -156,8 +156,8 @@ TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
   EXPECT_FALSE(vx::Wireframe);
   EXPECT_TRUE(vx::ConsoleState().small);
   EXPECT_EQ(vx::Cvars.At(vx::Cg_SimpleRender).value, "0");
-  EXPECT_EQ(vx::MusicVolume, 44);
-  EXPECT_EQ(vx::FxVolume, 255);
+  EXPECT_EQ(vx::SoundVolumes().music, 44);
+  EXPECT_EQ(vx::SoundVolumes().fx, 255);
   GLint mode[2] = {};
   vx::gl::glGetIntegerv(GL_POLYGON_MODE, mode);
   EXPECT_EQ(mode[0], GL_FILL);

@@ -401,7 +401,7 @@ TEST_F(ConsoleTest, SlideTakesFiveHundredMillisecondsOfFrameTime) {
   console.open = true;
   console.Toggle();
   ASSERT_TRUE(console.sliding);
-  vx::Timer->frameTime = 0.1;
+  vx::Timer()->frameTime = 0.1;
   console.UpdateLayout();
   EXPECT_FLOAT_EQ(console.slideTime, 100.0f);
   EXPECT_FLOAT_EQ(console.slideHeight, console.rows * 12 * 0.2f);

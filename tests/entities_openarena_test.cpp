@@ -66,7 +66,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
     vx::Level->GetSpawnPoint(start, angle);
     vx::Camera->Position = start;
     vx::Vec3 previous = start;
-    vx::Timer->frameTime = 1.0 / 60.0;
+    vx::Timer()->frameTime = 1.0 / 60.0;
     for (int frame = 0; frame < 300; ++frame) {
       vx::Camera->Position.x += 1.0f;
       vx::ResolvePlayerMove(*vx::Camera, previous);
@@ -93,7 +93,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   ASSERT_TRUE(vx::MapLoaded);
   ASSERT_TRUE(vx::LevelEntities);
   // The walk covers the same ground in any build on any machine.
-  vx::Timer->fixedStep = 1.0 / 60.0;
+  vx::Timer()->fixedStep = 1.0 / 60.0;
   vx::TBSPEntity* door = nullptr;
   vx::Vec3 stand;
   vx::Vec3 centre;

@@ -87,8 +87,8 @@ class LevelChange : public vxtest::EngineTest {
   // Idle calls for `seconds` of frame time (an idle call may handle a
   // window message instead of drawing a frame).
   void RunFor(double seconds) {
-    const double until = vx::Timer->elapsed + seconds;
-    while (vx::Timer->elapsed < until) Frames(1);
+    const double until = vx::Timer()->elapsed + seconds;
+    while (vx::Timer()->elapsed < until) Frames(1);
   }
 
   static void Load(const std::string& name) {
@@ -104,7 +104,7 @@ TEST_F(LevelChange, AChangeWithADelayLoadsAfterThatMuchFrameTime) {
   ASSERT_TRUE(Start());
   vx::RequestMapChange("room");
   vx::EditLevelChange().pending.delay = 2.5f;
-  vx::Timer->frameTime = 0.5;
+  vx::Timer()->frameTime = 0.5;
   for (int i = 0; i < 5; ++i) {
     EXPECT_FALSE(vx::CheckMapChange()) << i;
     EXPECT_FALSE(vx::MapLoaded);

@@ -317,14 +317,14 @@ TEST_F(MenuEngineTest, FilledItemsFocusColourAndFading) {
   float last = Item(0, "fader").BackColor[3];
   // A pinned clock: a warm process draws frames faster than the fade's
   // millisecond cycle could tell apart.
-  vx::Timer->fixedStep = 0.02;
+  vx::Timer()->fixedStep = 0.02;
   for (int i = 0; i < 10 && Item(0, "fader").Fading; ++i) {
     Frame();
     const float now = Item(0, "fader").BackColor[3];
     EXPECT_GE(now, last - 0.25f - 1e-6f);
     last = now;
   }
-  vx::Timer->fixedStep = 0.0;
+  vx::Timer()->fixedStep = 0.0;
   EXPECT_FALSE(Item(0, "fader").Fading);
   EXPECT_LE(Item(0, "fader").BackColor[3], 0.0f);
   pixels = DrawAndReadPixels();
@@ -601,15 +601,16 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   // The music slider: a click at its left end, then two steps right by keys.
   const vx::TRTCWMenuItem& music = Item(TopNumber(), "mussic");
   const float y = music.Rect[1] + music.Rect[3] / 2;
-  vx::MusicVolume = 200;
+  vx::SetMusicVolume(200);
   ClickAt(music.Rect[0] + music.TextAlignX + 0.5f, y);
-  EXPECT_LT(vx::MusicVolume, 20);
-  const int low = vx::MusicVolume;
+  EXPECT_LT(vx::SoundVolumes().music, 20);
+  const int low = vx::SoundVolumes().music;
   Press(vx::kVirtualKeyRight);
   Press(vx::kVirtualKeyRight);
-  EXPECT_GT(vx::MusicVolume, low);
+  EXPECT_GT(vx::SoundVolumes().music, low);
   Run("musicvol");
-  EXPECT_NE(Log().find("Music Vol = " + std::to_string(vx::MusicVolume) + "\n"), std::string::npos);
+  EXPECT_NE(Log().find("Music Vol = " + std::to_string(vx::SoundVolumes().music) + "\n"),
+            std::string::npos);
   // "Use OpenAL" has no engine variable: drawn disabled, passed over by the focus.
   const int32_t openal = vx::FindMenuItem(Menu(TopNumber()), "openal");
   for (int i = 0; i < 6; ++i) {

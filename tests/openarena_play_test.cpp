@@ -49,7 +49,7 @@ class OpenArenaPlay : public vxtest::EngineTest {
     Frames(2);
     ASSERT_TRUE(vx::MapLoaded) << map;
     ASSERT_TRUE(vx::LevelEntities);
-    vx::Timer->fixedStep = kFrame;
+    vx::Timer()->fixedStep = kFrame;
   }
   // Puts the player at `at` looking along `yaw` (0: -z, 90: +x, 180: +z),
   // at rest, and lets it settle on the ground.

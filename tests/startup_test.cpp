@@ -103,7 +103,7 @@ TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
   ASSERT_NE(heading, log.end());
   EXPECT_NE(std::find(heading, log.end(), notice), log.end());
   EXPECT_EQ(std::count(heading, log.end(), "   "), 0);
-  ASSERT_EQ(vx::StartupNotices.lines.size(), 2u);
+  ASSERT_EQ(vx::StartupNotices().lines.size(), 2u);
   // Drawn over the middle of the window: a dark band with yellow text.
   const auto pixels = DrawAndReadPixels();
   int yellow = 0;
@@ -116,7 +116,7 @@ TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
   // Any key dismisses it.
   vx::QueueTypedInput({'A', 0});
   DrawAndReadPixels();
-  EXPECT_TRUE(vx::StartupNotices.lines.empty());
+  EXPECT_TRUE(vx::StartupNotices().lines.empty());
 }
 
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
@@ -187,13 +187,13 @@ TEST_F(EngineTest, IdleCallsDriveFramesOnceRunning) {
   ASSERT_TRUE(Start());
   // An idle call that handles a waiting window message draws no frame, so
   // count calls until three frames were drawn.
-  const int before = vx::Timer->frames;
+  const int before = vx::Timer()->frames;
   int calls = 0;
-  while (vx::Timer->frames < before + 3 && calls < 100) {
+  while (vx::Timer()->frames < before + 3 && calls < 100) {
     Frames(1);
     ++calls;
   }
-  EXPECT_EQ(vx::Timer->frames, before + 3);
+  EXPECT_EQ(vx::Timer()->frames, before + 3);
   EXPECT_LT(calls, 100);
 }
 

@@ -499,7 +499,7 @@ void TConsole::UpdateLayout() {
     lastHeight = Window().height;
   }
   if (WorldActive && sliding && !slideDone) {
-    const double frameMs = Timer ? Timer->frameTime * 1000.0 : 0.0;
+    const double frameMs = Timer() ? Timer()->frameTime * 1000.0 : 0.0;
     slideTime = static_cast<float>(
         std::min(static_cast<double>(slideTime) + frameMs, static_cast<double>(kSlideMs)));
     const float full = static_cast<float>(rows * kLine);

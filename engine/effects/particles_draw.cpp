@@ -35,7 +35,7 @@ uint32_t LoadParticleImage(const std::string& name) {
   return texture;
 }
 
-double FrameSeconds() { return Timer ? Timer->frameTime : 0.0; }
+double FrameSeconds() { return Timer() ? Timer()->frameTime : 0.0; }
 
 // Solid space of the loaded level, or empty without one.
 TParticleBlockTest LevelBlockTest() {

@@ -101,7 +101,7 @@ void DisableUnitOneTexture() {
 
 // ---- clock and waves -------------------------------------------------------------------
 
-double ShaderClock() { return Timer ? Timer->elapsed : 0.0; }
+double ShaderClock() { return Timer() ? Timer()->elapsed : 0.0; }
 
 float EvaluateWave(const TWaveForm& wave) { return EvaluateWaveAt(wave, ShaderClock()); }
 

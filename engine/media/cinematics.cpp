@@ -190,7 +190,7 @@ void UploadPicture(TRoQVideo& video) {
 void UpdateCinematic(int32_t index) {
   if (Paused) return;
   TRoQVideo& video = *gCinematics.videos[static_cast<size_t>(index)];
-  if (video.playing == 1) video.elapsed += Timer ? Timer->frameTime : 0.0;
+  if (video.playing == 1) video.elapsed += Timer() ? Timer()->frameTime : 0.0;
   const double target = std::floor(video.decoder.FramesPerSecond() * video.elapsed);
   HandOverCinematicSound(video);
   if (target >= 0.0 && static_cast<double>(video.decoder.FramesDecoded()) - 1.0 < target) {

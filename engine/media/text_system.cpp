@@ -299,7 +299,7 @@ TTextSystemFrame TextSystemFrame;
 void RegisterTextSystemHooks() {
   RegisterEngineHook({"text systems", nullptr, nullptr,
                       [] {
-                        UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
+                        UpdateTextSystems(Timer() ? static_cast<float>(Timer()->frameTime) : 0.0f);
                         DrawTextSystems(TextSystemFrame.systemText);
                       },
                       FrameSlot::kOverlay});

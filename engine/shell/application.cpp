@@ -205,7 +205,7 @@ bool Idle() {
       RenderFrame();
     } else {
       UpdatePointer();
-      if (Timer) Timer->Tick();
+      if (Timer()) Timer()->Tick();
     }
     if (Window().running) platform::SwapGLWindow();
     PollTerminal();

@@ -192,11 +192,12 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // The sound scripts load with the script hooks' start-up (below).
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
-  Timer = std::make_unique<THiResTimer>();
+  StartTimer();
   EngineInitialised = true;
   // The view frustum is made here.
   RegisterScriptHooks();
-  MenuHooks() = {UpdateWorldActive, QueueCommandLine, [] { return Timer ? Timer->frameTime : 0.0; },
+  MenuHooks() = {UpdateWorldActive, QueueCommandLine,
+                 [] { return Timer() ? Timer()->frameTime : 0.0; },
                  [] { return Console() != nullptr && Console()->open; }};
   MenuHooks().keysBoundTo = [](const std::string& line) {
     std::vector<std::pair<int, std::string>> keys;
@@ -239,7 +240,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   if (!GameInfo.introCinematic.empty()) PlayIntroCinematic(GameInfo.introCinematic);
   UpdateWorldActive();
-  Timer->Tick();
+  Timer()->Tick();
 }
 
 void PlayIntroCinematic(const std::string& name) {
@@ -263,7 +264,7 @@ void ShutdownEngine() {
   LevelSky.reset();
   ClearFonts();
   ReleaseShaderManagers();
-  Timer.reset();
+  StopTimer();
   DestroyConsole();
   if (Level) Level->Clear();
   Level.reset();

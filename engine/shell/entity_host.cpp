@@ -200,7 +200,7 @@ void RunUseKey() {
 void RunEntityFrame() {
   if (!Live() || !Camera) return;
   TouchTriggers(Camera->Position);
-  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, Paused);
+  UpdateEntityTimers(Timer() ? Timer()->frameTime : 0.0, Paused);
 }
 
 void FireEntitiesNamed(const std::string& name) {

@@ -208,7 +208,7 @@ void DrawHUD() {
   glColor3f(1.0f, 1.0f, 1.0f);
   if (!CinematicFrame().drawn || console.open) {
     if ((FrameVars.fps || FrameVars.debug) && console.fontReady) {
-      const int32_t fps = Timer ? Timer->FramesPerSecond() : 0;
+      const int32_t fps = Timer() ? Timer()->FramesPerSecond() : 0;
       DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.font.get(),
                       static_cast<float>(Window().width - 10), 0.0f, 1.0f,
                       static_cast<float>(kFontLineHeight), kAlignRight);
@@ -238,7 +238,7 @@ void RenderFrame() {
   }
   DispatchInput();
   if (CheckMapChange()) return;
-  if (Timer) Timer->Tick();
+  if (Timer()) Timer()->Tick();
   Vec3 previous = Camera ? Camera->Position : Vec3{};
   NoteBoundTexture(-1);
   UpdatePointer();
@@ -248,7 +248,7 @@ void RenderFrame() {
       Camera->MouseLook();
       ApplyMouseSettings(*Camera);
     }
-    Camera->Move(Timer ? Timer->frameTime : 0.0);
+    Camera->Move(Timer() ? Timer()->frameTime : 0.0);
   }
   if (LevelChange().fog.On && FrameVars.fog)
     glEnable(GL_FOG);

@@ -45,7 +45,7 @@ void ResetGameState() {
   FrameVars = {};
   SetSmallConsole(true);
   ResetCinematicFrame();
-  SoundVolumes = {};
+  ResetSoundVolumes();
   PlayerButtons = {};
 }
 

@@ -66,7 +66,7 @@ bool DispatchKeys() {
   // character and whatever was typed with the console closed are dropped.
   std::vector<TTypedInput> typed = TakeTypedInput();
   // A start-up problem stays on screen until a key or a level.
-  if (!StartupNotices.lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
+  if (!StartupNotices().lines.empty() && (MapLoaded || !typed.empty())) ClearStartupNotices();
   const bool closeWithEscape = consoleWasOpen && WorldActive && Window().keyState[kKeyEscape];
   if (Console() && (Window().keyState[kKeyConsole] || closeWithEscape)) {
     Console()->open = !Console()->open;

@@ -405,7 +405,7 @@ bool CheckMapChange() {
     LoadMap();
     return true;
   }
-  gLevelChange.pending.delay -= static_cast<float>(Timer ? Timer->frameTime : 0.0);
+  gLevelChange.pending.delay -= static_cast<float>(Timer() ? Timer()->frameTime : 0.0);
   return false;
 }
 

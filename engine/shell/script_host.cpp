@@ -90,7 +90,7 @@ class TEngineScriptHost final : public TScriptHost {
 
 TEngineScriptHost host;
 
-float FrameSeconds() { return Timer ? static_cast<float>(Timer->frameTime) : 0.0f; }
+float FrameSeconds() { return Timer() ? static_cast<float>(Timer()->frameTime) : 0.0f; }
 
 void LoadScriptsOfLevel(const std::string& aiPath) {
   host.deferred = false;

@@ -117,7 +117,8 @@ void CmdWireframe(const TCommandArgs& args) {
     glPolygonMode(GL_FRONT_AND_BACK, Wireframe ? GL_LINE : GL_FILL);
 }
 
-void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string& label) {
+void VolumeCommand(const TCommandArgs& args, uint8_t volume, void (*setVolume)(uint8_t),
+                   const std::string& label) {
   if (!args.HasArgument()) {
     EngineLog("   " + label + " = " + std::to_string(volume));
     return;
@@ -134,12 +135,16 @@ void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string&
               std::to_string(volume) + ")");
     return;
   }
-  volume = static_cast<uint8_t>(value);
+  setVolume(static_cast<uint8_t>(value));
 }
 
-void CmdMusicVol(const TCommandArgs& args) { VolumeCommand(args, MusicVolume, "Music Vol"); }
+void CmdMusicVol(const TCommandArgs& args) {
+  VolumeCommand(args, SoundVolumes().music, SetMusicVolume, "Music Vol");
+}
 
-void CmdFxVol(const TCommandArgs& args) { VolumeCommand(args, FxVolume, "FX Vol"); }
+void CmdFxVol(const TCommandArgs& args) {
+  VolumeCommand(args, SoundVolumes().fx, SetFxVolume, "FX Vol");
+}
 
 void CmdScreenshot(const TCommandArgs&) { RequestScreenshot(); }
 

@@ -242,9 +242,9 @@ void SpawnEntitiesSeam(TQuake3BSP& level) {
 }
 
 void TickTimerTwice() {
-  if (!Timer) return;
-  Timer->Tick();
-  Timer->Tick();
+  if (!Timer()) return;
+  Timer()->Tick();
+  Timer()->Tick();
 }
 
 // The sky of a level: the last texture whose shader has skyparms.

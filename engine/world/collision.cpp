@@ -224,8 +224,8 @@ Vec3 AlongPlane(const Vec3& rest, const Vec3& normal) {
 
 // The frame's time unit for gravity: tenths of a second, at most 1.
 double GravityTimeUnit() {
-  if (!Timer) return 1.0;
-  const double t = Timer->frameTime * 10.0;
+  if (!Timer()) return 1.0;
+  const double t = Timer()->frameTime * 10.0;
   return (t == 0.0 || t > 1.0) ? 1.0 : t;
 }
 
