@@ -43,10 +43,10 @@ constexpr vx::TBSPLoadOptions kQuiet{false, false, false};
 class BspLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedGamma_ = vx::DisplaySettings.gamma;
-    vx::DisplaySettings.gamma = 10.0f;
+    savedGamma_ = vx::DisplaySettings().gamma;
+    vx::SetGamma(10.0f);
   }
-  void TearDown() override { vx::DisplaySettings.gamma = savedGamma_; }
+  void TearDown() override { vx::SetGamma(savedGamma_); }
 
   bool Load(const std::vector<uint8_t>& bytes) {
     return level.LoadBSPFromMemory(bytes, "maps/box.bsp", kQuiet);

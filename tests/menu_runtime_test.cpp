@@ -448,7 +448,7 @@ TEST_F(MenuEngineTest, KeyBindWidgetsWithoutACommandWeHaveStayDisabled) {
   StartWithMenus("", kFieldsMenu);
   Run("openmenu fields");
   const int fields = Stack().back();
-  const auto before = vx::Bindings.commands;
+  const auto before = vx::Bindings().commands;
   // Neither the bind without a command nor "+left" takes the focus or a click.
   for (const char* name : {"nobind", "unknown"}) {
     const vx::TRTCWMenuItem& item = Item(fields, name);
@@ -459,7 +459,7 @@ TEST_F(MenuEngineTest, KeyBindWidgetsWithoutACommandWeHaveStayDisabled) {
     Press('K');
     EXPECT_NE(Menu(fields).Focus, vx::FindMenuItem(Menu(fields), name)) << name;
   }
-  EXPECT_EQ(vx::Bindings.commands, before);
+  EXPECT_EQ(vx::Bindings().commands, before);
   // "+button2" is our "+use": space by default, then K as well.
   ASSERT_EQ(KeysOf("+use"), std::vector<std::string>{"space"});
   const vx::TRTCWMenuItem& use = Item(fields, "use");
@@ -632,7 +632,7 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   EXPECT_NE(settings.find("Width=800"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Height=600"), std::string::npos) << settings;
   // Without vid_restart the running window keeps its mode; the page shows the choice.
-  EXPECT_EQ(vx::DisplaySettings.width, kWidth);
+  EXPECT_EQ(vx::DisplaySettings().width, kWidth);
   EXPECT_EQ(vx::MenuSettingValue("r_mode"), "4");
   ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
   EXPECT_NE(SettingsFile().find("Width=960"), std::string::npos);
@@ -672,7 +672,7 @@ TEST_F(OpenArenaMenuTest, ControlsPageBindsKeys) {
   Press(vx::kVirtualKeyReturn);
   Press(vx::kVirtualKeyUp);
   EXPECT_EQ(KeysOf("+forward"), std::vector<std::string>{"uparrow"});
-  EXPECT_TRUE(vx::Bindings.commands['W'].empty());
+  EXPECT_TRUE(vx::Bindings().commands['W'].empty());
   // A click on the widget waits too; Backspace unbinds.
   const vx::TRTCWMenuItem& item = Menu(controls).Def->Items[static_cast<size_t>(forward)].Item;
   if (item.Visible) {

@@ -683,7 +683,7 @@ TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
     for (const int32_t texture : {0, 1}) {
       SCOPED_TRACE("gamma " + std::to_string(c.gamma) + " light " + std::to_string(c.light) +
                    (texture ? " terrain" : " plain"));
-      vx::DisplaySettings.gamma = c.gamma;
+      vx::SetGamma(c.gamma);
       LevelDescription level = MakeLevel({{.texture = texture, .lightmap = 0}},
                                          {"textures/test/plain", "textures/test/terrain"});
       level.lightmaps = {Bytes(128 * 128 * 3, c.light)};
@@ -695,7 +695,7 @@ TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
       vx::PerFaceRendering = false;
     }
   }
-  vx::DisplaySettings.gamma = 10.0f;
+  vx::SetGamma(10.0f);
 }
 
 // A box sky with a cloud stage: the stage is drawn over the box, and the

@@ -52,7 +52,7 @@ TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
                            "   Unable to switch to fullscreen!"}) {
     EXPECT_TRUE(LogHas(line)) << line << "\n" << Log();
   }
-  EXPECT_FALSE(vx::DisplaySettings.fullScreen);
+  EXPECT_FALSE(vx::DisplaySettings().fullScreen);
   EXPECT_TRUE(vx::EngineInitialised);
 }
 
@@ -143,11 +143,11 @@ TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
     WriteFile("Settings.ini", c.file);
     std::string error;
     ASSERT_TRUE(vx::ReadDisplaySettings(base.string(), error)) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.width, c.width) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.height, c.height) << c.file;
-    EXPECT_FLOAT_EQ(vx::DisplaySettings.gamma, c.gamma) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.fullScreen, c.fullScreen) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.stencilDepth, 8);
+    EXPECT_EQ(vx::DisplaySettings().width, c.width) << c.file;
+    EXPECT_EQ(vx::DisplaySettings().height, c.height) << c.file;
+    EXPECT_FLOAT_EQ(vx::DisplaySettings().gamma, c.gamma) << c.file;
+    EXPECT_EQ(vx::DisplaySettings().fullScreen, c.fullScreen) << c.file;
+    EXPECT_EQ(vx::DisplaySettings().stencilDepth, 8);
   }
 }
 

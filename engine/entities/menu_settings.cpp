@@ -70,9 +70,9 @@ struct TChosenDisplay {
 TChosenDisplay& ChosenDisplay() {
   static TChosenDisplay display;
   if (!display.chosen) {
-    display.width = DisplaySettings.width;
-    display.height = DisplaySettings.height;
-    display.fullScreen = DisplaySettings.fullScreen;
+    display.width = DisplaySettings().width;
+    display.height = DisplaySettings().height;
+    display.fullScreen = DisplaySettings().fullScreen;
   }
   return display;
 }

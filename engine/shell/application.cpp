@@ -136,7 +136,7 @@ void InitTimerTimer() {
                   "again.");
     return;
   }
-  const TDisplaySettings& s = DisplaySettings;
+  const TDisplaySettings& s = DisplaySettings();
   EngineLog("Size: " + std::to_string(s.width) + "x" + std::to_string(s.height));
   EngineLog("PixelDepth: " + std::to_string(s.pixelDepth));
   EngineLog("TextureDepth: " + std::to_string(s.textureDepth));

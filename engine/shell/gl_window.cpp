@@ -36,7 +36,7 @@ bool CreateGLWindow() {
     EngineLog(error);
     return false;
   }
-  SetWindowSize(DisplaySettings.width, DisplaySettings.height);
+  SetWindowSize(DisplaySettings().width, DisplaySettings().height);
   EngineLog("--- Creating Window ---");
   if (!platform::Init(error)) {
     EngineLog("Failed to register the window class!");
@@ -45,12 +45,12 @@ bool CreateGLWindow() {
   EngineLog("Registered Class...");
 
   platform::GLWindowRequest request;
-  request.width = DisplaySettings.width;
-  request.height = DisplaySettings.height;
-  request.colourBits = DisplaySettings.pixelDepth;
-  request.depthBits = DisplaySettings.textureDepth;
+  request.width = DisplaySettings().width;
+  request.height = DisplaySettings().height;
+  request.colourBits = DisplaySettings().pixelDepth;
+  request.depthBits = DisplaySettings().textureDepth;
   request.stencilBits = 8;
-  request.fullScreen = DisplaySettings.fullScreen;
+  request.fullScreen = DisplaySettings().fullScreen;
   request.title = "Project Vexlar: OpenGL Window";
   if (!platform::CreateGLWindowHandle(request, error)) return Fail("Unable to create window!");
   SetWindowReady(true);
@@ -88,11 +88,11 @@ void KillGLWindow(bool fullScreen) {
 }
 
 void SwitchToFullScreen() {
-  if (!DisplaySettings.fullScreen) return;
-  if (!platform::SwitchDisplayMode(DisplaySettings.width, DisplaySettings.height,
-                                   DisplaySettings.pixelDepth)) {
+  if (!DisplaySettings().fullScreen) return;
+  if (!platform::SwitchDisplayMode(DisplaySettings().width, DisplaySettings().height,
+                                   DisplaySettings().pixelDepth)) {
     EngineLog("Unable to switch to fullscreen!");
-    DisplaySettings.fullScreen = false;
+    SetFullScreen(false);
   }
 }
 

@@ -45,7 +45,7 @@ void CmdPos(const TCommandArgs& args) {
 }
 
 void CmdQuit(const TCommandArgs& args) {
-  KillGLWindow(DisplaySettings.fullScreen);
+  KillGLWindow(DisplaySettings().fullScreen);
   SaveVariables();
   platform::PostQuit();
 }

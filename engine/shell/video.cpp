@@ -66,7 +66,7 @@ void ApplyWindow(int width, int height, bool fullScreen) {
 }
 
 void CmdVidRestart(const TCommandArgs& args) {
-  TDisplaySettings& s = DisplaySettings;
+  const TDisplaySettings& s = DisplaySettings();
   if (args.HasArgument()) {
     int width = 0, height = 0;
     if (args.words.size() < 3 || !ParseInteger(args.words[1], width) ||
@@ -88,9 +88,7 @@ void CmdVidRestart(const TCommandArgs& args) {
       }
       fullScreen = mode == "fullscreen";
     }
-    s.width = width;
-    s.height = height;
-    s.fullScreen = fullScreen;
+    SetDisplayMode(width, height, fullScreen);
     // Kept for the next start, as the launcher writes them.
     IniFile ini;
     const std::string path = BaseFolder + "/Settings.ini";
@@ -151,7 +149,7 @@ void ToggleFullScreen() {
     EngineLog(fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
     return;
   }
-  DisplaySettings.fullScreen = fullScreen;
+  SetFullScreen(fullScreen);
   ForgetPointerMotion();
 }
 

@@ -352,7 +352,7 @@ class TLoader {
         path_(relativePath),
         options_(options),
         progress_(level.stageTimes),
-        brighten_(LightingScale(DisplaySettings.gamma)) {}
+        brighten_(LightingScale(DisplaySettings().gamma)) {}
 
   bool Run();
 

@@ -98,7 +98,7 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
         return FogAdjustOf(shader, layer) != TFogAdjust::kNone;
       })) {
     float* coords = FogCoordScratch(static_cast<size_t>(count));
-    ComputeFogTexCoords(*fog, FogRender.view, scratch, count, coords);
+    ComputeFogTexCoords(*fog, FogRender().view, scratch, count, coords);
     fogCoords = coords;
   }
   for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {

@@ -860,7 +860,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       if (unrolled < 0) unrolled = UnrollBatch(level, shader, batch, t);
       if (fades(layer) && !fogCoords) {
         float* coords = FogCoords(static_cast<size_t>(unrolled));
-        ComputeFogTexCoords(*fog, FogRender.view, FaceVertexScratch().data(), unrolled, coords);
+        ComputeFogTexCoords(*fog, FogRender().view, FaceVertexScratch().data(), unrolled, coords);
         fogCoords = coords;
       }
       DrawScratchStage(shader, i, batch, texture, unrolled, t, fades(layer) ? fogCoords : nullptr);
@@ -1780,8 +1780,7 @@ void RenderWorld(int32_t cameraLeaf) {
   CalculateFrustumFromMatrices(frustum, projection, modelview);
   SetRenderEye(ViewEyePosition());
   // The view axis: eye-space depth grows along -z of the modelview.
-  FogRender.view.eye = ShaderRender().renderEye;
-  FogRender.view.forward = {-modelview[2], -modelview[6], -modelview[10]};
+  SetFogView({ShaderRender().renderEye, {-modelview[2], -modelview[6], -modelview[10]}});
 
   const int32_t cameraCluster =
       cameraLeaf >= 0 && static_cast<size_t>(cameraLeaf) < level.leafs.size()
