@@ -75,9 +75,9 @@ void LoadWithTextures(benchmark::State& state, bool fresh) {
   {
     const vx::bench::TQuietStdout quiet;
     for (auto _ : state) {
-      if (fresh || !vx::LevelShaders) {
+      if (fresh || !vx::LevelShaders()) {
         state.PauseTiming();
-        vx::LevelShaders = std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/Main/");
+        vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/Main/"));
         state.ResumeTiming();
       }
       if (!vx::LoadLevelNow(MapName())) {

@@ -108,12 +108,12 @@ void BM_LoadAllMD3(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       vx::ClearMD3Models();
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/Main/");
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/Main/"));
       state.ResumeTiming();
       loaded = 0;
       for (const ModelFile& file : files)
         loaded += vx::AddMD3Model(vx::FindGameFile(file.name)) >= 0;
-      vx::LevelShaders->LoadRequestedShaders();
+      vx::LevelShaders()->LoadRequestedShaders();
     }
   }
   state.counters["files"] = static_cast<double>(files.size());

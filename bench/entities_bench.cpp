@@ -65,7 +65,7 @@ void BM_Frame(benchmark::State& state) {
   float angle = 0.0f;
   vx::EditLevel()->GetSpawnPoint(start, angle);
   vx::Camera()->Position = start;
-  vx::Timer->frameTime = 1.0 / 60.0;
+  vx::Timer()->frameTime = 1.0 / 60.0;
   std::vector<vx::TMoverDraw> draws;
   for (auto _ : state) {
     benchmark::DoNotOptimize(vx::IsBlocked(start, start, {8.0f, 45.0f, 8.0f}));

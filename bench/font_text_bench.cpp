@@ -80,10 +80,10 @@ void TextSystems(benchmark::State& state) {
   type.FontScale = 0.5f;
   type.FadeInTime = 0.0f;
   type.HoldTime = 1e9f;
-  vx::TextTypes.push_back(type);
+  vx::AddTextType(type);
   for (int i = 0; i < kLines; ++i) {
-    vx::TTextSystem& s = vx::TextSystems[static_cast<size_t>(vx::AddTextSystem())];
-    vx::TextTypes[0].PosY = 10.0f + 11.0f * i;
+    vx::TTextSystem& s = *vx::TextSystemAt(vx::AddTextSystem());
+    vx::TextTypeAt(0)->PosY = 10.0f + 11.0f * i;
     vx::SetupTextSystem(s, Line(), 0);
     s.Active = true;
   }
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   const vx::bench::THeadlessEngine engine(
       std::vector<fs::path>{data / "baseoa", data / "missionpack"}, 800, 600, "fontbench");
   int status = 0;
-  if (!vx::Running || vx::Fonts.empty()) {
+  if (!vx::Window().running || vx::Fonts.empty()) {
     std::fprintf(stderr, "the engine did not start or found no fonts under %s\n", data.c_str());
     status = 1;
   } else {

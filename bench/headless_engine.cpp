@@ -50,13 +50,13 @@ THeadlessEngine::~THeadlessEngine() {
   fs::remove_all(base_, ignored);
 }
 
-bool THeadlessEngine::Started() const { return Running && Camera(); }
+bool THeadlessEngine::Started() const { return Window().running && Camera(); }
 
 void BeginOverlayFrame() {
   gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl::glMatrixMode(GL_PROJECTION);
   gl::glLoadIdentity();
-  gl::glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  gl::glOrtho(0, Window().width, 0, Window().height, -1, 1);
   gl::glMatrixMode(GL_MODELVIEW);
 }
 

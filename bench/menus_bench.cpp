@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   const fs::path data = argc > 1 ? argv[1] : "/usr/share/games/openarena";
   const vx::bench::THeadlessEngine engine(
       std::vector<fs::path>{data / "baseoa", data / "missionpack"}, 800, 600, "menubench");
-  if (!vx::Running || !vx::AnyMenuOpen()) {
+  if (!vx::Window().running || !vx::AnyMenuOpen()) {
     std::fprintf(stderr, "the engine did not start or opened no menu from %s\n", data.c_str());
     return 1;
   }

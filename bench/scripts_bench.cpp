@@ -89,7 +89,7 @@ void Parse(benchmark::State& state) {
   Quiet();
   for (auto _ : state) {
     vx::LoadLevelScriptText(text, {});
-    benchmark::DoNotOptimize(vx::LevelScripts.Count);
+    benchmark::DoNotOptimize(vx::Scripts.Level.Count);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
   vx::Scripts = {};
@@ -99,7 +99,7 @@ void Frame(benchmark::State& state) {
   const int64_t blocks = state.range(0);
   Quiet();
   vx::LoadLevelScriptText({}, BusyScript(blocks / 2));
-  for (vx::TRTCWScripts& record : vx::LevelScripts.Items) record.Blocks.at(0).Active = true;
+  for (vx::TRTCWScripts& record : vx::Scripts.Level.Items) record.Blocks.at(0).Active = true;
   vx::RunLevelScripts(0.016f);
   int64_t commands = 0;
   for (auto _ : state) {

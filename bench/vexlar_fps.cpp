@@ -114,7 +114,7 @@ void HandleWindowEvents() {
 }
 
 bool WriteJpeg(const std::string& path) {
-  const int w = vx::WindowWidth, h = vx::WindowHeight;
+  const int w = vx::Window().width, h = vx::Window().height;
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3), rows(pixels.size());
   vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
   vx::gl::glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the engine did not start\n");
     status = 1;
   } else {
-    if (!vx::LevelShaders) vx::CreateShaderManagers();
+    if (!vx::LevelShaders()) vx::CreateShaderManagers();
     const Clock::time_point loadStart = Clock::now();
     vx::RequestMapChange(map);
     vx::LoadMap();
@@ -176,11 +176,11 @@ int main(int argc, char** argv) {
       std::printf("load %s %.3f s\n", map.c_str(), loadSeconds);
       // Console lines from VEXLAR_FPS_LINES (separated by ';') run after the
       // load, e.g. "Cg_Fog 0" to measure a frame without fog passes.
-      if (const char* lines = std::getenv("VEXLAR_FPS_LINES"); lines && vx::Console) {
+      if (const char* lines = std::getenv("VEXLAR_FPS_LINES"); lines && vx::Console()) {
         std::string all = lines;
         for (size_t at = 0; at <= all.size();) {
           const size_t end = std::min(all.find(';', at), all.size());
-          if (end > at) vx::Console->ExecuteLine(all.substr(at, end - at));
+          if (end > at) vx::Console()->Execute(all.substr(at, end - at));
           at = end + 1;
         }
       }
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
       vx::SetSkyFoldStages(std::getenv("VEXLAR_FPS_SKY_UNFOLDED") == nullptr);
       vx::TCamera& camera = *vx::Camera();
       vx::SetCollisionOn(false);
-      if (vx::Console) vx::Console->open = false;
+      if (vx::Console()) vx::Console()->open = false;
       // The player's box centre at the point; the eye is above it.
       if (atSpawn) {
         x = camera.Position.x, y = -camera.Position.z, z = camera.Position.y;
@@ -217,10 +217,10 @@ int main(int argc, char** argv) {
         vx::platform::SwapGLWindow();
       };
       if (!screenshot.empty()) {
-        vx::Timer->elapsed = 0.0;
-        vx::Timer->fixedStep = 0.02;
+        vx::Timer()->elapsed = 0.0;
+        vx::Timer()->fixedStep = 0.02;
         drawFrame(0, frames);
-        vx::Timer->fixedStep = 0.0;
+        vx::Timer()->fixedStep = 0.0;
         WriteJpeg(screenshot);
         swapFrame();
       }
@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
       double frameCpuStart = cpuStart;
       for (int i = 0; i < frames; ++i) {
         drawFrame(i, frames);
-        facesDrawn += vx::FacesDrawn;
-        savedBinds += vx::SavedBindCalls;
+        facesDrawn += vx::RenderCounters().facesDrawn;
+        savedBinds += vx::RenderCounters().savedBindCalls;
         swapFrame();
         const Clock::time_point frameEnd = Clock::now();
         const double frameCpuEnd = ProcessCpuSeconds();

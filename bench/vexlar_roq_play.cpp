@@ -54,13 +54,13 @@ int main(int argc, char** argv) {
 
   const vx::bench::THeadlessEngine engine(game, 640, 480, "roq-play");
   int status = 0;
-  const std::string path = vx::Running ? vx::FindCinematicFile(name) : "";
+  const std::string path = vx::Window().running ? vx::FindCinematicFile(name) : "";
   vx::TRoQVideo* video = path.empty() ? nullptr : vx::CinematicAt(vx::OpenCinematic(path, false));
   // The sound renders in-process, so that its cost is counted here (the
   // engine's own device is closed first: there is one device at a time).
   vx::SoundEngine.reset();
   vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
-  if (!vx::Running || !vx::Timer || !video || !vx::StartCinematicSound(*video, false)) {
+  if (!vx::Window().running || !vx::Timer() || !video || !vx::StartCinematicSound(*video, false)) {
     std::fprintf(stderr, "%s: the engine did not start or the video did not open\n", name.c_str());
     status = 1;
   } else {
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ProcessCpuSeconds();
     for (int i = 0; i < steps; ++i) {
-      vx::Timer->frameTime = 1.0 / fps;
+      vx::Timer()->frameTime = 1.0 / fps;
       vx::DrawCinematics();
       const double soundStart = ProcessCpuSeconds();
       vx::SoundEngine->UpdateSound(frame);

@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::TRTCWCameraScript script =
       vx::ParseCameraScript(std::string_view(reinterpret_cast<const char*>(data), size));
   const bool short_script = script.Time >= 0.0f && script.Time <= 4.0f;
-  vx::CameraScripts.Items.push_back(script);
-  vx::CameraScripts.Count = 1;
-  vx::CameraScripts.Loaded = true;
+  vx::Scripts.Cameras.Items.push_back(script);
+  vx::Scripts.Cameras.Count = 1;
+  vx::Scripts.Cameras.Loaded = true;
   vx::StartCameraScript(0, true);
   for (int frame = 0; frame < 300; ++frame) vx::UpdateCameraScript(0.016f);
-  if (short_script) Check(!host.camera.Scripted && vx::CameraScripts.Current == -1);
+  if (short_script) Check(!host.camera.Scripted && vx::Scripts.Cameras.Current == -1);
   vx::Scripts = {};
   return 0;
 }

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::StartPlayerStartEvent(true);
   for (int frame = 0; frame < 300; ++frame) {
     if (frame % 50 == 0) {
-      for (int32_t r = 0; r < vx::LevelScripts.Count; ++r) vx::ActivateScriptBlock(r, frame / 50);
+      for (int32_t r = 0; r < vx::Scripts.Level.Count; ++r) vx::ActivateScriptBlock(r, frame / 50);
     }
     host.commands = 0;
     vx::RunLevelScripts(frame % 7 == 0 ? 0.5f : 0.016f);

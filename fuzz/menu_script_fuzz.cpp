@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // clicks it, the second hands the keys to that item (a widget or a list
   // takes arrows and Return itself).
   for (int frame = 0; frame < 2; ++frame) {
-    for (int key : {13, 37, 38, 39, 40}) vx::KeyState[key] = 1;
-    vx::KeyState[27] = frame == 1 ? 1 : 0;
-    vx::MouseButtons[1] = 1;
+    for (int key : {13, 37, 38, 39, 40}) vx::SetKeyDown(key, true);
+    vx::SetKeyDown(27, frame == 1);
+    vx::PressMouseButton(1);
     vx::DrawMenus();
   }
   int32_t open = 0;
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(vx::MenuSystem.OpenCount == static_cast<int32_t>(vx::MenuSystem.OpenStack.size()));
   vx::CloseAllMenus();
   vx::ClearMenus();
-  for (uint8_t& key : vx::KeyState) key = 0;
-  vx::MouseButtons[1] = 0;
+  vx::ConsumeAllKeys();
+  vx::ClearMouseButtons();
   return 0;
 }

@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::Scripts = {};
   vx::SetEntitiesHost(&host);
   Check(vx::LoadSoundScripts());
-  for (const vx::TRTCWSound& entry : vx::SoundScripts.Items) {
+  for (const vx::TRTCWSound& entry : vx::Scripts.Sounds.Items) {
     const std::string found = vx::SoundScriptLookup(entry.Name);
     bool known = vx::SameText(found, entry.Name);
-    for (const vx::TRTCWSound& other : vx::SoundScripts.Items)
+    for (const vx::TRTCWSound& other : vx::Scripts.Sounds.Items)
       for (const std::string& sound : other.Sounds) known = known || sound == found;
     Check(known);
   }

@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::ClearTextSystems();
   vx::TTextType type;
   vx::ParseTextType(std::string_view(reinterpret_cast<const char*>(data), size), type);
-  vx::TextTypes.push_back(type);
+  vx::AddTextType(type);
   for (const char* message : {"", "Fuzz message"}) {
-    vx::TTextSystem& s = vx::TextSystems[static_cast<size_t>(vx::AddTextSystem())];
+    vx::TTextSystem& s = *vx::TextSystemAt(vx::AddTextSystem());
     vx::SetupTextSystem(s, message, 0);
     s.Active = true;
   }
   for (int frame = 0; frame < 200; ++frame) {
     vx::UpdateTextSystems(frame % 50 == 49 ? 7.5f : 0.02f);
-    for (const vx::TTextSystem& s : vx::TextSystems) {
+    for (const vx::TTextSystem& s : vx::TextSystems()) {
       Check(s.Phase >= vx::kPhaseFadeIn && s.Phase <= vx::kPhaseDone);
       Check(s.Count == static_cast<int32_t>(s.Chars.size()));
       Check(s.Progress >= 0.0f);

@@ -1,6 +1,7 @@
 // Key bindings, the bindings file, exec and autoexec.cfg, the player's
 // buttons and the position commands.
 #include "engine/console/bindings.h"
+#include "engine/console/bindings_local.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ class BindingsTest : public vxtest::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -44,15 +45,15 @@ class BindingsTest : public vxtest::EngineTest {
   }
 
   size_t CountLines(const std::string& line) const {
-    const auto& log = vx::Console->Log();
+    const auto& log = vx::Console()->Log();
     return static_cast<size_t>(std::count(log.begin(), log.end(), line));
   }
 
   // A key held for one frame, then let go for one.
   void Tap(int key) {
-    vx::KeyState[key] = 1;
+    vx::SetKeyDown(key, true);
     Frames(1);
-    vx::KeyState[key] = 0;
+    vx::SetKeyDown(key, false);
     Frames(1);
   }
 
@@ -77,8 +78,8 @@ class BindingsTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start({"-map", "room"}));
     Frames(2);
     ASSERT_TRUE(vx::World().mapLoaded);
-    vx::Console->open = false;
-    vx::Console->sliding = false;
+    vx::Console()->open = false;
+    vx::Console()->sliding = false;
   }
 };
 
@@ -104,7 +105,7 @@ TEST(KeyNames, NamesAndCodesRoundTrip) {
 // What the menus' key-bind widgets use: the keys of a line, and binding one
 // key, with the same keys refused as `bind` refuses.
 TEST(KeyNames, KeysOfALineAndBindingOneKey) {
-  const vx::TBindingsState saved = vx::Bindings;
+  const vx::TBindingsState saved = vx::Bindings();
   vx::SetDefaultBindings();
   EXPECT_EQ(vx::KeysBoundTo("+forward"), std::vector<int>{'W'});
   EXPECT_EQ(vx::KeysBoundTo(" +FORWARD "), std::vector<int>{'W'});
@@ -119,8 +120,8 @@ TEST(KeyNames, KeysOfALineAndBindingOneKey) {
   for (const int key : {223, 27, 0, 7, -1, 256, 1000})
     EXPECT_FALSE(vx::BindKey(key, "+forward")) << key;
   EXPECT_FALSE(vx::BindKey('Q', std::string(vx::kMaxScriptLine + 1, 'x')));
-  EXPECT_TRUE(vx::Bindings.commands['Q'].empty());
-  vx::Bindings = saved;
+  EXPECT_TRUE(vx::Bindings().commands['Q'].empty());
+  vx::EditBindings() = saved;
 }
 
 TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
@@ -134,10 +135,10 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
                         {'Z', &vx::TPlayerButtons::moveUp},   {'X', &vx::TPlayerButtons::moveDown},
                         {16, &vx::TPlayerButtons::speed},     {32, &vx::TPlayerButtons::use}};
   for (const Case& c : cases) {
-    vx::KeyState[c.key] = 1;
+    vx::SetKeyDown(c.key, true);
     Frames(1);
     EXPECT_TRUE(vx::PlayerButtons.*c.button) << c.key;
-    vx::KeyState[c.key] = 0;
+    vx::SetKeyDown(c.key, false);
     Frames(1);
     EXPECT_FALSE(vx::PlayerButtons.*c.button) << c.key;
   }
@@ -150,16 +151,16 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   // Rebound: the key runs its new line, a plain command once per press.
   Run("bind w +back");
   Run("bind f1 \"cg_fps 1; cg_debug 1\"");
-  vx::KeyState['W'] = 1;
+  vx::SetKeyDown('W', true);
   Frames(1);
   EXPECT_TRUE(vx::PlayerButtons.back);
   EXPECT_FALSE(vx::PlayerButtons.forward);
   // Opening the console lets go of what the keys held.
-  vx::Console->open = true;
+  vx::Console()->open = true;
   Frames(1);
   EXPECT_FALSE(vx::PlayerButtons.back);
-  vx::Console->open = false;
-  vx::KeyState['W'] = 0;
+  vx::Console()->open = false;
+  vx::SetKeyDown('W', false);
   Tap(112);
   EXPECT_EQ(Value(vx::Cg_FPS), "-1");
   EXPECT_EQ(Value(vx::Cg_Debug), "-1");
@@ -189,10 +190,10 @@ TEST_F(BindingsTest, TheBindingsFileKeepsTheKeysAndSkipsBadLines) {
                 "unbind w\r\n"
                 "bind escape quit\n");
   ASSERT_TRUE(Start());
-  EXPECT_EQ(vx::Bindings.commands['Q'], "+forward");
-  EXPECT_EQ(vx::Bindings.commands['W'], "");
-  EXPECT_EQ(vx::Bindings.commands['S'], "+back");  // the defaults stay under the file
-  EXPECT_EQ(vx::Bindings.commands[27], "");
+  EXPECT_EQ(vx::Bindings().commands['Q'], "+forward");
+  EXPECT_EQ(vx::Bindings().commands['W'], "");
+  EXPECT_EQ(vx::Bindings().commands['S'], "+back");  // the defaults stay under the file
+  EXPECT_EQ(vx::Bindings().commands[27], "");
   EXPECT_TRUE(LogHas("   Bindings.cfg line 2: not a binding, skipped: garbage here"));
   EXPECT_TRUE(LogHas("   Bindings.cfg line 3: not a binding, skipped: bind nosuchkey foo"));
   EXPECT_TRUE(LogHas("   Bindings.cfg line 4: line of 1048576 characters skipped"));
@@ -206,8 +207,8 @@ TEST_F(BindingsTest, TheBindingsFileKeepsTheKeysAndSkipsBadLines) {
   EXPECT_EQ(saved.find("bind w "), std::string::npos) << saved;
   // The saved file is read back as it was written, with no complaint.
   ASSERT_TRUE(Start());
-  EXPECT_EQ(vx::Bindings.commands[113], "say it's; cg_fov 60");
-  EXPECT_EQ(vx::Bindings.commands['W'], "");
+  EXPECT_EQ(vx::Bindings().commands[113], "say it's; cg_fov 60");
+  EXPECT_EQ(vx::Bindings().commands['W'], "");
   EXPECT_EQ(Log().find("Bindings.cfg line"), std::string::npos) << Log();
 }
 
@@ -216,7 +217,7 @@ TEST_F(BindingsTest, ABindingsFileThatIsNoTextKeepsTheDefaultKeys) {
   WriteFile("Bindings.cfg", std::string(kText, sizeof(kText) - 1));
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   Bindings.cfg: not a bindings file, the default keys stay"));
-  EXPECT_EQ(vx::Bindings.commands['W'], "+forward");
+  EXPECT_EQ(vx::Bindings().commands['W'], "+forward");
 }
 
 TEST_F(BindingsTest, ScriptsRunLineByLineAndBadInputNeverHangs) {
@@ -266,8 +267,8 @@ TEST_F(BindingsTest, ScriptsRunLineByLineAndBadInputNeverHangs) {
   EXPECT_EQ(CountLines("   exec rebind.cfg: scripts nested 16 deep (a script that runs itself?), "
                        "stopped"),
             2u);
-  EXPECT_EQ(vx::Bindings.commands['X'], "exec rebind");
-  EXPECT_EQ(vx::Bindings.execDepth, 0);
+  EXPECT_EQ(vx::Bindings().commands['X'], "exec rebind");
+  EXPECT_EQ(vx::Bindings().execDepth, 0);
 }
 
 TEST_F(BindingsTest, ViewposAndSetviewposUseTheLevelFilesCoordinates) {
@@ -299,7 +300,7 @@ TEST_F(BindingsTest, TheDefaultGameKeepsOneSettingsFileHoweverItStarts) {
   WriteFile("Main/Bindings.cfg", "bind q \"+forward\"\n");
   ASSERT_TRUE(Start({"-game", "Main"}));
   EXPECT_EQ(Value(vx::Cg_Fov), "70");
-  EXPECT_EQ(vx::Bindings.commands['Q'], "+forward");
+  EXPECT_EQ(vx::Bindings().commands['Q'], "+forward");
   EXPECT_TRUE(LogHas("   Cvars.ini of the default game moved from Main/ to " + base.string()));
   Run("cg_fov 80");
   Stop();
@@ -308,7 +309,7 @@ TEST_F(BindingsTest, TheDefaultGameKeepsOneSettingsFileHoweverItStarts) {
   // A start without -game reads the same file.
   ASSERT_TRUE(Start());
   EXPECT_EQ(Value(vx::Cg_Fov), "80");
-  EXPECT_EQ(vx::Bindings.commands['Q'], "+forward");
+  EXPECT_EQ(vx::Bindings().commands['Q'], "+forward");
 }
 
 }  // namespace

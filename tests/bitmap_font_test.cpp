@@ -258,13 +258,13 @@ class FontPixelTest : public vxtest::EngineTest {
     vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     vx::gl::glMatrixMode(GL_PROJECTION);
     vx::gl::glLoadIdentity();
-    vx::gl::glOrtho(0, vx::WindowWidth, 0, vx::WindowHeight, -1, 1);
+    vx::gl::glOrtho(0, vx::Window().width, 0, vx::Window().height, -1, 1);
     vx::gl::glMatrixMode(GL_MODELVIEW);
     vx::DrawFontText("AA", {1, 0, 0}, 0, x, y, scale, scale, 1.0f);
-    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::Window().width) * vx::Window().height * 3);
     vx::gl::glFinish();
     vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    vx::gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+    vx::gl::glReadPixels(0, 0, vx::Window().width, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE,
                          pixels.data());
     return pixels;
   }
@@ -290,7 +290,7 @@ TEST_F(FontPixelTest, GlyphsLandWhereTheMetricsSay) {
       {46, 150, false, "left of the pen"},
   };
   for (const Probe& p : probes) {
-    const vxtest::Rgb c = PixelAt(pixels, vx::WindowWidth, p.x, p.y);
+    const vxtest::Rgb c = PixelAt(pixels, vx::Window().width, p.x, p.y);
     if (p.red) {
       EXPECT_GT(c.r, 200) << p.where;
       EXPECT_LT(c.g, 40) << p.where;
@@ -316,15 +316,15 @@ TEST_F(FontPixelTest, SizesSharingAPageLoadItOnce) {
     EXPECT_NE(font.GlyphTextures['A'], 0u) << font.PointSize;
     EXPECT_EQ(font.GlyphTextures['A'], vx::Fonts[0].GlyphTextures['A']) << font.PointSize;
   }
-  EXPECT_GT(PixelAt(DrawRed(50, 100, 1.0f), vx::WindowWidth, 54, 150).r, 200);
+  EXPECT_GT(PixelAt(DrawRed(50, 100, 1.0f), vx::Window().width, 54, 150).r, 200);
 }
 
 TEST_F(FontPixelTest, ScaleGrowsGlyphs) {
   SetUpFont(320, 240);
   const std::vector<uint8_t> pixels = DrawRed(50, 200, 2.0f);  // glyphs 42 pixels high
-  EXPECT_GT(PixelAt(pixels, vx::WindowWidth, 60, 75).r, 200);
-  EXPECT_LT(PixelAt(pixels, vx::WindowWidth, 80, 75).r, 60);
-  EXPECT_GT(PixelAt(pixels, vx::WindowWidth, 100, 75).r, 200);  // second glyph at x 92
+  EXPECT_GT(PixelAt(pixels, vx::Window().width, 60, 75).r, 200);
+  EXPECT_LT(PixelAt(pixels, vx::Window().width, 80, 75).r, 60);
+  EXPECT_GT(PixelAt(pixels, vx::Window().width, 100, 75).r, 200);  // second glyph at x 92
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ constexpr vx::TBSPLoadOptions kQuiet{false, false, false};
 class BspLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedGamma_ = vx::DisplaySettings.gamma;
-    vx::DisplaySettings.gamma = 10.0f;
+    savedGamma_ = vx::DisplaySettings().gamma;
+    vx::SetGamma(10.0f);
   }
-  void TearDown() override { vx::DisplaySettings.gamma = savedGamma_; }
+  void TearDown() override { vx::SetGamma(savedGamma_); }
 
   bool Load(const std::vector<uint8_t>& bytes) {
     return level.LoadBSPFromMemory(bytes, "maps/box.bsp", kQuiet);
@@ -422,15 +422,15 @@ class BspEngine : public vxtest::EngineTest {
               "textures/base/floor\n{\n\tskyparms env/box - -\n\tsurfaceparm sky\n}\n"
               "textures/sfx/fog\n{\n\tsurfaceparm fog\n\tfogparms ( 0.5 0.5 0.5 ) 512\n}\n");
     ASSERT_TRUE(Start());
-    if (!vx::LevelShaders) {
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    if (!vx::LevelShaders()) {
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
   }
   void TearDown() override {
     vx::FreeLevel();
     vx::SetMapLoaded(false);
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
   }
 
@@ -442,7 +442,7 @@ class BspEngine : public vxtest::EngineTest {
   }
 
   bool LogHasPrefix(const std::string& prefix, const std::string& suffix) const {
-    for (const std::string& line : vx::Console->Log())
+    for (const std::string& line : vx::Console()->Log())
       if (line.rfind(prefix, 0) == 0 && line.size() >= suffix.size() &&
           line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
         return true;

@@ -91,7 +91,7 @@ class OpenArenaLevels : public vxtest::EngineTest {
   void TearDown() override {
     vx::FreeLevel();
     vx::SetMapLoaded(false);
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
     vx::fs::ResetCache();
   }
@@ -121,13 +121,13 @@ TEST_F(OpenArenaLevels, EveryLevelFileLoadsWithCountsMatchingItsLumps) {
     for (const std::string& name : vx::fs::ListFiles(folder, "maps", "bsp")) {
       std::vector<uint8_t> bytes;
       ASSERT_TRUE(vx::fs::ReadFile(folder + "/" + name, bytes)) << name;
-      const size_t logBefore = vx::Console->Log().size();
+      const size_t logBefore = vx::Console()->Log().size();
       vx::TQuake3BSP level;
       ASSERT_TRUE(level.LoadBSP(folder, name, headless))
           << archive.path().filename() << " " << name << ": " << level.loadError;
       ExpectCountsAgree(level, bytes, name);
       // The load reported itself on the console.
-      const std::vector<std::string>& log = vx::Console->Log();
+      const std::vector<std::string>& log = vx::Console()->Log();
       EXPECT_NE(
           std::find(log.begin() + static_cast<long>(logBefore), log.end(), "   --- Faces ---"),
           log.end())
@@ -141,8 +141,8 @@ TEST_F(OpenArenaLevels, EveryLevelFileLoadsWithCountsMatchingItsLumps) {
 }
 
 TEST_F(OpenArenaLevels, SomeLevelsLoadWithShadersTexturesAndLightmaps) {
-  if (!vx::LevelShaders) {
-    vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+  if (!vx::LevelShaders()) {
+    vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
     ownsShaders_ = true;
   }
   for (const char* name : {"oa_dm1", "ctf_compromise", "am_lavaarena"}) {

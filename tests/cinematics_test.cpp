@@ -46,7 +46,7 @@ class CinematicsTest : public EngineTest {
 
   static int OpenCount() {
     int n = 0;
-    for (const auto& video : vx::Cinematics) n += video ? 1 : 0;
+    for (const auto& video : vx::Cinematics()) n += video ? 1 : 0;
     return n;
   }
 };
@@ -65,16 +65,17 @@ TEST_F(CinematicsTest, PlayRoqShowsTheVideoOverTheWindowUntilEscape) {
   EXPECT_TRUE(video.hasAudio);
   // The bottom half is clear of the console; the halved upload loses one bit.
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
-  EXPECT_TRUE(vx::CinematicDrawn);
-  const Rgb c = PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 4);
+  EXPECT_TRUE(vx::CinematicFrame().drawn);
+  const Rgb c =
+      PixelAt(pixels, vx::Window().width, vx::Window().width / 2, vx::Window().height / 4);
   EXPECT_NEAR(c.r, 254, 3);
   EXPECT_NEAR(c.g, 0, 3);
   EXPECT_NEAR(c.b, 0, 3);
 
-  vx::KeyState[vx::kKeyEscape] = 1;
+  vx::SetKeyDown(vx::kKeyEscape, true);
   Frames(1);
-  EXPECT_EQ(vx::KeyState[vx::kKeyEscape], 0);
-  EXPECT_TRUE(vx::Cinematics.empty());
+  EXPECT_EQ(vx::Window().keyState[vx::kKeyEscape], 0);
+  EXPECT_TRUE(vx::Cinematics().empty());
   EXPECT_FALSE(vx::World().worldActive);
 }
 
@@ -86,7 +87,7 @@ TEST_F(CinematicsTest, IntroVideoPlaysAtStartAndClosesAtItsEnd) {
   EXPECT_TRUE(LogHas("   Width: 16"));
   EXPECT_TRUE(vx::World().worldActive);
   // Six pictures at 30 per second: closed after about 0.2 s.
-  EXPECT_TRUE(FramesUntil([] { return vx::Cinematics.empty(); }));
+  EXPECT_TRUE(FramesUntil([] { return vx::Cinematics().empty(); }));
   EXPECT_FALSE(vx::World().worldActive);
 }
 
@@ -100,17 +101,17 @@ TEST_F(CinematicsTest, MissingAndBrokenVideosAreReportedAndLeaveNothingOpen) {
   WriteBytes(base / "Main" / "video" / "motion.roq", badMotion);
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   Roq File Not Found"));
-  EXPECT_TRUE(vx::Cinematics.empty());
+  EXPECT_TRUE(vx::Cinematics().empty());
 
   Run("playroq zero");
   EXPECT_NE(Log().find("zero.roq: frame rate is 0"), std::string::npos) << Log();
-  EXPECT_TRUE(vx::Cinematics.empty());
+  EXPECT_TRUE(vx::Cinematics().empty());
   // A file without a picture ends for good instead of rewinding every frame.
   Run("playroq empty");
-  EXPECT_TRUE(FramesUntil([] { return vx::Cinematics.empty(); }));
+  EXPECT_TRUE(FramesUntil([] { return vx::Cinematics().empty(); }));
   EXPECT_NE(Log().find("empty.roq: no picture in the file"), std::string::npos) << Log();
   Run("playroq motion");
-  EXPECT_TRUE(FramesUntil([] { return vx::Cinematics.empty(); }));
+  EXPECT_TRUE(FramesUntil([] { return vx::Cinematics().empty(); }));
   EXPECT_NE(Log().find("motion.roq: motion vector"), std::string::npos) << Log();
   EXPECT_FALSE(vx::World().worldActive);
 }
@@ -131,11 +132,11 @@ TEST_F(CinematicsTest, PauseFreezesTheVideoAndOpeningTwiceGivesTheSameOne) {
   }
   EXPECT_EQ(vx::CinematicAt(0)->elapsed, elapsed);
   EXPECT_EQ(vx::CinematicAt(0)->decoder.FramesDecoded(), decoded);
-  EXPECT_TRUE(vx::CinematicDrawn);  // still drawn while paused
+  EXPECT_TRUE(vx::CinematicFrame().drawn);  // still drawn while paused
   vx::SetPaused(false);
   // A level reset closes every video.
   vx::ResetLevelState();
-  EXPECT_TRUE(vx::Cinematics.empty());
+  EXPECT_TRUE(vx::Cinematics().empty());
 }
 
 TEST_F(CinematicsTest, OpenArenasIntroVideoPlaysFromItsArchive) {
@@ -146,7 +147,7 @@ TEST_F(CinematicsTest, OpenArenasIntroVideoPlaysFromItsArchive) {
   EXPECT_TRUE(LogHas("   Height: 512"));
   ASSERT_NE(vx::CinematicAt(0), nullptr);
   EXPECT_TRUE(FramesUntil([] { return vx::CinematicAt(0)->decoder.FramesDecoded() > 3; }));
-  EXPECT_EQ(vx::LastAudioKind, 2);
+  EXPECT_EQ(vx::LastAudioKind(), 2);
 }
 
 // ---- sound ------------------------------------------------------------------------------
@@ -163,14 +164,13 @@ class CinematicSound : public ::testing::Test {
   void SetUp() override {
     vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
     ASSERT_TRUE(vx::SoundEngine->Initialised());
-    savedTimer = std::move(vx::Timer);
-    vx::Timer = std::make_unique<vx::THiResTimer>();
+    savedTimer = vx::ReplaceTimer(std::make_unique<vx::THiResTimer>());
     vx::SetPaused(false);
   }
   void TearDown() override {
     vx::ClearCinematics();
     vx::SoundEngine.reset();
-    vx::Timer = std::move(savedTimer);
+    vx::ReplaceTimer(std::move(savedTimer));
   }
 
   // One engine frame of 1/30 s: the videos advance, the sound engine's
@@ -178,7 +178,7 @@ class CinematicSound : public ::testing::Test {
   void Frame(std::vector<int16_t>& mix) {
     // A hair over 1/30 s: steps of exactly 1/30 s add up to just under a
     // whole picture now and then, and such a frame decodes no picture.
-    vx::Timer->frameTime = 1.0 / 30.0 + 1e-9;
+    vx::Timer()->frameTime = 1.0 / 30.0 + 1e-9;
     vx::DrawCinematics();
     vx::TSoundFrame frame;
     frame.fxVolume = 255;

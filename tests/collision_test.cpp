@@ -53,15 +53,15 @@ Block Box(float x0, float y0, float z0, float x1, float y1, float z1, int32_t te
 class Collision : public ::testing::Test {
  protected:
   void SetUp() override {
-    vx::Timer = std::make_unique<vx::THiResTimer>();
-    vx::Timer->frameTime = 1.0 / 60.0;
+    vx::StartTimer();
+    vx::Timer()->frameTime = 1.0 / 60.0;
     vx::ResetPlayerMotion();
     vx::SetCollisionOn(true);
   }
 
   void TearDown() override {
     vx::FreeLevel();
-    vx::Timer.reset();
+    vx::StopTimer();
     vx::ResetPlayerMotion();
   }
 
@@ -77,7 +77,7 @@ class Collision : public ::testing::Test {
     ASSERT_TRUE(
         vx::EditLevel()->LoadBSPFromMemory(file.bytes, "maps/blocks.bsp", {false, false, false}))
         << vx::EditLevel()->loadError;
-    vx::Timer->frameTime = 1.0 / 60.0;  // the load ticks the timer
+    vx::Timer()->frameTime = 1.0 / 60.0;  // the load ticks the timer
   }
 
   // One frame of the player moving by `delta` before collision.
@@ -492,16 +492,16 @@ class OpenArenaWalk : public vxtest::EngineTest {
     if (!UseOpenArena()) GTEST_SKIP() << "OpenArena's data is not installed";
     WriteSettings();
     ASSERT_TRUE(Start());
-    if (!vx::LevelShaders) {
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    if (!vx::LevelShaders()) {
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
   }
 
   void TearDown() override {
-    for (uint8_t& key : vx::KeyState) key = 0;
-    if (vx::Timer) vx::Timer->fixedStep = 0.0;
-    if (ownsShaders_) vx::LevelShaders.reset();
+    vx::ConsumeAllKeys();
+    if (vx::Timer()) vx::Timer()->fixedStep = 0.0;
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
     vx::fs::ResetCache();
   }
@@ -515,7 +515,7 @@ class OpenArenaWalk : public vxtest::EngineTest {
 class OpenArenaWalkAtRate : public OpenArenaWalk, public testing::WithParamInterface<double> {};
 
 TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
-  vx::Timer->fixedStep = GetParam();
+  vx::Timer()->fixedStep = GetParam();
   vx::RequestMapChange("oa_dm1");
   vx::LoadMap();
   ASSERT_TRUE(vx::World().mapLoaded);
@@ -539,9 +539,9 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
   Vec3 last = camera.Position;
   for (const Leg& leg : legs) {
     camera.Yaw += leg.turn;
-    for (const int key : leg.keys) vx::KeyState[key] = 1;
-    const double until = vx::Timer->elapsed + leg.seconds;
-    while (vx::Timer->elapsed < until) {
+    for (const int key : leg.keys) vx::SetKeyDown(key, true);
+    const double until = vx::Timer()->elapsed + leg.seconds;
+    while (vx::Timer()->elapsed < until) {
       Frames(1);
       ++frames;
       const Vec3 p = camera.Position;
@@ -557,7 +557,7 @@ TEST_P(OpenArenaWalkAtRate, ThePlayerStaysInsideTheLevelAndOutOfItsBrushes) {
       ASSERT_GE(leaf, 0);
       ASSERT_GE(vx::EditLevel()->leafs[static_cast<size_t>(leaf)].cluster, 0) << "frame " << frames;
     }
-    for (const int key : leg.keys) vx::KeyState[key] = 0;
+    for (const int key : leg.keys) vx::SetKeyDown(key, false);
   }
   // The walk covered ground (a player stuck at the start would pass the
   // checks above too).

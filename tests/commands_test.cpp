@@ -25,6 +25,7 @@
 #include "engine/shell/application.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
@@ -39,9 +40,9 @@ class CommandsTest : public vxtest::EngineTest {
  protected:
   // The log lines a console line added after its echo.
   std::vector<std::string> Output(const std::string& line) {
-    const size_t before = vx::Console->Log().size();
+    const size_t before = vx::Console()->Log().size();
     Run(line);
-    const auto& log = vx::Console->Log();
+    const auto& log = vx::Console()->Log();
     const size_t from = std::min(before + 2, log.size());  // "" and the echo
     return std::vector<std::string>(log.begin() + static_cast<long>(from), log.end());
   }
@@ -113,7 +114,7 @@ TEST_F(CommandsTest, HelpListsTheCommandsInTableOrder) {
                                      "about 59 at 16:9, 73 at 4:3) (1 to 179)"});
   EXPECT_EQ(Output("help nothing"), One("   help: no command or variable nothing"));
   Run("clr");
-  EXPECT_TRUE(vx::Console->Log().empty());
+  EXPECT_TRUE(vx::Console()->Log().empty());
 }
 
 TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
@@ -153,10 +154,10 @@ TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
   for (const Case& c : cases) EXPECT_EQ(Output(c.line), c.output) << c.line;
   EXPECT_TRUE(vx::World().collisionOn);
   EXPECT_FALSE(vx::World().wireframe);
-  EXPECT_TRUE(vx::SmallConsole);
+  EXPECT_TRUE(vx::ConsoleState().small);
   EXPECT_EQ(vx::Cvars.At(vx::Cg_SimpleRender).value, "0");
-  EXPECT_EQ(vx::MusicVolume, 44);
-  EXPECT_EQ(vx::FxVolume, 255);
+  EXPECT_EQ(vx::SoundVolumes().music, 44);
+  EXPECT_EQ(vx::SoundVolumes().fx, 255);
   GLint mode[2] = {};
   vx::gl::glGetIntegerv(GL_POLYGON_MODE, mode);
   EXPECT_EQ(mode[0], GL_FILL);
@@ -196,20 +197,20 @@ TEST_F(CommandsTest, CommandsThatNeedALevelOrAMissingSubsystemSaySo) {
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0].rfind("   Bad MD3 file ", 0), 0u) << bad[0];
   EXPECT_NE(bad[0].find("box.md3: shorter than its header"), std::string::npos) << bad[0];
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   EXPECT_FALSE(vx::World().worldActive);
   // An existing level file is requested and loaded by the frame the line
   // runs; this one is broken, so no level comes of it.
   Run("map q3dm1");
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   EXPECT_FALSE(vx::World().mapLoaded);
 
   // While a map change is pending "map" does nothing at all (the delay keeps
   // the line's frame from carrying the change out).
-  vx::PendingMapChange.pending = true;
-  vx::PendingMapChange.delay = 60.0f;
+  vx::EditLevelChange().pending.pending = true;
+  vx::EditLevelChange().pending.delay = 60.0f;
   EXPECT_TRUE(Output("map q3dm1").empty());
-  vx::PendingMapChange = vx::TMapChangeStuff{};
+  vx::CancelMapChange();
 }
 
 TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
@@ -288,7 +289,7 @@ TEST_F(CommandsTest, NamesFromTheConsoleStayInsideTheGameFolders) {
     EXPECT_NE(std::find(output.begin(), output.end(), message), output.end())
         << line << "\n"
         << testing::PrintToString(output);
-    EXPECT_FALSE(vx::PendingMapChange.pending) << line;
+    EXPECT_FALSE(vx::LevelChange().pending.pending) << line;
   }
   stdfs::remove_all(outside);
 }
@@ -296,14 +297,14 @@ TEST_F(CommandsTest, NamesFromTheConsoleStayInsideTheGameFolders) {
 TEST_F(CommandsTest, BlankLinesAreIgnoredAndLongLinesCut) {
   WriteSettings("0");
   ASSERT_TRUE(Start());
-  const size_t before = vx::Console->Log().size();
+  const size_t before = vx::Console()->Log().size();
   for (const char* line : {"", "   ", "\x01\x02\x1b", "\t \r"}) Run(line);
-  EXPECT_EQ(vx::Console->Log().size(), before);
+  EXPECT_EQ(vx::Console()->Log().size(), before);
   EXPECT_FALSE(LogHas("   Unknown command: "));
 
   Run(std::string(1 << 20, 'x'));
   EXPECT_TRUE(LogHas("   Console line of 1048576 characters cut to 1024"));
-  for (const std::string& line : vx::Console->Log()) EXPECT_LE(line.size(), 1040u);
+  for (const std::string& line : vx::Console()->Log()) EXPECT_LE(line.size(), 1040u);
   Frames(2);  // drawn and mirrored like any other line
 }
 
@@ -337,8 +338,8 @@ TEST_F(CommandsTest, QuitSavesTheVariablesInTheGameFolderAndEnds) {
   ASSERT_TRUE(Start({"-game", "mod"}));
   Run("cg_fov 70");
   Run("uiscript quit");
-  EXPECT_FALSE(vx::Running);
-  EXPECT_FALSE(vx::WindowReady);
+  EXPECT_FALSE(vx::Window().running);
+  EXPECT_FALSE(vx::Window().ready);
   vx::IniFile saved;
   ASSERT_TRUE(saved.Load((base / "mod" / "Cvars.ini").string()));
   EXPECT_EQ(saved.ReadString("Cg_Fov", "Value", ""), "70");
@@ -352,11 +353,11 @@ TEST_F(CommandsTest, ScreenshotsAreNumberedJpegsWrittenTopRowFirst) {
   // A closed console over a world: only the version line at the bottom, so
   // the picture's top and bottom differ.
   vx::SetWorldActive(true);
-  vx::Console->open = false;
+  vx::Console()->open = false;
   Run("screenshot");
-  vx::KeyState[vx::kKeyScreenshot] = 1;  // F12
+  vx::SetKeyDown(vx::kKeyScreenshot, true);  // F12
   DrawAndReadPixels();
-  vx::KeyState[vx::kKeyScreenshot] = 0;
+  vx::SetKeyDown(vx::kKeyScreenshot, false);
   vx::SetWorldActive(false);
   EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_000.jpg"));
   EXPECT_TRUE(LogHas("   Saved Screenshot Vexlar_001.jpg"));

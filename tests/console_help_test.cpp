@@ -30,12 +30,12 @@ class ConsoleHelpTest : public vxtest::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
   std::vector<std::string> Newest(size_t count) const {
-    const auto& log = vx::Console->Log();
+    const auto& log = vx::Console()->Log();
     return {log.end() - static_cast<long>(std::min(count, log.size())), log.end()};
   }
 
@@ -52,7 +52,7 @@ TEST_F(ConsoleHelpTest, TabCompletesCommandsVariablesLevelsAndKeys) {
   for (const char* level : {"oa_dm1", "oa_dm2", "ctf_compromise"})
     WriteFile(std::string("Main/maps/") + level + ".bsp", "IBSP");
   ASSERT_TRUE(Start());
-  vx::TConsole& console = *vx::Console;
+  vx::TConsole& console = *vx::Console();
   struct Case {
     const char* typed;
     const char* completed;
@@ -100,7 +100,7 @@ TEST_F(ConsoleHelpTest, UnknownWordsGetASuggestion) {
 
 TEST_F(ConsoleHelpTest, PasteAndALongLineStayReadable) {
   ASSERT_TRUE(Start());
-  vx::TConsole& console = *vx::Console;
+  vx::TConsole& console = *vx::Console();
   console.input = "say ";
   console.Paste("it's\r\na\t\"test\"\x01");
   EXPECT_EQ(console.input, "say it's a \"test\"");
@@ -118,7 +118,7 @@ TEST_F(ConsoleHelpTest, PasteAndALongLineStayReadable) {
   EXPECT_EQ(shown.substr(shown.size() - 4), "END_");
   EXPECT_LE(
       vx::TextWidth(shown, console.font.get()) + vx::TextWidth("v1.4 Alpha ", console.font.get()),
-      vx::WindowWidth);
+      vx::Window().width);
 }
 
 TEST_F(ConsoleHelpTest, EscapeClosesTheConsoleBeforeTheMenuAndTheApostropheTypes) {
@@ -137,18 +137,18 @@ TEST_F(ConsoleHelpTest, EscapeClosesTheConsoleBeforeTheMenuAndTheApostropheTypes
   using vx::platform::EventType;
   Send(EventType::KeyDown, vx::kKeyConsole);
   Frames(1);
-  ASSERT_TRUE(vx::Console->open);
+  ASSERT_TRUE(vx::Console()->open);
   // The apostrophe key (and its Shift form, the quote) types into the line.
   Send(EventType::KeyDown, 222);
   Send(EventType::TextInput, 0, "'");
   Send(EventType::TextInput, 0, "\"");
   Frames(1);
-  EXPECT_TRUE(vx::Console->open);
-  EXPECT_EQ(vx::Console->input, "'\"");
+  EXPECT_TRUE(vx::Console()->open);
+  EXPECT_EQ(vx::Console()->input, "'\"");
   // Escape: the console closes and the menu stays shut; the next opens it.
   Send(EventType::KeyDown, vx::kKeyEscape);
   Frames(1);
-  EXPECT_FALSE(vx::Console->open);
+  EXPECT_FALSE(vx::Console()->open);
   EXPECT_FALSE(vx::AnyMenuOpen());
   Send(EventType::KeyUp, vx::kKeyEscape);
   Frames(1);
@@ -162,9 +162,9 @@ TEST_F(ConsoleHelpTest, AConsoleShaderWithoutItsPictureFallsBackToTheDarkBackgro
   WriteFile("Main/scripts/console.shader",
             "console\n{\n  {\n    map gfx/missing/console.tga\n  }\n}\n");
   ASSERT_TRUE(Start());
-  ASSERT_GE(vx::ConsoleShader, 0) << Log();
+  ASSERT_GE(vx::ShaderManagerState().console, 0) << Log();
   const auto pixels = DrawAndReadPixels();
-  ASSERT_TRUE(vx::Console->open);  // no world: over the whole window
+  ASSERT_TRUE(vx::Console()->open);  // no world: over the whole window
   int dark = 0, white = 0;
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 320; ++x) {

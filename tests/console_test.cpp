@@ -18,6 +18,7 @@
 #include "engine/platform/platform.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/frame.h"
+#include "engine/shell/player_input.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/platform/hires_timer.h"
@@ -185,9 +186,6 @@ TEST(ConsoleInput, TypedTextAndKeysKeepTheirOrderWithinOneFrame) {
     console.HandleKeys(keys.data(), c.typed.entries);
     EXPECT_EQ(console.input, c.input);
     EXPECT_EQ(console.History(), c.history);
-    // No key reaches the game while the console is open; Shift stays.
-    for (int key = 0; key < 256; ++key)
-      EXPECT_EQ(keys[static_cast<size_t>(key)], key == kShift ? 1 : 0) << key;
   }
 }
 
@@ -259,16 +257,16 @@ TEST_F(ConsoleTest, ExecutorFallsThroughFromCommandsToVariables) {
   };
   for (const Case& c : cases) {
     Run(c.line);
-    const auto& log = vx::Console->Log();
+    const auto& log = vx::Console()->Log();
     ASSERT_GE(log.size(), c.tail.size());
     EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<long>(c.tail.size()), log.end()),
               c.tail)
         << c.line;
   }
   // Words split at blanks only; the arguments are joined with one blank.
-  vx::Console->Execute("mapname  a\tb   c");
-  EXPECT_EQ(vx::Console->Arguments(), (std::vector<std::string>{"mapname", "a\tb", "c"}));
-  EXPECT_EQ(vx::Console->GetArgs(), "a\tb c");
+  vx::Console()->Execute("mapname  a\tb   c");
+  EXPECT_EQ(vx::Console()->Arguments(), (std::vector<std::string>{"mapname", "a\tb", "c"}));
+  EXPECT_EQ(vx::Console()->GetArgs(), "a\tb c");
 }
 
 TEST_F(ConsoleTest, OpenConsoleDrawsBackgroundAndTextOverTheView) {
@@ -276,9 +274,9 @@ TEST_F(ConsoleTest, OpenConsoleDrawsBackgroundAndTextOverTheView) {
   const Rgb dark{96, 16, 16};
   WriteTga("Main/gfx/console.tga", 8, dark);
   ASSERT_TRUE(Start());
-  ASSERT_NE(vx::ConsoleTexture, 0u);
+  ASSERT_NE(vx::ConsoleState().texture, 0u);
   const auto pixels = DrawAndReadPixels();
-  ASSERT_TRUE(vx::Console->open);  // no world: forced open
+  ASSERT_TRUE(vx::Console()->open);  // no world: forced open
   const Rgb clear{40, 111, 162};
   int background = 0, text = 0, cleared = 0;
   for (int y = 0; y < 240; ++y) {
@@ -306,29 +304,29 @@ TEST_F(ConsoleTest, ClosedConsoleOverAWorldShowsOnlyTheVersionLine) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
   vx::SetWorldActive(true);  // as if a level were shown
-  vx::Console->open = false;
+  vx::Console()->open = false;
   vx::ClearStartupNotices();  // the "no levels" notice is not this test's
   const auto pixels = DrawAndReadPixels();
-  EXPECT_FALSE(vx::Console->open);
+  EXPECT_FALSE(vx::Console()->open);
   // " Project Vexlar v1.4 Alpha" with its baseline 4 pixels above the bottom.
   EXPECT_GT(WhiteIn(pixels, 320, 0, 14), 20);
   EXPECT_EQ(WhiteIn(pixels, 320, 20, 239), 0);
   EXPECT_TRUE(Near(PixelAt(pixels, 320, 300, 120), Rgb{40, 111, 162}));
 
   // While F12 is held no other key is handled.
-  vx::KeyState[vx::kKeyScreenshot] = 1;
-  vx::KeyState[vx::kKeyConsole] = 1;
+  vx::SetKeyDown(vx::kKeyScreenshot, true);
+  vx::SetKeyDown(vx::kKeyConsole, true);
   DrawAndReadPixels();
-  EXPECT_FALSE(vx::Console->open);
-  EXPECT_EQ(vx::KeyState[vx::kKeyScreenshot], 1);
-  vx::KeyState[vx::kKeyScreenshot] = 0;
+  EXPECT_FALSE(vx::Console()->open);
+  EXPECT_EQ(vx::Window().keyState[vx::kKeyScreenshot], 1);
+  vx::SetKeyDown(vx::kKeyScreenshot, false);
 
   // The toggle key opens it with the slide; it does not reach the input line.
   DrawAndReadPixels();
-  EXPECT_TRUE(vx::Console->open);
-  EXPECT_TRUE(vx::Console->sliding);
-  EXPECT_EQ(vx::KeyState[vx::kKeyConsole], 0);
-  EXPECT_EQ(vx::Console->input, "");
+  EXPECT_TRUE(vx::Console()->open);
+  EXPECT_TRUE(vx::Console()->sliding);
+  EXPECT_EQ(vx::Window().keyState[vx::kKeyConsole], 0);
+  EXPECT_EQ(vx::Console()->input, "");
   vx::SetWorldActive(false);
 }
 
@@ -348,7 +346,7 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   send(EventType::KeyDown, vx::kKeyConsole);
   send(EventType::TextInput, 0, "`");
   DrawAndReadPixels();
-  ASSERT_TRUE(vx::Console->open);
+  ASSERT_TRUE(vx::Console()->open);
   EXPECT_FALSE(vx::PointerWanted());  // the pointer is free over an open console
   // A whole command typed within one frame, keys and text interleaved as
   // the window system sends them.
@@ -360,11 +358,11 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   DrawAndReadPixels();
   EXPECT_TRUE(LogHas("   time")) << Log();
   EXPECT_FALSE(LogHas("   Unknown command: itme"));
-  EXPECT_EQ(vx::Console->input, "");
+  EXPECT_EQ(vx::Console()->input, "");
 
   send(EventType::KeyDown, vx::kKeyEscape);
   DrawAndReadPixels();
-  EXPECT_FALSE(vx::Console->open);
+  EXPECT_FALSE(vx::Console()->open);
   EXPECT_TRUE(vx::PointerWanted());
   vx::SetPaused(true);
   EXPECT_FALSE(vx::PointerWanted());
@@ -372,7 +370,26 @@ TEST_F(ConsoleTest, WindowEventsTypeInOrderAndEscapeClosesTheConsole) {
   // Text typed with the console closed is not kept for later.
   send(EventType::TextInput, 0, "w");
   DrawAndReadPixels();
-  EXPECT_TRUE(vx::TypedInput.empty());
+  EXPECT_TRUE(vx::Window().typed.empty());
+  vx::SetWorldActive(false);
+}
+
+TEST_F(ConsoleTest, AnOpenConsoleTakesEveryKeyButShiftAndCtrl) {
+  WriteSettings("0", 320, 240);
+  ASSERT_TRUE(Start());
+  vx::SetWorldActive(true);
+  vx::SetKeyDown(vx::kKeyConsole, true);
+  DrawAndReadPixels();
+  ASSERT_TRUE(vx::Console()->open);
+  for (const int key : {vx::kKeyForward, kShift, 17, kEnter, vx::kKeyPause})
+    vx::SetKeyDown(key, true);
+  DrawAndReadPixels();
+  // Shift stays for the movement code, Ctrl for the next frame's Ctrl+V.
+  for (int key = 0; key < 256; ++key)
+    EXPECT_EQ(vx::Window().keyState[key], key == kShift || key == 17 ? 1 : 0) << key;
+  EXPECT_FALSE(vx::PlayerButtons.forward);
+  EXPECT_FALSE(vx::World().paused);
+  vx::ConsumeAllKeys();
   vx::SetWorldActive(false);
 }
 
@@ -380,11 +397,11 @@ TEST_F(ConsoleTest, SlideTakesFiveHundredMillisecondsOfFrameTime) {
   WriteSettings("0", 320, 240);
   ASSERT_TRUE(Start());
   vx::SetWorldActive(true);
-  vx::TConsole& console = *vx::Console;
+  vx::TConsole& console = *vx::Console();
   console.open = true;
   console.Toggle();
   ASSERT_TRUE(console.sliding);
-  vx::Timer->frameTime = 0.1;
+  vx::Timer()->frameTime = 0.1;
   console.UpdateLayout();
   EXPECT_FLOAT_EQ(console.slideTime, 100.0f);
   EXPECT_FLOAT_EQ(console.slideHeight, console.rows * 12 * 0.2f);
@@ -412,12 +429,12 @@ class OverlayTest : public ConsoleTest {
     gl::glDisable(GL_DEPTH_TEST);
     gl::glMatrixMode(GL_PROJECTION);
     gl::glLoadIdentity();
-    gl::glOrtho(0, vx::WindowWidth, 0, vx::WindowHeight, -1, 1);
+    gl::glOrtho(0, vx::Window().width, 0, vx::Window().height, -1, 1);
     draw();
     gl::glFinish();
-    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::Window().width) * vx::Window().height * 3);
     gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+    gl::glReadPixels(0, 0, vx::Window().width, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE,
                      pixels.data());
     return pixels;
   }
@@ -426,7 +443,7 @@ class OverlayTest : public ConsoleTest {
 TEST_F(OverlayTest, QuadsAndAlignedTextLandWhereTheyShould) {
   WriteSettings("0", 200, 100);
   ASSERT_TRUE(Start());
-  const vx::TConsole& console = *vx::Console;
+  const vx::TConsole& console = *vx::Console();
   ASSERT_TRUE(console.fontReady);
 
   // Texture 0 shows the plain colour; alpha 0.5 lets the clear colour through.

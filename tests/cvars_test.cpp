@@ -93,7 +93,7 @@ class CvarsTest : public vxtest::EngineTest {
     return index < 0 ? "<none>" : vx::Cvars.At(index).value;
   }
   std::string NewestLine() const {
-    return vx::Console->Log().empty() ? "" : vx::Console->Log().back();
+    return vx::Console()->Log().empty() ? "" : vx::Console()->Log().back();
   }
 };
 
@@ -126,14 +126,14 @@ TEST_F(CvarsTest, ConsoleLinesSetAndShowVariables) {
   }
   EXPECT_TRUE(LogHas("   Numerical Error: Cant convert abc"));
   // The projection takes the new field of view at once.
-  EXPECT_EQ(vx::FieldOfView, 90);
+  EXPECT_EQ(vx::Window().fieldOfView, 90);
 }
 
 TEST_F(CvarsTest, SectionNamesOfTheFileRenameVariables) {
   WriteSettings("0");
   WriteFile("Cvars.ini", "[cg_fov]\nValue=60\n[CG_DEBUG]\n");  // no game: the base folder
   ASSERT_TRUE(Start());
-  EXPECT_EQ(vx::FieldOfView, 60);
+  EXPECT_EQ(vx::Window().fieldOfView, 60);
   Run("cglist");
   EXPECT_TRUE(LogHas("   cg_fov: 60"));
   EXPECT_TRUE(LogHas("   Cg_Debug: False"));  // a section without a value changes nothing
@@ -145,7 +145,7 @@ TEST_F(CvarsTest, ASectionWithoutValueKeepsTheVariable) {
   WriteSettings("0");
   WriteFile("Cvars.ini", "[Cg_Fov]\n");
   ASSERT_TRUE(Start());
-  EXPECT_EQ(vx::FieldOfView, 45);
+  EXPECT_EQ(vx::Window().fieldOfView, 45);
   EXPECT_EQ(Value("Cg_Fov"), "45");
 }
 
@@ -233,13 +233,13 @@ TEST_F(CvarsTest, BadStoredValuesReadAsFalseOrZeroAndFramesGoOn) {
   WriteFile("Cvars.ini", "[Cg_FPS]\nValue=maybe\n[Cg_CutsceneTime]\nValue=soon\n");
   ASSERT_TRUE(Start());
   Frames(5);
-  EXPECT_TRUE(vx::Running);
+  EXPECT_TRUE(vx::Window().running);
   EXPECT_FALSE(vx::FrameVars.fps);
   EXPECT_EQ(vx::FrameVars.cutsceneTime, 0);
   EXPECT_EQ(Value("Cg_FPS"), "maybe");
   // Each problem is reported once, not at every frame's read.
   int conversions = 0, booleans = 0;
-  for (const std::string& line : vx::Console->Log()) {
+  for (const std::string& line : vx::Console()->Log()) {
     conversions += line == "   Numerical Error: Cant convert soon";
     booleans += line == "   Cg_FPS: 'maybe' is not a valid boolean value";
   }

@@ -67,13 +67,13 @@ class EffectEntities : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     WriteSettings("0", 160, 120);
     MakeGameFolder("Main");
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -101,7 +101,7 @@ class EffectEntities : public vxtest::EngineTest {
   }
   vxtest::Rgb Centre() {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 2);
+    return PixelAt(pixels, vx::Window().width, vx::Window().width / 2, vx::Window().height / 2);
   }
 };
 

@@ -69,7 +69,7 @@ class EffectsRenderTest : public vxtest::EngineTest {
   vxtest::Rgb Centre() {
     vx::UpdateWorldActive();
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, vx::WindowWidth / 2, vx::WindowHeight / 2);
+    return PixelAt(pixels, vx::Window().width, vx::Window().width / 2, vx::Window().height / 2);
   }
 
   vx::TMD3& AddSquare(const std::string& shader) {
@@ -98,7 +98,7 @@ class EffectsRenderTest : public vxtest::EngineTest {
 
 TEST_F(EffectsRenderTest, MD3DrawsWithItsShaderItsTextureOrNothing) {
   vx::TMD3& square = AddSquare("models/x/skin.tga");
-  vx::LevelShaders->LoadRequestedShaders();
+  vx::LevelShaders()->LoadRequestedShaders();
   const vxtest::Rgb shaded = Centre();
   EXPECT_GT(shaded.g, 200);  // the shader's stage image
   EXPECT_LT(shaded.r, 50);
@@ -124,7 +124,7 @@ TEST_F(EffectsRenderTest, MD3FramesBlend) {
   WriteBytes("Main/models/x/moving.md3", md3test::WriteMD3(moving));
   const int32_t index = vx::AddMD3Model(base.string() + "/Main/models/x/moving.md3");
   ASSERT_GE(index, 0);
-  vx::LevelShaders->LoadRequestedShaders();
+  vx::LevelShaders()->LoadRequestedShaders();
   vx::TMD3& instance = vx::Models.md3[static_cast<size_t>(index)];
   instance.Position = kCentre;
   instance.Enabled = true;
@@ -176,9 +176,9 @@ TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
   shared.materials[0].mapFile = "PAINT.tga";
   for (int i = 0; i < 20; ++i) shared.objects.push_back(shared.objects[0]);
   WriteBytes("Main/models/shared.3ds", tdstest::Write(tdstest::Describe(shared)));
-  const int32_t before = vx::TextureLoadCount;
+  const int32_t before = vx::TextureState().loadCount;
   const int32_t index = vx::Add3DSModel(base.string() + "/Main/models/shared.3ds");
-  EXPECT_EQ(vx::TextureLoadCount, before + 1);
+  EXPECT_EQ(vx::TextureState().loadCount, before + 1);
   const vx::T3DSEntry& entry = vx::Models.models3ds[static_cast<size_t>(index)];
   ASSERT_EQ(entry.Objects.size(), 21u);
   for (const vx::T3DSObject& object : entry.Objects) {
@@ -190,9 +190,9 @@ TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
     tdstest::Model escaping = tdstest::Square(10.0f, {255, 0, 0});
     escaping.materials[0].mapFile = name;
     WriteBytes("Main/models/escaping.3ds", tdstest::Write(tdstest::Describe(escaping)));
-    const int32_t loads = vx::TextureLoadCount;
+    const int32_t loads = vx::TextureState().loadCount;
     const int32_t at = vx::Add3DSModel(base.string() + "/Main/models/escaping.3ds");
-    EXPECT_EQ(vx::TextureLoadCount, loads) << name;
+    EXPECT_EQ(vx::TextureState().loadCount, loads) << name;
     EXPECT_FALSE(vx::Models.models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture) << name;
     EXPECT_NE(Log().find(std::string("texture map ") + name + " is outside the game folders"),
               std::string::npos)

@@ -101,10 +101,10 @@ bool EngineTest::Start(const std::vector<std::string>& arguments) {
   vx::InitTimerTimer();
   PinLoadedLibraries();
   stopped = false;
-  return vx::Running;
+  return vx::Window().running;
 }
 
-void EngineTest::Run(const std::string& line) { vx::Edit1Enter(line); }
+void EngineTest::Run(const std::string& line) { vx::EnterConsoleLine(line); }
 
 void EngineTest::Frames(int count) {
   for (int i = 0; i < count && vx::Idle(); ++i) {
@@ -125,7 +125,7 @@ void EngineTest::UseLoopbackSound() {
 }
 
 std::vector<uint8_t> EngineTest::DrawAndReadPixels() {
-  const int w = vx::WindowWidth, h = vx::WindowHeight;
+  const int w = vx::Window().width, h = vx::Window().height;
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 3);
   vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   vx::RenderFrame();
@@ -142,14 +142,14 @@ Rgb EngineTest::PixelAt(const std::vector<uint8_t>& pixels, int width, int x, in
 
 std::string EngineTest::Log() const {
   std::string text;
-  if (!vx::Console) return text;
-  for (const std::string& line : vx::Console->Log()) text += line + "\n";
+  if (!vx::Console()) return text;
+  for (const std::string& line : vx::Console()->Log()) text += line + "\n";
   return text;
 }
 
 bool EngineTest::LogHas(const std::string& line) const {
-  if (!vx::Console) return false;
-  for (const std::string& logged : vx::Console->Log())
+  if (!vx::Console()) return false;
+  for (const std::string& logged : vx::Console()->Log())
     if (logged == line) return true;
   return false;
 }

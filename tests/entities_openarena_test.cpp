@@ -15,6 +15,7 @@
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
 #include "engine/shell/entities_host_impl.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/frame.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -66,7 +67,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
     vx::EditLevel()->GetSpawnPoint(start, angle);
     vx::Camera()->Position = start;
     vx::Vec3 previous = start;
-    vx::Timer->frameTime = 1.0 / 60.0;
+    vx::Timer()->frameTime = 1.0 / 60.0;
     for (int frame = 0; frame < 300; ++frame) {
       vx::Camera()->Position.x += 1.0f;
       vx::ResolvePlayerMove(*vx::Camera(), previous);
@@ -75,7 +76,7 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
     }
     std::vector<vx::TMoverDraw> draws;
     vx::CollectMoverDraws(vx::Camera()->GetEyePosition(), draws);
-    vx::PendingMapChange.pending = false;
+    vx::EditLevelChange().pending.pending = false;
   }
   int working = 0;
   for (const auto& [name, levels] : classes) working += vx::IsWorkingEntityClass(name) ? 1 : 0;
@@ -93,7 +94,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   ASSERT_TRUE(vx::World().mapLoaded);
   ASSERT_TRUE(vx::LevelEntities);
   // The walk covers the same ground in any build on any machine.
-  vx::Timer->fixedStep = 1.0 / 60.0;
+  vx::Timer()->fixedStep = 1.0 / 60.0;
   vx::TBSPEntity* door = nullptr;
   vx::Vec3 stand;
   vx::Vec3 centre;
@@ -137,11 +138,11 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
       vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position;
   bool opened = false;
   for (int frame = 0; frame < 200 && !opened; ++frame) {
-    vx::KeyState[vx::kKeyForward] = 1;
+    vx::SetKeyDown(vx::kKeyForward, true);
     Frames(1);
     opened = door->Busy;
   }
-  vx::KeyState[vx::kKeyForward] = 0;
+  vx::SetKeyDown(vx::kKeyForward, false);
   EXPECT_TRUE(opened) << "the door did not open; player at " << vx::Camera()->Position.x << " "
                       << vx::Camera()->Position.y << " " << vx::Camera()->Position.z;
   bool moved = false;

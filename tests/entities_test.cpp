@@ -985,14 +985,14 @@ TEST_F(Entities, MessagesShowWhenFiredOrAtOnceAndStayShown) {
            Entity("env_message", Key("spawnflags", "1") + Key("message", "Now")),
        {});
   const TBSPEntity& later = Named("later");
-  ASSERT_EQ(vx::TextSystems.size(), 2u);
-  EXPECT_FALSE(vx::TextSystems[static_cast<size_t>(later.Handle)].Active);
-  EXPECT_TRUE(vx::TextSystems[1].Active);
-  EXPECT_EQ(vx::TextSystems[1].Count, 3);
+  ASSERT_EQ(vx::TextSystems().size(), 2u);
+  EXPECT_FALSE(vx::TextSystems()[static_cast<size_t>(later.Handle)].Active);
+  EXPECT_TRUE(vx::TextSystems()[1].Active);
+  EXPECT_EQ(vx::TextSystems()[1].Count, 3);
   vx::FireTargets(vx::FindTargetRow("later"));
-  EXPECT_TRUE(vx::TextSystems[static_cast<size_t>(later.Handle)].Active);
+  EXPECT_TRUE(vx::TextSystems()[static_cast<size_t>(later.Handle)].Active);
   vx::FireTargets(vx::FindTargetRow("later"));
-  EXPECT_TRUE(vx::TextSystems[static_cast<size_t>(later.Handle)].Active);
+  EXPECT_TRUE(vx::TextSystems()[static_cast<size_t>(later.Handle)].Active);
 }
 
 }  // namespace

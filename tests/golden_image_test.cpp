@@ -63,10 +63,10 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   camera.Position.y += vx::kStandingSize.w - vx::StandingSize().w;
   camera.Pitch = view.pitch;
   camera.Velocity = {};
-  vx::Timer->elapsed = 0.0;
-  vx::Timer->fixedStep = 0.02;
+  vx::Timer()->elapsed = 0.0;
+  vx::Timer()->fixedStep = 0.02;
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
-  vx::Timer->fixedStep = 0.0;
+  vx::Timer()->fixedStep = 0.0;
 
   vxtest::ExpectMatchesGolden(pixels, width, height, view.name);
 }
@@ -99,10 +99,10 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
   camera.Velocity = {};
   const auto draw = [&](bool cull) {
     vx::CullHiddenFaces = cull;
-    vx::Timer->elapsed = 0.0;
-    vx::Timer->fixedStep = 0.02;
+    vx::Timer()->elapsed = 0.0;
+    vx::Timer()->fixedStep = 0.02;
     std::vector<uint8_t> pixels = DrawAndReadPixels();
-    vx::Timer->fixedStep = 0.0;
+    vx::Timer()->fixedStep = 0.0;
     return pixels;
   };
   const float views[][2] = {{0, 0}, {90, 0}, {180, 0}, {270, 0}, {45, 60}, {225, -60}};
@@ -142,10 +142,10 @@ TEST_F(FoggedViews, BatchedDrawingMatchesFaceByFace) {
     camera.Velocity = {};
     const auto draw = [&](bool perFace) {
       vx::PerFaceRendering = perFace;
-      vx::Timer->elapsed = 0.0;
-      vx::Timer->fixedStep = 0.02;
+      vx::Timer()->elapsed = 0.0;
+      vx::Timer()->fixedStep = 0.02;
       std::vector<uint8_t> pixels = DrawAndReadPixels();
-      vx::Timer->fixedStep = 0.0;
+      vx::Timer()->fixedStep = 0.0;
       return pixels;
     };
     const std::vector<uint8_t> batched = draw(false);
@@ -174,10 +174,10 @@ TEST_F(SkyPasses, ClippedAndFoldedSkyLooksTheSame) {
   const auto draw = [&](bool clip, bool fold) {
     vx::SetSkyClipToArea(clip);
     vx::SetSkyFoldStages(fold);
-    vx::Timer->elapsed = 0.0;
-    vx::Timer->fixedStep = 0.02;
+    vx::Timer()->elapsed = 0.0;
+    vx::Timer()->fixedStep = 0.02;
     std::vector<uint8_t> pixels = DrawAndReadPixels();
-    vx::Timer->fixedStep = 0.0;
+    vx::Timer()->fixedStep = 0.0;
     return pixels;
   };
   struct Largest {

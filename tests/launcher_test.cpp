@@ -174,15 +174,15 @@ TEST_F(LauncherTest, OptionsDialogChoicesReachTheFileAsTheEngineReadsThem) {
 
     std::string engineError;
     ASSERT_TRUE(vx::ReadDisplaySettings(Base(), engineError)) << engineError;
-    EXPECT_EQ(vx::DisplaySettings.width, std::stoi(c.width));
-    EXPECT_EQ(vx::DisplaySettings.gamma, c.engineGamma);
-    EXPECT_EQ(vx::DisplaySettings.fullScreen, c.fullScreen);
+    EXPECT_EQ(vx::DisplaySettings().width, std::stoi(c.width));
+    EXPECT_EQ(vx::DisplaySettings().gamma, c.engineGamma);
+    EXPECT_EQ(vx::DisplaySettings().fullScreen, c.fullScreen);
     // The dialog opened again shows what was chosen.
     const OptionsControls again = ControlsFromSettings(ReadSettings(Base()));
     EXPECT_EQ(again.resolution, c.resolution);
     EXPECT_EQ(again.fullScreen, c.fullScreen);
   }
-  vx::DisplaySettings = vx::TDisplaySettings{};
+  vx::ResetDisplaySettings();
 }
 
 TEST_F(LauncherTest, SettingsIniRoundTripKeepsWhatIsNotOurs) {

@@ -4,6 +4,7 @@
 // that change, close and re-enter a level, and the shader contents the
 // player touches.
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 
 #include <gtest/gtest.h>
 
@@ -46,15 +47,15 @@ class LevelChange : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     WriteSettings();
     MakeGameFolder("Main");
   }
 
   void TearDown() override {
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -78,16 +79,16 @@ class LevelChange : public vxtest::EngineTest {
 
   // A level shader manager for Main, when the start-up made none.
   void UseLevelShaders() {
-    if (vx::LevelShaders) return;
-    vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    if (vx::LevelShaders()) return;
+    vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
     ownsShaders_ = true;
   }
 
   // Idle calls for `seconds` of frame time (an idle call may handle a
   // window message instead of drawing a frame).
   void RunFor(double seconds) {
-    const double until = vx::Timer->elapsed + seconds;
-    while (vx::Timer->elapsed < until) Frames(1);
+    const double until = vx::Timer()->elapsed + seconds;
+    while (vx::Timer()->elapsed < until) Frames(1);
   }
 
   static void Load(const std::string& name) {
@@ -102,15 +103,15 @@ TEST_F(LevelChange, AChangeWithADelayLoadsAfterThatMuchFrameTime) {
   WriteBlockLevel("room", {Floor()});
   ASSERT_TRUE(Start());
   vx::RequestMapChange("room");
-  vx::PendingMapChange.delay = 2.5f;
-  vx::Timer->frameTime = 0.5;
+  vx::EditLevelChange().pending.delay = 2.5f;
+  vx::Timer()->frameTime = 0.5;
   for (int i = 0; i < 5; ++i) {
     EXPECT_FALSE(vx::CheckMapChange()) << i;
     EXPECT_FALSE(vx::World().mapLoaded);
   }
   EXPECT_TRUE(vx::CheckMapChange());
   EXPECT_TRUE(vx::World().mapLoaded);
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   EXPECT_EQ(vx::World().currentMapName, "room");
   EXPECT_TRUE(vx::World().worldActive);
   EXPECT_FALSE(vx::CheckMapChange());
@@ -123,7 +124,7 @@ TEST_F(LevelChange, AMissingMapIsLoggedAndDropped) {
   ASSERT_TRUE(vx::World().mapLoaded);
   Load("nowhere");
   EXPECT_TRUE(LogHas("   Map not found: nowhere"));
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   EXPECT_TRUE(vx::World().mapLoaded);  // the level in play stays
   EXPECT_EQ(vx::World().currentMapName, "room");
 }
@@ -137,18 +138,18 @@ TEST_F(LevelChange, TheLevelShotFallsBackToUnknownmap) {
   WriteTGA("Main/gfx/menus/levelshots/menushot.tga", 16);
   ASSERT_TRUE(Start());
   const auto shotWidth = [] {
-    const uint32_t id = vx::LevelShotTexture;
-    return id < vx::TextureSizes.size() ? vx::TextureSizes[id].Width : 0u;
+    const uint32_t id = vx::LevelChange().levelShotTexture;
+    return id < vx::TextureState().sizes.size() ? vx::TextureState().sizes[id].Width : 0u;
   };
   for (const auto& [map, width] :
        std::vector<std::pair<std::string, uint32_t>>{{"shot", 8}, {"menushot", 16}, {"room", 4}}) {
     SCOPED_TRACE(map);
     Load(map);
     ASSERT_TRUE(vx::World().mapLoaded);
-    ASSERT_NE(vx::LevelShotTexture, 0u);
+    ASSERT_NE(vx::LevelChange().levelShotTexture, 0u);
     EXPECT_EQ(shotWidth(), width);
   }
-  EXPECT_EQ(vx::LoadingBackgroundTexture, 0u);
+  EXPECT_EQ(vx::LevelChange().loadingBackgroundTexture, 0u);
 }
 
 TEST_F(LevelChange, ThePlayerStartsStandingOrCrouchedUnderALowCeiling) {
@@ -188,9 +189,9 @@ TEST_F(LevelChange, FramesLandThePlayerAndTheKeysMoveIt) {
   // Looking along +x, holding W for two seconds walks into the 40-unit step
   // and stops in front of it.
   camera.Yaw = 90;
-  vx::KeyState['W'] = 1;
+  vx::SetKeyDown('W', true);
   RunFor(2.0);
-  vx::KeyState['W'] = 0;
+  vx::SetKeyDown('W', false);
   EXPECT_GT(camera.Position.x, 70.0f);
   EXPECT_LT(camera.Position.x, 92.0f);
   EXPECT_NEAR(camera.Position.y, 45 + kRest, 0.01f);
@@ -202,21 +203,21 @@ TEST_F(LevelChange, ConsoleCommandsChangeCloseAndReenterTheLevel) {
   ASSERT_TRUE(Start());
   Run("map nowhere");
   EXPECT_TRUE(LogHas("   nowhere doesn`t exist"));
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
 
   // A line typed into the console runs one frame, which loads the level.
   Run("map room");
   ASSERT_TRUE(vx::World().mapLoaded);
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
 
   vx::RequestMapChange("room");
-  vx::PendingMapChange.delay = 60.0f;
+  vx::EditLevelChange().pending.delay = 60.0f;
   Run("map elsewhere");  // ignored while a change is pending, without a word
   EXPECT_FALSE(LogHas("   elsewhere doesn`t exist"));
-  EXPECT_EQ(vx::PendingMapChange.mapName, "room");
-  vx::PendingMapChange.delay = 0.0f;
-  for (int i = 0; i < 10 && vx::PendingMapChange.pending; ++i) Frames(1);
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_EQ(vx::LevelChange().pending.mapName, "room");
+  vx::EditLevelChange().pending.delay = 0.0f;
+  for (int i = 0; i < 10 && vx::LevelChange().pending.pending; ++i) Frames(1);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
   ASSERT_TRUE(vx::World().mapLoaded);
   Run("map");
   EXPECT_TRUE(LogHas("      Current Map: room"));  // the message has its own three blanks
@@ -269,15 +270,15 @@ TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
   Load("room");
   ASSERT_TRUE(vx::World().mapLoaded);
   std::vector<uint32_t> cached;
-  for (const int32_t texture : vx::LevelShaders->TextureCache().Values())
+  for (const int32_t texture : vx::LevelShaders()->TextureCache().Values())
     if (texture > 0) cached.push_back(static_cast<uint32_t>(texture));
   ASSERT_FALSE(cached.empty());
   ASSERT_EQ(alive(cached), static_cast<int>(cached.size()));
   Run("game other");
   ASSERT_EQ(vx::GameFolder, "other");
-  EXPECT_EQ(vx::Level()->shaderManager, vx::LevelShaders.get());
+  EXPECT_EQ(vx::Level()->shaderManager, vx::LevelShaders());
   // The new managers may have been given the freed names again.
-  for (const auto* manager : {vx::LevelShaders.get(), vx::InterfaceShaders.get()})
+  for (const auto* manager : {vx::LevelShaders(), vx::InterfaceShaders()})
     for (const int32_t texture : manager->TextureCache().Values())
       std::erase(cached, static_cast<uint32_t>(texture));
   EXPECT_EQ(alive(cached), 0);
@@ -319,9 +320,9 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
     vx::fs::ResetCache();
     Load(c.map);
     ASSERT_TRUE(vx::World().mapLoaded);
-    EXPECT_EQ(vx::LevelFog.On, c.on);
+    EXPECT_EQ(vx::LevelChange().fog.On, c.on);
     if (!c.on) continue;
-    EXPECT_EQ(vx::LevelFog.Distance, 300.0L);
+    EXPECT_EQ(vx::LevelChange().fog.Distance, 300.0L);
     float clear[4] = {0, 0, 0, 0};
     vx::gl::glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_FLOAT_EQ(clear[0], 0.25f);
@@ -331,21 +332,21 @@ TEST_F(LevelChange, FogComesFromTheLevelsFogShader) {
     Run("closemap");
     Frames(1);
     vx::gl::glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_FLOAT_EQ(clear[0], vx::ClearColour[0]);
-    EXPECT_FLOAT_EQ(clear[2], vx::ClearColour[2]);
+    EXPECT_FLOAT_EQ(clear[0], vx::Window().clearColour[0]);
+    EXPECT_FLOAT_EQ(clear[2], vx::Window().clearColour[2]);
   }
 }
 
 TEST_F(LevelChange, TheProgressBarShowsThePercentage) {
   ASSERT_TRUE(Start());
   vx::SetLoadingMessage("Loading Faces");
-  const int w = vx::WindowWidth;
+  const int w = vx::Window().width;
   vx::gl::glClearColor(1, 1, 1, 1);
   vx::gl::glClear(GL_COLOR_BUFFER_BIT);
   vx::DrawLoadingProgress(50.0f);
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * vx::WindowHeight * 3);
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * vx::Window().height * 3);
   vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  vx::gl::glReadPixels(0, 0, w, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  vx::gl::glReadPixels(0, 0, w, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
   // Dark blue over the first half of the bar, the grey frame after it.
   const vxtest::Rgb done = PixelAt(pixels, w, w / 4 + 5, 14);
   const vxtest::Rgb left = PixelAt(pixels, w, w * 3 / 4 - 5, 14);
@@ -393,7 +394,7 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
   Run("map wide");
   ASSERT_TRUE(vx::World().mapLoaded);
   EXPECT_GE(vx::LevelState().viewDistance, 9000.0f);
-  EXPECT_FLOAT_EQ(vx::FarPlane, vx::LevelState().viewDistance);
+  EXPECT_FLOAT_EQ(vx::Window().farPlane, vx::LevelState().viewDistance);
   float projection[16] = {};
   const auto farOfProjection = [&] {
     vx::gl::glMatrixMode(GL_PROJECTION);
@@ -406,14 +407,14 @@ TEST_F(LevelChange, TheFarPlaneFollowsTheLevelAndTheFieldOfViewAppliesAtOnce) {
               vx::LevelState().viewDistance * 1e-3f);
 
   Run("cg_fov 90");
-  EXPECT_EQ(vx::FieldOfView, 90);
+  EXPECT_EQ(vx::Window().fieldOfView, 90);
   vx::gl::glMatrixMode(GL_PROJECTION);
   vx::gl::glGetFloatv(GL_PROJECTION_MATRIX, projection);
   vx::gl::glMatrixMode(GL_MODELVIEW);
   EXPECT_NEAR(projection[5], 1.0f, 1e-4f);  // cot(45 degrees)
 
   Run("closemap");
-  EXPECT_FLOAT_EQ(vx::FarPlane, 4000.0f);
+  EXPECT_FLOAT_EQ(vx::Window().farPlane, 4000.0f);
   EXPECT_NEAR(farOfProjection(), 4000.0f, 5.0f);
 }
 

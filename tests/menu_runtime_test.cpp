@@ -99,22 +99,22 @@ class MenuEngineTest : public vxtest::EngineTest {
   }
   // Window pixels (top-left origin) of a point in the 640 x 480 menu space.
   static void PointAt(float x, float y) {
-    vx::platform::SetCursorPosition(static_cast<int>(x * vx::WindowWidth / 640.0f),
-                                    static_cast<int>(y * vx::WindowHeight / 480.0f));
+    vx::platform::SetCursorPosition(static_cast<int>(x * vx::Window().width / 640.0f),
+                                    static_cast<int>(y * vx::Window().height / 480.0f));
   }
   void Press(int key) {
-    vx::KeyState[key] = 1;
+    vx::SetKeyDown(key, true);
     Frame();
   }
   // Typing as the window hands it over: characters, and key presses both
   // held and queued in order (Backspace, Return, Escape).
   static void Type(const std::string& text) {
-    for (const char c : text) vx::TypedInput.push_back({0, c});
+    for (const char c : text) vx::QueueTypedInput({0, c});
     Frame();
   }
   static void TypeKey(int key) {
-    vx::TypedInput.push_back({key, 0});
-    vx::KeyState[key] = 1;
+    vx::QueueTypedInput({key, 0});
+    vx::SetKeyDown(key, true);
     Frame();
   }
   static int32_t ItemNumberWithCvar(int menu, const std::string& cvar) {
@@ -182,7 +182,7 @@ TEST_F(MenuEngineTest, StackKeysAndFocusOfTheTopMenuOnly) {
   Press(40);
   EXPECT_EQ(Menu(1).Focus, 0);
   EXPECT_EQ(Menu(0).Focus, -1);
-  EXPECT_EQ(vx::KeyState[40], 0);
+  EXPECT_EQ(vx::Window().keyState[40], 0);
   Press(13);  // "close other"
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
   EXPECT_EQ(vx::MenuSystem.Current, 0);
@@ -207,11 +207,11 @@ TEST_F(MenuEngineTest, ActionLineRunsAtTheEndOfTheFrame) {
   Run("openmenu other");
   // The action of "first" queues "closemenu other" and shows the hidden group.
   vx::RunMenuAction(Menu(0).Def->Items[1].Action, 0);
-  EXPECT_EQ(vx::QueuedCommandLine, "closemenu other");
+  EXPECT_EQ(vx::Game().queuedCommandLine, "closemenu other");
   EXPECT_TRUE(Menu(1).Open);
   EXPECT_TRUE(Item(0, "secret").Visible);
   Frame();
-  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+  EXPECT_TRUE(vx::Game().queuedCommandLine.empty());
   EXPECT_FALSE(Menu(1).Open);
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
 }
@@ -224,12 +224,12 @@ TEST_F(MenuEngineTest, ActionLinesOfCommandsAndVariablesOnly) {
   for (const char* line : {"Cg_FPS 1", "closemenu other"}) {
     action.Exec = line;
     vx::RunMenuAction(action, 0);
-    EXPECT_EQ(vx::QueuedCommandLine, line);
-    vx::QueuedCommandLine.clear();
+    EXPECT_EQ(vx::Game().queuedCommandLine, line);
+    vx::TakeQueuedCommandLine();
   }
   action.Exec = "snd_restart";
   vx::RunMenuAction(action, 0);
-  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+  EXPECT_TRUE(vx::Game().queuedCommandLine.empty());
 }
 
 TEST_F(MenuEngineTest, MouseFocusesAndClicksItemsOfTheTopMenu) {
@@ -244,7 +244,7 @@ TEST_F(MenuEngineTest, MouseFocusesAndClicksItemsOfTheTopMenu) {
   Frame();
   EXPECT_EQ(Menu(0).Focus, 1);
   PointAt(450, 320);
-  vx::MouseButtons[1] = 1;
+  vx::PressMouseButton(1);
   Frame();
   EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
   // The same click went to one item only, and the new top menu did not see it.
@@ -317,14 +317,14 @@ TEST_F(MenuEngineTest, FilledItemsFocusColourAndFading) {
   float last = Item(0, "fader").BackColor[3];
   // A pinned clock: a warm process draws frames faster than the fade's
   // millisecond cycle could tell apart.
-  vx::Timer->fixedStep = 0.02;
+  vx::Timer()->fixedStep = 0.02;
   for (int i = 0; i < 10 && Item(0, "fader").Fading; ++i) {
     Frame();
     const float now = Item(0, "fader").BackColor[3];
     EXPECT_GE(now, last - 0.25f - 1e-6f);
     last = now;
   }
-  vx::Timer->fixedStep = 0.0;
+  vx::Timer()->fixedStep = 0.0;
   EXPECT_FALSE(Item(0, "fader").Fading);
   EXPECT_LE(Item(0, "fader").BackColor[3], 0.0f);
   pixels = DrawAndReadPixels();
@@ -341,7 +341,7 @@ TEST_F(MenuEngineTest, EscapeOverALevelOpensTheInGameMenu) {
   ASSERT_FALSE(vx::AnyMenuOpen());
   Press(27);
   EXPECT_TRUE(Menu(1).Open);
-  EXPECT_EQ(vx::KeyState[27], 0);
+  EXPECT_EQ(vx::Window().keyState[27], 0);
   // It has no escape action: over a level Escape closes it, back to the game.
   Press(27);
   EXPECT_FALSE(vx::AnyMenuOpen());
@@ -416,7 +416,7 @@ TEST_F(MenuEngineTest, EditFieldsTakeTypingWithinTheirLength) {
   // Escape gives the typing up, and the page stays open.
   PointAt(200, 110);
   Frame();
-  vx::MouseButtons[1] = 1;
+  vx::PressMouseButton(1);
   Frame();
   Type("9");
   TypeKey(vx::kVirtualKeyEscape);
@@ -448,24 +448,24 @@ TEST_F(MenuEngineTest, KeyBindWidgetsWithoutACommandWeHaveStayDisabled) {
   StartWithMenus("", kFieldsMenu);
   Run("openmenu fields");
   const int fields = Stack().back();
-  const auto before = vx::Bindings.commands;
+  const auto before = vx::Bindings().commands;
   // Neither the bind without a command nor "+left" takes the focus or a click.
   for (const char* name : {"nobind", "unknown"}) {
     const vx::TRTCWMenuItem& item = Item(fields, name);
     PointAt(item.Rect[0] + 20, item.Rect[1] + 10);
     Frame();
-    vx::MouseButtons[1] = 1;
+    vx::PressMouseButton(1);
     Frame();
     Press('K');
     EXPECT_NE(Menu(fields).Focus, vx::FindMenuItem(Menu(fields), name)) << name;
   }
-  EXPECT_EQ(vx::Bindings.commands, before);
+  EXPECT_EQ(vx::Bindings().commands, before);
   // "+button2" is our "+use": space by default, then K as well.
   ASSERT_EQ(KeysOf("+use"), std::vector<std::string>{"space"});
   const vx::TRTCWMenuItem& use = Item(fields, "use");
   PointAt(use.Rect[0] + 20, use.Rect[1] + 10);
   Frame();
-  vx::MouseButtons[1] = 1;
+  vx::PressMouseButton(1);
   Frame();
   Press('K');
   EXPECT_EQ(KeysOf("+use"), (std::vector<std::string>{"space", "k"}));
@@ -510,7 +510,7 @@ class OpenArenaMenuTest : public MenuEngineTest {
   static void ClickAt(float x, float y) {
     PointAt(x, y);
     Frame();
-    vx::MouseButtons[1] = 1;
+    vx::PressMouseButton(1);
     Frame();
   }
   std::string SettingsFile() const {
@@ -601,15 +601,16 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   // The music slider: a click at its left end, then two steps right by keys.
   const vx::TRTCWMenuItem& music = Item(TopNumber(), "mussic");
   const float y = music.Rect[1] + music.Rect[3] / 2;
-  vx::MusicVolume = 200;
+  vx::SetMusicVolume(200);
   ClickAt(music.Rect[0] + music.TextAlignX + 0.5f, y);
-  EXPECT_LT(vx::MusicVolume, 20);
-  const int low = vx::MusicVolume;
+  EXPECT_LT(vx::SoundVolumes().music, 20);
+  const int low = vx::SoundVolumes().music;
   Press(vx::kVirtualKeyRight);
   Press(vx::kVirtualKeyRight);
-  EXPECT_GT(vx::MusicVolume, low);
+  EXPECT_GT(vx::SoundVolumes().music, low);
   Run("musicvol");
-  EXPECT_NE(Log().find("Music Vol = " + std::to_string(vx::MusicVolume) + "\n"), std::string::npos);
+  EXPECT_NE(Log().find("Music Vol = " + std::to_string(vx::SoundVolumes().music) + "\n"),
+            std::string::npos);
   // "Use OpenAL" has no engine variable: drawn disabled, passed over by the focus.
   const int32_t openal = vx::FindMenuItem(Menu(TopNumber()), "openal");
   for (int i = 0; i < 6; ++i) {
@@ -631,7 +632,7 @@ TEST_F(OpenArenaMenuTest, AudioAndVideoPagesChangeTheEngineValues) {
   EXPECT_NE(settings.find("Width=800"), std::string::npos) << settings;
   EXPECT_NE(settings.find("Height=600"), std::string::npos) << settings;
   // Without vid_restart the running window keeps its mode; the page shows the choice.
-  EXPECT_EQ(vx::DisplaySettings.width, kWidth);
+  EXPECT_EQ(vx::DisplaySettings().width, kWidth);
   EXPECT_EQ(vx::MenuSettingValue("r_mode"), "4");
   ClickAt(mode.Rect[0] + 5, mode.Rect[1] + mode.Rect[3] / 2);
   EXPECT_NE(SettingsFile().find("Width=960"), std::string::npos);
@@ -671,7 +672,7 @@ TEST_F(OpenArenaMenuTest, ControlsPageBindsKeys) {
   Press(vx::kVirtualKeyReturn);
   Press(vx::kVirtualKeyUp);
   EXPECT_EQ(KeysOf("+forward"), std::vector<std::string>{"uparrow"});
-  EXPECT_TRUE(vx::Bindings.commands['W'].empty());
+  EXPECT_TRUE(vx::Bindings().commands['W'].empty());
   // A click on the widget waits too; Backspace unbinds.
   const vx::TRTCWMenuItem& item = Menu(controls).Def->Items[static_cast<size_t>(forward)].Item;
   if (item.Visible) {
@@ -710,7 +711,7 @@ TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {
 
   ClickAt(150, 450);  // "Quit"
   ASSERT_EQ(TopMenu(), "vexlar_quit");
-  EXPECT_TRUE(vx::QueuedCommandLine.empty());
+  EXPECT_TRUE(vx::Game().queuedCommandLine.empty());
   Press(vx::kVirtualKeyEscape);
   EXPECT_EQ(TopMenu(), "main");
   // Down, Return on the main menu no longer quits at once.
@@ -720,8 +721,8 @@ TEST_F(OpenArenaMenuTest, QuitAsksFirstAndTheLoadListsWhatIsNotDone) {
   vx::RunMenuAction(
       confirm.Def->Items[static_cast<size_t>(vx::FindMenuItem(confirm, "yes"))].Action,
       TopNumber());
-  EXPECT_EQ(vx::QueuedCommandLine, "quit");
-  vx::QueuedCommandLine.clear();
+  EXPECT_EQ(vx::Game().queuedCommandLine, "quit");
+  vx::TakeQueuedCommandLine();
   // Join Server's escape (uiScript closeJoin) goes back to the main menu.
   Run("closemenu vexlar_quit");
   Run("openmenu joinserver");

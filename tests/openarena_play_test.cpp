@@ -40,7 +40,7 @@ class OpenArenaPlay : public vxtest::EngineTest {
     ASSERT_TRUE(Start());
   }
   void TearDown() override {
-    for (auto& key : vx::KeyState) key = 0;
+    vx::ConsumeAllKeys();
     vx::fs::ResetCache();
     EngineTest::TearDown();
   }
@@ -50,7 +50,7 @@ class OpenArenaPlay : public vxtest::EngineTest {
     Frames(2);
     ASSERT_TRUE(vx::World().mapLoaded) << map;
     ASSERT_TRUE(vx::LevelEntities);
-    vx::Timer->fixedStep = kFrame;
+    vx::Timer()->fixedStep = kFrame;
   }
   // Puts the player at `at` looking along `yaw` (0: -z, 90: +x, 180: +z),
   // at rest, and lets it settle on the ground.
@@ -66,10 +66,10 @@ class OpenArenaPlay : public vxtest::EngineTest {
   template <typename Until>
   void Hold(int key, int frames, Until until) {
     for (int frame = 0; frame < frames && !until(); ++frame) {
-      vx::KeyState[key] = 1;
+      vx::SetKeyDown(key, true);
       Frames(1);
     }
-    vx::KeyState[key] = 0;
+    vx::SetKeyDown(key, false);
   }
   void Hold(int key, int frames) {
     Hold(key, frames, [] { return false; });

@@ -152,15 +152,15 @@ TEST(StageMath, ColoursComeFromTheFirstRgbGenAndClampForNonOpaqueShaders) {
   // Without rgbGen: a stage that draws by itself is lit at identity light
   // (white after the overbright step), a filter keeps the vertex colours,
   // and without overbright every stage does.
-  const int32_t bits = vx::ShaderRender.drawnOverbrightBits;
-  vx::ShaderRender.drawnOverbrightBits = 1;
+  const int32_t bits = vx::ShaderRender().drawnOverbrightBits;
+  vx::SetDrawnOverbrightBits(1);
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{127, 127, 127, 255}));
   shader.Layers[0].Blend = true, shader.Layers[0].BlendSrc = GL_DST_COLOR;
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
   shader.Layers[0].Blend = false;
-  vx::ShaderRender.drawnOverbrightBits = 0;
+  vx::SetDrawnOverbrightBits(0);
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{200, 20, 5, 40}));
-  vx::ShaderRender.drawnOverbrightBits = bits;
+  vx::SetDrawnOverbrightBits(bits);
   shader.Layers[0].RgbGens = {Mod(vx::kRgbConst, {0.5f, 1.0f, 0.0f})};
   EXPECT_EQ(colours(vx::TStageVariant::kLevelFace), (std::array<int, 4>{128, 255, 0, 255}));
   shader.Layers[0].RgbGens = {Mod(vx::kRgbIdentityLighting, {}), Mod(vx::kRgbIdentity, {})};
@@ -191,8 +191,8 @@ TEST(StageMath, AlphaGenSetsTheStageAlpha) {
     vx::ComputeStageColours(shader, 0, &vertex, 1, vx::TStageVariant::kLevelFace, t, out, 4);
     return std::array<int, 4>{out[0], out[1], out[2], out[3]};
   };
-  const int32_t bits = vx::ShaderRender.drawnOverbrightBits;
-  vx::ShaderRender.drawnOverbrightBits = 0;
+  const int32_t bits = vx::ShaderRender().drawnOverbrightBits;
+  vx::SetDrawnOverbrightBits(0);
   layer.RgbGens = {Mod(vx::kRgbConst, {0.384314f, 0.501961f, 0.568627f})};
   layer.HasAlphaGen = true;
   layer.AlphaGen = Mod(vx::kRgbWave, {}, {5, 0.5f, 0, 0, 1});  // inverse sawtooth, no amplitude
@@ -213,7 +213,7 @@ TEST(StageMath, AlphaGenSetsTheStageAlpha) {
   // An alpha alone leaves the texture's colour white.
   layer.RgbGens.clear();
   EXPECT_EQ(colours(0.0), (std::array<int, 4>{255, 255, 255, 64}));
-  vx::ShaderRender.drawnOverbrightBits = bits;
+  vx::SetDrawnOverbrightBits(bits);
 }
 
 TEST(StageMath, WaveDeformationMovesAlongTheNormal) {
@@ -321,9 +321,9 @@ class RenderTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start());
     // Colours as they are (lightmaps x1, no overbright step) unless a test
     // asks for the overbright lighting.
-    vx::ShaderRender.overbrightBits = 0;
-    if (!vx::LevelShaders) {
-      vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    vx::SetOverbrightBits(0);
+    if (!vx::LevelShaders()) {
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
     saved_ = vx::FrameVars;
@@ -333,10 +333,10 @@ class RenderTest : public vxtest::EngineTest {
     vx::FrameVars = saved_;
     vx::PerFaceRendering = false;
     vx::GLStateCache = {};
-    vx::ShaderRender.overbrightBits = 1;
+    vx::SetOverbrightBits(1);
     vx::FreeLevel();
     vx::SetMapLoaded(false);
-    if (ownsShaders_) vx::LevelShaders.reset();
+    if (ownsShaders_) vx::SetLevelShaders(nullptr);
     EngineTest::TearDown();
   }
 
@@ -415,7 +415,7 @@ class RenderTest : public vxtest::EngineTest {
     if (!shaders.empty()) WriteFile("Main/scripts/render.shader", shaders);
     const bsptest::WrittenLevel written = bsptest::WriteLevel(level, bsptest::Variant::IBSP46);
     WriteFile("Main/maps/render.bsp", std::string(written.bytes.begin(), written.bytes.end()));
-    vx::LevelShaders = std::make_unique<vx::TShaderManager>(base.string() + "/Main/");
+    vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
     ownsShaders_ = true;
     ASSERT_TRUE(vx::LoadLevelNow("render")) << vx::Level()->loadError;
   }
@@ -440,19 +440,19 @@ class RenderTest : public vxtest::EngineTest {
     vx::gl::glRotatef(turn, 0, 1, 0);
     vx::gl::glRotatef(90.0f, 0, 1, 0);
     vx::gl::glTranslatef(-eyeX, 0.0f, 0.0f);
-    vx::SavedBindCalls = 0;
+    vx::ResetRenderCounters();
     vx::RenderWorld(vx::FindLeaf({eyeX, 0.0f, 0.0f}));
     vx::gl::glFinish();
-    std::vector<uint8_t> pixels(static_cast<size_t>(vx::WindowWidth) * vx::WindowHeight * 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(vx::Window().width) * vx::Window().height * 3);
     vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    vx::gl::glReadPixels(0, 0, vx::WindowWidth, vx::WindowHeight, GL_RGB, GL_UNSIGNED_BYTE,
+    vx::gl::glReadPixels(0, 0, vx::Window().width, vx::Window().height, GL_RGB, GL_UNSIGNED_BYTE,
                          pixels.data());
     return pixels;
   }
   // A pixel at a fraction of the window.
   vxtest::Rgb At(const std::vector<uint8_t>& pixels, float fx, float fy) const {
-    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(fx * vx::WindowWidth),
-                   static_cast<int>(fy * vx::WindowHeight));
+    return PixelAt(pixels, vx::Window().width, static_cast<int>(fx * vx::Window().width),
+                   static_cast<int>(fy * vx::Window().height));
   }
   static void ExpectNear(const vxtest::Rgb& got, int r, int g, int b, int tolerance = 4) {
     EXPECT_NEAR(got.r, r, tolerance);
@@ -473,7 +473,7 @@ TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
   ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
   vx::FrameVars.renderLightmap = false;
   ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
-  EXPECT_EQ(vx::FacesDrawn, 1);
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
 }
 
 TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
@@ -582,7 +582,7 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.5f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0);  // the dome around the eye, not the sky face
-  EXPECT_EQ(vx::FacesDrawn, 1);
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
   vx::FrameVars.renderSky = false;
   ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
   vx::GameInfo.gameType = gameType;
@@ -593,10 +593,11 @@ TEST_F(RenderTest, FacesOutsideTheViewOrInHiddenClustersAreNotDrawn) {
   const std::vector<Wall> walls = {{.texture = 0, .leaf = 1}, {.x = -300, .texture = 0, .leaf = 2}};
   Load(MakeLevel(walls, {"textures/test/red"}));
   ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
-  EXPECT_EQ(vx::FacesDrawn, 1);  // the wall behind the camera is outside the frustum
+  EXPECT_EQ(vx::RenderCounters().facesDrawn,
+            1);  // the wall behind the camera is outside the frustum
   Load(MakeLevel(walls, {"textures/test/red"}, 0x01));  // cluster 1 hidden from cluster 0
   ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 0, 0);
-  EXPECT_EQ(vx::FacesDrawn, 0);
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 0);
 }
 
 TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
@@ -612,8 +613,8 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.4f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.6f, 0.5f), 255, 0, 0);
-  EXPECT_EQ(vx::FacesDrawn, 2);
-  EXPECT_EQ(vx::SavedBindCalls, 1);  // the second face finds its texture bound
+  EXPECT_EQ(vx::RenderCounters().facesDrawn, 2);
+  EXPECT_EQ(vx::RenderCounters().savedBindCalls, 1);  // the second face finds its texture bound
 }
 
 // Faces the level compiler marked nodraw (its flag 0x80: patches kept for
@@ -644,7 +645,7 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
       vx::FrameVars.simpleRender = mode == 2;
       if (mode == 2 && c.compiledFlags == 0) continue;  // simple mode knows no shaders
       ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
-      EXPECT_EQ(vx::FacesDrawn, 1) << "mode " << mode;
+      EXPECT_EQ(vx::RenderCounters().facesDrawn, 1) << "mode " << mode;
     }
     vx::PerFaceRendering = false;
     vx::FrameVars.simpleRender = false;
@@ -661,7 +662,7 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
 // blendFunc GL_DST_COLOR GL_SRC_COLOR) give the same picture: shadows stay
 // dark, highlights saturate, and Gamma scales the light around that point.
 TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
-  vx::ShaderRender.overbrightBits = 1;
+  vx::SetOverbrightBits(1);
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   const std::string terrain =
       "textures/test/terrain\n{\n{\nmap textures/test/plain.tga\n}\n"
@@ -682,7 +683,7 @@ TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
     for (const int32_t texture : {0, 1}) {
       SCOPED_TRACE("gamma " + std::to_string(c.gamma) + " light " + std::to_string(c.light) +
                    (texture ? " terrain" : " plain"));
-      vx::DisplaySettings.gamma = c.gamma;
+      vx::SetGamma(c.gamma);
       LevelDescription level = MakeLevel({{.texture = texture, .lightmap = 0}},
                                          {"textures/test/plain", "textures/test/terrain"});
       level.lightmaps = {Bytes(128 * 128 * 3, c.light)};
@@ -694,7 +695,7 @@ TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
       vx::PerFaceRendering = false;
     }
   }
-  vx::DisplaySettings.gamma = 10.0f;
+  vx::SetGamma(10.0f);
 }
 
 // A box sky with a cloud stage: the stage is drawn over the box, and the
@@ -775,14 +776,14 @@ TEST_F(RenderTest, EnvironmentMapReflectsTheViewAboutTheNormal) {
 TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
   for (const int32_t bits : {0, 1}) {  // colours as they are, and the overbright lighting
     SCOPED_TRACE("overbright bits " + std::to_string(bits));
-    vx::ShaderRender.overbrightBits = bits;
+    vx::SetOverbrightBits(bits);
     vx::PerFaceRendering = false;
     LoadStageMix();
     const std::vector<uint8_t> batched = Draw();
-    const int32_t facesBatched = vx::FacesDrawn;
+    const int32_t facesBatched = vx::RenderCounters().facesDrawn;
     vx::PerFaceRendering = true;
     const std::vector<uint8_t> perFace = Draw();
-    EXPECT_EQ(vx::FacesDrawn, facesBatched);
+    EXPECT_EQ(vx::RenderCounters().facesDrawn, facesBatched);
     size_t differing = 0;
     int largest = 0;
     for (size_t i = 0; i < batched.size(); ++i) {
@@ -806,14 +807,15 @@ TEST_F(RenderTest, StateCacheDropsRedundantChangesWithTheSamePicture) {
     vx::GLStateCache = {};
     vx::GLStateCache.enabled = false;
     const std::vector<uint8_t> direct = Draw();
-    const int32_t faces = vx::FacesDrawn, savedBinds = vx::SavedBindCalls;
+    const int32_t faces = vx::RenderCounters().facesDrawn,
+                  savedBinds = vx::RenderCounters().savedBindCalls;
     const int64_t directCalls = vx::GLStateCache.driverCalls;
     EXPECT_EQ(vx::GLStateCache.skippedCalls, 0);
 
     vx::GLStateCache = {};
     const std::vector<uint8_t> cached = Draw();
-    EXPECT_EQ(vx::FacesDrawn, faces);
-    EXPECT_EQ(vx::SavedBindCalls, savedBinds);
+    EXPECT_EQ(vx::RenderCounters().facesDrawn, faces);
+    EXPECT_EQ(vx::RenderCounters().savedBindCalls, savedBinds);
     EXPECT_GT(vx::GLStateCache.skippedCalls, 0);
     EXPECT_EQ(vx::GLStateCache.driverCalls + vx::GLStateCache.skippedCalls, directCalls);
     EXPECT_EQ(vx::GLStateCache.scopeDepth, 0);

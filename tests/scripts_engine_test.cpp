@@ -56,7 +56,7 @@ class ScriptLevels : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     WriteSettings();
     MakeGameFolder("Main");
     filetest::WriteArchive(base / "Main" / "pak0.pk3", {{"maps/castle.bsp", LevelFile()},
@@ -68,7 +68,7 @@ class ScriptLevels : public vxtest::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
   size_t LineAt(const std::string& line) const { return Log().find("\n   " + line + "\n"); }
@@ -81,7 +81,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   Run("map castle");
   Frames(2);
   ASSERT_TRUE(vx::World().mapLoaded);
-  ASSERT_TRUE(vx::LevelScripts.Loaded);
+  ASSERT_TRUE(vx::Scripts.Level.Loaded);
   EXPECT_TRUE(LogHas("   Script Types: 2"));
   EXPECT_TRUE(LogHas("   Camera Scripts Loaded: 1"));
   // The scripts loaded before the entities spawned.
@@ -90,7 +90,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   ASSERT_NE(spawned, std::string::npos);
   EXPECT_LT(scripts, spawned);
   // spawn (set 1), then playerstart (inc 10).
-  EXPECT_EQ(vx::LevelScripts.Items[0].Accums[0].Value, 11);
+  EXPECT_EQ(vx::Scripts.Level.Items[0].Accums[0].Value, 11);
   // The start-up loaded the game's sound scripts for playsound.
   EXPECT_EQ(vx::SoundScriptLookup("GUARD_ALERT"), "sound/alert.wav");
 
@@ -119,7 +119,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   // Closing the level ends the cut-scene and empties the scripts.
   Run("closemap");
   EXPECT_FALSE(vx::Camera()->Scripted);
-  EXPECT_FALSE(vx::LevelScripts.Loaded);
+  EXPECT_FALSE(vx::Scripts.Level.Loaded);
   EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxNone);
 }
 

@@ -654,7 +654,7 @@ TEST_F(ShaderManagers, RequestedShadersLoadInNameOrderWithTheirTextures) {
         "textures/flow/a", "textures/flow/nostages", "textures/flow/noscript"})
     manager->RequestShader(name);
   EXPECT_EQ(manager->RequestedShaders().size(), 5u);
-  vx::SkyShaderIndex = -1;
+  vx::ForgetSkyShader();
   manager->LoadRequestedShaders();
 
   ASSERT_EQ(manager->Count(), 4);
@@ -663,7 +663,7 @@ TEST_F(ShaderManagers, RequestedShadersLoadInNameOrderWithTheirTextures) {
   EXPECT_EQ(manager->FindShader("textures\\flow\\nostages"), 2);
   EXPECT_EQ(manager->FindShader("textures/flow/sky"), 3);
   EXPECT_EQ(manager->FindShader("textures/flow/noscript"), -1);
-  EXPECT_EQ(vx::SkyShaderIndex, 3);
+  EXPECT_EQ(vx::ShaderManagerState().skyShader, 3);
 
   const vx::TShader& b = manager->Items(1);
   EXPECT_EQ(b.Name, "textures\\flow\\b");
@@ -771,28 +771,28 @@ TEST_F(ShaderManagers, CreateLoadsTheConsoleShadersOfTheInterfaceManager) {
   StartEngine();
   vx::fs::ResetCache();
   vx::CreateShaderManagers();
-  ASSERT_TRUE(vx::LevelShaders && vx::InterfaceShaders);
-  EXPECT_EQ(vx::ConsoleShader, 0);
-  EXPECT_EQ(vx::Console2Shader, 1);
-  EXPECT_EQ(vx::InterfaceShaders->Count(), 2);
-  EXPECT_NE(vx::InterfaceShaders->Items(0).Layers.at(0).Textures[0], 0u);
-  EXPECT_EQ(vx::LevelShaders->Count(), 0);  // nothing requested yet
-  EXPECT_EQ(vx::LevelShaders->SourceCount(), 2);
-  EXPECT_EQ(vx::LevelShaders->BasePath(), vx::BaseFolder + "/Main/");
+  ASSERT_TRUE(vx::LevelShaders() && vx::InterfaceShaders());
+  EXPECT_EQ(vx::ShaderManagerState().console, 0);
+  EXPECT_EQ(vx::ShaderManagerState().console2, 1);
+  EXPECT_EQ(vx::InterfaceShaders()->Count(), 2);
+  EXPECT_NE(vx::InterfaceShaders()->Items(0).Layers.at(0).Textures[0], 0u);
+  EXPECT_EQ(vx::LevelShaders()->Count(), 0);  // nothing requested yet
+  EXPECT_EQ(vx::LevelShaders()->SourceCount(), 2);
+  EXPECT_EQ(vx::LevelShaders()->BasePath(), vx::BaseFolder + "/Main/");
 
   vx::ReleaseShaderManagers();
-  EXPECT_FALSE(vx::LevelShaders || vx::InterfaceShaders);
-  EXPECT_EQ(vx::ConsoleShader, -1);
-  EXPECT_EQ(vx::Console2Shader, -1);
+  EXPECT_FALSE(vx::LevelShaders() || vx::InterfaceShaders());
+  EXPECT_EQ(vx::ShaderManagerState().console, -1);
+  EXPECT_EQ(vx::ShaderManagerState().console2, -1);
 }
 
 TEST_F(ShaderManagers, WithoutConsoleScriptsTheConsoleShadersAreAbsent) {
   StartEngine();
   vx::fs::ResetCache();
   vx::CreateShaderManagers();
-  EXPECT_EQ(vx::ConsoleShader, -1);
-  EXPECT_EQ(vx::Console2Shader, -1);
-  EXPECT_EQ(vx::InterfaceShaders->Count(), 0);
+  EXPECT_EQ(vx::ShaderManagerState().console, -1);
+  EXPECT_EQ(vx::ShaderManagerState().console2, -1);
+  EXPECT_EQ(vx::InterfaceShaders()->Count(), 0);
 }
 
 // ---- OpenArena's scripts ------------------------------------------------------------

@@ -52,7 +52,7 @@ TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
                            "   Unable to switch to fullscreen!"}) {
     EXPECT_TRUE(LogHas(line)) << line << "\n" << Log();
   }
-  EXPECT_FALSE(vx::DisplaySettings.fullScreen);
+  EXPECT_FALSE(vx::DisplaySettings().fullScreen);
   EXPECT_TRUE(vx::EngineInitialised);
 }
 
@@ -97,13 +97,13 @@ TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
   ASSERT_TRUE(Start({"-map", "nosuchmap", "-game", "nosuchgame"}));
   const std::string notice = "   -map nosuchmap: no such level; type maps to list the levels.";
   ASSERT_TRUE(LogHas(notice)) << Log();
-  const auto& log = vx::Console->Log();
+  const auto& log = vx::Console()->Log();
   // Repeated at the very end of the start-up, below the extension count.
   const auto heading = std::find(log.begin(), log.end(), "   --- Start-up problems ---");
   ASSERT_NE(heading, log.end());
   EXPECT_NE(std::find(heading, log.end(), notice), log.end());
   EXPECT_EQ(std::count(heading, log.end(), "   "), 0);
-  ASSERT_EQ(vx::StartupNotices.lines.size(), 2u);
+  ASSERT_EQ(vx::StartupNotices().lines.size(), 2u);
   // Drawn over the middle of the window: a dark band with yellow text.
   const auto pixels = DrawAndReadPixels();
   int yellow = 0;
@@ -114,9 +114,9 @@ TEST_F(EngineTest, StartUpProblemsComeLastAndStayOnScreenUntilAKey) {
     }
   EXPECT_GT(yellow, 20);
   // Any key dismisses it.
-  vx::TypedInput.push_back({'A', 0});
+  vx::QueueTypedInput({'A', 0});
   DrawAndReadPixels();
-  EXPECT_TRUE(vx::StartupNotices.lines.empty());
+  EXPECT_TRUE(vx::StartupNotices().lines.empty());
 }
 
 TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
@@ -143,11 +143,11 @@ TEST_F(EngineTest, SettingsAreReadWithTheirDefaults) {
     WriteFile("Settings.ini", c.file);
     std::string error;
     ASSERT_TRUE(vx::ReadDisplaySettings(base.string(), error)) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.width, c.width) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.height, c.height) << c.file;
-    EXPECT_FLOAT_EQ(vx::DisplaySettings.gamma, c.gamma) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.fullScreen, c.fullScreen) << c.file;
-    EXPECT_EQ(vx::DisplaySettings.stencilDepth, 8);
+    EXPECT_EQ(vx::DisplaySettings().width, c.width) << c.file;
+    EXPECT_EQ(vx::DisplaySettings().height, c.height) << c.file;
+    EXPECT_FLOAT_EQ(vx::DisplaySettings().gamma, c.gamma) << c.file;
+    EXPECT_EQ(vx::DisplaySettings().fullScreen, c.fullScreen) << c.file;
+    EXPECT_EQ(vx::DisplaySettings().stencilDepth, 8);
   }
 }
 
@@ -187,13 +187,13 @@ TEST_F(EngineTest, IdleCallsDriveFramesOnceRunning) {
   ASSERT_TRUE(Start());
   // An idle call that handles a waiting window message draws no frame, so
   // count calls until three frames were drawn.
-  const int before = vx::Timer->frames;
+  const int before = vx::Timer()->frames;
   int calls = 0;
-  while (vx::Timer->frames < before + 3 && calls < 100) {
+  while (vx::Timer()->frames < before + 3 && calls < 100) {
     Frames(1);
     ++calls;
   }
-  EXPECT_EQ(vx::Timer->frames, before + 3);
+  EXPECT_EQ(vx::Timer()->frames, before + 3);
   EXPECT_LT(calls, 100);
 }
 
@@ -212,8 +212,8 @@ TEST_F(EngineTest, ResizeKeepsTheStoredHeightOfAMinimisedWindow) {
   WriteSettings("0");
   ASSERT_TRUE(Start());
   vx::ResizeGLScene(300, 0);
-  EXPECT_EQ(vx::WindowWidth, 300);
-  EXPECT_EQ(vx::WindowHeight, 0);
+  EXPECT_EQ(vx::Window().width, 300);
+  EXPECT_EQ(vx::Window().height, 0);
   GLint viewport[4] = {};
   vx::gl::glGetIntegerv(GL_VIEWPORT, viewport);
   EXPECT_EQ(viewport[2], 300);
@@ -228,26 +228,26 @@ TEST_F(EngineTest, KeyMessagesFillTheKeyStateTable) {
   key.a = 87;
   vx::GLWindowProc(key);
   vx::GLWindowProc(key);  // auto-repeat sets it again
-  EXPECT_EQ(vx::KeyState[87], 1);
+  EXPECT_EQ(vx::Window().keyState[87], 1);
   // A tap shorter than a frame: the release waits until a frame saw the key.
   key.type = vx::platform::EventType::KeyUp;
   vx::GLWindowProc(key);
-  EXPECT_EQ(vx::KeyState[87], 1);
+  EXPECT_EQ(vx::Window().keyState[87], 1);
   vx::EndKeyFrame();
-  EXPECT_EQ(vx::KeyState[87], 0);
+  EXPECT_EQ(vx::Window().keyState[87], 0);
   // A key held across a frame is released at once.
   key.type = vx::platform::EventType::KeyDown;
   vx::GLWindowProc(key);
   vx::EndKeyFrame();
   key.type = vx::platform::EventType::KeyUp;
   vx::GLWindowProc(key);
-  EXPECT_EQ(vx::KeyState[87], 0);
+  EXPECT_EQ(vx::Window().keyState[87], 0);
   vx::platform::Event click;
   click.type = vx::platform::EventType::MouseButtonDown;
   click.a = 1;
   vx::GLWindowProc(click);
-  EXPECT_EQ(vx::MouseButtons[1], 1);
-  EXPECT_EQ(vx::MouseButtons[0], 0);
+  EXPECT_EQ(vx::Window().mouseButtons[1], 1);
+  EXPECT_EQ(vx::Window().mouseButtons[0], 0);
 }
 
 TEST(KeyMapping, SDLKeysBecomeVirtualKeyCodes) {

@@ -30,7 +30,7 @@ class TextMap : public vxtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     WriteSettings();
     MakeGameFolder("Main");
     WriteTexture("textures/test/red", {220, 0, 0, 255});
@@ -40,7 +40,7 @@ class TextMap : public vxtest::EngineTest {
 
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -69,8 +69,8 @@ class TextMap : public vxtest::EngineTest {
 
   // A pixel at a fraction of the window, from the bottom left.
   static vxtest::Rgb At(const std::vector<uint8_t>& pixels, float fx, float fy) {
-    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(fx * vx::WindowWidth),
-                   static_cast<int>(fy * vx::WindowHeight));
+    return PixelAt(pixels, vx::Window().width, static_cast<int>(fx * vx::Window().width),
+                   static_cast<int>(fy * vx::Window().height));
   }
 };
 
@@ -133,7 +133,7 @@ TEST_F(TextMap, AMapThatDoesNotLoadKeepsTheLevelBefore) {
   EXPECT_TRUE(vx::World().mapLoaded);
   EXPECT_EQ(vx::Level(), before);
   EXPECT_EQ(vx::World().currentMapName, "room");
-  EXPECT_FALSE(vx::PendingMapChange.pending);
+  EXPECT_FALSE(vx::LevelChange().pending.pending);
 
   // 100 MB is refused from its size, before a byte of it is read.
   const std::filesystem::path huge = base / "Main/maps/game/huge.map";

@@ -80,10 +80,10 @@ class TextSystemTest : public ::testing::Test {
   // reference lasts until the next system is made.
   vx::TTextSystem& Make(const std::string& file, const std::string& message) {
     vx::TTextType type = Parse(file);
-    type.FileName = "type" + std::to_string(vx::TextTypes.size());
-    vx::TextTypes.push_back(type);
-    vx::TTextSystem& s = vx::TextSystems[static_cast<size_t>(vx::AddTextSystem())];
-    vx::SetupTextSystem(s, message, static_cast<int32_t>(vx::TextTypes.size() - 1));
+    type.FileName = "type" + std::to_string(vx::TextTypes().size());
+    vx::AddTextType(type);
+    vx::TTextSystem& s = *vx::TextSystemAt(vx::AddTextSystem());
+    vx::SetupTextSystem(s, message, static_cast<int32_t>(vx::TextTypes().size() - 1));
     s.Active = true;
     return s;
   }
@@ -242,8 +242,8 @@ TEST_F(TextSystemTest, ZeroTimesAndEmptyMessagesStayFinite) {
     vx::ClearTextSystems();
     Make(file, "AB");
     Make(file, "");
-    const vx::TTextSystem& s = vx::TextSystems[0];
-    const vx::TTextSystem& empty = vx::TextSystems[1];
+    const vx::TTextSystem& s = vx::TextSystems()[0];
+    const vx::TTextSystem& empty = vx::TextSystems()[1];
     Advance(20, 0.5f);
     for (const vx::TTextChar& c : s.Chars) {
       EXPECT_TRUE(std::isfinite(c.Alpha)) << file;
@@ -268,12 +268,12 @@ TEST_F(TextSystemTest, InactiveSystemsWaitAndTypesAreCachedIgnoringCase) {
   Advance(10, 1.0f);
   EXPECT_EQ(s.Phase, vx::kPhaseFadeIn);
   EXPECT_FLOAT_EQ(s.Progress, 0.0f);
-  const size_t before = vx::TextTypes.size();
+  const size_t before = vx::TextTypes().size();
   const int32_t missing = vx::LoadTextType("");
   EXPECT_EQ(vx::LoadTextType(""), missing);
   EXPECT_EQ(vx::LoadTextType("/no/such/Type.txt"), vx::LoadTextType("/NO/such/type.TXT"));
-  EXPECT_EQ(vx::TextTypes.size(), before + 2);
-  EXPECT_FLOAT_EQ(vx::TextTypes[static_cast<size_t>(missing)].HoldTime, 3.0f);
+  EXPECT_EQ(vx::TextTypes().size(), before + 2);
+  EXPECT_FLOAT_EQ(vx::TextTypes()[static_cast<size_t>(missing)].HoldTime, 3.0f);
 }
 
 // ---- drawing ---------------------------------------------------------------------------
@@ -301,15 +301,15 @@ class TextDrawTest : public vxtest::EngineTest {
     // Text systems show over a running level; with nothing running the
     // console would cover the window.
     vx::SetWorldActive(true);
-    vx::Console->open = false;
+    vx::Console()->open = false;
     const int32_t type = vx::LoadTextType((base / "Main/red.txt").string());
-    vx::TTextSystem& s = vx::TextSystems[static_cast<size_t>(vx::AddTextSystem())];
+    vx::TTextSystem& s = *vx::TextSystemAt(vx::AddTextSystem());
     vx::SetupTextSystem(s, message, type);
     s.Active = true;
   }
 
   bool Red(const std::vector<uint8_t>& pixels, int x, int y) const {
-    const vxtest::Rgb c = PixelAt(pixels, vx::WindowWidth, x, y);
+    const vxtest::Rgb c = PixelAt(pixels, vx::Window().width, x, y);
     return c.r > 200 && c.g < 40 && c.b < 40;
   }
 
@@ -344,7 +344,7 @@ TEST_F(TextDrawTest, PerCharacterDrawingAndLongMessages) {
   SetUpText(640, 480, "AA" + std::string(5000, 'A'),
             "CharFadeInTime=0.001\n[FadeInOptions]\nFadePerChar=1\n[CharFadeInColours]\n"
             "FadeInColY=0\nFadeInColZ=0\nHoldColY=0\nHoldColZ=0\nFadeOutColY=0\nFadeOutColZ=0\n");
-  vx::TTextSystem& s = vx::TextSystems[0];
+  vx::TTextSystem& s = *vx::TextSystemAt(0);
   // Frame times come from the engine's timer; force the first character in.
   vx::UpdateTextSystems(1.0f);
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
@@ -353,8 +353,8 @@ TEST_F(TextDrawTest, PerCharacterDrawingAndLongMessages) {
   EXPECT_FALSE(Red(pixels, 80, 383));  // the second has not started
   Frames(3);
   vx::ResetLevelState();
-  EXPECT_TRUE(vx::TextSystems.empty());
-  EXPECT_TRUE(vx::TextTypes.empty());
+  EXPECT_TRUE(vx::TextSystems().empty());
+  EXPECT_TRUE(vx::TextTypes().empty());
 }
 
 }  // namespace

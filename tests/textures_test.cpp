@@ -62,10 +62,10 @@ GLint TextureParameter(uint32_t texture, GLenum name) {
 }
 
 void ExpectRegistered(uint32_t texture, uint32_t width, uint32_t height) {
-  ASSERT_LT(texture, vx::TextureSizes.size());
-  EXPECT_EQ(vx::TextureSizes[texture].Id, texture);
-  EXPECT_EQ(vx::TextureSizes[texture].Width, width);
-  EXPECT_EQ(vx::TextureSizes[texture].Height, height);
+  ASSERT_LT(texture, vx::TextureState().sizes.size());
+  EXPECT_EQ(vx::TextureState().sizes[texture].Id, texture);
+  EXPECT_EQ(vx::TextureState().sizes[texture].Width, width);
+  EXPECT_EQ(vx::TextureState().sizes[texture].Height, height);
 }
 
 // ---- readers through upload ------------------------------------------------------
@@ -88,12 +88,12 @@ TEST_F(Textures, EveryReaderUploadsItsPictureUpright) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t loadsBefore = vx::TextureLoadCount;
+    const int32_t loadsBefore = vx::TextureState().loadCount;
     uint32_t texture = 0;
     ASSERT_TRUE(
         vx::LoadTexture(Write(std::string("img/") + c.name, c.bytes), texture, false, true));
     ASSERT_NE(texture, 0u);
-    EXPECT_EQ(vx::TextureLoadCount, loadsBefore + 1);
+    EXPECT_EQ(vx::TextureState().loadCount, loadsBefore + 1);
     ExpectRegistered(texture, c.width, c.height);
     ExpectPicture(ReadBack(texture, 0), c.width, c.height, c.picture, c.alpha, c.tolerance);
     EXPECT_EQ(TextureParameter(texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
@@ -321,10 +321,10 @@ TEST_F(Textures, GameTexturesAreFoundOnceAndCached) {
   const uint32_t wall = vx::LoadGameTexture(cache, "textures/base/wall.tga", false, false);
   ASSERT_NE(wall, 0u);
   ExpectRegistered(wall, 4, 2);
-  const int32_t loads = vx::TextureLoadCount;
+  const int32_t loads = vx::TextureState().loadCount;
   EXPECT_EQ(vx::LoadGameTexture(cache, "textures/base/wall", false, false), wall);
   EXPECT_EQ(vx::LoadGameTexture(cache, "Textures\\Base\\WALL.TGA", false, false), wall);
-  EXPECT_EQ(vx::TextureLoadCount, loads);
+  EXPECT_EQ(vx::TextureState().loadCount, loads);
 
   // In the folder where the file was found, a bitmap of the same name wins.
   Write("Main/textures/base/floor.jpg", MakeJPEG(8, 8, false, false, Pattern));

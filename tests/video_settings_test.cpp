@@ -32,7 +32,7 @@ class VideoSettingsTest : public vxtest::EngineTest {
   }
   void TearDown() override {
     EngineTest::TearDown();
-    vx::PendingMapChange = vx::TMapChangeStuff{};
+    vx::CancelMapChange();
     vx::fs::ResetCache();
   }
 
@@ -46,13 +46,13 @@ class VideoSettingsTest : public vxtest::EngineTest {
     ASSERT_TRUE(Start({"-map", "room"}));
     Frames(2);
     ASSERT_TRUE(vx::World().mapLoaded);
-    vx::Console->open = false;
-    vx::Console->sliding = false;
+    vx::Console()->open = false;
+    vx::Console()->sliding = false;
   }
 
   Rgb At(int x, int y) {
     const auto pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, x, y);
+    return PixelAt(pixels, vx::Window().width, x, y);
   }
 };
 
@@ -75,7 +75,7 @@ TEST_F(VideoSettingsTest, BrightnessScalesThePictureAtOnce) {
 
 TEST_F(VideoSettingsTest, CrosshairKindsAndOff) {
   StartInRoom();
-  const int cx = vx::WindowWidth / 2, cy = vx::WindowHeight / 2;
+  const int cx = vx::Window().width / 2, cy = vx::Window().height / 2;
   struct Case {
     const char* value;
     bool armWhite;  // a pixel on the cross's right arm
@@ -86,15 +86,15 @@ TEST_F(VideoSettingsTest, CrosshairKindsAndOff) {
   for (const Case& c : cases) {
     Run(std::string("cg_crosshair ") + c.value);
     const auto pixels = DrawAndReadPixels();
-    const Rgb arm = PixelAt(pixels, vx::WindowWidth, cx + 6, cy);
-    const Rgb centre = PixelAt(pixels, vx::WindowWidth, cx, cy);
+    const Rgb arm = PixelAt(pixels, vx::Window().width, cx + 6, cy);
+    const Rgb centre = PixelAt(pixels, vx::Window().width, cx, cy);
     EXPECT_EQ(arm.r == 255 && arm.g == 255 && arm.b == 255, c.armWhite) << c.value;
     EXPECT_EQ(centre.r == 255 && centre.g == 255, c.centreWhite) << c.value;
   }
   // Not over an open console.
-  vx::Console->open = true;
+  vx::Console()->open = true;
   const auto pixels = DrawAndReadPixels();
-  const Rgb centre = PixelAt(pixels, vx::WindowWidth, cx + 6, cy);
+  const Rgb centre = PixelAt(pixels, vx::Window().width, cx + 6, cy);
   EXPECT_FALSE(centre.r == 255 && centre.g == 255 && centre.b == 255);
 }
 
@@ -130,8 +130,8 @@ TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
 TEST_F(VideoSettingsTest, VidRestartAppliesAndKeepsTheWindowSize) {
   ASSERT_TRUE(Start());
   Run("vid_restart 200 150 windowed");
-  EXPECT_EQ(vx::WindowWidth, 200);
-  EXPECT_EQ(vx::WindowHeight, 150);
+  EXPECT_EQ(vx::Window().width, 200);
+  EXPECT_EQ(vx::Window().height, 150);
   EXPECT_TRUE(LogHas("   vid_restart: 200x150 windowed"));
   std::ifstream in(base / "Settings.ini");
   std::stringstream text;
@@ -150,11 +150,11 @@ TEST_F(VideoSettingsTest, VidRestartAppliesAndKeepsTheWindowSize) {
     Run(line);
     EXPECT_TRUE(LogHas(answer)) << line;
   }
-  EXPECT_EQ(vx::WindowWidth, 200);
+  EXPECT_EQ(vx::Window().width, 200);
   // Without arguments: Settings.ini as it is now.
   WriteSettings("0", 160, 120);
   Run("vid_restart");
-  EXPECT_EQ(vx::WindowWidth, 160);
+  EXPECT_EQ(vx::Window().width, 160);
   Run("cg_vsync 1");  // takes effect on the next frame; no display to wait for here
   Frames(1);
   EXPECT_EQ(vx::Cvars.At(vx::Cg_VSync).value, "-1");
@@ -166,7 +166,7 @@ TEST_F(VideoSettingsTest, HorizontalFieldOfViewSetsTheVerticalOne) {
   Run("hfov 90");
   EXPECT_EQ(vx::Cvars.At(vx::Cg_Fov).value, "59");
   EXPECT_TRUE(LogHas("   Cg_Fov set to 59 (90 degrees wide at 160x90)"));
-  EXPECT_EQ(vx::FieldOfView, 59);  // the next frame took it
+  EXPECT_EQ(vx::Window().fieldOfView, 59);  // the next frame took it
   Run("hfov");
   EXPECT_TRUE(LogHas("   Horizontal field of view 90 (Cg_Fov 59 vertical, at 160x90)"));
   Run("hfov 200");

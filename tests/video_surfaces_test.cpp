@@ -96,8 +96,8 @@ class VideoSurfaces : public EngineTest {
   Rgb Right() { return Sample(0.7f); }
   Rgb Sample(float x) {
     const std::vector<uint8_t> pixels = DrawAndReadPixels();
-    return PixelAt(pixels, vx::WindowWidth, static_cast<int>(x * vx::WindowWidth),
-                   vx::WindowHeight / 2);
+    return PixelAt(pixels, vx::Window().width, static_cast<int>(x * vx::Window().width),
+                   vx::Window().height / 2);
   }
   static bool IsRed(const Rgb& c) { return c.r > 200 && c.g < 40 && c.b < 40; }
   static bool IsBlue(const Rgb& c) { return c.r < 40 && c.g < 40 && c.b > 200; }
@@ -110,7 +110,7 @@ class VideoSurfaces : public EngineTest {
 
   static int OpenVideos() {
     int n = 0;
-    for (const auto& video : vx::Cinematics) n += video ? 1 : 0;
+    for (const auto& video : vx::Cinematics()) n += video ? 1 : 0;
     return n;
   }
 };
@@ -130,7 +130,7 @@ TEST_F(VideoSurfaces, VideomapStagesShowOneSharedVideoAsItPlays) {
   EXPECT_TRUE(video.loop);
   EXPECT_EQ(video.playing, 1);
   EXPECT_EQ(video.channel, -1);
-  const vx::TShaderManager& shaders = *vx::LevelShaders;
+  const vx::TShaderManager& shaders = *vx::LevelShaders();
   const vx::TShader& left = shaders.Items(shaders.FindShader("textures/test/left"));
   const vx::TShader& right = shaders.Items(shaders.FindShader("textures/test/right"));
   EXPECT_NE(video.texture, 0u);

@@ -3,6 +3,7 @@
 // Index: key names / splitting / running lines and scripts / the bindings
 // file / the frame's keys / commands.
 #include "engine/console/bindings.h"
+#include "engine/console/bindings_local.h"
 
 #include <sys/stat.h>
 
@@ -20,7 +21,14 @@
 
 namespace vx {
 
-TBindingsState Bindings;
+namespace {
+
+TBindingsState gBindings;
+
+}  // namespace
+
+const TBindingsState& Bindings() { return gBindings; }
+TBindingsState& EditBindings() { return gBindings; }
 
 namespace {
 
@@ -203,13 +211,13 @@ std::string Unquoted(const std::string& text) {
 // ---- running lines and scripts -------------------------------------------------------
 
 void RunConsoleText(const std::string& line, const std::string& where) {
-  if (!Console) return;
+  if (!Console()) return;
   if (line.size() > kMaxScriptLine) {
     Log(LogLevel::kWarning, "bindings",
         where + ": line of " + std::to_string(line.size()) + " characters skipped");
     return;
   }
-  for (const std::string& command : SplitCommands(line)) Console->Execute(command, false, where);
+  for (const std::string& command : SplitCommands(line)) Console()->Execute(command, false, where);
 }
 
 bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
@@ -222,7 +230,7 @@ bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
   std::string file = name;
   const size_t slash = file.find_last_of("/\\");
   if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".cfg";
-  if (Bindings.execDepth >= kMaxExecDepth) {
+  if (gBindings.execDepth >= kMaxExecDepth) {
     Log(LogLevel::kError, "bindings",
         "exec " + file + ": scripts nested " + std::to_string(kMaxExecDepth) +
             " deep (a script that runs itself?), stopped");
@@ -271,26 +279,26 @@ bool ExecScript(const std::string& rawName, bool quietWhenMissing) {
   std::string text(bytes.begin(), bytes.end());
   for (char& c : text)
     if (c == '\r' || c == '\t') c = c == '\t' ? ' ' : '\n';
-  if (Bindings.execDepth == 0) EngineLog("execing " + file);
-  ++Bindings.execDepth;
+  if (gBindings.execDepth == 0) EngineLog("execing " + file);
+  ++gBindings.execDepth;
   RunScriptText(text, file);
-  --Bindings.execDepth;
+  --gBindings.execDepth;
   return true;
 }
 
 // ---- the bindings file ------------------------------------------------------------
 
 void SetDefaultBindings() {
-  for (std::string& command : Bindings.commands) command.clear();
+  for (std::string& command : gBindings.commands) command.clear();
   for (const TDefaultBinding& binding : kDefaults)
-    Bindings.commands[static_cast<size_t>(KeyFromName(binding.key))] = binding.command;
+    gBindings.commands[static_cast<size_t>(KeyFromName(binding.key))] = binding.command;
 }
 
 std::string BindingsFilePath() { return FolderOf(CvarsFilePath()) + "/" + kBindingsFile; }
 
 void LoadBindings() {
   SetDefaultBindings();
-  Bindings.held.fill(0);
+  gBindings.held.fill(0);
   const std::string path = BindingsFilePath();
   if (!IsRegularFile(path)) return;
   struct stat info {};
@@ -329,7 +337,7 @@ void LoadBindings() {
     const std::string rest = blank == std::string::npos ? "" : Trim(trimmed.substr(blank + 1));
     const std::string where = std::string(kBindingsFile) + " line " + std::to_string(number);
     if (word == "unbindall") {
-      for (std::string& command : Bindings.commands) command.clear();
+      for (std::string& command : gBindings.commands) command.clear();
       continue;
     }
     const size_t keyEnd = rest.find(' ');
@@ -341,9 +349,9 @@ void LoadBindings() {
           where + ": not a binding, skipped: " + ControlBytesAs(trimmed.substr(0, 80)));
       continue;
     }
-    Bindings.commands[static_cast<size_t>(key)] = word == "bind" && keyEnd != std::string::npos
-                                                      ? Unquoted(Trim(rest.substr(keyEnd + 1)))
-                                                      : "";
+    gBindings.commands[static_cast<size_t>(key)] = word == "bind" && keyEnd != std::string::npos
+                                                       ? Unquoted(Trim(rest.substr(keyEnd + 1)))
+                                                       : "";
   }
 }
 
@@ -351,7 +359,7 @@ void SaveBindings() {
   std::string text = "// Key bindings, written by the engine; bind, unbind and unbindall lines.\n";
   text += "unbindall\n";
   for (int key = 0; key < 256; ++key) {
-    const std::string& command = Bindings.commands[static_cast<size_t>(key)];
+    const std::string& command = gBindings.commands[static_cast<size_t>(key)];
     const std::string name = KeyName(key);
     if (!command.empty() && !name.empty()) text += "bind " + name + " \"" + command + "\"\n";
   }
@@ -367,17 +375,17 @@ void SaveBindings() {
 void RunKeyBindings(const uint8_t keys[256], bool active) {
   for (int key = 0; key < 256; ++key) {
     const size_t k = static_cast<size_t>(key);
-    const std::string& command = Bindings.commands[k];
-    if (keys[key] && !Bindings.held[k]) {
+    const std::string& command = gBindings.commands[k];
+    if (keys[key] && !gBindings.held[k]) {
       if (!active || command.empty()) continue;
-      Bindings.held[k] = 1;
+      gBindings.held[k] = 1;
       // A copy: the line may rebind its own key.
       const std::string line = command;
       RunConsoleText(line, "key " + KeyName(key));
-      if (!IsButton(line)) Bindings.held[k] = 2;  // a plain command: once per press
-    } else if (!keys[key] && Bindings.held[k]) {
-      const bool button = Bindings.held[k] == 1;
-      Bindings.held[k] = 0;
+      if (!IsButton(line)) gBindings.held[k] = 2;  // a plain command: once per press
+    } else if (!keys[key] && gBindings.held[k]) {
+      const bool button = gBindings.held[k] == 1;
+      gBindings.held[k] = 0;
       if (button) RunConsoleText(ReleaseLine(command), "key " + KeyName(key));
     }
   }
@@ -386,10 +394,10 @@ void RunKeyBindings(const uint8_t keys[256], bool active) {
 void ReleaseHeldBindings() {
   for (int key = 0; key < 256; ++key) {
     const size_t k = static_cast<size_t>(key);
-    if (!Bindings.held[k]) continue;
-    const bool button = Bindings.held[k] == 1;
-    Bindings.held[k] = 0;
-    if (button) RunConsoleText(ReleaseLine(Bindings.commands[k]), "key " + KeyName(key));
+    if (!gBindings.held[k]) continue;
+    const bool button = gBindings.held[k] == 1;
+    gBindings.held[k] = 0;
+    if (button) RunConsoleText(ReleaseLine(gBindings.commands[k]), "key " + KeyName(key));
   }
 }
 
@@ -398,7 +406,7 @@ std::vector<int> KeysBoundTo(const std::string& line) {
   const std::string wanted = Trim(line);
   if (wanted.empty()) return keys;
   for (int key = 0; key < 256; ++key)
-    if (SameText(Trim(Bindings.commands[static_cast<size_t>(key)]), wanted)) keys.push_back(key);
+    if (SameText(Trim(gBindings.commands[static_cast<size_t>(key)]), wanted)) keys.push_back(key);
   return keys;
 }
 
@@ -406,7 +414,7 @@ bool BindKey(int key, const std::string& line) {
   if (key <= 0 || key > 255 || key == kConsoleKey || key == kEscapeKey || KeyName(key).empty())
     return false;
   if (line.size() > kMaxScriptLine) return false;
-  Bindings.commands[static_cast<size_t>(key)] = line;
+  gBindings.commands[static_cast<size_t>(key)] = line;
   return true;
 }
 
@@ -439,7 +447,7 @@ void CmdBind(const TCommandArgs& args) {
   }
   const size_t k = static_cast<size_t>(key);
   if (args.words.size() == 2) {
-    const std::string& command = Bindings.commands[k];
+    const std::string& command = gBindings.commands[k];
     EngineLog(command.empty() ? "\"" + KeyName(key) + "\" is not bound"
                               : "\"" + KeyName(key) + "\" = \"" + command + "\"");
     return;
@@ -449,7 +457,7 @@ void CmdBind(const TCommandArgs& args) {
     EngineLog("bind: a line of " + std::to_string(line.size()) + " characters is too long");
     return;
   }
-  Bindings.commands[k] = line;
+  gBindings.commands[k] = line;
 }
 
 void CmdUnbind(const TCommandArgs& args) {
@@ -462,17 +470,17 @@ void CmdUnbind(const TCommandArgs& args) {
     EngineLog("unbind: " + args.Word1() + " is not a key name");
     return;
   }
-  Bindings.commands[static_cast<size_t>(key)].clear();
+  gBindings.commands[static_cast<size_t>(key)].clear();
 }
 
 void CmdUnbindAll(const TCommandArgs&) {
-  for (std::string& command : Bindings.commands) command.clear();
+  for (std::string& command : gBindings.commands) command.clear();
 }
 
 void CmdBindList(const TCommandArgs&) {
   int count = 0;
   for (int key = 0; key < 256; ++key) {
-    const std::string& command = Bindings.commands[static_cast<size_t>(key)];
+    const std::string& command = gBindings.commands[static_cast<size_t>(key)];
     if (command.empty()) continue;
     EngineLog(KeyName(key) + " \"" + command + "\"");
     ++count;

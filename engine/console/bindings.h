@@ -42,7 +42,9 @@ struct TBindingsState {
   std::array<uint8_t, 256> held{};        // the key's press ran and its release has not
   int execDepth = 0;                      // scripts running inside each other now
 };
-extern TBindingsState Bindings;
+// The bindings now (one instance, private to bindings.cpp; tests reach it
+// through bindings_local.h).
+const TBindingsState& Bindings();
 
 // The key's code from its name (letter case ignored); -1 for an unknown name.
 int KeyFromName(const std::string& name);

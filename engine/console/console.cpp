@@ -2,6 +2,7 @@
 //
 // Index: log / execution / keyboard and layout / drawing / HUD text.
 #include "engine/console/console.h"
+#include "engine/console/console_local.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +29,16 @@
 
 namespace vx {
 
-TConsoleState ConsoleState;
+namespace {
+
+TConsoleState gConsoleState;
+
+}  // namespace
+
+TConsoleState& EditConsoleState() { return gConsoleState; }
+const TConsoleState& ConsoleState() { return gConsoleState; }
+TConsole* Console() { return gConsoleState.console.get(); }
+void SetSmallConsole(bool on) { gConsoleState.small = on; }
 
 namespace {
 
@@ -142,8 +152,8 @@ std::string CommonStart(const std::vector<std::string>& names) {
 // game folder without the shader's textures (a partial install) would
 // otherwise give a white area that hides the white text.
 bool ShaderHasPicture(int32_t shader) {
-  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return false;
-  for (const TLayer& layer : InterfaceShaders->Items(shader).Layers)
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(shader)) return false;
+  for (const TLayer& layer : InterfaceShaders()->Items(shader).Layers)
     if (layer.Textures[0] != 0) return true;
   return false;
 }
@@ -160,17 +170,17 @@ TConsole::TConsole(int width, int height, bool createFont) : rows(height / kLine
 TConsole::~TConsole() = default;
 
 void LoadConsoleTexture() {
-  ConsoleTexture = 0;
+  gConsoleState.texture = 0;
   const std::string path = FindGameFile("gfx/console.tga");
   uint32_t texture = 0;
-  if (!path.empty() && LoadTexture(path, texture, false, false)) ConsoleTexture = texture;
+  if (!path.empty() && LoadTexture(path, texture, false, false)) gConsoleState.texture = texture;
 }
 
 void CreateConsole(int width, int height) {
-  Console = std::make_unique<TConsole>(width, height, false);
+  gConsoleState.console = std::make_unique<TConsole>(width, height, false);
 }
 
-void DestroyConsole() { Console.reset(); }
+void DestroyConsole() { gConsoleState.console.reset(); }
 
 // ---- log ---------------------------------------------------------------------
 
@@ -256,8 +266,6 @@ void TConsole::Clear() {
 
 // ---- execution -------------------------------------------------------------------
 
-void TConsole::ExecuteLine(const std::string& text) { Execute(text); }
-
 bool TConsole::Execute(const std::string& text, bool echo, const std::string& where) {
   std::string line = Trim(text);
   // A blank or control-only line is no command.
@@ -331,7 +339,7 @@ void TConsole::Toggle() {
 
 int32_t TConsole::PageLines() const { return std::max(rows - 2, 1); }
 
-void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed) {
+void TConsole::HandleKeys(const uint8_t keys[256], const std::vector<TTypedInput>& typed) {
   // Held modifiers: their entries stay set while they are down.
   bool ctrl = keys[kKeyCtrl] != 0;
   bool shift = keys[kKeyShift] != 0;
@@ -403,10 +411,6 @@ void TConsole::HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typ
         break;
     }
   }
-  // While the console is open no key reaches the game; Shift stays for the
-  // movement code, Ctrl for the next frame's Ctrl+V.
-  for (int key = 0; key < 256; ++key)
-    if (key != kKeyShift && key != kKeyCtrl) keys[key] = 0;
 }
 
 void TConsole::Paste(const std::string& text) {
@@ -475,19 +479,20 @@ void TConsole::BuildMarker() {
   marker = "  ";
   do {
     marker += " ^ ";
-  } while (TextWidth(marker + "  ", font.get()) < WindowWidth && marker.size() < kMarkerLimit);
+  } while (TextWidth(marker + "  ", font.get()) < Window().width && marker.size() < kMarkerLimit);
 }
 
 void TConsole::UpdateLayout() {
   if (!fontReady) BuildFont();
-  rows = (SmallConsole && World().worldActive) ? (WindowHeight / 2) / kLine : WindowHeight / kLine;
-  if (WindowWidth != lastWidth || WindowHeight != lastHeight) {
+  rows = (ConsoleState().small && World().worldActive) ? (Window().height / 2) / kLine
+                                                       : Window().height / kLine;
+  if (Window().width != lastWidth || Window().height != lastHeight) {
     BuildMarker();
-    lastWidth = WindowWidth;
-    lastHeight = WindowHeight;
+    lastWidth = Window().width;
+    lastHeight = Window().height;
   }
   if (World().worldActive && sliding && !slideDone) {
-    const double frameMs = Timer ? Timer->frameTime * 1000.0 : 0.0;
+    const double frameMs = Timer() ? Timer()->frameTime * 1000.0 : 0.0;
     slideTime = static_cast<float>(
         std::min(static_cast<double>(slideTime) + frameMs, static_cast<double>(kSlideMs)));
     const float full = static_cast<float>(rows * kLine);
@@ -501,26 +506,26 @@ void TConsole::UpdateLayout() {
 }
 
 int32_t TConsole::SmallHeight() const {
-  return (SmallConsole && World().worldActive) ? WindowHeight / 2 : 0;
+  return (ConsoleState().small && World().worldActive) ? Window().height / 2 : 0;
 }
 
 // ---- drawing ------------------------------------------------------------------------
 
 void TConsole::DrawBackground(int32_t smallHeight) {
-  const int32_t w = WindowWidth, h = WindowHeight;
+  const int32_t w = Window().width, h = Window().height;
   const int32_t b = (sliding && World().worldActive) ? TruncToInt(slideHeight) : h - smallHeight;
   const auto fb = static_cast<float>(b);
-  if (!ShaderHasPicture(ConsoleShader)) {
+  if (!ShaderHasPicture(ShaderManagerState().console)) {
     // Without a console picture texture 0 would give a white area that hides
     // the white text; a dark plain background keeps the console readable.
-    const Vec3 tint = ConsoleTexture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
-    DrawTexturedQuad(ConsoleTexture, tint, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
-                     fb, 1.0f);
+    const Vec3 tint = gConsoleState.texture ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.12f, 0.12f, 0.16f};
+    DrawTexturedQuad(gConsoleState.texture, tint, 0.0f, static_cast<float>(h - b),
+                     static_cast<float>(w), fb, 1.0f);
   } else {
-    RenderSquareShader(ConsoleShader, 0.0f, 0.0f, static_cast<float>(h - b), static_cast<float>(w),
-                       fb);
-    if (ShaderHasPicture(Console2Shader))
-      RenderSquareShader(Console2Shader, 0.0f, static_cast<float>(w / 2 - w / 4),
+    RenderSquareShader(ShaderManagerState().console, 0.0f, 0.0f, static_cast<float>(h - b),
+                       static_cast<float>(w), fb);
+    if (ShaderHasPicture(ShaderManagerState().console2))
+      RenderSquareShader(ShaderManagerState().console2, 0.0f, static_cast<float>(w / 2 - w / 4),
                          static_cast<float>(b / 2 + h - b / 4 - b), static_cast<float>(w / 2),
                          static_cast<float>(b / 2));
   }
@@ -550,7 +555,7 @@ std::string TConsole::VisibleInput(bool cursor) const {
   const std::string tail = cursor ? "_" : "";
   const std::string whole = ">" + input + tail;
   if (!fontReady) return whole;
-  const double room = WindowWidth - TextWidth("v1.4 Alpha   ", font.get());
+  const double room = Window().width - TextWidth("v1.4 Alpha   ", font.get());
   if (TextWidth(whole, font.get()) <= room) return whole;
   size_t start = 0;
   while (start < input.size() && TextWidth("<" + input.substr(start) + "_", font.get()) > room)
@@ -564,7 +569,7 @@ void TConsole::DrawLine(const std::string& text, float x, float top) const {
   if (!fontReady) return;
   // Every glyph is at least a pixel wide: what lies beyond the window's
   // width in characters cannot show.
-  const size_t visible = static_cast<size_t>(std::max(WindowWidth, 1));
+  const size_t visible = static_cast<size_t>(std::max(Window().width, 1));
   DrawTextTop(ControlBytesAs(text.substr(0, visible)), colour, font.get(), x, top, 1.0f,
               static_cast<float>(kLine));
 }
@@ -576,19 +581,19 @@ void TConsole::DrawCell(int32_t column, int32_t row, const std::string& text) co
 void TConsole::DrawAt(float x, float top, const std::string& text) const { DrawLine(text, x, top); }
 
 void TConsole::DrawRight(int32_t line, const std::string& text) const {
-  DrawLine(text, static_cast<float>(WindowWidth - TextWidth(text + " ", font.get())),
+  DrawLine(text, static_cast<float>(Window().width - TextWidth(text + " ", font.get())),
            static_cast<float>(line * kLine - 15));
 }
 
 void TConsole::DrawRightAt(float y, const std::string& text) const {
   if (!fontReady) return;
   DrawTextAt(text, colour, font.get(),
-             static_cast<float>(WindowWidth - TextWidth(text + " ", font.get())), y, 1.0f);
+             static_cast<float>(Window().width - TextWidth(text + " ", font.get())), y, 1.0f);
 }
 
 void TConsole::DrawCentred(float y, const std::string& text) const {
   if (!fontReady) return;
-  const double x = WindowWidth / 2.0 - TextWidth(text + " ", font.get()) / 2.0;
+  const double x = Window().width / 2.0 - TextWidth(text + " ", font.get()) / 2.0;
   DrawTextAt(text, colour, font.get(), static_cast<float>(TruncToInt(x)), y, 1.0f);
 }
 

@@ -42,7 +42,6 @@ class TConsole {
   void Clear();  // empties the log (the console window keeps its lines)
 
   // ---- execution ------------------------------------------------------------
-  void ExecuteLine(const std::string& text);
   // True when a command or a variable took the line. Typed lines are echoed;
   // script and binding lines (`echo` false) are not, and `where` ("autoexec.cfg
   // line 3") starts the messages of a line that fails. An unknown word is
@@ -61,9 +60,9 @@ class TConsole {
   void Toggle();  // after the caller flipped `open`
   void UpdateLayout();
   // Edits the input line from the typed characters and key presses in the
-  // order they came, then clears the key-state table (Shift's entry stays).
+  // order they came; `keys` (the key table) tells which modifiers are held.
   // PageUp/PageDown move a page; a new command jumps back to the newest line.
-  void HandleKeys(uint8_t keys[256], const std::vector<TTypedInput>& typed);
+  void HandleKeys(const uint8_t keys[256], const std::vector<TTypedInput>& typed);
   int32_t PageLines() const;  // lines one PageUp moves
   void DrawBackground(int32_t smallHeight);
   void Draw();
@@ -123,29 +122,26 @@ class TConsole {
   TCommandArgs args_;
 };
 
-// The console's state, one instance owned by console.cpp: the console
+// The console's state, one instance private to console.cpp: the console
 // object (made by CreateConsole), the "smallconsole" switch (the console
 // covers half the window over an active world; on at start) and the
-// background texture (ConsoleTexture below).
+// background texture "gfx/console.tga" (0 = plain colour; the interface
+// shaders `ConsoleShader` and `Console2Shader` are shader_manager.h's).
 struct TConsoleState {
   std::unique_ptr<TConsole> console;
   bool small = true;
   uint32_t texture = 0;
 };
-extern TConsoleState ConsoleState;
+// The console's state now.
+const TConsoleState& ConsoleState();
+// The console; nullptr before CreateConsole and after DestroyConsole.
+TConsole* Console();
+void SetSmallConsole(bool on);
 
-inline std::unique_ptr<TConsole>& Console = ConsoleState.console;
-inline bool& SmallConsole = ConsoleState.small;
-
-// Creates `Console` (without its font); while it exists the shell's log
+// Creates the console (without its font); while it exists the shell's log
 // host stores every line in it. DestroyConsole frees it.
 void CreateConsole(int width, int height);
 void DestroyConsole();
-
-// The console's background: the texture "gfx/console.tga" (0 = plain
-// colour) and the interface shaders `ConsoleShader` and `Console2Shader`
-// (shader_manager.h).
-inline uint32_t& ConsoleTexture = ConsoleState.texture;
 
 // Loads the background texture from the game folder; 0 when absent.
 void LoadConsoleTexture();

@@ -1,6 +1,7 @@
 // The console's commands and the shared argument forms (see
 // console_commands.h).
 #include "engine/console/console_commands.h"
+#include "engine/console/console_local.h"
 
 #include <ctime>
 
@@ -136,11 +137,11 @@ void CmdCvarList(const TCommandArgs& args) {
 }
 
 void CmdClear(const TCommandArgs&) {
-  if (Console) Console->Clear();
+  if (Console()) Console()->Clear();
 }
 
 void CmdSmallConsole(const TCommandArgs& args) {
-  SwitchCommand(args, SmallConsole, "Small Console");
+  SwitchCommand(args, EditConsoleState().small, "Small Console");
 }
 
 void CmdCgList(const TCommandArgs& args) {

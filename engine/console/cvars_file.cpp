@@ -154,7 +154,7 @@ void RegisterEngineVariables() {
   DescribeEngineVariables();
 
   LoadVariables();
-  FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
+  SetFieldOfView(TruncToInt(Cvars.GetNumber(Cg_Fov)));
   // A saved value never outlives a change of hardware.
   Cvars.SetVariableByIndex(Cg_MultiTexture, gl::GLHas("GL_ARB_multitexture") ? "-1" : "0");
 }

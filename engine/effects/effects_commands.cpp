@@ -107,7 +107,7 @@ void CmdAddMD3(const TCommandArgs& args) {
   CameraAngles(pitch, yaw);
   instance.Rotation = {pitch - 90.0f, yaw, 0.0f};
   instance.Enabled = true;
-  if (LevelShaders) LevelShaders->LoadRequestedShaders();
+  if (LevelShaders()) LevelShaders()->LoadRequestedShaders();
   if (World().mapLoaded) RebindLevelShaders();
   UpdateWorld();
 }

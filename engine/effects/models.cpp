@@ -69,18 +69,18 @@ void LoadMD3Textures(TMD3Model& model) {
     TMD3Mesh& mesh = model.Meshes[i];
     if (surface.shaderRefs.empty() || surface.shaderRefs[0].name.empty()) continue;
     const std::string& name = surface.shaderRefs[0].name;
-    if (LevelShaders) LevelShaders->RequestShader(name);
+    if (LevelShaders()) LevelShaders()->RequestShader(name);
     mesh.SkinName = name;
     mesh.HasTexture = true;
     mesh.Texture = 1;
     const std::string base = WithoutExtension(name);
     if ((FindGameFile(base + ".JPG").empty() && FindGameFile(base + ".TGA").empty()) ||
-        !LevelShaders) {
+        !LevelShaders()) {
       mesh.HasTexture = false;
       continue;
     }
     // The cache's lookup tries ".jpg" before ".tga" as well.
-    mesh.Texture = LevelShaders->LoadGameTexture(base, false, false);
+    mesh.Texture = LevelShaders()->LoadGameTexture(base, false, false);
   }
 }
 
@@ -121,11 +121,11 @@ void EmitTriangles(const float* texCoords) {
 }
 
 int32_t SurfaceShader(const TMD3Mesh& mesh, const TMD3Surface& surface) {
-  if (FrameVars.simpleRender || !LevelShaders) return -1;
+  if (FrameVars.simpleRender || !LevelShaders()) return -1;
   std::string name = mesh.SkinName;
   if (name.empty() && !surface.shaderRefs.empty()) name = surface.shaderRefs[0].name;
   if (name.empty()) return -1;
-  return LevelShaders->FindShader(NormaliseShaderName(name));
+  return LevelShaders()->FindShader(NormaliseShaderName(name));
 }
 
 bool IsVisible(const Vec3& position) {
@@ -156,7 +156,7 @@ void ApplyMaterial(const T3DSObject& object) {
   if (object.HasTexture) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, object.Texture);
-    LastBoundTexture = static_cast<int32_t>(object.Texture);
+    NoteBoundTexture(static_cast<int32_t>(object.Texture));
   } else {
     glDisable(GL_TEXTURE_2D);
   }
@@ -222,20 +222,20 @@ void RenderMD3(TMD3Model& model) {
     const int32_t s = SurfaceShader(mesh, surface);
     SetGLState(
         TGLState().Blend(false).AlphaTest(false).Cull(true).CullFace(GL_FRONT).DepthMask(true));
-    LastBoundTexture = -1;
+    NoteBoundTexture(-1);
     UnrollSurface(model, surface);
     if (s < 0) {
       if (mesh.HasTexture) glBindTexture(GL_TEXTURE_2D, mesh.Texture);
       EmitTriangles(nullptr);
       continue;
     }
-    TShader& shader = LevelShaders->Items(s);
+    TShader& shader = LevelShaders()->Items(s);
     DeformVertices(shader, SurfaceScratch.data(), static_cast<int32_t>(SurfaceScratch.size()), t);
     SurfaceTexCoords.resize(SurfaceScratch.size() * 2);
     for (int32_t d = 0; d < static_cast<int32_t>(shader.Layers.size()); ++d) {
       ComputeStageTexCoords(shader, d, SurfaceScratch.data(),
                             static_cast<int32_t>(SurfaceScratch.size()), TStageVariant::kModel, t,
-                            RenderEye, SurfaceTexCoords.data(), 2 * sizeof(float));
+                            ShaderRender().renderEye, SurfaceTexCoords.data(), 2 * sizeof(float));
       const TLayer& layer = shader.Layers[static_cast<size_t>(d)];
       glBindTexture(GL_TEXTURE_2D, layer.Textures[static_cast<size_t>(layer.CurrentFrame)]);
       ApplyStageState(shader, d);

@@ -36,7 +36,7 @@ uint32_t LoadParticleImage(const std::string& name) {
   return texture;
 }
 
-double FrameSeconds() { return Timer ? Timer->frameTime : 0.0; }
+double FrameSeconds() { return Timer() ? Timer()->frameTime : 0.0; }
 
 // Solid space of the loaded level, or empty without one.
 TParticleBlockTest LevelBlockTest() {
@@ -87,12 +87,12 @@ void EmitQuads(const std::array<Vec3, 4>& corners, const std::array<double, 3>& 
 }
 
 void BindOnce(uint32_t texture) {
-  if (static_cast<int32_t>(texture) == LastBoundTexture) {
-    ++SavedBindCalls;
+  if (static_cast<int32_t>(texture) == RenderCounters().lastBoundTexture) {
+    CountSavedBind();
     return;
   }
   glBindTexture(GL_TEXTURE_2D, texture);
-  LastBoundTexture = static_cast<int32_t>(texture);
+  NoteBoundTexture(static_cast<int32_t>(texture));
 }
 
 }  // namespace
@@ -110,10 +110,10 @@ void UseScriptTexture(int32_t system) {
   const std::string name = Particles.scripts[s.ScriptIndex].Texture;
   s.Texture = LoadParticleImage(name);
   s.HasShader = false;
-  if (LevelShaders) {
-    LevelShaders->RequestShader(name);
-    LevelShaders->LoadRequestedShaders();
-    s.HasShader = LevelShaders->FindShader(name) >= 0;
+  if (LevelShaders()) {
+    LevelShaders()->RequestShader(name);
+    LevelShaders()->LoadRequestedShaders();
+    s.HasShader = LevelShaders()->FindShader(name) >= 0;
   }
 }
 
@@ -168,7 +168,7 @@ void DrawParticleSystems() {
     const int passes = s.HasShader ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
       BindOnce(s.Texture);
-      FacesDrawn += static_cast<int32_t>(s.Particles.size());
+      CountFacesDrawn(static_cast<int32_t>(s.Particles.size()));
       glBegin(GL_QUADS);
       for (const TParticle& p : s.Particles)
         if (p.Alive && p.Life > 0) EmitQuads(corners, p.Position, p.Size, p.Colour, p.Life);
@@ -203,7 +203,7 @@ void DrawParticleSystems2() {
                    .Cull(false)
                    .DepthMask(false));
     glBindTexture(GL_TEXTURE_2D, q.Texture);
-    LastBoundTexture = -1;
+    NoteBoundTexture(-1);
     glLoadIdentity();
     Camera()->ApplyView();
     glTranslatef(q.Position[0], q.Position[1], q.Position[2]);

@@ -186,7 +186,7 @@ TRTCWCameraScript ParseCameraScript(std::string_view text) {
 
 // ---- loading ----------------------------------------------------------------------------
 
-void ResetCameraScripts() { CameraScripts = {}; }
+void ResetCameraScripts() { Scripts.Cameras = {}; }
 
 int32_t GetCameraScript(const std::string& path) {
   if (path.empty()) return -1;
@@ -195,11 +195,11 @@ int32_t GetCameraScript(const std::string& path) {
   std::string text;
   if (EntitiesHost().ReadFile(path, text)) {
     script = ParseCameraScript(text);
-    CameraScripts.Loaded = true;
+    Scripts.Cameras.Loaded = true;
   }
-  CameraScripts.Items.push_back(std::move(script));
-  CameraScripts.Count = static_cast<int32_t>(CameraScripts.Items.size());
-  return CameraScripts.Count - 1;
+  Scripts.Cameras.Items.push_back(std::move(script));
+  Scripts.Cameras.Count = static_cast<int32_t>(Scripts.Cameras.Items.size());
+  return Scripts.Cameras.Count - 1;
 }
 
 // ---- playback ---------------------------------------------------------------------------
@@ -245,7 +245,7 @@ void FollowPath(TRTCWCameraScriptData& path, Vec3& position, float frameSeconds,
 
 void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
   Scripts.Letterbox.State = kLetterboxShown;
-  CameraScripts.Started = true;
+  Scripts.Cameras.Started = true;
   script.Remaining = script.Time;
   EntitiesHost().SetFieldOfView(
       static_cast<int32_t>(std::trunc(std::clamp(script.Fov, -1e6f, 1e6f))));
@@ -281,7 +281,7 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
 void EndPlaying(TCamera* camera) {
   ScreenFade.On = false;
   if (camera) camera->Scripted = false;
-  CameraScripts.Current = -1;
+  Scripts.Cameras.Current = -1;
   Scripts.Letterbox.State = kLetterboxSlidingOut;
   EntitiesHost().SetFieldOfView(EntitiesHost().PlayerFieldOfView());
 }
@@ -289,11 +289,11 @@ void EndPlaying(TCamera* camera) {
 }  // namespace
 
 void StartCameraScript(int32_t number, bool fromBlack) {
-  if (number < 0 || number >= CameraScripts.Count) return;
-  CameraScripts.Current = number;
-  CameraScripts.Started = false;
+  if (number < 0 || number >= Scripts.Cameras.Count) return;
+  Scripts.Cameras.Current = number;
+  Scripts.Cameras.Started = false;
   if (!fromBlack) return;
-  const float time = CameraScripts.Items[static_cast<size_t>(number)].Time;
+  const float time = Scripts.Cameras.Items[static_cast<size_t>(number)].Time;
   TScreenFade& fade = ScreenFade;
   fade = {};
   fade.Alpha = 1.0f;
@@ -304,12 +304,12 @@ void StartCameraScript(int32_t number, bool fromBlack) {
 }
 
 void UpdateCameraScript(float frameSeconds) {
-  if (!CameraScripts.Loaded || CameraScripts.Current < 0 ||
-      CameraScripts.Current >= CameraScripts.Count)
+  if (!Scripts.Cameras.Loaded || Scripts.Cameras.Current < 0 ||
+      Scripts.Cameras.Current >= Scripts.Cameras.Count)
     return;
-  TRTCWCameraScript& script = CameraScripts.Items[static_cast<size_t>(CameraScripts.Current)];
+  TRTCWCameraScript& script = Scripts.Cameras.Items[static_cast<size_t>(Scripts.Cameras.Current)];
   TCamera* camera = EntitiesHost().PlayerCamera();
-  if (!CameraScripts.Started) {
+  if (!Scripts.Cameras.Started) {
     StartPlaying(script, camera);
     return;
   }
@@ -325,9 +325,9 @@ void UpdateCameraScript(float frameSeconds) {
 }
 
 void StopCameraScript() {
-  const bool playing = CameraScripts.Current >= 0;
-  CameraScripts.Current = -1;
-  CameraScripts.Started = false;
+  const bool playing = Scripts.Cameras.Current >= 0;
+  Scripts.Cameras.Current = -1;
+  Scripts.Cameras.Started = false;
   ScreenFade.On = false;
   Scripts.Letterbox = {};
   if (TCamera* camera = EntitiesHost().PlayerCamera()) camera->Scripted = false;

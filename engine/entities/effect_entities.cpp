@@ -198,8 +198,7 @@ void ToggleParticles(TBSPEntity& entity) { Toggle(Particles.systems, entity.Syst
 void ToggleParticles2(TBSPEntity& entity) { Toggle(Particles.systems2, entity.SystemIndex); }
 
 void ShowMessage(TBSPEntity& entity) {
-  if (entity.Handle >= 0 && static_cast<size_t>(entity.Handle) < TextSystems.size())
-    TextSystems[static_cast<size_t>(entity.Handle)].Active = true;
+  if (TTextSystem* text = TextSystemAt(entity.Handle)) text->Active = true;
 }
 
 }  // namespace
@@ -243,7 +242,7 @@ void SpawnMessage(TBSPEntity& entity) {
   }
   entity.Handle = system;
   const int32_t type = LoadTextType(entity.FileName.empty() ? "" : FindGameFile(entity.FileName));
-  TTextSystem& text = TextSystems[static_cast<size_t>(system)];
+  TTextSystem& text = *TextSystemAt(system);
   text.TypeIndex = type;
   SetupTextSystem(text, entity.Message, type);
   text.Active = (entity.SpawnFlags & 1) != 0;

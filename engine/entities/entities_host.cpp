@@ -43,7 +43,7 @@ bool TEntitiesHost::CvarExists(const std::string& name) const {
 }
 
 void TEntitiesHost::RequestShader(const std::string& name) const {
-  if (InterfaceShaders) InterfaceShaders->RequestShader(name);
+  if (InterfaceShaders()) InterfaceShaders()->RequestShader(name);
 }
 
 std::string TEntitiesHost::DefaultCursor() const { return GameInfo.cursor; }

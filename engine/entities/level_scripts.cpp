@@ -181,15 +181,15 @@ TRTCWScriptCommand ParseScriptCommand(const std::string& text) {
 // ---- loading ----------------------------------------------------------------------------
 
 void ClearLevelScripts() {
-  LevelScripts = {};
+  Scripts.Level = {};
   Scripts.BudgetReported = false;
 }
 
 void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
   ScriptLog("");
   ScriptLog("--- Level Script ---");
-  LevelScripts = ParseScriptBlocks(CleanScriptLines(aiText), CleanScriptLines(levelText));
-  LevelScripts.Loaded = true;
+  Scripts.Level = ParseScriptBlocks(CleanScriptLines(aiText), CleanScriptLines(levelText));
+  Scripts.Level.Loaded = true;
   Scripts.BudgetReported = false;
   ResetCameraScripts();
 
@@ -197,10 +197,10 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
   // a name, and in it the first block of a name, as FindScriptBlock finds
   // them): a script of many triggers loads in linear time.
   std::unordered_map<std::string, size_t> firstRecord;
-  std::vector<std::unordered_map<std::string, size_t>> firstBlock(LevelScripts.Items.size());
-  for (size_t r = 0; r < LevelScripts.Items.size(); ++r) {
-    firstRecord.try_emplace(Lower(LevelScripts.Items[r].Name), r);
-    const std::vector<TRTCWScript>& list = LevelScripts.Items[r].Blocks;
+  std::vector<std::unordered_map<std::string, size_t>> firstBlock(Scripts.Level.Items.size());
+  for (size_t r = 0; r < Scripts.Level.Items.size(); ++r) {
+    firstRecord.try_emplace(Lower(Scripts.Level.Items[r].Name), r);
+    const std::vector<TRTCWScript>& list = Scripts.Level.Items[r].Blocks;
     for (size_t b = 0; b < list.size(); ++b) firstBlock[r].try_emplace(Lower(list[b].Name), b);
   }
   const auto resolveTrigger = [&](const std::string& text, int32_t& record, int32_t& block) {
@@ -221,7 +221,7 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
   // playback state).
   std::map<std::string, int32_t> cameraFiles;  // path -> first script loaded from it
   int32_t blocks = 0;
-  for (TRTCWScripts& record : LevelScripts.Items) {
+  for (TRTCWScripts& record : Scripts.Level.Items) {
     blocks += record.BlockCount;
     for (TRTCWScript& block : record.Blocks) {
       for (TRTCWScriptCommand& command : block.Commands) {
@@ -245,10 +245,10 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
               command.Index1 = GetCameraScript(path);
               cameraFiles.emplace(path, command.Index1);
             } else {
-              CameraScripts.Items.push_back(
-                  CameraScripts.Items[static_cast<size_t>(known->second)]);
-              CameraScripts.Count = static_cast<int32_t>(CameraScripts.Items.size());
-              command.Index1 = CameraScripts.Count - 1;
+              Scripts.Cameras.Items.push_back(
+                  Scripts.Cameras.Items[static_cast<size_t>(known->second)]);
+              Scripts.Cameras.Count = static_cast<int32_t>(Scripts.Cameras.Items.size());
+              command.Index1 = Scripts.Cameras.Count - 1;
             }
             break;
           }
@@ -258,9 +258,9 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
       }
     }
   }
-  ScriptLog("Script Types: " + std::to_string(LevelScripts.Count));
+  ScriptLog("Script Types: " + std::to_string(Scripts.Level.Count));
   ScriptLog("Scripts Loaded: " + std::to_string(blocks));
-  ScriptLog("Camera Scripts Loaded: " + std::to_string(CameraScripts.Count));
+  ScriptLog("Camera Scripts Loaded: " + std::to_string(Scripts.Cameras.Count));
 }
 
 bool LoadLevelScripts(const std::string& aiPath) {
@@ -286,8 +286,8 @@ void FindScriptBlock(const std::string& text, bool triggerPrefix, int32_t& recor
   const std::string scriptName = ScriptWord(text, rest);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   const std::string eventName = (triggerPrefix ? "trigger " : "") + std::string(rest);
-  for (size_t r = 0; r < LevelScripts.Items.size(); ++r) {
-    const TRTCWScripts& item = LevelScripts.Items[r];
+  for (size_t r = 0; r < Scripts.Level.Items.size(); ++r) {
+    const TRTCWScripts& item = Scripts.Level.Items[r];
     if (!SameText(item.Name, scriptName)) continue;
     for (size_t b = 0; b < item.Blocks.size(); ++b) {
       if (!SameText(item.Blocks[b].Name, eventName)) continue;
@@ -300,8 +300,8 @@ void FindScriptBlock(const std::string& text, bool triggerPrefix, int32_t& recor
 }
 
 void ActivateScriptBlock(int32_t record, int32_t block) {
-  if (record < 0 || block < 0 || record >= LevelScripts.Count) return;
-  TRTCWScripts& item = LevelScripts.Items[static_cast<size_t>(record)];
+  if (record < 0 || block < 0 || record >= Scripts.Level.Count) return;
+  TRTCWScripts& item = Scripts.Level.Items[static_cast<size_t>(record)];
   if (block >= item.BlockCount) return;
   item.Blocks[static_cast<size_t>(block)].Active = true;
 }
@@ -321,7 +321,7 @@ void StartEntityEvent(const std::string& scriptName, const std::string& eventNam
 }
 
 void ActivateSpawnBlocks() {
-  for (TRTCWScripts& record : LevelScripts.Items) {
+  for (TRTCWScripts& record : Scripts.Level.Items) {
     if (record.IsAI) continue;
     for (TRTCWScript& block : record.Blocks)
       if (SameText(block.Name, "spawn")) block.Active = true;
@@ -335,7 +335,7 @@ void StartSpawnEvents(bool run) {
 }
 
 void StartPlayerStartEvent(bool run) {
-  if (!LevelScripts.Loaded) return;
+  if (!Scripts.Level.Loaded) return;
   StartEntityEvent("player", "playerstart");
   if (run) RunLevelScripts(0.0f);
 }
@@ -480,9 +480,9 @@ void RunScriptBlock(TRTCWScripts& record, TRTCWScript& block, float frameSeconds
 }  // namespace
 
 void RunLevelScripts(float frameSeconds) {
-  if (!LevelScripts.Loaded) return;
+  if (!Scripts.Level.Loaded) return;
   int64_t budget = kMaxScriptSteps;
-  for (TRTCWScripts& record : LevelScripts.Items) {
+  for (TRTCWScripts& record : Scripts.Level.Items) {
     for (TRTCWScript& block : record.Blocks) {
       if (budget <= 0) break;
       if (block.Active) RunScriptBlock(record, block, frameSeconds, budget);

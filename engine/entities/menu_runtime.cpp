@@ -45,7 +45,7 @@ constexpr size_t kMaxTextFileLinesDrawn = 1024;
 
 void WorldActiveChanged() { EntitiesHost().UpdateWorldActive(); }
 
-void CentreCursor() { platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2); }
+void CentreCursor() { platform::SetCursorPosition(Window().width / 2, Window().height / 2); }
 
 bool ValidItem(const TRTCWMenus& menu, int32_t item) {
   return item >= 0 && item < static_cast<int32_t>(menu.Def->Items.size());
@@ -61,10 +61,10 @@ TRTCWMenuItem& ItemAt(TRTCWMenus& menu, int32_t item) {
 // name, when there is one.
 void ResolveBackground(TRTCWMenuItem& record) {
   if (record.Background.empty()) return;
-  record.BackgroundId = InterfaceShaders ? InterfaceShaders->FindShader(record.Background) : -1;
+  record.BackgroundId = InterfaceShaders() ? InterfaceShaders()->FindShader(record.Background) : -1;
   if (record.BackgroundId >= 0) return;
   const uint32_t texture =
-      LevelShaders ? LevelShaders->LoadGameTexture(record.Background, false, false) : 0;
+      LevelShaders() ? LevelShaders()->LoadGameTexture(record.Background, false, false) : 0;
   if (texture == 0) return;
   record.BackgroundId = static_cast<int32_t>(texture);
   record.BackgroundIsShader = false;
@@ -74,25 +74,21 @@ void ResolveCursor(TRTCWassetGlobalDef& assets) {
   assets.CursorId = 0;
   assets.CursorIsShader = false;
   if (assets.Cursor.empty()) return;
-  const int32_t shader = InterfaceShaders ? InterfaceShaders->FindShader(assets.Cursor) : -1;
+  const int32_t shader = InterfaceShaders() ? InterfaceShaders()->FindShader(assets.Cursor) : -1;
   if (shader >= 0) {
     assets.CursorId = shader;
     assets.CursorIsShader = true;
     return;
   }
-  if (LevelShaders)
+  if (LevelShaders())
     assets.CursorId =
-        static_cast<int32_t>(LevelShaders->LoadGameTexture(assets.Cursor, true, true));
+        static_cast<int32_t>(LevelShaders()->LoadGameTexture(assets.Cursor, true, true));
 }
 
 // The interface shaders are reloaded with the menus' requests; the console's
 // two shaders get their new numbers.
 void LoadMenuGraphics() {
-  if (InterfaceShaders) {
-    InterfaceShaders->LoadRequestedShaders();
-    ConsoleShader = InterfaceShaders->FindShader("console");
-    Console2Shader = InterfaceShaders->FindShader("console2");
-  }
+  ReloadInterfaceShaders();
   // Records shared by the menus of one file are resolved once, for all.
   std::unordered_set<const TRTCWmenuDef*> resolved;
   for (TRTCWMenus& menu : MenuSystem.Menus) {
@@ -166,11 +162,32 @@ void SetCurrentToFirstOpen() {
 
 // ---- input ----------------------------------------------------------------------------
 
-bool TakeKey(int key) {
-  if (!KeyState[key]) return false;
-  KeyState[key] = 0;
+}  // namespace
+
+bool TMenuInput::Down(int key) const {
+  return key >= 0 && key < 256 && keys[static_cast<size_t>(key)] != 0;
+}
+
+bool TMenuInput::Take(int key) {
+  if (!Down(key)) return false;
+  keys[static_cast<size_t>(key)] = 0;
+  taken[static_cast<size_t>(key)] = 1;
   return true;
 }
+
+void TMenuInput::TakeAll() {
+  for (int key = 0; key < 256; ++key) Take(key);
+}
+
+bool TMenuInput::TakeClick() {
+  if (!click) return false;
+  click = false;
+  return true;
+}
+
+namespace {
+
+bool TakeKey(int key) { return MenuSystem.Input.Take(key); }
 
 // The focusable item before (step -1) or after (step 1) the focus, wrapping;
 // widgets the engine cannot serve are passed over.
@@ -200,14 +217,17 @@ void HandleMenuKeys(int32_t number) {
     return;
   }
   if (HandleWidgetKeys(number)) return;
-  const bool back = KeyState[kVirtualKeyLeft] || KeyState[kVirtualKeyUp];
-  const bool forward = KeyState[kVirtualKeyRight] || KeyState[kVirtualKeyDown];
+  TMenuInput& input = MenuSystem.Input;
+  const bool back = input.Down(kVirtualKeyLeft) || input.Down(kVirtualKeyUp);
+  const bool forward = input.Down(kVirtualKeyRight) || input.Down(kVirtualKeyDown);
   if (back && !menu.Def->Focusable.empty()) {
     menu.Focus = NextFocus(menu, -1);
-    KeyState[kVirtualKeyLeft] = KeyState[kVirtualKeyUp] = 0;
+    input.Take(kVirtualKeyLeft);
+    input.Take(kVirtualKeyUp);
   } else if (forward) {
     menu.Focus = NextFocus(menu, 1);
-    KeyState[kVirtualKeyRight] = KeyState[kVirtualKeyDown] = 0;
+    input.Take(kVirtualKeyRight);
+    input.Take(kVirtualKeyDown);
   }
   if (TakeKey(kVirtualKeyReturn) && !menu.Def->Focusable.empty() && ValidItem(menu, menu.Focus))
     RunMenuAction(menu.Def->Items[static_cast<size_t>(menu.Focus)].Action, number);
@@ -269,7 +289,7 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
   const size_t shown = std::min(record.Lines.size(), kMaxTextFileLinesDrawn);
   for (size_t i = 0; i < shown; ++i) {
     const float top = y + tsy * static_cast<float>(i) * lineHeight;
-    if (top > static_cast<float>(WindowHeight) + tsy * lineHeight) break;
+    if (top > static_cast<float>(Window().height) + tsy * lineHeight) break;
     DrawFontText(record.Lines[i], rgb, font, x, top, tsx, tsy, colour[3]);
   }
 }
@@ -279,7 +299,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
   TRTCWMenuItem& record = itemNumber < 0 ? MutableDef(menu).Menu : ItemAt(menu, itemNumber);
   if (record.Fading) {
-    const double seconds = Timer ? Timer->frameTime : 0.0;
+    const double seconds = Timer() ? Timer()->frameTime : 0.0;
     float step = menu.Assets.FadeCycle != 0.0f
                      ? static_cast<float>(seconds * 1000.0) / menu.Assets.FadeCycle
                      : 0.0f;
@@ -296,8 +316,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   if (view.top && itemNumber >= 0 && TakesFocus(record) && enabled && !MenuCapturesInput() &&
       rect.Contains(view.mouseX, view.mouseY)) {
     menu.Focus = itemNumber;
-    if (MouseButtons[1]) {
-      MouseButtons[1] = 0;
+    if (MenuSystem.Input.TakeClick()) {
       if (!ClickWidget(menuNumber, itemNumber, view))
         RunMenuAction(menu.Def->Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
     }
@@ -319,9 +338,9 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
 
 // The size of the cursor's picture, or 0 x 0.
 bool TextureSize(uint32_t texture, float& width, float& height) {
-  if (texture == 0 || texture >= TextureSizes.size()) return false;
-  width = static_cast<float>(TextureSizes[texture].Width);
-  height = static_cast<float>(TextureSizes[texture].Height);
+  if (texture == 0 || texture >= TextureState().sizes.size()) return false;
+  width = static_cast<float>(TextureState().sizes[texture].Width);
+  height = static_cast<float>(TextureState().sizes[texture].Height);
   return width > 0.0f && height > 0.0f;
 }
 
@@ -335,8 +354,8 @@ void DrawCursor(const TRTCWassetGlobalDef& assets, const TMenuView& view) {
                      height, 1.0f);
     return;
   }
-  if (!InterfaceShaders || !InterfaceShaders->Valid(assets.CursorId)) return;
-  const TShader& shader = InterfaceShaders->Items(assets.CursorId);
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(assets.CursorId)) return;
+  const TShader& shader = InterfaceShaders()->Items(assets.CursorId);
   if (shader.Layers.empty() || !TextureSize(shader.Layers[0].Textures[0], width, height)) return;
   RenderSquareShader(assets.CursorId, 0.0f, view.mouseX - width / 2, view.mouseY - height / 2,
                      width, height);
@@ -487,14 +506,15 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
 void DrawMenus() {
   // The typing of this frame is for this frame's edit field only.
   struct TTypedReset {
-    ~TTypedReset() { MenuSystem.Typed.clear(); }
+    ~TTypedReset() { MenuSystem.Input.typed.clear(); }
   } typedReset;
-  if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || WindowWidth <= 0 || WindowHeight <= 0)
+  if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || Window().width <= 0 ||
+      Window().height <= 0)
     return;
   int cursorX = 0, cursorY = 0;
   platform::GetCursorPosition(cursorX, cursorY);
-  const float w = static_cast<float>(WindowWidth);
-  const float h = static_cast<float>(WindowHeight);
+  const float w = static_cast<float>(Window().width);
+  const float h = static_cast<float>(Window().height);
   // Actions run while drawing may open and close menus: walk the stack as
   // it was when the frame began.
   const std::vector<int32_t> stack = MenuSystem.OpenStack;

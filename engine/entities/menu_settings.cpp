@@ -70,9 +70,9 @@ struct TChosenDisplay {
 TChosenDisplay& ChosenDisplay() {
   static TChosenDisplay display;
   if (!display.chosen) {
-    display.width = DisplaySettings.width;
-    display.height = DisplaySettings.height;
-    display.fullScreen = DisplaySettings.fullScreen;
+    display.width = DisplaySettings().width;
+    display.height = DisplaySettings().height;
+    display.fullScreen = DisplaySettings().fullScreen;
   }
   return display;
 }
@@ -166,9 +166,9 @@ std::string MenuSettingValue(const std::string& menuName) {
       return variable.value;
     }
     case TSettingKind::kMusicVolume:
-      return VolumeText(MusicVolume);
+      return VolumeText(SoundVolumes().music);
     case TSettingKind::kFxVolume:
-      return VolumeText(FxVolume);
+      return VolumeText(SoundVolumes().fx);
     case TSettingKind::kDisplayMode:
       return std::to_string(MenuDisplayMode(ChosenDisplay().width, ChosenDisplay().height));
     case TSettingKind::kFullScreen:
@@ -191,10 +191,10 @@ bool SetMenuSetting(const std::string& menuName, const std::string& value) {
       return Cvars.SetVariableByIndex(index, value);
     }
     case TSettingKind::kMusicVolume:
-      MusicVolume = VolumeOf(value);
+      SetMusicVolume(VolumeOf(value));
       return true;
     case TSettingKind::kFxVolume:
-      FxVolume = VolumeOf(value);
+      SetFxVolume(VolumeOf(value));
       return true;
     case TSettingKind::kDisplayMode: {
       int mode = -1;

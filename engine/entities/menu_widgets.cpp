@@ -273,14 +273,15 @@ void BindCapturedKey(const TRTCWMenuItem& item, int key) {
   if (already) return;
   if (bound.size() >= 2)
     for (const auto& entry : bound) EntitiesHost().BindKey(entry.first, "");
-  if (!EntitiesHost().BindKey(key, line)) Log(LogLevel::kWarning, "menus", "That key cannot be bound");
+  if (!EntitiesHost().BindKey(key, line))
+    Log(LogLevel::kWarning, "menus", "That key cannot be bound");
 }
 
 enum class TFieldEnd { kTyping, kCancelled, kCommitted };
 
 // The frame's typing into an edit field.
 TFieldEnd TypeIntoField(const TRTCWMenuItem& item, std::string& text) {
-  for (const TTypedInput& input : MenuSystem.Typed) {
+  for (const TTypedInput& input : MenuSystem.Input.typed) {
     if (input.key == kVirtualKeyEscape) return TFieldEnd::kCancelled;
     if (input.key == kVirtualKeyReturn) {
       // A value the variable refuses is reported by the variable table.
@@ -349,7 +350,7 @@ float ValueX(const TRTCWMenuItem& item, const TMenuView& view) {
 // The virtual point under the mouse.
 void MouseInVirtual(const TMenuView& view, float& x, float& y) {
   x = (view.mouseX - view.ox) / view.sx;
-  y = (static_cast<float>(WindowHeight) + view.oy - view.mouseY) / view.sy;
+  y = (static_cast<float>(Window().height) + view.oy - view.mouseY) / view.sy;
 }
 
 float RowHeight(const TRTCWMenuItem& item) {
@@ -376,7 +377,7 @@ void DrawSlider(const TRTCWMenuItem& item, const TMenuColour& colour, const TMen
   TextOrigin(item, view, x, y);
   const float left = ValueX(item, view);
   const float width = kSliderWidth * view.sx;
-  const float h = static_cast<float>(WindowHeight);
+  const float h = static_cast<float>(Window().height);
   // y is measured from the top to the text's baseline; the bar sits just above it.
   const float barBottom = h - y + 4.0f * view.sy;
   const Vec3 rgb{colour[0], colour[1], colour[2]};
@@ -457,9 +458,9 @@ uint32_t LevelShot(const std::string& level) {
   if (it != state.shots.end()) return it->second;
   uint32_t texture = 0;
   const std::string name = "levelshots/" + level;
-  if (LevelShaders &&
+  if (LevelShaders() &&
       !FindGameFileWithExtensions(name, {kImageExtensions.begin(), kImageExtensions.end()}).empty())
-    texture = LevelShaders->LoadGameTexture(name, false, false);
+    texture = LevelShaders()->LoadGameTexture(name, false, false);
   state.shots[level] = texture;
   return texture;
 }
@@ -556,7 +557,7 @@ TScreenRect VirtualRectOnScreen(float x, float y, float w, float h, const TMenuV
   rect.left = x * view.sx + view.ox;
   rect.width = std::fabs(w * view.sx);
   rect.height = std::fabs(h * view.sy);
-  rect.bottom = static_cast<float>(WindowHeight) + view.oy - rect.height - y * view.sy;
+  rect.bottom = static_cast<float>(Window().height) + view.oy - rect.height - y * view.sy;
   return rect;
 }
 
@@ -584,11 +585,7 @@ bool HandleWidgetKeys(int32_t menuNumber) {
   if (menu.Focus < 0 || menu.Focus >= static_cast<int32_t>(menu.Def->Items.size())) return false;
   TRTCWMenuItems& entry = MutableDef(menu).Items[static_cast<size_t>(menu.Focus)];
   TRTCWMenuItem& item = entry.Item;
-  const auto take = [](int key) {
-    if (!KeyState[key]) return false;
-    KeyState[key] = 0;
-    return true;
-  };
+  const auto take = [](int key) { return MenuSystem.Input.Take(key); };
   if (IsMapList(item)) {
     const auto count = static_cast<int32_t>(Levels().size());
     if (take(kVirtualKeyUp)) {
@@ -601,8 +598,7 @@ bool HandleWidgetKeys(int32_t menuNumber) {
       ClampList(item, count);
       return true;
     }
-    if (KeyState[kVirtualKeyReturn]) {
-      KeyState[kVirtualKeyReturn] = 0;
+    if (take(kVirtualKeyReturn)) {
       RunMenuAction(entry.DoubleClick, menuNumber);
       return true;
     }
@@ -677,13 +673,12 @@ bool HandleCapturedKeys(int32_t menuNumber) {
   TCapture& capture = Widgets().capture;
   if (!item || capture.menu != menuNumber) return false;
   bool done = false;
-  if (MouseButtons[1]) {
+  if (MenuSystem.Input.TakeClick()) {
     // A click elsewhere lets go of the keyboard, changing nothing.
-    MouseButtons[1] = 0;
     done = true;
   } else if (item->Type == kTypeBind) {
     for (int key = 1; key < 256 && !done; ++key) {
-      if (!KeyState[key]) continue;
+      if (!MenuSystem.Input.Down(key)) continue;
       BindCapturedKey(*item, key);
       done = true;
     }
@@ -694,7 +689,7 @@ bool HandleCapturedKeys(int32_t menuNumber) {
       // The field's own action after a committed change.
       const int32_t itemNumber = capture.item;
       capture = {};
-      for (uint8_t& key : KeyState) key = 0;
+      MenuSystem.Input.TakeAll();
       RunMenuAction(MenuSystem.Menus[static_cast<size_t>(menuNumber)]
                         .Def->Items[static_cast<size_t>(itemNumber)]
                         .Action,
@@ -704,7 +699,7 @@ bool HandleCapturedKeys(int32_t menuNumber) {
   }
   // The widget has every key of the frame: none moves the focus or runs an
   // item, and none stays down for the next frame.
-  for (uint8_t& key : KeyState) key = 0;
+  MenuSystem.Input.TakeAll();
   if (done) capture = {};
   return true;
 }

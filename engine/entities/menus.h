@@ -15,6 +15,7 @@
 // entities' host (entities_host.h). Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -25,6 +26,25 @@
 
 namespace vx {
 
+// The frame's input as the shell's input dispatcher hands it to the menus: a
+// copy of the key table, the left button's click and what was typed while a
+// menu was up. The menus take keys from this copy; what they took the
+// dispatcher takes from the window's table at the end of the frame, so a key
+// a menu took reaches nothing else.
+struct TMenuInput {
+  std::array<uint8_t, 256> keys{};
+  bool click = false;
+  std::vector<TTypedInput> typed;
+  std::array<uint8_t, 256> taken{};  // 1 for each key a menu took
+
+  bool Down(int key) const;
+  // True when the key was down; it is up (and taken) afterwards.
+  bool Take(int key);
+  void TakeAll();
+  // True when the left button was clicked; the click is gone afterwards.
+  bool TakeClick();
+};
+
 struct TRTCWMenuSystem {
   bool Loaded = false;  // at least one menu was loaded
   std::vector<TRTCWMenus> Menus;
@@ -34,9 +54,9 @@ struct TRTCWMenuSystem {
   std::vector<int32_t> OpenStack;  // menu numbers in opening order, top last
   int32_t Nesting = 0;             // menus being opened inside one another's actions
   int32_t Opens = 0;               // menus opened since the outermost OpenMenu began
-  // The characters and key presses typed since the last frame, handed over by
-  // the shell while a menu is up; an edit field being typed into reads them.
-  std::vector<TTypedInput> Typed;
+  // The frame's keys, click and typing, handed over by the shell; the top
+  // menu and an edit field being typed into take from them.
+  TMenuInput Input;
 };
 
 extern TRTCWMenuSystem MenuSystem;

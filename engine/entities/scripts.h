@@ -255,8 +255,4 @@ struct TScriptState {
 
 extern TScriptState Scripts;
 
-inline TRTCWScriptSystem& LevelScripts = Scripts.Level;
-inline TRTCWCameraScriptSystem& CameraScripts = Scripts.Cameras;
-inline TRTCWSoundSystem& SoundScripts = Scripts.Sounds;
-
 }  // namespace vx

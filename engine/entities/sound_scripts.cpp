@@ -36,7 +36,7 @@ std::vector<TRTCWSound> ParseSoundScripts(const std::vector<std::string>& lines)
 }
 
 bool LoadSoundScripts() {
-  SoundScripts = {};
+  Scripts.Sounds = {};
   std::string list;
   const std::string listFile = EntitiesHost().FindFile("sound/scripts/filelist.txt");
   if (listFile.empty() || !EntitiesHost().ReadFile(listFile, list)) return false;
@@ -59,26 +59,26 @@ bool LoadSoundScripts() {
   }
   ScriptLog("");
   ScriptLog("--- Sound Script ---");
-  SoundScripts.Items = ParseSoundScripts(CleanScriptLines(combined));
-  SoundScripts.Count = static_cast<int32_t>(SoundScripts.Items.size());
-  for (size_t i = 0; i < SoundScripts.Items.size(); ++i)
-    if (!SoundScripts.Items[i].Sounds.empty())
-      SoundScripts.Index[Lower(SoundScripts.Items[i].Name)] = i;
-  SoundScripts.Loaded = true;
+  Scripts.Sounds.Items = ParseSoundScripts(CleanScriptLines(combined));
+  Scripts.Sounds.Count = static_cast<int32_t>(Scripts.Sounds.Items.size());
+  for (size_t i = 0; i < Scripts.Sounds.Items.size(); ++i)
+    if (!Scripts.Sounds.Items[i].Sounds.empty())
+      Scripts.Sounds.Index[Lower(Scripts.Sounds.Items[i].Name)] = i;
+  Scripts.Sounds.Loaded = true;
   size_t sounds = 0;
-  for (const TRTCWSound& entry : SoundScripts.Items) sounds += entry.Sounds.size();
-  ScriptLog("Sound Scripts: " + std::to_string(SoundScripts.Count));
+  for (const TRTCWSound& entry : Scripts.Sounds.Items) sounds += entry.Sounds.size();
+  ScriptLog("Sound Scripts: " + std::to_string(Scripts.Sounds.Count));
   ScriptLog("Sounds Listed: " + std::to_string(sounds));
   return true;
 }
 
 std::string SoundScriptLookup(const std::string& name) {
   std::string result = name;
-  if (!SoundScripts.Loaded) return result;
-  const auto found = SoundScripts.Index.find(Lower(name));
-  if (found == SoundScripts.Index.end() || found->second >= SoundScripts.Items.size())
+  if (!Scripts.Sounds.Loaded) return result;
+  const auto found = Scripts.Sounds.Index.find(Lower(name));
+  if (found == Scripts.Sounds.Index.end() || found->second >= Scripts.Sounds.Items.size())
     return result;
-  const TRTCWSound& entry = SoundScripts.Items[found->second];
+  const TRTCWSound& entry = Scripts.Sounds.Items[found->second];
   if (entry.Sounds.size() == 1) {
     result = entry.Sounds.front();
   } else if (!entry.Sounds.empty()) {

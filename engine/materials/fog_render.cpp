@@ -22,7 +22,14 @@
 
 namespace vx {
 
-TFogRenderState FogRender;
+namespace {
+
+TFogRenderState gFog;
+
+}  // namespace
+
+const TFogRenderState& FogRender() { return gFog; }
+void SetFogView(const TFogView& view) { gFog.view = view; }
 
 namespace {
 
@@ -120,7 +127,7 @@ void AdjustColoursForFog(TFogAdjust adjust, const float* coords, int32_t count, 
 // ---- the texture ----------------------------------------------------------------------------
 
 uint32_t FogTexture() {
-  if (FogRender.texture != 0) return FogRender.texture;
+  if (gFog.texture != 0) return gFog.texture;
   std::vector<uint8_t> pixels(static_cast<size_t>(kFogTextureWidth) * kFogTextureHeight * 4, 255);
   for (int y = 0; y < kFogTextureHeight; ++y)
     for (int x = 0; x < kFogTextureWidth; ++x) {
@@ -141,16 +148,16 @@ uint32_t FogTexture() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kFogTextureWidth, kFogTextureHeight, 0, GL_RGBA,
                GL_UNSIGNED_BYTE, pixels.data());
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-  FogRender.texture = name;
+  gFog.texture = name;
   return name;
 }
 
 void ForgetFogTexture() {
-  if (FogRender.texture != 0 && platform::GLWindowExists() && glDeleteTextures) {
-    const GLuint name = FogRender.texture;
+  if (gFog.texture != 0 && platform::GLWindowExists() && glDeleteTextures) {
+    const GLuint name = gFog.texture;
     glDeleteTextures(1, &name);
   }
-  FogRender.texture = 0;
+  gFog.texture = 0;
 }
 
 // ---- the pass ------------------------------------------------------------------------------
@@ -158,7 +165,7 @@ void ForgetFogTexture() {
 void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int32_t count,
                       const uint32_t* indices, int32_t indexCount, float* coordScratch) {
   if (!volume.usable || count <= 0) return;
-  ComputeFogTexCoords(volume, FogRender.view, vertices, count, coordScratch);
+  ComputeFogTexCoords(volume, gFog.view, vertices, count, coordScratch);
   // Nothing to draw when every vertex lies outside the fog (the fog's own
   // surface and what stands above it, seen from outside).
   bool fogged = false;
@@ -174,7 +181,7 @@ void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int3
   // At identity light: the overbright step at the end of the world pass
   // brings the fog to its own colour.
   const float light =
-      1.0f / static_cast<float>(1 << std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+      1.0f / static_cast<float>(1 << std::clamp(ShaderRender().drawnOverbrightBits, 0, 7));
   glColor4f(light * volume.colour[0], light * volume.colour[1], light * volume.colour[2], 1.0f);
   SetClientUnit(GL_TEXTURE0);
   glTexCoordPointer(2, GL_FLOAT, 0, coordScratch);

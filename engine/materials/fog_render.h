@@ -58,7 +58,10 @@ struct TFogRenderState {
   TFogView view;
   uint32_t texture = 0;  // the fog amount texture, made on first use
 };
-extern TFogRenderState FogRender;
+// The fog drawing's state now (one instance, private to fog_render.cpp).
+const TFogRenderState& FogRender();
+// The view the frame's fog is seen from (set by the world pass).
+void SetFogView(const TFogView& view);
 
 // The volume of a fog shader with the visible side's plane (`hasSurface`
 // false for none). Not usable when the shader has no fog parameters.

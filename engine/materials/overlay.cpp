@@ -127,7 +127,7 @@ void PushWindowProjection(bool resetModelView) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, WindowWidth, 0, WindowHeight, -1, 1);
+  glOrtho(0, Window().width, 0, Window().height, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   if (resetModelView) glLoadIdentity();
@@ -157,7 +157,7 @@ void DrawTexturedQuad(uint32_t texture, const Vec3& colour, float x, float y, fl
   }
   glBindTexture(GL_TEXTURE_2D, texture);
   glEnable(GL_TEXTURE_2D);
-  LastBoundTexture = static_cast<int32_t>(texture);
+  NoteBoundTexture(static_cast<int32_t>(texture));
 
   glBegin(GL_QUADS);
   glTexCoord2f(0, 0);
@@ -181,7 +181,7 @@ void DrawColouredQuad(const Vec3& colour, float x, float y, float width, float h
 }
 
 void RenderSquareShader(int32_t shader, float t, float x, float y, float width, float height) {
-  if (!InterfaceShaders || !InterfaceShaders->Valid(shader)) return;
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(shader)) return;
   ResetModelView();
   std::array<TBSPVertex, 6> quad{};
   const float corners[6][4] = {{x, y, 0, t},
@@ -228,7 +228,8 @@ void DrawTextTop(const std::string& text, const Vec3& colour, const TSystemFont*
                  float top, float alpha, float lineHeight) {
   ResetModelView();
   glTranslatef(0, 0, -1);
-  DrawTextLine(text, colour, font, x, static_cast<float>(WindowHeight) - (lineHeight + top), alpha);
+  DrawTextLine(text, colour, font, x, static_cast<float>(Window().height) - (lineHeight + top),
+               alpha);
 }
 
 void DrawTextAt(const std::string& text, const Vec3& colour, const TSystemFont* font, float x,
@@ -243,7 +244,8 @@ void DrawTextAligned(const std::string& text, const Vec3& colour, const TSystemF
   const auto width = static_cast<float>(TextWidth(text, font));
   if (alignment == kAlignRight) x -= width;
   if (alignment == kAlignCentre) x -= width / 2;
-  DrawTextLine(text, colour, font, x, static_cast<float>(WindowHeight) - (lineHeight + top), alpha);
+  DrawTextLine(text, colour, font, x, static_cast<float>(Window().height) - (lineHeight + top),
+               alpha);
 }
 
 }  // namespace vx

@@ -18,7 +18,19 @@
 
 namespace vx {
 
-TShaderManagerState ShaderManagerState;
+namespace {
+
+TShaderManagerState gManagers;
+
+}  // namespace
+
+const TShaderManagerState& ShaderManagerState() { return gManagers; }
+TShaderManager* LevelShaders() { return gManagers.level.get(); }
+TShaderManager* InterfaceShaders() { return gManagers.interface.get(); }
+void SetLevelShaders(std::unique_ptr<TShaderManager> shaders) {
+  gManagers.level = std::move(shaders);
+}
+void ForgetSkyShader() { gManagers.skyShader = -1; }
 
 namespace {
 
@@ -146,7 +158,7 @@ void TShaderManager::ParseShader(const TShaderSrc& source) {
   TShader shader = vx::ParseShader(source.Name, source.Body, problems);
   PrintProblems(problems);
   const int32_t index = Count();
-  if (shader.Sky) SkyShaderIndex = index;
+  if (shader.Sky) gManagers.skyShader = index;
   shaderIndex_.emplace(Lower(shader.Name), index);
   shaders_.push_back(std::move(shader));
 }
@@ -240,20 +252,25 @@ void TShaderManager::LoadShaderTextures() {
 
 void CreateShaderManagers() {
   const std::string folder = BaseFolder + '/' + GameFolderName();
-  LevelShaders = std::make_unique<TShaderManager>(folder);
-  InterfaceShaders = std::make_unique<TShaderManager>(folder);
-  InterfaceShaders->RequestShader("console");
-  InterfaceShaders->RequestShader("console2");
-  InterfaceShaders->LoadRequestedShaders();
-  ConsoleShader = InterfaceShaders->FindShader("console");
-  Console2Shader = InterfaceShaders->FindShader("console2");
+  gManagers.level = std::make_unique<TShaderManager>(folder);
+  gManagers.interface = std::make_unique<TShaderManager>(folder);
+  gManagers.interface->RequestShader("console");
+  gManagers.interface->RequestShader("console2");
+  ReloadInterfaceShaders();
+}
+
+void ReloadInterfaceShaders() {
+  if (!gManagers.interface) return;
+  gManagers.interface->LoadRequestedShaders();
+  gManagers.console = gManagers.interface->FindShader("console");
+  gManagers.console2 = gManagers.interface->FindShader("console2");
 }
 
 void ReleaseShaderManagers() {
-  InterfaceShaders.reset();
-  LevelShaders.reset();
-  ConsoleShader = -1;
-  Console2Shader = -1;
+  gManagers.interface.reset();
+  gManagers.level.reset();
+  gManagers.console = -1;
+  gManagers.console2 = -1;
 }
 
 }  // namespace vx

@@ -138,18 +138,25 @@ struct TShaderManagerState {
   int32_t console = -1;
   int32_t console2 = -1;
 };
-extern TShaderManagerState ShaderManagerState;
-
-inline int32_t& SkyShaderIndex = ShaderManagerState.skyShader;
-inline std::unique_ptr<TShaderManager>& LevelShaders = ShaderManagerState.level;
-inline std::unique_ptr<TShaderManager>& InterfaceShaders = ShaderManagerState.interface;
-inline int32_t& ConsoleShader = ShaderManagerState.console;
-inline int32_t& Console2Shader = ShaderManagerState.console2;
+// The managers' state now.
+const TShaderManagerState& ShaderManagerState();
+// The two managers; nullptr before CreateShaderManagers and after
+// ReleaseShaderManagers.
+TShaderManager* LevelShaders();
+TShaderManager* InterfaceShaders();
+// Puts `shaders` in the level manager's place (a tool or test that loads a
+// level without the whole start-up); nullptr frees it.
+void SetLevelShaders(std::unique_ptr<TShaderManager> shaders);
+// No shader carries "skyparms" (before a level's shaders are requested).
+void ForgetSkyShader();
 
 // Creates both managers for the current game folder, then has the interface
-// manager load "console" and "console2" and sets `ConsoleShader` and
-// `Console2Shader` to their indices, -1 when absent.
+// manager load "console" and "console2" and sets the console's shader
+// indices, -1 when absent.
 void CreateShaderManagers();
+// The interface manager loads what was requested since (the menus'
+// pictures); the console's shaders get their new indices.
+void ReloadInterfaceShaders();
 // Frees both managers; the console shader indices become -1.
 void ReleaseShaderManagers();
 

@@ -29,7 +29,20 @@ namespace vx {
 
 // ---- buffers -------------------------------------------------------------------------
 
-TShaderRenderState ShaderRender;
+namespace {
+
+TShaderRenderState gStage;
+
+}  // namespace
+
+const TShaderRenderState& ShaderRender() { return gStage; }
+std::vector<TBSPVertex>& FaceVertexScratch() { return gStage.faceVertexScratch; }
+std::vector<float>& StageTexCoordBuffer() { return gStage.stageTexCoords; }
+std::vector<uint8_t>& StageColourBuffer() { return gStage.stageColours; }
+void SetRenderEye(const Vec3& eye) { gStage.renderEye = eye; }
+void NoteShaderDrawn(int32_t shader) { gStage.lastShaderId = shader; }
+void SetOverbrightBits(int32_t bits) { gStage.overbrightBits = bits; }
+void SetDrawnOverbrightBits(int32_t bits) { gStage.drawnOverbrightBits = bits; }
 
 namespace {
 
@@ -62,9 +75,9 @@ void ClampNonOpaque(uint8_t* rgba, TStageVariant variant) {
 // Grows the three scratch arrays to hold `count` vertices. Levels keep faces
 // far below the preallocated size; a larger one costs one allocation.
 void ReserveStageScratch(size_t count) {
-  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
-  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
-  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
+  if (FaceVertexScratch().size() < count) FaceVertexScratch().resize(count);
+  if (StageTexCoordBuffer().size() < count * 2) StageTexCoordBuffer().resize(count * 2);
+  if (StageColourBuffer().size() < count * 4) StageColourBuffer().resize(count * 4);
 }
 
 void UseClientArrays() {
@@ -88,7 +101,7 @@ void DisableUnitOneTexture() {
 
 // ---- clock and waves -------------------------------------------------------------------
 
-double ShaderClock() { return Timer ? Timer->elapsed : 0.0; }
+double ShaderClock() { return Timer() ? Timer()->elapsed : 0.0; }
 
 float EvaluateWave(const TWaveForm& wave) { return EvaluateWaveAt(wave, ShaderClock()); }
 
@@ -190,11 +203,11 @@ void DeformVertices(const TShader& shader, TBSPVertex* vertices, int32_t count, 
 float LightingScale(float gamma) {
   constexpr float kDefaultGamma = 10.0f;
   return gamma / kDefaultGamma *
-         static_cast<float>(1 << std::clamp(ShaderRender.overbrightBits, 0, 2));
+         static_cast<float>(1 << std::clamp(ShaderRender().overbrightBits, 0, 2));
 }
 
 bool StageDefaultsToIdentityLight(const TLayer& layer) {
-  if (ShaderRender.drawnOverbrightBits <= 0 || !layer.RgbGens.empty()) return false;
+  if (ShaderRender().drawnOverbrightBits <= 0 || !layer.RgbGens.empty()) return false;
   return !layer.Blend || layer.BlendSrc == GL_ONE || layer.BlendSrc == GL_SRC_ALPHA;
 }
 
@@ -231,7 +244,7 @@ bool ConstantColourOfGen(const TShader& shader, const TLayer& layer, TStageVaria
                          double t, std::array<uint8_t, 4>& rgba) {
   if (StageDefaultsToIdentityLight(layer)) {
     const auto light =
-        static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+        static_cast<uint8_t>(255 >> std::clamp(ShaderRender().drawnOverbrightBits, 0, 7));
     rgba = {light, light, light, 255};
     if (shader.NonOpaque) ClampNonOpaque(rgba.data(), variant);
     return true;
@@ -444,9 +457,9 @@ void DrawStageTriangles(const TShader& shader, int32_t stage, const TBSPVertex* 
   colours = colours || fade != TFogAdjust::kNone;
   if (colours) {
     ComputeStageColours(shader, stage, vertices, count, TStageVariant::kLevelFace, t,
-                        StageColourBuffer.data(), 4);
-    AdjustColoursForFog(fade, fogCoords, count, StageColourBuffer.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer.data());
+                        StageColourBuffer().data(), 4);
+    AdjustColoursForFog(fade, fogCoords, count, StageColourBuffer().data());
+    glColorPointer(4, GL_UNSIGNED_BYTE, 4, StageColourBuffer().data());
     glEnableClientState(GL_COLOR_ARRAY);
   }
   glEnable(GL_TEXTURE_2D);
@@ -512,8 +525,8 @@ void ResetWorldState() {
 // ---- overlay -----------------------------------------------------------------------------
 
 bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& quad) {
-  if (!InterfaceShaders || !InterfaceShaders->Valid(shaderIndex)) return false;
-  TShader& shader = InterfaceShaders->Items(shaderIndex);
+  if (!InterfaceShaders() || !InterfaceShaders()->Valid(shaderIndex)) return false;
+  TShader& shader = InterfaceShaders()->Items(shaderIndex);
   const double t = ShaderClock();
   const TGLStateScope glScope;
   UseClientArrays();
@@ -527,18 +540,18 @@ bool DrawOverlayShaderStages(int32_t shaderIndex, std::array<TBSPVertex, 6>& qua
       for (TBSPVertex& v : coloured)
         v.colour[0] = v.colour[1] = v.colour[2] = 127, v.colour[3] = 255;
       ComputeStageColours(shader, stage, coloured.data(), 6, TStageVariant::kOverlay, t,
-                          StageColourBuffer.data(), 4);
-      const uint8_t* c = StageColourBuffer.data();
+                          StageColourBuffer().data(), 4);
+      const uint8_t* c = StageColourBuffer().data();
       glColor4f(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f);
     }
     // The overlay variant writes the coordinates into the quad itself, so a
     // later stage starts from what the earlier ones made of them.
-    ComputeStageTexCoords(shader, stage, quad.data(), 6, TStageVariant::kOverlay, t, RenderEye,
-                          quad[0].texCoord, sizeof(TBSPVertex));
+    ComputeStageTexCoords(shader, stage, quad.data(), 6, TStageVariant::kOverlay, t,
+                          ShaderRender().renderEye, quad[0].texCoord, sizeof(TBSPVertex));
     uint32_t texture = layer.Textures[static_cast<size_t>(layer.CurrentFrame)];
     if (texture < 1) texture = shader.EditorTexture;
     glBindTexture(GL_TEXTURE_2D, texture);
-    LastBoundTexture = static_cast<int32_t>(texture);
+    NoteBoundTexture(static_cast<int32_t>(texture));
     ApplyStageState(shader, stage);
     SetGLState(TGLState().Cull(false));
     glBegin(GL_TRIANGLES);

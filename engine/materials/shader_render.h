@@ -37,7 +37,7 @@ namespace vx {
 // The most indices one face may unroll into the scratch.
 inline constexpr int32_t kFaceScratchSize = 16384;
 
-// The stage drawing's state, one instance owned by shader_render.cpp.
+// The stage drawing's state, one instance private to shader_render.cpp.
 struct TShaderRenderState {
   // The current face unrolled (one vertex per index), its stage texture
   // coordinates (s, t pairs) and stage colours (R, G, B, A).
@@ -58,13 +58,22 @@ struct TShaderRenderState {
   // without lightmaps (a text map), whose textures are its only light.
   int32_t drawnOverbrightBits = 1;
 };
-extern TShaderRenderState ShaderRender;
-
-inline std::vector<TBSPVertex>& FaceVertexScratch = ShaderRender.faceVertexScratch;
-inline std::vector<float>& StageTexCoordBuffer = ShaderRender.stageTexCoords;
-inline std::vector<uint8_t>& StageColourBuffer = ShaderRender.stageColours;
-inline int32_t& LastShaderId = ShaderRender.lastShaderId;
-inline Vec3& RenderEye = ShaderRender.renderEye;
+// The stage drawing's state now.
+const TShaderRenderState& ShaderRender();
+// The working memory every stage drawer fills face by face (the level's,
+// the sky's, the models'): the face unrolled, its texture coordinates and
+// its colours.
+std::vector<TBSPVertex>& FaceVertexScratch();
+std::vector<float>& StageTexCoordBuffer();
+std::vector<uint8_t>& StageColourBuffer();
+// The eye of the view being drawn (a mirror's view moves it).
+void SetRenderEye(const Vec3& eye);
+// The shader of the face drawn last (for error texts).
+void NoteShaderDrawn(int32_t shader);
+// The lighting's overbright bits (a setting), and those of the level drawn
+// now (set by the world pass).
+void SetOverbrightBits(int32_t bits);
+void SetDrawnOverbrightBits(int32_t bits);
 
 // Grows the scratch and the two stage buffers to hold `count` vertices.
 // Levels keep faces far below the preallocated size; a larger one costs one

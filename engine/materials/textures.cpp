@@ -23,16 +23,22 @@
 
 namespace vx {
 
-TTextureState TextureState;
+namespace {
+
+TTextureState gTextures;
+
+}  // namespace
+
+const TTextureState& TextureState() { return gTextures; }
 
 namespace {
 
 // ---- size table --------------------------------------------------------------
 
 void RegisterTextureSize(uint32_t id, uint32_t width, uint32_t height) {
-  if (TextureSizes.size() <= id) TextureSizes.resize(static_cast<size_t>(id) + 1);
-  TextureSizes[id] = {id, width, height};
-  ++TextureLoadCount;
+  if (gTextures.sizes.size() <= id) gTextures.sizes.resize(static_cast<size_t>(id) + 1);
+  gTextures.sizes[id] = {id, width, height};
+  ++gTextures.loadCount;
 }
 
 // ---- upload ------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // file's extension, the file is read through vx::fs (loose files and .pk3
 // entries, case-blind names), decoded by image_readers.h and uploaded with
 // mipmaps and filters. Every texture made here is registered in
-// `TextureSizes`; nothing here deletes a texture: whoever keeps the name
+// `TextureState().sizes`; nothing here deletes a texture: whoever keeps the name
 // (a shader manager's cache, a level's lightmaps) deletes it. All of it runs
 // on the main thread with the context current.
 //
@@ -31,26 +31,24 @@ namespace vx {
 // between mip levels in the distance.
 constexpr GLint kMipmapMinFilter = GL_LINEAR_MIPMAP_NEAREST;
 
-// One entry of `TextureSizes`: the base level size of texture `Id`.
+// One entry of `TextureState().sizes`: the base level size of texture `Id`.
 struct TTextureSize {
   uint32_t Id = 0;
   uint32_t Width = 0;
   uint32_t Height = 0;
 };
 
-// What the texture functions keep, one instance owned by textures.cpp.
+// What the texture functions keep, one instance private to textures.cpp.
 struct TTextureState {
   // Indexed by texture name; grown on demand so that the entry of every
   // texture created here exists. Entries of other names stay zero. Never
-  // shrinks (but `TextureState = {}` forgets them all).
+  // shrinks.
   std::vector<TTextureSize> sizes;
   // Incremented on every registration in `sizes`.
   int32_t loadCount = 0;
 };
-extern TTextureState TextureState;
-
-inline std::vector<TTextureSize>& TextureSizes = TextureState.sizes;
-inline int32_t& TextureLoadCount = TextureState.loadCount;
+// The sizes and the registration count now.
+const TTextureState& TextureState();
 
 // The resolved-path-to-texture cache of a shader manager. Keys are file
 // paths without their image extension.

@@ -24,8 +24,22 @@
 
 namespace vx {
 
-std::vector<std::unique_ptr<TRoQVideo>> Cinematics;
-int16_t LastAudioKind = 0;
+namespace {
+
+// The engine-wide list of videos and what the frame and the decoder noted.
+struct TCinematicsState {
+  std::vector<std::unique_ptr<TRoQVideo>> videos;
+  int16_t lastAudioKind = 0;
+  TCinematicFrame frame;
+};
+TCinematicsState gCinematics;
+
+}  // namespace
+
+const std::vector<std::unique_ptr<TRoQVideo>>& Cinematics() { return gCinematics.videos; }
+int16_t LastAudioKind() { return gCinematics.lastAudioKind; }
+const TCinematicFrame& CinematicFrame() { return gCinematics.frame; }
+void ResetCinematicFrame() { gCinematics.frame = {}; }
 
 namespace {
 
@@ -57,7 +71,8 @@ void ReleaseSound(TRoQVideo& video) {
 void ReleaseTexture(TRoQVideo& video) {
   if (video.texture != 0 && glDeleteTextures && platform::GLWindowExists())
     glDeleteTextures(1, &video.texture);
-  if (LastBoundTexture == static_cast<int32_t>(video.texture)) LastBoundTexture = -1;
+  if (RenderCounters().lastBoundTexture == static_cast<int32_t>(video.texture))
+    NoteBoundTexture(-1);
   video.texture = 0;
 }
 
@@ -94,10 +109,10 @@ bool DecodeStep(TRoQVideo& video) {
 }
 
 void NextFrame(int32_t index) {
-  TRoQVideo& video = *Cinematics[static_cast<size_t>(index)];
+  TRoQVideo& video = *gCinematics.videos[static_cast<size_t>(index)];
   if (!video.broken) {
     if (DecodeStep(video)) {
-      LastAudioKind = video.decoder.AudioKind();
+      gCinematics.lastAudioKind = video.decoder.AudioKind();
       return;
     }
     if (!video.broken) {
@@ -105,7 +120,7 @@ void NextFrame(int32_t index) {
       // single picture ends here for good instead of rewinding every frame.
       RewindVideo(video);
       if (DecodeStep(video))
-        LastAudioKind = video.decoder.AudioKind();
+        gCinematics.lastAudioKind = video.decoder.AudioKind();
       else if (!video.broken) {
         Log(LogLevel::kError, "cinematics", "Roq " + video.name + ": no picture in the file");
         video.broken = true;
@@ -138,7 +153,7 @@ void CreateTexture(TRoQVideo& video) {
   const std::vector<uint8_t> black(video.decoder.Picture().size(), 0);
   glGenTextures(1, &video.texture);
   glBindTexture(GL_TEXTURE_2D, video.texture);
-  LastBoundTexture = static_cast<int32_t>(video.texture);
+  NoteBoundTexture(static_cast<int32_t>(video.texture));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -163,7 +178,7 @@ void UploadPicture(TRoQVideo& video) {
   }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, video.texture);
-  LastBoundTexture = static_cast<int32_t>(video.texture);
+  NoteBoundTexture(static_cast<int32_t>(video.texture));
   gluBuild2DMipmaps(GL_TEXTURE_2D, 4, static_cast<GLint>(video.decoder.Width()),
                     static_cast<GLint>(height), GL_RGB, GL_BYTE, flipped.data());
   video.pictureUploaded = true;
@@ -171,8 +186,8 @@ void UploadPicture(TRoQVideo& video) {
 
 void UpdateCinematic(int32_t index) {
   if (World().paused) return;
-  TRoQVideo& video = *Cinematics[static_cast<size_t>(index)];
-  if (video.playing == 1) video.elapsed += Timer ? Timer->frameTime : 0.0;
+  TRoQVideo& video = *gCinematics.videos[static_cast<size_t>(index)];
+  if (video.playing == 1) video.elapsed += Timer() ? Timer()->frameTime : 0.0;
   const double target = std::floor(video.decoder.FramesPerSecond() * video.elapsed);
   HandOverCinematicSound(video);
   if (target >= 0.0 && static_cast<double>(video.decoder.FramesDecoded()) - 1.0 < target) {
@@ -190,15 +205,16 @@ void UpdateCinematic(int32_t index) {
 // ---- the list ---------------------------------------------------------------------------
 
 TRoQVideo* CinematicAt(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= Cinematics.size()) return nullptr;
-  return Cinematics[static_cast<size_t>(index)].get();
+  if (index < 0 || static_cast<size_t>(index) >= gCinematics.videos.size()) return nullptr;
+  return gCinematics.videos[static_cast<size_t>(index)].get();
 }
 
 int32_t OpenCinematic(const std::string& path, bool fullScreen) {
-  for (size_t i = 0; i < Cinematics.size(); ++i)
-    if (Cinematics[i] && Cinematics[i]->name == path) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < gCinematics.videos.size(); ++i)
+    if (gCinematics.videos[i] && gCinematics.videos[i]->name == path)
+      return static_cast<int32_t>(i);
   if (fullScreen) StopFullScreenCinematics();
-  const int32_t index = static_cast<int32_t>(Cinematics.size());
+  const int32_t index = static_cast<int32_t>(gCinematics.videos.size());
   auto video = std::make_unique<TRoQVideo>();
   video->name = path;
   if (!ReadGameFile(path, video->file)) {
@@ -211,21 +227,21 @@ int32_t OpenCinematic(const std::string& path, bool fullScreen) {
   }
   video->fullScreen = fullScreen;
   CreateTexture(*video);
-  Cinematics.push_back(std::move(video));
+  gCinematics.videos.push_back(std::move(video));
   NextFrame(index);
   return index;
 }
 
 bool DrawCinematics() {
   bool drewFullScreen = false;
-  for (size_t i = 0; i < Cinematics.size(); ++i) {
-    if (!Cinematics[i]) continue;
+  for (size_t i = 0; i < gCinematics.videos.size(); ++i) {
+    if (!gCinematics.videos[i]) continue;
     UpdateCinematic(static_cast<int32_t>(i));
-    if (i >= Cinematics.size()) break;
-    const TRoQVideo* video = Cinematics[i].get();
+    if (i >= gCinematics.videos.size()) break;
+    const TRoQVideo* video = gCinematics.videos[i].get();
     if (!video || !video->fullScreen) continue;
     DrawTexturedQuad(video->texture, Vec3{1.0f, 1.0f, 1.0f}, 0.0f, 0.0f,
-                     static_cast<float>(WindowWidth), static_cast<float>(WindowHeight), 1.0f);
+                     static_cast<float>(Window().width), static_cast<float>(Window().height), 1.0f);
     drewFullScreen = true;
   }
   return drewFullScreen;
@@ -240,14 +256,14 @@ void RewindCinematic(int32_t index) {
 }
 
 bool FullScreenCinematicOpen() {
-  for (const auto& video : Cinematics)
+  for (const auto& video : gCinematics.videos)
     if (video && video->fullScreen) return true;
   return false;
 }
 
 void StopFullScreenCinematics() {
-  for (size_t i = 0; i < Cinematics.size(); ++i) {
-    if (!Cinematics[i] || !Cinematics[i]->fullScreen) continue;
+  for (size_t i = 0; i < gCinematics.videos.size(); ++i) {
+    if (!gCinematics.videos[i] || !gCinematics.videos[i]->fullScreen) continue;
     FreeCinematic(static_cast<int32_t>(i));
   }
   MediaHost().CinematicsChanged();
@@ -256,20 +272,20 @@ void StopFullScreenCinematics() {
 void FreeCinematic(int32_t index) {
   if (!CinematicAt(index)) return;
   // A menu's video has no sound; any other's stops with it.
-  ReleaseSound(*Cinematics[static_cast<size_t>(index)]);
-  ReleaseTexture(*Cinematics[static_cast<size_t>(index)]);
-  Cinematics[static_cast<size_t>(index)].reset();
-  if (static_cast<size_t>(index) + 1 == Cinematics.size()) Cinematics.pop_back();
+  ReleaseSound(*gCinematics.videos[static_cast<size_t>(index)]);
+  ReleaseTexture(*gCinematics.videos[static_cast<size_t>(index)]);
+  gCinematics.videos[static_cast<size_t>(index)].reset();
+  if (static_cast<size_t>(index) + 1 == gCinematics.videos.size()) gCinematics.videos.pop_back();
 }
 
 void ClearCinematics() {
-  for (auto& video : Cinematics) {
+  for (auto& video : gCinematics.videos) {
     if (!video) continue;
     ReleaseSound(*video);
     ReleaseTexture(*video);
   }
-  Cinematics.clear();
-  LastAudioKind = 0;
+  gCinematics.videos.clear();
+  gCinematics.lastAudioKind = 0;
 }
 
 // ---- sound ------------------------------------------------------------------------------
@@ -360,9 +376,7 @@ int32_t PlayFullScreenCinematic(const std::string& path, bool logLoading) {
   return index;
 }
 
-TCinematicFrame CinematicFrame;
-
-void RunCinematicsFrame() { CinematicDrawn = DrawCinematics(); }
+void RunCinematicsFrame() { gCinematics.frame.drawn = DrawCinematics(); }
 
 // ---- shader stages ------------------------------------------------------------------------
 

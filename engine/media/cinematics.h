@@ -53,9 +53,9 @@ struct TRoQVideo {
 };
 
 // The engine-wide list; a null entry is empty.
-extern std::vector<std::unique_ptr<TRoQVideo>> Cinematics;
+const std::vector<std::unique_ptr<TRoQVideo>>& Cinematics();
 // AudioKind of the most recently decoded picture of any cinematic.
-extern int16_t LastAudioKind;
+int16_t LastAudioKind();
 
 // Opens a video (or returns the index of the open one with that path).
 // Full-screen, it first closes the other full-screen videos. The new one is
@@ -89,8 +89,8 @@ void ClearCinematics();
 struct TCinematicFrame {
   bool drawn = false;
 };
-extern TCinematicFrame CinematicFrame;
-inline bool& CinematicDrawn = CinematicFrame.drawn;
+const TCinematicFrame& CinematicFrame();
+void ResetCinematicFrame();
 
 // The frame step after the 2D layers: DrawCinematics, its answer kept in
 // `CinematicDrawn`. (All close when a level ends: ClearCinematics.)

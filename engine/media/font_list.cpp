@@ -68,7 +68,7 @@ void DrawGlyphRun(const TLoadedFont& font, const uint8_t* bytes, size_t count, c
   glEnable(GL_TEXTURE_2D);
   SetGLState(TGLState().DepthTest(false).Cull(false).Blend(true).BlendFunc(GL_SRC_ALPHA,
                                                                            GL_ONE_MINUS_SRC_ALPHA));
-  glTranslatef(x, static_cast<float>(WindowHeight) - y, 0.0f);
+  glTranslatef(x, static_cast<float>(Window().height) - y, 0.0f);
   glColor4f(colour.x, colour.y, colour.z, alpha);
   glScalef(scaleX * kFontDrawScale, scaleY * kFontDrawScale, 1.0f);
 

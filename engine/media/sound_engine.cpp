@@ -435,7 +435,16 @@ void TSoundEngine::PlayScriptSound() {
 
 bool TSoundEngine::ScriptSoundPlaying() const { return PlayPosition(ScriptSoundChannel) != 0; }
 
-TSoundVolumes SoundVolumes;
+namespace {
+
+TSoundVolumes gVolumes;
+
+}  // namespace
+
+const TSoundVolumes& SoundVolumes() { return gVolumes; }
+void SetMusicVolume(uint8_t volume) { gVolumes.music = volume; }
+void SetFxVolume(uint8_t volume) { gVolumes.fx = volume; }
+void ResetSoundVolumes() { gVolumes = {}; }
 
 void UpdateSoundFrame() {
   if (!SoundEngine || !Camera()) return;
@@ -443,8 +452,8 @@ void UpdateSoundFrame() {
   sound.listener = Camera()->GetEyePosition();
   sound.forward = {-Camera()->ViewAxis.x, -Camera()->ViewAxis.y, -Camera()->ViewAxis.z};
   sound.paused = World().paused;
-  sound.musicVolume = MusicVolume;
-  sound.fxVolume = FxVolume;
+  sound.musicVolume = gVolumes.music;
+  sound.fxVolume = gVolumes.fx;
   SoundEngine->UpdateSound(sound);
 }
 

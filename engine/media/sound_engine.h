@@ -178,9 +178,11 @@ struct TSoundVolumes {
   uint8_t music = 255;
   uint8_t fx = 200;
 };
-extern TSoundVolumes SoundVolumes;
-inline uint8_t& MusicVolume = SoundVolumes.music;
-inline uint8_t& FxVolume = SoundVolumes.fx;
+// The volumes now.
+const TSoundVolumes& SoundVolumes();
+void SetMusicVolume(uint8_t volume);
+void SetFxVolume(uint8_t volume);
+void ResetSoundVolumes();
 
 // Stops every sound and empties the tables: level load, level close, game
 // change, quit. Nothing without a sound engine.

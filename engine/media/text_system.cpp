@@ -17,8 +17,33 @@
 
 namespace vx {
 
-std::vector<TTextType> TextTypes;
-std::vector<TTextSystem> TextSystems;
+namespace {
+
+struct TTextSystemsState {
+  std::vector<TTextType> types;
+  std::vector<TTextSystem> systems;
+};
+TTextSystemsState gText;
+
+}  // namespace
+
+const std::vector<TTextType>& TextTypes() { return gText.types; }
+const std::vector<TTextSystem>& TextSystems() { return gText.systems; }
+
+TTextSystem* TextSystemAt(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= gText.systems.size()) return nullptr;
+  return &gText.systems[static_cast<size_t>(index)];
+}
+
+TTextType* TextTypeAt(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= gText.types.size()) return nullptr;
+  return &gText.types[static_cast<size_t>(index)];
+}
+
+int32_t AddTextType(TTextType type) {
+  gText.types.push_back(std::move(type));
+  return static_cast<int32_t>(gText.types.size() - 1);
+}
 
 namespace {
 
@@ -31,8 +56,8 @@ constexpr float kVirtualHeight = 480.0f;
 const TTextType& TypeOf(const TTextSystem& system) {
   static const TTextType kDefaults;
   const int32_t i = system.TypeIndex;
-  return i >= 0 && static_cast<size_t>(i) < TextTypes.size() ? TextTypes[static_cast<size_t>(i)]
-                                                             : kDefaults;
+  return i >= 0 && static_cast<size_t>(i) < gText.types.size() ? gText.types[static_cast<size_t>(i)]
+                                                               : kDefaults;
 }
 
 // The colour a fade-out starts from: where the characters settled after a
@@ -155,8 +180,8 @@ void UpdateTextSystem(TTextSystem& s, float dt) {
 // ---- drawing ---------------------------------------------------------------------------
 
 void DrawTextSystem(const TTextSystem& s) {
-  const float sx = static_cast<float>(WindowWidth) / kVirtualWidth;
-  const float sy = static_cast<float>(WindowHeight) / kVirtualHeight;
+  const float sx = static_cast<float>(Window().width) / kVirtualWidth;
+  const float sy = static_cast<float>(Window().height) / kVirtualHeight;
   const TTextChar& first = s.Chars.front();
   if (CharPhaseRunning(s, TypeOf(s))) {
     for (const TTextChar& c : s.Chars) {
@@ -186,21 +211,21 @@ void DrawTextSystem(const TTextSystem& s) {
 // ---- types and setup -------------------------------------------------------------------
 
 int32_t LoadTextType(const std::string& path) {
-  for (size_t i = 0; i < TextTypes.size(); ++i)
-    if (SameText(TextTypes[i].FileName, path)) return static_cast<int32_t>(i);
+  for (size_t i = 0; i < gText.types.size(); ++i)
+    if (SameText(gText.types[i].FileName, path)) return static_cast<int32_t>(i);
   TTextType type;
   type.FileName = path;
   std::vector<uint8_t> bytes;
   if (!path.empty() && ReadGameFile(path, bytes))
     ParseTextType(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                   type);
-  TextTypes.push_back(std::move(type));
-  return static_cast<int32_t>(TextTypes.size() - 1);
+  gText.types.push_back(std::move(type));
+  return static_cast<int32_t>(gText.types.size() - 1);
 }
 
 int32_t AddTextSystem() {
-  TextSystems.emplace_back();
-  return static_cast<int32_t>(TextSystems.size() - 1);
+  gText.systems.emplace_back();
+  return static_cast<int32_t>(gText.systems.size() - 1);
 }
 
 TColourRate ColourRate(const Vec3& from, const Vec3& to, float time) {
@@ -254,23 +279,23 @@ void SetupTextSystem(TTextSystem& s, const std::string& text, int32_t typeIndex)
 }
 
 void UpdateTextSystems(float frameTime) {
-  for (TTextSystem& s : TextSystems)
+  for (TTextSystem& s : gText.systems)
     if (s.Active) UpdateTextSystem(s, frameTime);
 }
 
 void DrawTextSystems() {
-  for (const TTextSystem& s : TextSystems)
+  for (const TTextSystem& s : gText.systems)
     if (s.Active && s.Count >= 1 && !s.Chars.empty()) DrawTextSystem(s);
 }
 
 void ClearTextSystems() {
   // Text systems own no system-font lists: type 0 draws with the console's.
-  TextSystems.clear();
-  TextTypes.clear();
+  gText.systems.clear();
+  gText.types.clear();
 }
 
 void RunTextSystemsFrame() {
-  UpdateTextSystems(Timer ? static_cast<float>(Timer->frameTime) : 0.0f);
+  UpdateTextSystems(Timer() ? static_cast<float>(Timer()->frameTime) : 0.0f);
   DrawTextSystems();
 }
 

@@ -67,8 +67,13 @@ struct TTextSystem {
 };
 
 // Level-lifetime lists, emptied by ClearTextSystems.
-extern std::vector<TTextType> TextTypes;
-extern std::vector<TTextSystem> TextSystems;
+const std::vector<TTextType>& TextTypes();
+const std::vector<TTextSystem>& TextSystems();
+// One entry to set up or switch on; null when `index` is out of the list.
+TTextSystem* TextSystemAt(int32_t index);
+TTextType* TextTypeAt(int32_t index);
+// Appends a type as it is (no file read); returns its index.
+int32_t AddTextType(TTextType type);
 
 // The cached type loaded from `path` (a path found by the file lookup, ""
 // when nothing was found), compared ignoring case; a missing or unreadable

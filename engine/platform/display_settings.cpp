@@ -12,7 +12,21 @@
 
 namespace vx {
 
-TDisplaySettings DisplaySettings;
+namespace {
+
+TDisplaySettings gDisplay;
+
+}  // namespace
+
+const TDisplaySettings& DisplaySettings() { return gDisplay; }
+void SetFullScreen(bool fullScreen) { gDisplay.fullScreen = fullScreen; }
+void SetDisplayMode(int width, int height, bool fullScreen) {
+  gDisplay.width = width;
+  gDisplay.height = height;
+  gDisplay.fullScreen = fullScreen;
+}
+void SetGamma(float gamma) { gDisplay.gamma = gamma; }
+void ResetDisplaySettings() { gDisplay = {}; }
 
 namespace {
 
@@ -37,7 +51,7 @@ bool ParseFloat(const std::string& text, float& value) {
 bool ReadDisplaySettings(const std::string& folder, std::string& error) {
   IniFile ini;
   ini.Load(folder + "/Settings.ini");
-  TDisplaySettings& s = DisplaySettings;
+  TDisplaySettings& s = gDisplay;
   s.width = ini.ReadInteger("Display", "Width", kDefaultWidth);
   s.height = ini.ReadInteger("Display", "Height", kDefaultHeight);
   if (s.width < kMinWindowSide || s.width > kMaxWindowSide || s.height < kMinWindowSide ||

@@ -18,7 +18,16 @@ struct TDisplaySettings {
   bool fullScreen = true;
 };
 
-extern TDisplaySettings DisplaySettings;
+// The settings now (one instance, private to display_settings.cpp).
+const TDisplaySettings& DisplaySettings();
+// The window went to or left full screen (or could not switch).
+void SetFullScreen(bool fullScreen);
+// A new client size and mode ("vid_restart").
+void SetDisplayMode(int width, int height, bool fullScreen);
+// The brightness factor (a test that draws at a known gamma).
+void SetGamma(float gamma);
+// Back to the defaults.
+void ResetDisplaySettings();
 
 // Reads `folder`/Settings.ini into DisplaySettings. A missing file leaves
 // the defaults; a width or height outside 64..16384 gives the default size

@@ -1,7 +1,8 @@
 // OpenGL state the renderers share, and the HUD's render counters.
 //
-// One instance, `RenderCounters`, owned here; the frame driver resets it at
-// the start of every frame (`RenderCounters = {}`).
+// The one instance is private to gl_state.cpp; the frame driver resets it at
+// the start of every frame (`ResetRenderCounters`). Every texture bind that
+// the skip-a-repeated-bind rule relies on is noted with `NoteBoundTexture`.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +17,16 @@ struct TRenderCounters {
   int32_t lastBoundTexture = -1;
 };
 
-extern TRenderCounters RenderCounters;
-
-inline int32_t& FacesDrawn = RenderCounters.facesDrawn;
-inline int32_t& SavedBindCalls = RenderCounters.savedBindCalls;
-inline int32_t& LastBoundTexture = RenderCounters.lastBoundTexture;
+// The counters now.
+const TRenderCounters& RenderCounters();
+// The frame's start: no faces, no saved binds, the bound texture unknown.
+void ResetRenderCounters();
+// `texture` is bound now (−1: the bound texture is unknown).
+void NoteBoundTexture(int32_t texture);
+// Counts `faces` drawn faces (particles count one each).
+void CountFacesDrawn(int32_t faces = 1);
+void ResetFacesDrawn();
+// Counts one bind skipped because the texture was bound already.
+void CountSavedBind();
 
 }  // namespace vx

@@ -9,7 +9,20 @@
 
 namespace vx {
 
-std::unique_ptr<THiResTimer> Timer;
+namespace {
+
+std::unique_ptr<THiResTimer> gTimer;
+
+}  // namespace
+
+THiResTimer* Timer() { return gTimer.get(); }
+void StartTimer() { gTimer = std::make_unique<THiResTimer>(); }
+void StopTimer() { gTimer.reset(); }
+
+std::unique_ptr<THiResTimer> ReplaceTimer(std::unique_ptr<THiResTimer> timer) {
+  gTimer.swap(timer);
+  return timer;
+}
 
 THiResTimer::THiResTimer()
     : frequency(platform::PerformanceFrequency()), lastCount(platform::PerformanceCounter()) {}

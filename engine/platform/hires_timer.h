@@ -29,6 +29,12 @@ class THiResTimer {
   double fixedStep = 0.0;
 };
 
-extern std::unique_ptr<THiResTimer> Timer;
+// The engine's frame timer; nullptr before StartTimer and after StopTimer.
+THiResTimer* Timer();
+void StartTimer();
+void StopTimer();
+// Puts `timer` in the engine timer's place and returns the one it replaces
+// (a test that steps its own timer).
+std::unique_ptr<THiResTimer> ReplaceTimer(std::unique_ptr<THiResTimer> timer);
 
 }  // namespace vx

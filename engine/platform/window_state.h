@@ -1,13 +1,18 @@
 // The OpenGL window's state that every layer reads: its client size, the
 // key-state table its messages fill, the projection's field of view and
-// planes. One instance, `Window`, owned here; the shell's window code
-// (gl_window.h) writes it. A test starts from scratch with `Window = {}`.
+// planes. The one instance is private to window_state.cpp; everyone reads it
+// through `Window()` and changes it through the functions below.
 //
 // Keys are Windows virtual-key codes; the table holds 1 while a key is down.
 // Mouse button flags: [0] right button pressed, [1] left button pressed;
 // both are cleared at the end of every frame.
+//
+// The window's messages record keys (`SetKeyDown`, `PressMouseButton`,
+// `QueueTypedInput`); only the shell's input dispatcher (shell/input_dispatch.h)
+// takes them (`ConsumeKey`, `TakeTypedInput`, ...).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,29 +42,43 @@ struct TWindowState {
   float clearColour[4] = {40.0f / 255.0f, 111.0f / 255.0f, 162.0f / 255.0f, 1.0f};
 };
 
-extern TWindowState Window;
+// The window state now.
+const TWindowState& Window();
+// Everything back to its initial values (tests, a new window).
+void ResetWindowState();
 
-// The names the rest of the engine uses for the fields.
-inline int& WindowWidth = Window.width;
-inline int& WindowHeight = Window.height;
-inline bool& WindowReady = Window.ready;
-inline bool& Running = Window.running;
-inline uint8_t (&KeyState)[256] = Window.keyState;
+void SetWindowSize(int width, int height);
+void SetWindowReady(bool ready);
+void SetRunning(bool running);
+void SetFieldOfView(int degrees);
+void SetFarPlane(float distance);
+void SetCompiledVertexArrays(bool present);
 
-// Virtual-key codes (the index into KeyState) of the keys named outside the
-// platform layer; letters and digits are their upper-case characters.
+// Recording input, from the window's messages (and tests standing in for them).
+void SetKeyDown(int key, bool down);
+void PressMouseButton(int button);  // 0 right, 1 left
+// Typed input kept for the console when no frame reads it (a stalled frame,
+// a start-up that stopped): past `kTypedInputLimit` entries it is dropped.
+inline constexpr size_t kTypedInputLimit = 4096;
+void QueueTypedInput(const TTypedInput& input);
+
+// Taking input: the input dispatcher's alone.
+// True when the key was down; it is up afterwards.
+bool ConsumeKey(int key);
+void ConsumeAllKeys();
+// True when the button was pressed this frame; it is cleared afterwards.
+bool ConsumeMouseButton(int button);
+void ClearMouseButtons();
+// What was typed since the last call, in order; the queue is empty afterwards.
+std::vector<TTypedInput> TakeTypedInput();
+
+// Virtual-key codes (the index into the key table) of the keys named outside
+// the platform layer; letters and digits are their upper-case characters.
 inline constexpr int kVirtualKeyReturn = 13;
 inline constexpr int kVirtualKeyEscape = 27;
 inline constexpr int kVirtualKeyLeft = 37;
 inline constexpr int kVirtualKeyUp = 38;
 inline constexpr int kVirtualKeyRight = 39;
 inline constexpr int kVirtualKeyDown = 40;
-inline uint8_t (&MouseButtons)[2] = Window.mouseButtons;
-inline std::vector<TTypedInput>& TypedInput = Window.typed;
-inline int& FieldOfView = Window.fieldOfView;
-inline float& NearPlane = Window.nearPlane;
-inline float& FarPlane = Window.farPlane;
-inline bool& CompiledVertexArrays = Window.compiledVertexArrays;
-inline float (&ClearColour)[4] = Window.clearColour;
 
 }  // namespace vx

@@ -57,29 +57,11 @@ void StartupFailed(const std::string& what, const std::string& remedy) {
   EngineLog("Type quit (or press Quit in the console window) to end the program.");
 }
 
-}  // namespace
-
-void TakeLine(const std::string& text) {
-  if (!EngineInitialised) {
-    // The handlers need the engine's objects: before they exist a line is
-    // only logged, except quit, which always ends the program.
-    if (Lower(Trim(text)) == "quit") {
-      gEnded = true;
-      return;
-    }
-    Log(LogLevel::kWarning, "shell", "Engine not running, line ignored: " + text);
-    return;
-  }
-  Edit1Enter(text);
-}
-
-namespace {
-
 void PollTerminal() {
   if (!gStartupDone || !gOptions.terminalInput) return;
   std::string line;
   if (platform::TerminalReadLine(line)) {
-    TakeLine(line);
+    EnterConsoleLine(line);
   } else if (gStartFailed && platform::TerminalInputEnded()) {
     // Nobody can type quit any more.
     gEnded = true;
@@ -135,7 +117,7 @@ void FormCreate(const ApplicationOptions& options) {
 void InitTimerTimer() {
   gInitTimerEnabled = false;
   gStartupDone = true;
-  CreateConsole(WindowWidth, WindowHeight);
+  CreateConsole(Window().width, Window().height);
   EngineLog("Project Vexlar v1.4 Alpha");
   EngineLog("");
   // Settings.ini and the game folders are read from there.
@@ -152,7 +134,7 @@ void InitTimerTimer() {
                   "again.");
     return;
   }
-  const TDisplaySettings& s = DisplaySettings;
+  const TDisplaySettings& s = DisplaySettings();
   EngineLog("Size: " + std::to_string(s.width) + "x" + std::to_string(s.height));
   EngineLog("PixelDepth: " + std::to_string(s.pixelDepth));
   EngineLog("TextureDepth: " + std::to_string(s.textureDepth));
@@ -178,13 +160,13 @@ void InitTimerTimer() {
   EngineLog("Launching Vexlar...");
   SwitchToFullScreen();
   platform::ShowGLWindow();
-  glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
+  glClearColor(Window().clearColour[0], Window().clearColour[1], Window().clearColour[2], 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   platform::SwapGLWindow();
   platform::RaiseGLWindow();
   platform::SwapGLWindow();
   ForgetPointerMotion();
-  Running = true;
+  SetRunning(true);
   // What went wrong last, where the console window and the terminal end.
   RepeatStartupNotices();
 }
@@ -195,7 +177,7 @@ bool Idle() {
     InitTimerTimer();
 
   platform::Event event;
-  if (!Running) {
+  if (!Window().running) {
     // The application waits for messages as usual.
     if (platform::PollEvent(event)) {
       if (event.type == platform::EventType::Quit)
@@ -205,7 +187,7 @@ bool Idle() {
     } else {
       PollTerminal();
       platform::ConsoleWindowRedraw();
-      if (!gEnded && !Running) platform::WaitEvent(5);
+      if (!gEnded && !Window().running) platform::WaitEvent(5);
     }
     return !gEnded;
   }
@@ -221,20 +203,30 @@ bool Idle() {
       RenderFrame();
     } else {
       UpdatePointer();
-      if (Timer) Timer->Tick();
+      if (Timer()) Timer()->Tick();
     }
-    if (Running) platform::SwapGLWindow();
+    if (Window().running) platform::SwapGLWindow();
     PollTerminal();
   }
   platform::ConsoleWindowRedraw();
   return !gEnded;
 }
 
-void Edit1Enter(const std::string& text) {
-  if (!EngineInitialised || !Console) return;
-  Console->ExecuteLine(text);
+void EnterConsoleLine(const std::string& text) {
+  if (!EngineInitialised) {
+    // The handlers need the engine's objects: before they exist a line is
+    // only logged, except quit, which always ends the program.
+    if (Lower(Trim(text)) == "quit") {
+      gEnded = true;
+      return;
+    }
+    Log(LogLevel::kWarning, "shell", "Engine not running, line ignored: " + text);
+    return;
+  }
+  if (!Console()) return;
+  Console()->Execute(text);
   // The command takes effect at once: one frame, neither cleared nor swapped.
-  if (Running) RenderFrame();
+  if (Window().running) RenderFrame();
 }
 
 void FormClose() {
@@ -244,8 +236,8 @@ void FormClose() {
 }
 
 void ApplicationExit() {
-  Running = false;
-  WindowReady = false;
+  SetRunning(false);
+  SetWindowReady(false);
   DestroyConsole();
   platform::Shutdown();
 }

@@ -31,12 +31,11 @@ void FormCreate(const ApplicationOptions& options);
 void InitTimerTimer();
 // One idle call. False once the program has ended.
 bool Idle();
-// A line from the console window or standard input: before the engine runs
-// it is only logged, except quit, which always ends the program; then
-// Edit1Enter.
-void TakeLine(const std::string& text);
-// Enter in the console window's edit line, or a line from standard input.
-void Edit1Enter(const std::string& text);
+// Enter in the console window's edit line, or a line from standard input:
+// the console runs it through the command table at once, and one frame shows
+// its effect. Before the engine runs the line is only logged, except quit,
+// which ends the program.
+void EnterConsoleLine(const std::string& text);
 // The console window's "Quit" or close box: logged, then FormClose.
 void CloseFromConsoleWindow();
 // The window system's connection is gone: nothing on screen can be used, but

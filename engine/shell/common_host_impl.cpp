@@ -13,9 +13,9 @@ namespace {
 
 class TShellCommonHost final : public TCommonHost {
  public:
-  bool ConsoleAttached() override { return Console != nullptr; }
-  void Print(const std::string& text) override { Console->Print(text); }
-  void PrintOnce(const std::string& text) override { Console->PrintOnce(text); }
+  bool ConsoleAttached() override { return Console() != nullptr; }
+  void Print(const std::string& text) override { Console()->Print(text); }
+  void PrintOnce(const std::string& text) override { Console()->PrintOnce(text); }
   void Mirror(const std::string& line) override {
     platform::ConsoleWindowAppend(line);
     platform::TerminalWriteLine(line);

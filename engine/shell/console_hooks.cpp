@@ -19,7 +19,7 @@
 namespace vx {
 
 void OnWindowResized() {
-  if (Console) Console->UpdateLayout();
+  if (Console()) Console()->UpdateLayout();
 }
 
 void OnGameFolderChosen() { LoadVariables(); }

@@ -75,8 +75,8 @@ std::vector<std::string> ExtensionNames() {
 // The start-up log so far, then the extension names four to a line: the
 // list is for the file, the console and the terminal only count them.
 void SaveGLOutput(const std::string& path) {
-  if (!Console) return;
-  Console->SaveLog(path);
+  if (!Console()) return;
+  Console()->SaveLog(path);
   std::ofstream out(path, std::ios::binary | std::ios::app);
   const std::vector<std::string> names = ExtensionNames();
   for (size_t i = 0; i < names.size(); i += 4) {
@@ -187,7 +187,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // The sound scripts load with the scripts' start-up (below).
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
-  Timer = std::make_unique<THiResTimer>();
+  StartTimer();
   EngineInitialised = true;
   // The view frustum is made here.
   RegisterCommands();
@@ -209,7 +209,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
     AddStartupNotice(
         "Install openarena-data, or point Main at a Quake III-format game folder (its "
         ".pk3 archives or a maps folder, with a liblist.gam).");
-  } else if (!PendingMapChange.pending)
+  } else if (!LevelChange().pending.pending)
     LogHowToLoadALevel();
 
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -221,7 +221,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   if (!GameInfo.introCinematic.empty()) PlayIntroCinematic(GameInfo.introCinematic);
   UpdateWorldActive();
-  Timer->Tick();
+  Timer()->Tick();
 }
 
 void PlayIntroCinematic(const std::string& name) {
@@ -247,7 +247,7 @@ void ShutdownEngine() {
   FreeSkyBoxes();
   ClearFonts();
   ReleaseShaderManagers();
-  Timer.reset();
+  StopTimer();
   DestroyConsole();
   ReleaseLevel();
   SetMapLoaded(false);

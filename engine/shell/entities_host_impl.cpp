@@ -21,6 +21,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
@@ -71,18 +72,19 @@ class TShellEntitiesHost final : public TEntitiesHost {
   void CarryPlayer(const Vec3& delta) override {
     if (!Camera()) return;
     Vec3& position = Camera()->Position;
-    position = World().collisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
+    position =
+        World().collisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
   }
   TCamera* PlayerCamera() override { return Camera(); }
   void SetFieldOfView(int32_t degrees) override {
-    FieldOfView = degrees;
-    ResizeGLScene(WindowWidth, WindowHeight);
+    vx::SetFieldOfView(degrees);
+    ResizeGLScene(Window().width, Window().height);
   }
 
   // ---- level change
   void RequestLevelChange(const std::string& map, const std::string& spawnTarget, bool usePosition,
                           const Vec3& position) override {
-    TMapChangeStuff& change = PendingMapChange;
+    TMapChangeStuff& change = EditLevelChange().pending;
     change.pending = true;
     change.mapName = map;
     change.usePosition = usePosition;
@@ -101,7 +103,7 @@ class TShellEntitiesHost final : public TEntitiesHost {
       deferredDelay = delaySeconds;
       return;
     }
-    TMapChangeStuff& change = PendingMapChange;
+    TMapChangeStuff& change = EditLevelChange().pending;
     change.pending = true;
     change.mapName = map;
     change.usePosition = false;
@@ -111,8 +113,8 @@ class TShellEntitiesHost final : public TEntitiesHost {
 
   // ---- menus
   void UpdateWorldActive() override { vx::UpdateWorldActive(); }
-  void QueueCommandLine(const std::string& line) override { QueuedCommandLine = line; }
-  bool ConsoleHasKeys() const override { return Console != nullptr && Console->open; }
+  void QueueCommandLine(const std::string& line) override { vx::QueueCommandLine(line); }
+  bool ConsoleHasKeys() const override { return Console() != nullptr && Console()->open; }
   bool HasKeyBindings() const override { return true; }
   std::vector<std::pair<int, std::string>> KeysBoundTo(const std::string& line) const override {
     std::vector<std::pair<int, std::string>> keys;
@@ -193,14 +195,14 @@ void RunUseKey() {
 void RunEntityFrame() {
   if (!Live() || !Camera()) return;
   TouchTriggers(Camera()->Position);
-  UpdateEntityTimers(Timer ? Timer->frameTime : 0.0, World().paused);
+  UpdateEntityTimers(Timer() ? Timer()->frameTime : 0.0, World().paused);
 }
 
 // ---- scripts ------------------------------------------------------------------------
 
 namespace {
 
-float FrameSeconds() { return Timer ? static_cast<float>(Timer->frameTime) : 0.0f; }
+float FrameSeconds() { return Timer() ? static_cast<float>(Timer()->frameTime) : 0.0f; }
 
 }  // namespace
 
@@ -232,8 +234,8 @@ void RunScriptFrame() {
 }
 
 void DrawFadeAndLetterbox() {
-  const auto width = static_cast<float>(WindowWidth);
-  const auto height = static_cast<float>(WindowHeight);
+  const auto width = static_cast<float>(Window().width);
+  const auto height = static_cast<float>(Window().height);
   const TScreenFade& fade = ScreenFade;
   if (fade.On)
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));

@@ -29,8 +29,10 @@
 #include "engine/platform/window_state.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
+#include "engine/shell/input_dispatch.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/player_input.h"
 #include "engine/shell/video.h"
 #include "engine/shell/startup_notice.h"
@@ -76,9 +78,9 @@ void CopyFrameVariables() {
   ApplyVideoVariables();
   // A new field of view applies at once, not at the next level load.
   const int fov = TruncToInt(Cvars.GetNumber(Cg_Fov));
-  if (fov != FieldOfView && fov > 0 && fov < 180) {
-    FieldOfView = fov;
-    ResizeGLScene(WindowWidth, WindowHeight);
+  if (fov != Window().fieldOfView && fov > 0 && fov < 180) {
+    SetFieldOfView(fov);
+    ResizeGLScene(Window().width, Window().height);
   }
 }
 
@@ -86,13 +88,13 @@ void CopyFrameVariables() {
 
 void DrawSystemFontText(const std::string& text, const Vec3& colour, float x, float top,
                         float alpha) {
-  if (Console && Console->fontReady)
-    DrawTextTop(text, colour, Console->font.get(), x, top, alpha,
+  if (Console() && Console()->fontReady)
+    DrawTextTop(text, colour, Console()->font.get(), x, top, alpha,
                 static_cast<float>(kFontLineHeight));
 }
 
 bool PointerWanted() {
-  const bool consoleOpen = Console && Console->open;
+  const bool consoleOpen = Console() && Console()->open;
   return platform::IsGLWindowInFront() && !consoleOpen && !World().paused && !AnyMenuOpen();
 }
 
@@ -108,73 +110,21 @@ void UpdatePointer() {
   if (!wanted || !gDropMotion) return;
   int dx = 0, dy = 0;
   platform::GetMouseMotion(dx, dy);
-  platform::SetCursorPosition(WindowWidth / 2, WindowHeight / 2);
+  platform::SetCursorPosition(Window().width / 2, Window().height / 2);
   gDropMotion = false;
 }
 
-void HandleInput() {
-  // While F12 is held a screenshot is requested every frame and no other key
-  // is handled; its entry stays set.
-  if (KeyState[kKeyScreenshot]) {
-    ScreenshotRequested = true;
-    return;
+void SettlePlayer(bool consoleOpen) {
+  if (Camera() && !World().paused && !consoleOpen && !PlayerButtons.moveDown &&
+      PlayerMotion().size.y != StandingSize().y)
+    StandUpIfRoom(*Camera());
+  if (Camera() && Camera()->ViewerMode) {
+    if (PlayerButtons.forward) Camera()->ViewerDistance += 0.5f;
+    if (PlayerButtons.back) Camera()->ViewerDistance -= 0.5f;
   }
-  // Escape (or Space) skips a full-screen cinematic and ends the step.
-  if (FullScreenCinematicOpen() && (KeyState[kKeyEscape] || KeyState[kKeyUse])) {
-    StopFullScreenCinematics();
-    UpdateWorldActive();
-    KeyState[kKeyEscape] = 0;
-    KeyState[kKeyUse] = 0;
-    return;
-  }
-  const bool consoleWasOpen = Console && Console->open;
-  if (!AnyMenuOpen()) {
-    // An open console takes Escape first: it closes, and the menu stays shut.
-    if (KeyState[kKeyEscape] && World().mapLoaded && !consoleWasOpen &&
-        !GameInfo.inGameMenu.empty()) {
-      OpenMenu(GameInfo.inGameMenu);
-      KeyState[kKeyEscape] = 0;
-    }
-    if (Camera() && !World().paused && !consoleWasOpen && !PlayerButtons.moveDown &&
-        PlayerMotion().size.y != StandingSize().y)
-      StandUpIfRoom(*Camera());
-    if (Camera() && Camera()->ViewerMode) {
-      if (PlayerButtons.forward) Camera()->ViewerDistance += 0.5f;
-      if (PlayerButtons.back) Camera()->ViewerDistance -= 0.5f;
-    }
-  }
+}
 
-  // What was typed since the last frame, in order; the console key's own
-  // character and whatever was typed with the console closed are dropped.
-  std::vector<TTypedInput> typed;
-  typed.swap(TypedInput);
-  // A start-up problem stays on screen until a key or a level.
-  if (!StartupNotices.lines.empty() && (World().mapLoaded || !typed.empty())) ClearStartupNotices();
-  const bool closeWithEscape = consoleWasOpen && World().worldActive && KeyState[kKeyEscape];
-  if (Console && (KeyState[kKeyConsole] || closeWithEscape)) {
-    Console->open = !Console->open;
-    Console->Toggle();
-    Console->input.clear();
-    KeyState[kKeyConsole] = 0;
-    KeyState[kKeyEscape] = 0;
-    typed.clear();
-  }
-  if (Console && Console->open) {
-    // The console has the keyboard: the keys held for the game let go.
-    ReleaseHeldBindings();
-    Console->HandleKeys(KeyState, typed);
-    return;
-  }
-  if (World().worldActive && KeyState[kKeyPause]) {
-    SetPaused(!World().paused);
-    KeyState[kKeyPause] = 0;
-  }
-  // A menu's edit field types from the same queue.
-  if (AnyMenuOpen()) MenuSystem.Typed = std::move(typed);
-  // Bound keys run their lines; with a menu up or the game paused only the
-  // releases of held buttons run.
-  RunKeyBindings(KeyState, !AnyMenuOpen() && !World().paused);
-  if (AnyMenuOpen() || World().paused) return;
+void MovePlayerFromButtons() {
   if (!Camera()) return;
   TCamera& camera = *Camera();
   // Flying or swimming, forward and back also climb and sink along the view.
@@ -209,7 +159,7 @@ void DrawViewerGrid() {
   glLoadIdentity();
   Camera()->ApplyView();
   glBindTexture(GL_TEXTURE_2D, 0);
-  LastBoundTexture = 0;
+  NoteBoundTexture(0);
   SetGLState(TGLState().Cull(false));
   glColor3f(0.3f, 0.3f, 0.3f);
   for (int i = -8; i <= 8; ++i)
@@ -227,13 +177,13 @@ void DrawViewerGrid() {
 }
 
 void DrawHUD() {
-  if (!Console) return;
-  TConsole& console = *Console;
+  if (!Console()) return;
+  TConsole& console = *Console();
   if (!World().worldActive) {
     console.open = true;
     console.sliding = false;
   }
-  if (!console.open && !CinematicDrawn && FrameVars.debug) {
+  if (!console.open && !CinematicFrame().drawn && FrameVars.debug) {
     if (Camera()) {
       const Vec3& p = Camera()->Position;
       console.DrawCell(
@@ -248,30 +198,30 @@ void DrawHUD() {
       console.DrawRight(3, HudNumber(second) + " :X Angle");
       console.DrawRight(4, HudNumber(first) + " :Y Angle");
     }
-    console.DrawCell(1, 12, " Faces: " + std::to_string(FacesDrawn));
-    console.DrawCell(1, 24, " Saved BindCalls: " + std::to_string(SavedBindCalls));
+    console.DrawCell(1, 12, " Faces: " + std::to_string(RenderCounters().facesDrawn));
+    console.DrawCell(1, 24, " Saved BindCalls: " + std::to_string(RenderCounters().savedBindCalls));
   }
   if (console.open) {
     console.UpdateLayout();
-    if (!World().worldActive || SmallConsole) console.DrawBackground(console.SmallHeight());
+    if (!World().worldActive || ConsoleState().small) console.DrawBackground(console.SmallHeight());
     console.Draw();
   }
   glColor3f(1.0f, 1.0f, 1.0f);
-  if (!CinematicDrawn || console.open) {
+  if (!CinematicFrame().drawn || console.open) {
     if ((FrameVars.fps || FrameVars.debug) && console.fontReady) {
-      const int32_t fps = Timer ? Timer->FramesPerSecond() : 0;
+      const int32_t fps = Timer() ? Timer()->FramesPerSecond() : 0;
       DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.font.get(),
-                      static_cast<float>(WindowWidth - 10), 0.0f, 1.0f,
+                      static_cast<float>(Window().width - 10), 0.0f, 1.0f,
                       static_cast<float>(kFontLineHeight), kAlignRight);
     }
     if (!console.open && console.fontReady) {
       // The baseline sits 4 pixels above the bottom edge.
       DrawTextTop(" Project Vexlar v1.4 Alpha", kWhite, console.font.get(), 1.0f,
-                  static_cast<float>(WindowHeight - 1), 1.0f, -3.0f);
+                  static_cast<float>(Window().height - 1), 1.0f, -3.0f);
     }
   }
   if (World().paused) {
-    const float y = console.open ? 5.0f : static_cast<float>(TruncToInt(WindowHeight / 2.0 - 6));
+    const float y = console.open ? 5.0f : static_cast<float>(TruncToInt(Window().height / 2.0 - 6));
     console.DrawCentred(y, "--- Vexlar Paused ---");
   }
 }
@@ -282,28 +232,26 @@ void ClearFrameBuffers() {
 
 void RenderFrame() {
   CopyFrameVariables();
-  FacesDrawn = 0;
-  SavedBindCalls = 0;
-  LastBoundTexture = -1;
-  if (!LevelFog.On && LevelFog.RestorePending) {
-    glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], 1.0f);
-    LevelFog.RestorePending = false;
+  ResetRenderCounters();
+  if (!LevelChange().fog.On && LevelChange().fog.RestorePending) {
+    glClearColor(Window().clearColour[0], Window().clearColour[1], Window().clearColour[2], 1.0f);
+    EditLevelChange().fog.RestorePending = false;
   }
-  HandleInput();
+  DispatchInput();
   if (CheckMapChange()) return;
-  if (Timer) Timer->Tick();
+  if (Timer()) Timer()->Tick();
   Vec3 previous = Camera() ? Camera()->Position : Vec3{};
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   UpdatePointer();
   if (Camera()) {
     // A camera locked by a script keeps the cursor centred here.
-    if (MouseLookEnabled && gPointerTaken) {
+    if (Game().mouseLookEnabled && gPointerTaken) {
       Camera()->MouseLook();
       ApplyMouseSettings(*Camera());
     }
-    Camera()->Move(Timer ? Timer->frameTime : 0.0);
+    Camera()->Move(Timer() ? Timer()->frameTime : 0.0);
   }
-  if (LevelFog.On && FrameVars.fog)
+  if (LevelChange().fog.On && FrameVars.fog)
     glEnable(GL_FOG);
   else
     glDisable(GL_FOG);
@@ -311,7 +259,7 @@ void RenderFrame() {
     // Level and camera scripts: a map change they request with no delay
     // loads at once and ends the frame.
     RunScriptFrame();
-    if (PendingMapChange.pending && PendingMapChange.delay <= 0.0f) {
+    if (LevelChange().pending.pending && LevelChange().pending.delay <= 0.0f) {
       LoadMap();
       return;
     }
@@ -335,7 +283,7 @@ void RenderFrame() {
   }
   DrawViewerGrid();
   DrawEffects();
-  if (LevelFog.On) glDisable(GL_FOG);
+  if (LevelChange().fog.On) glDisable(GL_FOG);
   SetGLState(TGLState().Cull(false));
   DrawLiquidTint();
   // The screen fade and the letterbox bars.
@@ -352,8 +300,8 @@ void RenderFrame() {
   DrawMenus();
   RunCinematicsFrame();
   glDisable(GL_TEXTURE_2D);
-  if (World().mapLoaded && !(Console && Console->open) && !AnyMenuOpen() && !CinematicDrawn &&
-      !(Camera() && (Camera()->ViewerMode || Camera()->Scripted)))
+  if (World().mapLoaded && !(Console() && Console()->open) && !AnyMenuOpen() &&
+      !CinematicFrame().drawn && !(Camera() && (Camera()->ViewerMode || Camera()->Scripted)))
     DrawCrosshair();
   DrawHUD();
   DrawStartupNotices();
@@ -364,18 +312,9 @@ void RenderFrame() {
 
   // The sound listener follows the camera.
   UpdateSoundFrame();
-  MouseButtons[0] = 0;
-  MouseButtons[1] = 0;
-  EndKeyFrame();
-  if (!QueuedCommandLine.empty() && Console) {
-    const std::string line = QueuedCommandLine;
-    QueuedCommandLine.clear();
-    Console->ExecuteLine(line);
-  }
-  if (ScreenshotRequested) {
-    ScreenshotRequested = false;
-    TakeScreenshot();
-  }
+  FinishInputFrame();
+  if (!Game().queuedCommandLine.empty() && Console()) Console()->Execute(TakeQueuedCommandLine());
+  if (TakeScreenshotRequest()) TakeScreenshot();
 }
 
 }  // namespace vx

@@ -22,9 +22,14 @@ void RenderFrame();
 // and the software driver then rewrites the buffer word by word instead
 // of filling it (about 4% of a frame at 1280x720).
 void ClearFrameBuffers();
-// The keyboard step: screenshot key, console toggle and console input,
-// pause, then the movement keys.
-void HandleInput();
+// The keyboard step is the input dispatcher's (shell/input_dispatch.h); these
+// are the player's two shares of it. Before the frame's keys: a crouching
+// player stands up where there is room, the model viewer's distance follows
+// forward and back.
+void SettlePlayer(bool consoleOpen);
+// After the key bindings, with no menu up and the game running: the held
+// buttons move the camera, crouch, run and jump, and the use key acts.
+void MovePlayerFromButtons();
 // Console, debug lines, frames per second, version line and pause banner.
 // With no world active the console is forced open over the whole window.
 void DrawHUD();

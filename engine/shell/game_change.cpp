@@ -38,7 +38,7 @@ void ChangeGame(const std::string& name) {
   // shader indices are looked up again (menu shaders with the menus).
   CreateShaderManagers();
   // The empty level must not keep the freed manager.
-  SetLevelShaderManager(LevelShaders.get());
+  SetLevelShaderManager(LevelShaders());
   ReloadSoundScripts();
   LoadMenus();
 

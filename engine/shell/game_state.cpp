@@ -10,31 +10,54 @@
 #include "engine/platform/file_lookup.h"
 #include "engine/shell/engine_state.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 
 namespace vx {
 
-TGameState Game;
+namespace {
+
+TGameState gGame;
+
+}  // namespace
+
+const TGameState& Game() { return gGame; }
+
+void RequestScreenshot() { gGame.screenshotRequested = true; }
+
+bool TakeScreenshotRequest() {
+  const bool requested = gGame.screenshotRequested;
+  gGame.screenshotRequested = false;
+  return requested;
+}
+
+void QueueCommandLine(const std::string& line) { gGame.queuedCommandLine = line; }
+
+std::string TakeQueuedCommandLine() {
+  std::string line;
+  line.swap(gGame.queuedCommandLine);
+  return line;
+}
 
 void ResetGameState() {
-  Game = {};
+  gGame = {};
   ResetWorld();
-  RenderCounters = {};
+  ResetRenderCounters();
   FrameVars = {};
-  SmallConsole = true;
-  CinematicFrame = {};
-  SoundVolumes = {};
+  SetSmallConsole(true);
+  ResetCinematicFrame();
+  ResetSoundVolumes();
   PlayerButtons = {};
 }
 
 void UpdateWorldActive() {
-  SetWorldActive(World().mapLoaded || !Cinematics.empty() || EffectsActive() || AnyMenuOpen());
+  SetWorldActive(World().mapLoaded || !Cinematics().empty() || EffectsActive() || AnyMenuOpen());
   // With nothing to show, the game's main menu opens, and its intro level is
   // requested (the main menu opens again once it has loaded).
-  if (World().worldActive || !MenuSystem.Loaded || PendingMapChange.pending) return;
+  if (World().worldActive || !MenuSystem.Loaded || LevelChange().pending.pending) return;
   if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
   if (!GameInfo.introLevel.empty()) {
     RequestMapChange(GameInfo.introLevel);
-    PendingMapChange.openMainMenuAfter = true;
+    EditLevelChange().pending.openMainMenuAfter = true;
   }
 }
 

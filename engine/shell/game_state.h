@@ -1,6 +1,6 @@
 // The shell's per-frame game state: the switches the console commands flip
-// and the flags the frame driver sets and reads. One instance, `Game`,
-// owned here.
+// and the flags the frame driver sets and reads. One instance, private to
+// game_state.cpp, read through `Game()`.
 //
 // State that a lower layer reads lives with that layer and is reset from
 // here: the world and player state (world/world_state.h), the render
@@ -25,11 +25,16 @@ struct TGameState {
   std::string queuedCommandLine;     // a console line queued by a menu
 };
 
-extern TGameState Game;
-
-inline bool& MouseLookEnabled = Game.mouseLookEnabled;
-inline bool& ScreenshotRequested = Game.screenshotRequested;
-inline std::string& QueuedCommandLine = Game.queuedCommandLine;
+// The game state now; the functions below change it.
+const TGameState& Game();
+// A screenshot is taken at the end of the current frame.
+void RequestScreenshot();
+// True once after RequestScreenshot (the request is gone afterwards).
+bool TakeScreenshotRequest();
+// A console line to run at the end of the frame (the last one queued wins).
+void QueueCommandLine(const std::string& line);
+// The queued line ("" none); the queue is empty afterwards.
+std::string TakeQueuedCommandLine();
 
 // Puts the game, world, render-counter, frame-variable and console-size
 // state back to its initial values.

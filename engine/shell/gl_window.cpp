@@ -22,14 +22,6 @@ namespace {
 uint8_t gDownSinceFrame[256] = {};
 uint8_t gReleasePending[256] = {};
 
-// Typed input kept for the console when no frame reads it (a stalled frame,
-// a start-up that stopped): beyond this it is dropped.
-constexpr size_t kTypedLimit = 4096;
-
-void QueueTyped(const TTypedInput& input) {
-  if (TypedInput.size() < kTypedLimit) TypedInput.push_back(input);
-}
-
 bool Fail(const std::string& line) {
   Log(LogLevel::kError, "shell", line);
   KillGLWindow(false);
@@ -44,8 +36,7 @@ bool CreateGLWindow() {
     Log(LogLevel::kError, "shell", error);
     return false;
   }
-  WindowWidth = DisplaySettings.width;
-  WindowHeight = DisplaySettings.height;
+  SetWindowSize(DisplaySettings().width, DisplaySettings().height);
   EngineLog("--- Creating Window ---");
   if (!platform::Init(error)) {
     Log(LogLevel::kError, "shell", "Failed to register the window class!");
@@ -54,15 +45,15 @@ bool CreateGLWindow() {
   EngineLog("Registered Class...");
 
   platform::GLWindowRequest request;
-  request.width = DisplaySettings.width;
-  request.height = DisplaySettings.height;
-  request.colourBits = DisplaySettings.pixelDepth;
-  request.depthBits = DisplaySettings.textureDepth;
+  request.width = DisplaySettings().width;
+  request.height = DisplaySettings().height;
+  request.colourBits = DisplaySettings().pixelDepth;
+  request.depthBits = DisplaySettings().textureDepth;
   request.stencilBits = 8;
-  request.fullScreen = DisplaySettings.fullScreen;
+  request.fullScreen = DisplaySettings().fullScreen;
   request.title = "Project Vexlar: OpenGL Window";
   if (!platform::CreateGLWindowHandle(request, error)) return Fail("Unable to create window!");
-  WindowReady = true;
+  SetWindowReady(true);
   EngineLog("Window Created...");
   EngineLog("");
   EngineLog("--- Initalizing OpenGL ---");
@@ -78,43 +69,42 @@ bool CreateGLWindow() {
     return Fail("Unable to activate OpenGL rendering context");
   if (!gl::BindGLEntryPoints(error)) return Fail(error);
   EngineLog("OpenGL Rendering Context Activated...");
-  CompiledVertexArrays =
-      gl::GLHas("GL_EXT_compiled_vertex_array") && glLockArraysEXT && glUnlockArraysEXT;
-  ResizeGLScene(WindowWidth, WindowHeight);
+  SetCompiledVertexArrays(gl::GLHas("GL_EXT_compiled_vertex_array") && glLockArraysEXT &&
+                          glUnlockArraysEXT);
+  ResizeGLScene(Window().width, Window().height);
   EngineLog("Finished");
   EngineLog("");
   return true;
 }
 
 void KillGLWindow(bool fullScreen) {
-  Running = false;
+  SetRunning(false);
   if (fullScreen) {
     platform::RestoreDisplayMode();
     platform::ShowCursor(true);
   }
   platform::DestroyGLWindow();
-  WindowReady = false;
+  SetWindowReady(false);
 }
 
 void SwitchToFullScreen() {
-  if (!DisplaySettings.fullScreen) return;
-  if (!platform::SwitchDisplayMode(DisplaySettings.width, DisplaySettings.height,
-                                   DisplaySettings.pixelDepth)) {
+  if (!DisplaySettings().fullScreen) return;
+  if (!platform::SwitchDisplayMode(DisplaySettings().width, DisplaySettings().height,
+                                   DisplaySettings().pixelDepth)) {
     Log(LogLevel::kError, "shell", "Unable to switch to fullscreen!");
-    DisplaySettings.fullScreen = false;
+    SetFullScreen(false);
   }
 }
 
 void ResizeGLScene(int width, int height) {
-  WindowWidth = width;
-  WindowHeight = height;
+  SetWindowSize(width, height);
   const int h = height == 0 ? 1 : height;
   if (!glViewport) return;  // no context yet
   glViewport(0, 0, width, height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(static_cast<double>(FieldOfView), static_cast<double>(width) / h, NearPlane,
-                 FarPlane);
+  gluPerspective(static_cast<double>(Window().fieldOfView), static_cast<double>(width) / h,
+                 Window().nearPlane, Window().farPlane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   if (EngineInitialised) OnWindowResized();
@@ -122,14 +112,14 @@ void ResizeGLScene(int width, int height) {
 
 void EndKeyFrame() {
   for (int key = 0; key < 256; ++key) {
-    if (gReleasePending[key]) KeyState[key] = 0;
+    if (gReleasePending[key]) SetKeyDown(key, false);
     gReleasePending[key] = 0;
     gDownSinceFrame[key] = 0;
   }
 }
 
 void GLWindowProc(const platform::Event& event) {
-  if (!WindowReady) return;
+  if (!Window().ready) return;
   switch (event.type) {
     case platform::EventType::GLWindowResize:
       ResizeGLScene(event.a, event.b);
@@ -145,16 +135,16 @@ void GLWindowProc(const platform::Event& event) {
     case platform::EventType::TextInput:
       // Printable ASCII only: the console's font has nothing else.
       for (const char c : event.text)
-        if (c >= ' ' && c < 127) QueueTyped({0, c});
+        if (c >= ' ' && c < 127) QueueTypedInput({0, c});
       break;
     case platform::EventType::KeyDown:
       // Alt+Enter switches full screen; the Enter goes nowhere else.
-      if ((event.a & 0xFF) == kVirtualKeyReturn && KeyState[kKeyAlt]) {
+      if ((event.a & 0xFF) == kVirtualKeyReturn && Window().keyState[kKeyAlt]) {
         ToggleFullScreen();
         break;
       }
-      QueueTyped({event.a & 0xFF, 0});
-      KeyState[event.a & 0xFF] = 1;
+      QueueTypedInput({event.a & 0xFF, 0});
+      SetKeyDown(event.a & 0xFF, true);
       gDownSinceFrame[event.a & 0xFF] = 1;
       gReleasePending[event.a & 0xFF] = 0;
       break;
@@ -162,10 +152,10 @@ void GLWindowProc(const platform::Event& event) {
       if (gDownSinceFrame[event.a & 0xFF])
         gReleasePending[event.a & 0xFF] = 1;
       else
-        KeyState[event.a & 0xFF] = 0;
+        SetKeyDown(event.a & 0xFF, false);
       break;
     case platform::EventType::MouseButtonDown:
-      MouseButtons[event.a ? 1 : 0] = 1;
+      PressMouseButton(event.a ? 1 : 0);
       break;
     default:
       break;

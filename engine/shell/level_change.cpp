@@ -8,6 +8,7 @@
 //   the load         level shot lookup, fog, player placement, LoadMap
 //   map change       CheckMapChange, ResetPlayerToStart
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,15 @@
 
 namespace vx {
 
-TLevelChangeState LevelChange;
+namespace {
+
+TLevelChangeState gLevelChange;
+
+}  // namespace
+
+const TLevelChangeState& LevelChange() { return gLevelChange; }
+TLevelChangeState& EditLevelChange() { return gLevelChange; }
+void CancelMapChange() { gLevelChange.pending = {}; }
 
 namespace {
 
@@ -57,7 +66,7 @@ constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 // ---- helpers -------------------------------------------------------------------------------
 
 // GL calls need the window and its context (the entry points outlive them).
-bool CanDraw() { return WindowReady && glClear && platform::GLWindowExists(); }
+bool CanDraw() { return Window().ready && glClear && platform::GLWindowExists(); }
 
 Vec3 Extents(const Vec4& size) { return {size.x, size.y, size.z}; }
 
@@ -96,14 +105,14 @@ void LoadLoadingPictures(const std::string& name) {
       {"/levelshots/" + name, "gfx/menus/levelshots/" + name, "sysimg/mapshots/" + name});
   if (shot.empty())
     shot = FindPicture({"/levelshots/unknownmap", "gfx/menus/levelshots/unknownmap"});
-  LoadPicture(shot, LevelShotTexture);
+  LoadPicture(shot, gLevelChange.levelShotTexture);
   LoadPicture(FindPicture({"/levelshots/background_load_screen",
                            "gfx/menus/levelshots/background_load_screen"}),
-              LoadingBackgroundTexture);
+              gLevelChange.loadingBackgroundTexture);
 }
 
 void FogOff() {
-  LevelFog.On = false;
+  gLevelChange.fog.On = false;
   if (CanDraw()) glDisable(GL_FOG);
 }
 
@@ -131,27 +140,28 @@ const TShader* LevelWideFogShader(const TQuake3BSP& level) {
 // The level-wide fog; a distance of 1 or less means no fog.
 void SetUpFog(const TQuake3BSP& level) {
   if (const TShader* shader = LevelWideFogShader(level)) {
-    LevelFog.On = true;
-    LevelFog.Colour[0] = shader->FogColour[0];
-    LevelFog.Colour[1] = shader->FogColour[1];
-    LevelFog.Colour[2] = shader->FogColour[2];
-    LevelFog.Colour[3] = 1.0f;
-    LevelFog.Distance = shader->FogDistance;
+    gLevelChange.fog.On = true;
+    gLevelChange.fog.Colour[0] = shader->FogColour[0];
+    gLevelChange.fog.Colour[1] = shader->FogColour[1];
+    gLevelChange.fog.Colour[2] = shader->FogColour[2];
+    gLevelChange.fog.Colour[3] = 1.0f;
+    gLevelChange.fog.Distance = shader->FogDistance;
   }
-  if (!LevelFog.On) return;
-  if (LevelFog.Distance <= 1.0L) {
-    LevelFog.On = false;
+  if (!gLevelChange.fog.On) return;
+  if (gLevelChange.fog.Distance <= 1.0L) {
+    gLevelChange.fog.On = false;
     return;
   }
-  LevelFog.RestorePending = true;
+  gLevelChange.fog.RestorePending = true;
   if (!CanDraw()) return;
   glFogi(GL_FOG_MODE, GL_LINEAR);
-  glFogfv(GL_FOG_COLOR, LevelFog.Colour);
+  glFogfv(GL_FOG_COLOR, gLevelChange.fog.Colour);
   glFogf(GL_FOG_DENSITY, 0.35f);
   glHint(GL_FOG_HINT, GL_DONT_CARE);
   glFogf(GL_FOG_START, 1.0f);
-  glFogf(GL_FOG_END, static_cast<float>(LevelFog.Distance));
-  glClearColor(LevelFog.Colour[0], LevelFog.Colour[1], LevelFog.Colour[2], LevelFog.Colour[3]);
+  glFogf(GL_FOG_END, static_cast<float>(gLevelChange.fog.Distance));
+  glClearColor(gLevelChange.fog.Colour[0], gLevelChange.fog.Colour[1], gLevelChange.fog.Colour[2],
+               gLevelChange.fog.Colour[3]);
 }
 
 // Crouched at the camera position, standing when there is room.
@@ -168,7 +178,8 @@ void PlaceAtPlayerStart(TCamera& camera) {
   Vec3 origin{};
   float angle = 0.0f;
   NextSpawnPoint(origin, angle);
-  camera.ResetView(static_cast<float>(FieldOfView), WindowWidth, WindowHeight, angle);
+  camera.ResetView(static_cast<float>(Window().fieldOfView), Window().width, Window().height,
+                   angle);
   camera.Position = origin;
   camera.Velocity = {};
   StopPlayerMotion();
@@ -200,14 +211,15 @@ bool gLoadProgressShown = false;
 
 void DrawLoadingScreen() {
   if (!CanDraw()) return;
-  const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  const float w = static_cast<float>(Window().width), h = static_cast<float>(Window().height);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   ResetWorldState();
-  if (LoadingBackgroundTexture != 0) {
-    DrawTexturedQuad(LoadingBackgroundTexture, kWhite, 0.0f, 0.0f, w, h, 1.0f);
-    DrawTexturedQuad(LevelShotTexture, kWhite, w / 4.0f, h / 4.0f, w / 2.0f, h / 2.0f, 1.0f);
+  if (gLevelChange.loadingBackgroundTexture != 0) {
+    DrawTexturedQuad(gLevelChange.loadingBackgroundTexture, kWhite, 0.0f, 0.0f, w, h, 1.0f);
+    DrawTexturedQuad(gLevelChange.levelShotTexture, kWhite, w / 4.0f, h / 4.0f, w / 2.0f, h / 2.0f,
+                     1.0f);
   } else {
-    DrawTexturedQuad(LevelShotTexture, kWhite, 0.0f, 0.0f, w, h, 1.0f);
+    DrawTexturedQuad(gLevelChange.levelShotTexture, kWhite, 0.0f, 0.0f, w, h, 1.0f);
   }
   glFinish();
   platform::SwapGLWindow();
@@ -215,7 +227,7 @@ void DrawLoadingScreen() {
 
 void DrawLoadingProgress(float percent) {
   if (!CanDraw()) return;
-  const float w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  const float w = static_cast<float>(Window().width), h = static_cast<float>(Window().height);
   DrawColouredQuad({0.0f, 0.0f, 0.0f}, w / 4.0f - 1.0f, 36.0f, w / 2.0f + 2.0f, 15.0f, 1.0f);
   DrawColouredQuad({0.5f, 0.5f, 0.5f}, w / 4.0f - 1.0f, 11.0f, w / 2.0f + 2.0f, 26.0f, 1.0f);
   DrawColouredQuad({0.0f, 0.0f, 0.5f}, w / 4.0f, 12.0f, percent * (w / 2.0f) / 100.0f, 24.0f, 1.0f);
@@ -223,8 +235,8 @@ void DrawLoadingProgress(float percent) {
   glDisable(GL_TEXTURE_2D);
   SetGLState(TGLState().DepthTest(false));
   PushWindowProjection(true);
-  if (Console && Console->fontReady) {
-    const TConsole& console = *Console;
+  if (Console() && Console()->fontReady) {
+    const TConsole& console = *Console();
     DrawTextAligned(LoadingProgress().message, kWhite, console.font.get(), w / 2.0f, h - 53.0f,
                     1.0f, 12.0f, kAlignCentre);
     DrawTextAligned(TwoDecimals(percent) + "%", kWhite, console.font.get(), w / 2.0f, h - 32.0f,
@@ -249,7 +261,7 @@ void ResetLevelState() {
   EndLevel();
   StopLevelScripts();
   CloseAllMenus();
-  LevelFog.On = false;
+  gLevelChange.fog.On = false;
 }
 
 void LogHowToLoadALevel() {
@@ -267,28 +279,28 @@ void LogNoGameData() {
 
 void CloseMap() {
   if (!World().mapLoaded) {
-    if (Console) Console->Print("No map open");
+    if (Console()) Console()->Print("No map open");
     return;
   }
   ResetLevelState();
   SetMapLoaded(false);
-  FarPlane = TWindowState{}.farPlane;
-  ResizeGLScene(WindowWidth, WindowHeight);
+  SetFarPlane(TWindowState{}.farPlane);
+  ResizeGLScene(Window().width, Window().height);
   UpdateWorldActive();
-  if (Console) Console->Print("Closed " + World().currentMapName);
+  if (Console()) Console()->Print("Closed " + World().currentMapName);
   LogHowToLoadALevel();
 }
 
 // ---- the load -----------------------------------------------------------------------------------
 
 void RequestMapChange(const std::string& name) {
-  PendingMapChange = TMapChangeStuff{};
-  PendingMapChange.mapName = name;
-  PendingMapChange.pending = true;
+  gLevelChange.pending = TMapChangeStuff{};
+  gLevelChange.pending.mapName = name;
+  gLevelChange.pending.pending = true;
 }
 
 void LoadMap() {
-  TMapChangeStuff& change = PendingMapChange;
+  TMapChangeStuff& change = gLevelChange.pending;
   if (change.mapName == "gamefinished") {
     CloseMap();
     change.pending = false;
@@ -313,7 +325,7 @@ void LoadMap() {
   if (textMap) {
     for (int i = 0; i < 3; ++i) DrawLoadingScreen();
     source.built = std::make_unique<TQuake3BSP>();
-    source.built->shaderManager = LevelShaders.get();
+    source.built->shaderManager = LevelShaders();
     TD3Map parsed;
     gLoadProgressShown = true;
     const bool loaded = LoadMapFile(parsed, change.mapFile, *source.built);
@@ -327,7 +339,7 @@ void LoadMap() {
   }
 
   StopLevelScripts();
-  FieldOfView = TruncToInt(Cvars.GetNumber(Cg_Fov));
+  SetFieldOfView(TruncToInt(Cvars.GetNumber(Cg_Fov)));
 
   ResetLevelState();
   if (Camera()) Camera()->ViewerMode = false;
@@ -339,8 +351,8 @@ void LoadMap() {
   Cvars.SetVariableByIndex(Cg_RenderSky, "0");
   Cvars.SetVariableByIndex(Cg_MultiTexture, "-1");
 
-  if (LevelFog.On || LevelFog.RestorePending) FogOff();
-  LevelFog.On = false;
+  if (gLevelChange.fog.On || gLevelChange.fog.RestorePending) FogOff();
+  gLevelChange.fog.On = false;
   if (CanDraw()) {
     glEnable(GL_TEXTURE_2D);
     ResetWorldState();
@@ -355,13 +367,13 @@ void LoadMap() {
 
   // The level's view distance (three times its size) is the far plane while
   // it is shown, so large levels keep their far walls.
-  FarPlane = World().mapLoaded ? LevelState().viewDistance : TWindowState{}.farPlane;
+  SetFarPlane(World().mapLoaded ? LevelState().viewDistance : TWindowState{}.farPlane);
   if (World().mapLoaded) {
     Cvars.SetVariableByIndex(MapName, name);
     SetUpFog(*Level());
     TCamera* camera = Camera();
     SetCameraLeaf(camera ? FindLeaf(camera->Position) : -1);
-    ResizeGLScene(WindowWidth, WindowHeight);
+    ResizeGLScene(Window().width, Window().height);
     if (camera) {
       PlaceAtPlayerStart(*camera);
       CrouchThenStand(*camera);
@@ -398,18 +410,18 @@ void LoadMap() {
 // ---- map change ---------------------------------------------------------------------------------
 
 bool CheckMapChange() {
-  if (!PendingMapChange.pending) return false;
-  if (PendingMapChange.delay <= 0.0f) {
+  if (!gLevelChange.pending.pending) return false;
+  if (gLevelChange.pending.delay <= 0.0f) {
     LoadMap();
     return true;
   }
-  PendingMapChange.delay -= static_cast<float>(Timer ? Timer->frameTime : 0.0);
+  gLevelChange.pending.delay -= static_cast<float>(Timer() ? Timer()->frameTime : 0.0);
   return false;
 }
 
 void ResetPlayerToStart() {
   if (!World().mapLoaded || !Level() || !Camera()) {
-    if (Console) Console->Print("No map open");
+    if (Console()) Console()->Print("No map open");
     return;
   }
   TCamera& camera = *Camera();

@@ -1,7 +1,7 @@
 // Level changes: the per-level reset, the pending map change, the level
 // load with its loading screen, the level's fog and the player's placement.
 //
-// A map change is requested by filling `PendingMapChange` (below)
+// A map change is requested with `RequestMapChange` (below)
 // and is carried out at the start of a frame by `CheckMapChange` once its
 // delay has run down. `LoadMap` finds the level file and its level shot,
 // empties every per-level list, replaces the level object, loads the level
@@ -43,26 +43,24 @@ struct TMapChangeStuff {
   bool openMainMenuAfter = false;
 };
 
-// The level change's state, one instance owned by level_change.cpp: the
+// The level change's state, one instance private to level_change.cpp: the
 // pending change, the level's fog and the loading screen's pictures (GL
-// textures, 0 when absent; `LevelChange = {}` forgets them without deleting
-// them).
+// textures, 0 when absent). The shell's own files change it through
+// level_change_local.h.
 struct TLevelChangeState {
   TMapChangeStuff pending;
   TLevelFog fog;
   uint32_t levelShotTexture = 0;
   uint32_t loadingBackgroundTexture = 0;
 };
-extern TLevelChangeState LevelChange;
-
-inline TMapChangeStuff& PendingMapChange = LevelChange.pending;
-inline TLevelFog& LevelFog = LevelChange.fog;
-inline uint32_t& LevelShotTexture = LevelChange.levelShotTexture;
-inline uint32_t& LoadingBackgroundTexture = LevelChange.loadingBackgroundTexture;
+// The level change's state now.
+const TLevelChangeState& LevelChange();
 
 // Asks for a change to level `name` (as typed: may start with a subfolder)
 // at the start of the next frame, replacing any earlier request.
 void RequestMapChange(const std::string& name);
+// Drops a requested change.
+void CancelMapChange();
 
 // Empties every per-level list; with a map loaded, the level object is
 // replaced by an empty one and the map counts as not loaded.

@@ -10,7 +10,7 @@ namespace {
 
 class TShellPlatformHost final : public TPlatformHost {
  public:
-  void ConsoleWindowLine(const std::string& line) override { TakeLine(line); }
+  void ConsoleWindowLine(const std::string& line) override { EnterConsoleLine(line); }
   void ConsoleWindowClosed() override { CloseFromConsoleWindow(); }
   void ConnectionLost() override { SaveOnConnectionLost(); }
 };

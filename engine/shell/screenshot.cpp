@@ -139,7 +139,7 @@ void TakeScreenshot() {
             "Couldn`t write screenshot " + (folder / fileName).string() + ": " + error);
         return;
       case platform::CreateResult::Created:
-        if (Console) Console->Print("Saved Screenshot " + fileName);
+        if (Console()) Console()->Print("Saved Screenshot " + fileName);
         return;
     }
   }

@@ -24,6 +24,7 @@
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
 #include "engine/shell/level_change.h"
+#include "engine/shell/level_change_local.h"
 #include "engine/shell/screenshot.h"
 #include "engine/world/camera.h"
 #include "engine/world/collision.h"
@@ -44,7 +45,7 @@ void CmdPos(const TCommandArgs& args) {
 }
 
 void CmdQuit(const TCommandArgs& args) {
-  KillGLWindow(DisplaySettings.fullScreen);
+  KillGLWindow(DisplaySettings().fullScreen);
   SaveVariables();
   platform::PostQuit();
 }
@@ -72,7 +73,7 @@ void CmdNoclip(const TCommandArgs& args) {
 }
 
 void CmdMap(const TCommandArgs& args) {
-  if (PendingMapChange.pending) return;
+  if (LevelChange().pending.pending) return;
   if (!args.HasArgument()) {
     EngineLog("   Current Map: " +
               (World().mapLoaded ? World().currentMapName : std::string("None")));
@@ -90,8 +91,8 @@ void CmdMap(const TCommandArgs& args) {
     return;
   }
   RequestMapChange(name);
-  PendingMapChange.mapFile = textMap;
-  PendingMapChange.isMapFile = true;
+  EditLevelChange().pending.mapFile = textMap;
+  EditLevelChange().pending.isMapFile = true;
 }
 
 void CmdCollision(const TCommandArgs& args) {
@@ -122,7 +123,8 @@ void CmdWireframe(const TCommandArgs& args) {
   glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
 }
 
-void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string& label) {
+void VolumeCommand(const TCommandArgs& args, uint8_t volume, void (*setVolume)(uint8_t),
+                   const std::string& label) {
   if (!args.HasArgument()) {
     EngineLog("   " + label + " = " + std::to_string(volume));
     return;
@@ -139,14 +141,18 @@ void VolumeCommand(const TCommandArgs& args, uint8_t& volume, const std::string&
               std::to_string(volume) + ")");
     return;
   }
-  volume = static_cast<uint8_t>(value);
+  setVolume(static_cast<uint8_t>(value));
 }
 
-void CmdMusicVol(const TCommandArgs& args) { VolumeCommand(args, MusicVolume, "Music Vol"); }
+void CmdMusicVol(const TCommandArgs& args) {
+  VolumeCommand(args, SoundVolumes().music, SetMusicVolume, "Music Vol");
+}
 
-void CmdFxVol(const TCommandArgs& args) { VolumeCommand(args, FxVolume, "FX Vol"); }
+void CmdFxVol(const TCommandArgs& args) {
+  VolumeCommand(args, SoundVolumes().fx, SetFxVolume, "FX Vol");
+}
 
-void CmdScreenshot(const TCommandArgs&) { ScreenshotRequested = true; }
+void CmdScreenshot(const TCommandArgs&) { RequestScreenshot(); }
 
 // A top-down picture of the level from height h (the argument, 3000 by
 // default) with a far plane of 2 h, without sky and collision; everything
@@ -171,27 +177,27 @@ void CmdMakeOverview(const TCommandArgs& args) {
   camera.Position.y = h;
   camera.Pitch = 90.0f;
   camera.Yaw = 0.0f;
-  const float farPlane = FarPlane;
-  FarPlane = h * 2.0f;
+  const float farPlane = Window().farPlane;
+  SetFarPlane(h * 2.0f);
 
-  if (Console) {
-    Console->open = false;
-    Console->sliding = false;
+  if (Console()) {
+    Console()->open = false;
+    Console()->sliding = false;
   }
-  ResizeGLScene(WindowWidth, WindowHeight);
+  ResizeGLScene(Window().width, Window().height);
   ClearFrameBuffers();
   RenderFrame();
   TakeScreenshot();
 
-  if (Console) Console->open = true;
+  if (Console()) Console()->open = true;
   Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
   Cvars.SetVariableByIndex(Cg_Fog, fog);
   SetCollisionOn(collision);
   camera.Position.y = height;
   camera.Pitch = pitch;
   camera.Yaw = yaw;
-  FarPlane = farPlane;
-  ResizeGLScene(WindowWidth, WindowHeight);
+  SetFarPlane(farPlane);
+  ResizeGLScene(Window().width, Window().height);
 }
 
 void CmdGame(const TCommandArgs& args) {

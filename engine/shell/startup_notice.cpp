@@ -13,7 +13,13 @@
 
 namespace vx {
 
-TStartupNotices StartupNotices;
+namespace {
+
+TStartupNotices gNotices;
+
+}  // namespace
+
+const TStartupNotices& StartupNotices() { return gNotices; }
 
 namespace {
 constexpr size_t kMaxNotices = 8;
@@ -22,36 +28,36 @@ constexpr float kLine = 14.0f;
 
 void AddStartupNotice(const std::string& line) {
   Log(LogLevel::kWarning, "shell", line);
-  if (StartupNotices.lines.size() < kMaxNotices) StartupNotices.lines.push_back(line);
+  if (gNotices.lines.size() < kMaxNotices) gNotices.lines.push_back(line);
 }
 
 void RepeatStartupNotices() {
-  if (StartupNotices.lines.empty() || StartupNotices.shown) return;
-  StartupNotices.shown = true;
+  if (gNotices.lines.empty() || gNotices.shown) return;
+  gNotices.shown = true;
   EngineLog("");
   EngineLog("--- Start-up problems ---");
-  for (const std::string& line : StartupNotices.lines) EngineLog(line);
+  for (const std::string& line : gNotices.lines) EngineLog(line);
 }
 
-void ClearStartupNotices() { StartupNotices = {}; }
+void ClearStartupNotices() { gNotices = {}; }
 
 void DrawStartupNotices() {
-  if (StartupNotices.lines.empty() || !Console || !Console->fontReady) return;
+  if (gNotices.lines.empty() || !Console() || !Console()->fontReady) return;
   // Over the menu or the empty screen; a model or a video being shown has
   // the player's eyes.
   if (World().worldActive && !AnyMenuOpen()) return;
-  const TSystemFont* font = Console->font.get();
-  const auto count = static_cast<float>(StartupNotices.lines.size() + 1);
+  const TSystemFont* font = Console()->font.get();
+  const auto count = static_cast<float>(gNotices.lines.size() + 1);
   const float bandHeight = count * kLine + 12.0f;
-  const float bandY = static_cast<float>(WindowHeight) / 2.0f - bandHeight / 2.0f;
-  DrawColouredQuad({0.0f, 0.0f, 0.0f}, 0.0f, bandY, static_cast<float>(WindowWidth), bandHeight,
+  const float bandY = static_cast<float>(Window().height) / 2.0f - bandHeight / 2.0f;
+  DrawColouredQuad({0.0f, 0.0f, 0.0f}, 0.0f, bandY, static_cast<float>(Window().width), bandHeight,
                    0.8f);
-  std::vector<std::string> lines = StartupNotices.lines;
+  std::vector<std::string> lines = gNotices.lines;
   lines.push_back("(any key to dismiss)");
-  float top = static_cast<float>(WindowHeight) - bandY - bandHeight + 6.0f;
+  float top = static_cast<float>(Window().height) - bandY - bandHeight + 6.0f;
   for (const std::string& line : lines) {
     const int32_t width = TextWidth(line, font);
-    const float x = std::max(4.0f, static_cast<float>(WindowWidth - width) / 2.0f);
+    const float x = std::max(4.0f, static_cast<float>(Window().width - width) / 2.0f);
     DrawTextTop(line, {1.0f, 0.85f, 0.3f}, font, x, top, 1.0f, kLine);
     top += kLine;
   }

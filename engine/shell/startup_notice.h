@@ -17,7 +17,8 @@ struct TStartupNotices {
   std::vector<std::string> lines;
   bool shown = false;  // repeated at the end of the start-up
 };
-extern TStartupNotices StartupNotices;
+// The kept lines now.
+const TStartupNotices& StartupNotices();
 
 // Logs the line and keeps it for the screen.
 void AddStartupNotice(const std::string& line);

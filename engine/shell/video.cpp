@@ -68,7 +68,7 @@ void ApplyWindow(int width, int height, bool fullScreen) {
 }
 
 void CmdVidRestart(const TCommandArgs& args) {
-  TDisplaySettings& s = DisplaySettings;
+  const TDisplaySettings& s = DisplaySettings();
   if (args.HasArgument()) {
     int width = 0, height = 0;
     if (args.words.size() < 3 || !ParseInteger(args.words[1], width) ||
@@ -90,9 +90,7 @@ void CmdVidRestart(const TCommandArgs& args) {
       }
       fullScreen = mode == "fullscreen";
     }
-    s.width = width;
-    s.height = height;
-    s.fullScreen = fullScreen;
+    SetDisplayMode(width, height, fullScreen);
     // Kept for the next start, as the launcher writes them.
     IniFile ini;
     const std::string path = BaseFolder + "/Settings.ini";
@@ -119,17 +117,19 @@ void CmdVidRestart(const TCommandArgs& args) {
 constexpr double kRadians = 3.14159265358979323846 / 180.0;
 
 // The window's width over its height (1 for an empty window).
-double Aspect() { return WindowHeight > 0 ? static_cast<double>(WindowWidth) / WindowHeight : 1.0; }
+double Aspect() {
+  return Window().height > 0 ? static_cast<double>(Window().width) / Window().height : 1.0;
+}
 
 // Cg_Fov is vertical; players of other games think in horizontal degrees.
 void CmdHFov(const TCommandArgs& args) {
-  const double vertical = std::clamp(static_cast<double>(FieldOfView), 1.0, 179.0);
+  const double vertical = std::clamp(static_cast<double>(Window().fieldOfView), 1.0, 179.0);
   const double horizontal =
       2.0 * std::atan(std::tan(vertical * kRadians / 2.0) * Aspect()) / kRadians;
   if (!args.HasArgument()) {
     EngineLog("Horizontal field of view " + FloatToText(std::round(horizontal)) + " (Cg_Fov " +
-              std::to_string(FieldOfView) + " vertical, at " + std::to_string(WindowWidth) + "x" +
-              std::to_string(WindowHeight) + ")");
+              std::to_string(Window().fieldOfView) + " vertical, at " +
+              std::to_string(Window().width) + "x" + std::to_string(Window().height) + ")");
     return;
   }
   float wanted = 0.0f;
@@ -141,8 +141,8 @@ void CmdHFov(const TCommandArgs& args) {
   const int whole = std::clamp(static_cast<int>(std::lround(v)), 1, 179);
   Cvars.SetVariableByIndex(Cg_Fov, std::to_string(whole));
   EngineLog("Cg_Fov set to " + std::to_string(whole) + " (" + FloatToText(wanted) +
-            " degrees wide at " + std::to_string(WindowWidth) + "x" + std::to_string(WindowHeight) +
-            ")");
+            " degrees wide at " + std::to_string(Window().width) + "x" +
+            std::to_string(Window().height) + ")");
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void ToggleFullScreen() {
         fullScreen ? "Unable to switch to fullscreen!" : "Unable to leave full screen");
     return;
   }
-  DisplaySettings.fullScreen = fullScreen;
+  SetFullScreen(fullScreen);
   ForgetPointerMotion();
 }
 
@@ -174,7 +174,7 @@ void DrawBrightness() {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_FOG);
   SetGLState(TGLState().DepthTest(false).AlphaTest(false).Cull(false).Blend(true));
-  const auto w = static_cast<float>(WindowWidth), h = static_cast<float>(WindowHeight);
+  const auto w = static_cast<float>(Window().width), h = static_cast<float>(Window().height);
   if (b < 1.0f) {
     // picture x b
     SetGLState(TGLState().BlendFunc(GL_ZERO, GL_SRC_COLOR));
@@ -197,7 +197,8 @@ void DrawBrightness() {
 void DrawCrosshair() {
   const int kind = FrameVars.crosshair;
   if (kind <= 0) return;
-  const float cx = static_cast<float>(WindowWidth / 2), cy = static_cast<float>(WindowHeight / 2);
+  const float cx = static_cast<float>(Window().width / 2),
+              cy = static_cast<float>(Window().height / 2);
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);

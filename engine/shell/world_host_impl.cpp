@@ -23,7 +23,7 @@ class TShellWorldHost final : public TWorldHost {
   void LevelBegan(TQuake3BSP& level) override {
     // The level's entities have spawned (and opened their videos) during the
     // load, before the begin.
-    if (LevelShaders) StartShaderVideos(*LevelShaders);
+    if (LevelShaders()) StartShaderVideos(*LevelShaders());
   }
   void LevelEnding() override {
     ResetLevelEntities();

@@ -177,7 +177,7 @@ TextureCacheMap& FallbackTextureCache() {
   return cache;
 }
 
-void ResetSkyShaderIndex() { SkyShaderIndex = -1; }
+void ResetSkyShaderIndex() { ForgetSkyShader(); }
 
 // Clears the manager's requests and requests every texture name; returns
 // the number of requested names.
@@ -259,9 +259,9 @@ void RunPlayerStartScriptsSeam() { WorldHost().StartPlayerOfLevel(); }
 void SpawnEntitiesSeam(TQuake3BSP& level) { WorldHost().SpawnEntitiesOfLevel(level); }
 
 void TickTimerTwice() {
-  if (!Timer) return;
-  Timer->Tick();
-  Timer->Tick();
+  if (!Timer()) return;
+  Timer()->Tick();
+  Timer()->Tick();
 }
 
 // The sky of a level: the last texture whose shader has skyparms.
@@ -370,7 +370,7 @@ class TLoader {
         path_(relativePath),
         options_(options),
         progress_(level.stageTimes),
-        brighten_(LightingScale(DisplaySettings.gamma)) {}
+        brighten_(LightingScale(DisplaySettings().gamma)) {}
 
   bool Run();
 

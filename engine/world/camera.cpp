@@ -78,7 +78,7 @@ void ToColumnMajor(const TMatrix& matrix, float out[16]) {
 bool SignsDiffer(float a, float b) { return (a > 0.0f && b < 0.0f) || (a < 0.0f && b > 0.0f); }
 
 // The OpenGL matrices exist only while the window and its context do.
-bool HaveGL() { return WindowReady && glMultMatrixf && glGetFloatv; }
+bool HaveGL() { return Window().ready && glMultMatrixf && glGetFloatv; }
 
 }  // namespace
 
@@ -115,8 +115,8 @@ void TCamera::ResetView(float fovDegrees, int width, int height, float angle) {
 }
 
 void TCamera::MouseLook() {
-  const int centreX = WindowWidth / 2;
-  const int centreY = WindowHeight / 2;
+  const int centreX = Window().width / 2;
+  const int centreY = Window().height / 2;
   int dx = 0, dy = 0;
   platform::GetMouseMotion(dx, dy);
   if (World().paused) {

@@ -225,8 +225,8 @@ Vec3 AlongPlane(const Vec3& rest, const Vec3& normal) {
 
 // The frame's time unit for gravity: tenths of a second, at most 1.
 double GravityTimeUnit() {
-  if (!Timer) return 1.0;
-  const double t = Timer->frameTime * 10.0;
+  if (!Timer()) return 1.0;
+  const double t = Timer()->frameTime * 10.0;
   return (t == 0.0 || t > 1.0) ? 1.0 : t;
 }
 
@@ -464,8 +464,8 @@ void DrawLiquidTint() {
       !World().mapLoaded)
     return;
   const TTint& tint = kTints[PlayerMotion().eyeLiquid];
-  DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(WindowWidth),
-                   static_cast<float>(WindowHeight), tint.alpha);
+  DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(Window().width),
+                   static_cast<float>(Window().height), tint.alpha);
 }
 
 bool FindFreeSpot(const Vec3& position, const Vec3& extents, float reach, Vec3& free) {

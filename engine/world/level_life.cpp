@@ -30,7 +30,7 @@ std::string FolderOf(const std::string& found, const std::string& relative) {
 
 std::unique_ptr<TQuake3BSP> EmptyLevel() {
   auto level = std::make_unique<TQuake3BSP>();
-  level->shaderManager = LevelShaders.get();
+  level->shaderManager = LevelShaders();
   return level;
 }
 

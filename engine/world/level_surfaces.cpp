@@ -40,7 +40,7 @@ float* FogCoordScratch(size_t count) {
 
 // The fog of the face's own volume (the fog shader names the same volume).
 void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
-  if (!Level() || !LevelShaders || !LevelShaders->Valid(fogShader)) return;
+  if (!Level() || !LevelShaders() || !LevelShaders()->Valid(fogShader)) return;
   const TQuake3BSP& level = *Level();
   if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
@@ -50,24 +50,24 @@ void DrawFogPass(int32_t faceIndex, int32_t fogShader) {
   const auto count = static_cast<size_t>(face.vertexCount);
   ReserveStageScratch(count);
   UseClientArrays();
-  std::copy_n(level.vertices.begin() + face.firstVertex, count, FaceVertexScratch.begin());
-  glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].position);
+  std::copy_n(level.vertices.begin() + face.firstVertex, count, FaceVertexScratch().begin());
+  glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch()[0].position);
   // Unit 1's coordinates stay enabled: point them at the scratch so that no
   // index reads past another face's vertices.
   SetClientUnit(GL_TEXTURE1);
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch[0].lightmapCoord);
+  glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &FaceVertexScratch()[0].lightmapCoord);
   SetClientUnit(GL_TEXTURE0);
-  DrawFogTriangles(*volume, FaceVertexScratch.data(), face.vertexCount,
+  DrawFogTriangles(*volume, FaceVertexScratch().data(), face.vertexCount,
                    reinterpret_cast<const uint32_t*>(
                        &level.meshVertices[static_cast<size_t>(face.firstMeshVertex)]),
                    face.meshVertexCount, FogCoordScratch(count));
 }
 
 void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
-  if (!Level() || !LevelShaders || !LevelShaders->Valid(shaderIndex)) return;
+  if (!Level() || !LevelShaders() || !LevelShaders()->Valid(shaderIndex)) return;
   const TQuake3BSP& level = *Level();
   if (faceIndex < 0 || faceIndex >= static_cast<int32_t>(level.faces.size())) return;
-  TShader& shader = LevelShaders->Items(shaderIndex);
+  TShader& shader = LevelShaders()->Items(shaderIndex);
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
   const double t = ShaderClock();
   const int32_t count = std::max(face.meshVertexCount, 0);
@@ -78,16 +78,16 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
     SetGLState(TGLState().Cull(false));
   ReserveStageScratch(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
-    FaceVertexScratch[static_cast<size_t>(i)] = level.vertices[static_cast<size_t>(
+    FaceVertexScratch()[static_cast<size_t>(i)] = level.vertices[static_cast<size_t>(
         face.firstVertex + level.meshVertices[static_cast<size_t>(face.firstMeshVertex + i)])];
-  TBSPVertex* scratch = FaceVertexScratch.data();
+  TBSPVertex* scratch = FaceVertexScratch().data();
   DeformVertices(shader, scratch, count, t);
   UseClientArrays();
   glVertexPointer(3, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].position);
   SetClientUnit(GL_TEXTURE1);
   glTexCoordPointer(2, GL_FLOAT, sizeof(TBSPVertex), &scratch[0].lightmapCoord);
   SetClientUnit(GL_TEXTURE0);
-  const bool locked = CompiledVertexArrays && count > 0;
+  const bool locked = Window().compiledVertexArrays && count > 0;
   if (locked) glLockArraysEXT(0, count);
 
   const bool lightmapsDrawn = FrameVars.renderLightmap && FrameVars.multiTexture;
@@ -98,20 +98,21 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
         return FogAdjustOf(shader, layer) != TFogAdjust::kNone;
       })) {
     float* coords = FogCoordScratch(static_cast<size_t>(count));
-    ComputeFogTexCoords(*fog, FogRender.view, scratch, count, coords);
+    ComputeFogTexCoords(*fog, FogRender().view, scratch, count, coords);
     fogCoords = coords;
   }
   for (int32_t stage = 0; stage < static_cast<int32_t>(shader.Layers.size()); ++stage) {
     const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-    ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
-                          StageTexCoordBuffer.data(), 2 * sizeof(float));
+    ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
+                          ShaderRender().renderEye, StageTexCoordBuffer().data(),
+                          2 * sizeof(float));
     uint32_t texture = 0;
     if (!layer.LightmapStage) {
       const int32_t dynamic = faceIndex < static_cast<int32_t>(level.faceDynamicTexture.size())
                                   ? level.faceDynamicTexture[static_cast<size_t>(faceIndex)]
                                   : 0;
       texture = FaceStageTexture(layer, dynamic);
-      glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
+      glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer().data());
     } else if (lightmapsDrawn && face.lightmap >= 0 &&
                face.lightmap < static_cast<int32_t>(level.lightmaps.size())) {
       texture = level.lightmaps[static_cast<size_t>(face.lightmap)];
@@ -137,12 +138,13 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
 
   const GLenum error = glGetError();
   if (error == GL_NO_ERROR) {
-    LastShaderId = shaderIndex;
+    NoteShaderDrawn(shaderIndex);
     return;
   }
   if (!LogHasConsole()) return;
-  const std::string last =
-      LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
+  const std::string last = LevelShaders()->Valid(ShaderRender().lastShaderId)
+                               ? LevelShaders()->Items(ShaderRender().lastShaderId).Name
+                               : std::string();
   PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) +
                          " Face:" + std::to_string(faceIndex) + " Shader: " + shader.Name +
                          " ShaderID: " + std::to_string(shaderIndex) + " LastShader: " + last);

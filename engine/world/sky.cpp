@@ -34,7 +34,9 @@ int32_t LevelSkySize() {
 
 }  // namespace
 
-void BeginSkyLevel(TQuake3BSP& level) { InitLevelSky(level, LevelSkySize(), RenderEye); }
+void BeginSkyLevel(TQuake3BSP& level) {
+  InitLevelSky(level, LevelSkySize(), ShaderRender().renderEye);
+}
 void EndSkyLevel() { skyReady = false; }
 
 void TSkyBox::ResetSky() {
@@ -173,7 +175,7 @@ void TSkyBox::PositionSky(const Vec3& eye) {
 
 void TSkyBox::DrawSkyCube(const Vec3& eye) {
   if (!Initialised) return;
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   glEnable(GL_TEXTURE_2D);
   if (DisplayList == -1) {
     const float s = LevelState().worldSize;
@@ -211,7 +213,7 @@ void TSkyBox::DrawSkyCube(const Vec3& eye) {
   }
   // The box's own light, white once the overbright step has doubled it.
   const auto light =
-      static_cast<uint8_t>(255 >> std::clamp(ShaderRender.drawnOverbrightBits, 0, 7));
+      static_cast<uint8_t>(255 >> std::clamp(ShaderRender().drawnOverbrightBits, 0, 7));
   glColor4ub(light, light, light, 255);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -249,8 +251,8 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
   if (!LevelSky) LevelSky = std::make_unique<TSkyBox>();
   LevelSky->ResetSky();
   skyReady = true;
-  if (level.skyShader < 0 || !LevelShaders || !LevelShaders->Valid(level.skyShader)) return;
-  const TShader& shader = LevelShaders->Items(level.skyShader);
+  if (level.skyShader < 0 || !LevelShaders() || !LevelShaders()->Valid(level.skyShader)) return;
+  const TShader& shader = LevelShaders()->Items(level.skyShader);
   LevelSky->InitSky(size, kLevelSkyStep, shader.SkyTextures, shader.SkyType);
   if (LevelSky->Mode != TSkyBox::kPlane) LevelSky->ProjectClouds(shader.CloudHeight);
   LevelSky->PositionSky(eye);
@@ -276,7 +278,6 @@ void FreeSkyBoxes() {
 void PositionLevelSky(const Vec3& eye) {
   if (LevelSky) LevelSky->PositionSky(eye);
 }
-
 
 namespace {
 
@@ -372,7 +373,7 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
     SetFoldEnvironment(folds[static_cast<size_t>(stage)], addColours[static_cast<size_t>(stage)],
                        true);
   }
-  LastBoundTexture = static_cast<int32_t>(SkyStageTexture(shader, first));
+  NoteBoundTexture(static_cast<int32_t>(SkyStageTexture(shader, first)));
   ApplyStageState(shader, 0);
   // Over black an addition is the texture itself; depth as the passes leave it.
   SetGLState(TGLState().Blend(false).DepthMask(writesDepth));
@@ -419,7 +420,7 @@ void DrawSkyStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
     const uint32_t texture = SkyStageTexture(shader, layer);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    LastBoundTexture = static_cast<int32_t>(texture);
+    NoteBoundTexture(static_cast<int32_t>(texture));
     ApplyStageState(shader, stage);
     sky.DrawSkyTriangles();
   }
@@ -428,18 +429,18 @@ void DrawSkyStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
 }  // namespace
 
 void RenderSky(const TSkyArea& area) {
-  if (!Level() || !LevelShaders) return;
+  if (!Level() || !LevelShaders()) return;
   const int32_t s = Level()->skyShader;
-  if (s < 0 || !LevelShaders->Valid(s)) return;
+  if (s < 0 || !LevelShaders()->Valid(s)) return;
   const bool clip = skyState.clipToArea && !area.whole;
   if (clip && (area.width <= 0 || area.height <= 0)) return;  // no sky face in view
   // A scissor box someone else set stays as it is.
   const bool scissor = clip && !glIsEnabled(GL_SCISSOR_TEST);
   // A level put in place without the begin signal still gets its sky.
-  if (!LevelSky || !skyReady) InitLevelSky(*Level(), LevelSkySize(), RenderEye);
+  if (!LevelSky || !skyReady) InitLevelSky(*Level(), LevelSkySize(), ShaderRender().renderEye);
   TSkyBox& sky = *LevelSky;
-  TShader& shader = LevelShaders->Items(s);
-  const Vec3 eye = RenderEye;
+  TShader& shader = LevelShaders()->Items(s);
+  const Vec3 eye = ShaderRender().renderEye;
   const TGLStateScope glScope;
   if (scissor) {
     glEnable(GL_SCISSOR_TEST);

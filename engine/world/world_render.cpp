@@ -137,14 +137,14 @@ int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture);
 // drawn (the faces show their shader's stages).
 void FindMirrorFaces(const TQuake3BSP& level) {
   WorldRender.mirrorFaces.clear();
-  if (!LevelShaders) return;
+  if (!LevelShaders()) return;
   const bool mirrors = std::any_of(
       level.entities.begin(), level.entities.end(),
       [](const TBSPEntity& e) { return e.ClassName == "misc_portal_surface" && e.Target.empty(); });
   if (!mirrors) return;
   for (size_t f = 0; f < level.faces.size(); ++f) {
     const int32_t s = ShaderOfTexture(level, level.faces[f].texture);
-    if (s >= 0 && LevelShaders->Items(s).Portal && buffers.faceIndexCount[f] >= 3 &&
+    if (s >= 0 && LevelShaders()->Items(s).Portal && buffers.faceIndexCount[f] >= 3 &&
         buffers.faceShapes[f].flat)
       WorldRender.mirrorFaces.push_back(static_cast<int32_t>(f));
   }
@@ -316,7 +316,7 @@ bool CompiledNoDraw(const TQuake3BSP& level, int32_t texture) {
 int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
   if (texture < 0 || static_cast<size_t>(texture) >= level.textures.size()) return -1;
   const int32_t s = level.textures[static_cast<size_t>(texture)].shader;
-  return LevelShaders && LevelShaders->Valid(s) ? s : -1;
+  return LevelShaders() && LevelShaders()->Valid(s) ? s : -1;
 }
 
 bool FogDrawnFor(const TQuake3BSP& level, int32_t effect) {
@@ -350,9 +350,10 @@ bool FaceHidden(int32_t f, GLenum cull) {
                     shape.maxs.z))
     return true;
   if (!shape.flat || (cull != GL_FRONT && cull != GL_BACK)) return false;
-  const float side = Vec3Dot(shape.normal, RenderEye) - shape.distance;
-  const float margin = 0.01f + shape.thickness +
-                       shape.spread * (Vec3Distance(RenderEye, shape.centre) + shape.radius);
+  const float side = Vec3Dot(shape.normal, ShaderRender().renderEye) - shape.distance;
+  const float margin =
+      0.01f + shape.thickness +
+      shape.spread * (Vec3Distance(ShaderRender().renderEye, shape.centre) + shape.radius);
   return cull == GL_FRONT ? side > margin : side < -margin;
 }
 
@@ -424,8 +425,8 @@ void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32
     if (buffers.faceIndexCount[static_cast<size_t>(faces[k])] > 0)
       vertexTotal += static_cast<size_t>(FaceAt(level, faces[k]).vertexCount);
   if (vertexTotal == 0) return;
-  if (FaceVertexScratch.size() < vertexTotal) FaceVertexScratch.resize(vertexTotal);
-  if (StageColourBuffer.size() < vertexTotal * 4) StageColourBuffer.resize(vertexTotal * 4);
+  if (FaceVertexScratch().size() < vertexTotal) FaceVertexScratch().resize(vertexTotal);
+  if (StageColourBuffer().size() < vertexTotal * 4) StageColourBuffer().resize(vertexTotal * 4);
   clientIndices.clear();
   uint32_t base = 0;
   for (uint32_t k = 0; k < faceCount; ++k) {
@@ -434,15 +435,15 @@ void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32
     if (count == 0) continue;
     const TBSPFace& face = FaceAt(level, f);
     std::copy_n(level.vertices.begin() + face.firstVertex, face.vertexCount,
-                FaceVertexScratch.begin() + base);
+                FaceVertexScratch().begin() + base);
     const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
     for (uint32_t i = 0; i < count; ++i)
       clientIndices.push_back(buffers.indices[first + i] - static_cast<uint32_t>(face.firstVertex) +
                               base);
     base += static_cast<uint32_t>(face.vertexCount);
   }
-  UseClientArrays(FaceVertexScratch.data());
-  DrawFogTriangles(volume, FaceVertexScratch.data(), static_cast<int32_t>(vertexTotal),
+  UseClientArrays(FaceVertexScratch().data());
+  DrawFogTriangles(volume, FaceVertexScratch().data(), static_cast<int32_t>(vertexTotal),
                    clientIndices.data(), static_cast<int32_t>(clientIndices.size()),
                    FogCoords(vertexTotal));
 }
@@ -450,8 +451,8 @@ void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32
 // The fog pass over the unrolled scratch of a shader batch (its deformed
 // triangles).
 void DrawScratchFog(const TFogVolume& volume, int32_t count) {
-  UseClientArrays(FaceVertexScratch.data());
-  DrawFogTriangles(volume, FaceVertexScratch.data(), count, nullptr, 0,
+  UseClientArrays(FaceVertexScratch().data());
+  DrawFogTriangles(volume, FaceVertexScratch().data(), count, nullptr, 0,
                    FogCoords(static_cast<size_t>(count)));
 }
 
@@ -469,10 +470,10 @@ void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t
   if (World().wireframe) return;
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t texture = entries[i].texture;
-    if (texture != LastBoundTexture || !level.isIBSP)
-      LastBoundTexture = texture;
+    if (texture != RenderCounters().lastBoundTexture || !level.isIBSP)
+      NoteBoundTexture(texture);
     else
-      ++SavedBindCalls;
+      CountSavedBind();
   }
 }
 
@@ -557,7 +558,8 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   // faces lay their own depth, and a pixel a nearer batch has covered fails
   // the depth test before it is textured.
   const auto nearest = [&](const TBatch& b) {
-    return Vec3Distance(RenderEye, level.faceCentres[static_cast<size_t>(batchFaces[b.firstFace])]);
+    return Vec3Distance(ShaderRender().renderEye,
+                        level.faceCentres[static_cast<size_t>(batchFaces[b.firstFace])]);
   };
   std::stable_sort(batches.begin(), batches.end(),
                    [&](const TBatch& a, const TBatch& b) { return nearest(a) < nearest(b); });
@@ -800,17 +802,17 @@ int32_t UnrollBatch(const TQuake3BSP& level, const TShader& shader, const TBatch
   size_t count = 0;
   for (uint32_t k = 0; k < batch.faceCount; ++k)
     count += buffers.faceIndexCount[static_cast<size_t>(batchFaces[batch.firstFace + k])];
-  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
-  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
-  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
+  if (FaceVertexScratch().size() < count) FaceVertexScratch().resize(count);
+  if (StageTexCoordBuffer().size() < count * 2) StageTexCoordBuffer().resize(count * 2);
+  if (StageColourBuffer().size() < count * 4) StageColourBuffer().resize(count * 4);
   size_t n = 0;
   for (uint32_t k = 0; k < batch.faceCount; ++k) {
     const auto f = static_cast<size_t>(batchFaces[batch.firstFace + k]);
     const uint32_t first = buffers.faceFirstIndex[f];
     for (uint32_t i = 0; i < buffers.faceIndexCount[f]; ++i)
-      FaceVertexScratch[n++] = level.vertices[buffers.indices[first + i]];
+      FaceVertexScratch()[n++] = level.vertices[buffers.indices[first + i]];
   }
-  DeformVertices(shader, FaceVertexScratch.data(), static_cast<int32_t>(count), t);
+  DeformVertices(shader, FaceVertexScratch().data(), static_cast<int32_t>(count), t);
   return static_cast<int32_t>(count);
 }
 
@@ -818,21 +820,21 @@ int32_t UnrollBatch(const TQuake3BSP& level, const TShader& shader, const TBatch
 void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint32_t texture,
                       int32_t count, double t, const float* fogCoords) {
   const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-  TBSPVertex* scratch = FaceVertexScratch.data();
+  TBSPVertex* scratch = FaceVertexScratch().data();
   UseClientArrays(scratch);
-  ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
-                        StageTexCoordBuffer.data(), 2 * sizeof(float));
+  ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
+                        ShaderRender().renderEye, StageTexCoordBuffer().data(), 2 * sizeof(float));
   if (layer.LightmapStage)
     glTexCoordPointer(2, GL_FLOAT, kVertexStride, &scratch[0].lightmapCoord);
   else
-    glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer().data());
   DrawStageTriangles(shader, stage, scratch, count, StageHasOwnColour(layer) || batch.mesh, texture,
                      t, fogCoords);
 }
 
 // Every stage of one shader over the faces of a batch, then their fog.
 void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
-  TShader& shader = LevelShaders->Items(batch.shader);
+  TShader& shader = LevelShaders()->Items(batch.shader);
   if (shader.Cull != 0)
     SetGLState(TGLState().Cull(true).CullFace(static_cast<uint32_t>(shader.Cull)));
   else
@@ -859,7 +861,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       if (unrolled < 0) unrolled = UnrollBatch(level, shader, batch, t);
       if (fades(layer) && !fogCoords) {
         float* coords = FogCoords(static_cast<size_t>(unrolled));
-        ComputeFogTexCoords(*fog, FogRender.view, FaceVertexScratch.data(), unrolled, coords);
+        ComputeFogTexCoords(*fog, FogRender().view, FaceVertexScratch().data(), unrolled, coords);
         fogCoords = coords;
       }
       DrawScratchStage(shader, i, batch, texture, unrolled, t, fades(layer) ? fogCoords : nullptr);
@@ -942,12 +944,13 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
   }
   const GLenum error = glGetError();
   if (error == GL_NO_ERROR) {
-    LastShaderId = batch.shader;
+    NoteShaderDrawn(batch.shader);
     return;
   }
   if (!LogHasConsole()) return;
-  const std::string last =
-      LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
+  const std::string last = LevelShaders()->Valid(ShaderRender().lastShaderId)
+                               ? LevelShaders()->Items(ShaderRender().lastShaderId).Name
+                               : std::string();
   PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
                          std::to_string(batchFaces[batch.firstFace]) + " Shader: " + shader.Name +
                          " ShaderID: " + std::to_string(batch.shader) + " LastShader: " + last);
@@ -997,7 +1000,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
         return entries[i].key < entries[j].key ? -1 : entries[i].key > entries[j].key ? 1 : 0;
       },
       [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
-  FacesDrawn += static_cast<int32_t>(count);
+  CountFacesDrawn(static_cast<int32_t>(count));
 
   // Movers' faces go to the mover-face renderer; the rest split into the
   // free and the ordered part, each keeping the key order.
@@ -1011,7 +1014,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
       continue;
     const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);
     if (s < 0) continue;
-    if (DrawnInOrder(LevelShaders->Items(s)))
+    if (DrawnInOrder(LevelShaders()->Items(s)))
       ordered.push_back(entries[i]);
     else
       entries[freeCount++] = entries[i];
@@ -1023,8 +1026,8 @@ void DrawShaderFaces(const TQuake3BSP& level) {
         const TFaceListEntry& b = entries[j];
         const int32_t sa = ShaderOfTexture(level, FaceAt(level, a.face).texture);
         const int32_t sb = ShaderOfTexture(level, FaceAt(level, b.face).texture);
-        const bool da = LevelShaders->Items(sa).PolygonOffset;
-        const bool db = LevelShaders->Items(sb).PolygonOffset;
+        const bool da = LevelShaders()->Items(sa).PolygonOffset;
+        const bool db = LevelShaders()->Items(sb).PolygonOffset;
         if (da != db) return da ? 1 : -1;
         if (sa != sb) return sa < sb ? -1 : 1;
         const TBatch ba = ShaderBatchOf(level, a.face, sa), bb = ShaderBatchOf(level, b.face, sb);
@@ -1046,7 +1049,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
   const size_t freeBatches = batches.size();
   for (const TFaceListEntry& entry : ordered) {
     const int32_t s = ShaderOfTexture(level, FaceAt(level, entry.face).texture);
-    const TShader& shader = LevelShaders->Items(s);
+    const TShader& shader = LevelShaders()->Items(s);
     // A run of faces of a one-stage shader without fog draws the same in
     // one call as face by face.
     const bool onePass =
@@ -1055,7 +1058,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
     AddToBatches(level, entry.face, s, onePass && batches.size() > freeBatches);
   }
   for (TBatch& batch : batches) {
-    const TShader& shader = LevelShaders->Items(batch.shader);
+    const TShader& shader = LevelShaders()->Items(batch.shader);
     FillBatchIndices(level, batch, DeformsVertices(shader) ? 0 : static_cast<GLenum>(shader.Cull));
   }
   UseLevelArrays();
@@ -1110,7 +1113,7 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
       continue;
     const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);
     if (s < 0) continue;
-    const TShader& shader = LevelShaders->Items(s);
+    const TShader& shader = LevelShaders()->Items(s);
     if (!LaysOpaqueDepth(level, shader, FaceAt(level, f))) continue;
     list.push_back({f, entry.key, shader.Cull});
   }
@@ -1163,7 +1166,7 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
 void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
   if (!FrameVars.drawEOs) return;
   moverDraws.clear();
-  WorldHost().MoverDraws(RenderEye, moverDraws);
+  WorldHost().MoverDraws(ShaderRender().renderEye, moverDraws);
   for (int pass = 0; pass < 2; ++pass) {
     if ((pass == 0 && !plain) || (pass == 1 && !shaded)) continue;
     if (pass == 0) SetUnitOneCoordArray(true);
@@ -1176,7 +1179,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
         const int32_t s = FrameVars.simpleRender ? -1 : ShaderOfTexture(level, face.texture);
         if ((s >= 0) != (pass == 1)) continue;
         if (s >= 0) {
-          const TShader& shader = LevelShaders->Items(s);
+          const TShader& shader = LevelShaders()->Items(s);
           if ((shader.SurfaceFlags & kNoDrawFlag) || shader.Sky) continue;
         }
         if (!pushed) {
@@ -1190,7 +1193,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
         } else {
           RenderSurfaceShader(f, s);
         }
-        ++FacesDrawn;
+        CountFacesDrawn();
       }
       if (pushed) glPopMatrix();
     }
@@ -1207,16 +1210,16 @@ void CollectFace(TQuake3BSP& level, int32_t f, bool withoutLeafs) {
   const auto index = static_cast<size_t>(f);
   const TBSPFace& face = level.faces[index];
   if (level.faceDrawn[index] || CompiledNoDraw(level, face.texture)) return;
-  const float key = -Vec3Distance(RenderEye, level.faceCentres[index]);
+  const float key = -Vec3Distance(ShaderRender().renderEye, level.faceCentres[index]);
   int32_t s = -1;
-  if (!withoutLeafs || (face.texture > 0 && TextureLoadCount != 0))
+  if (!withoutLeafs || (face.texture > 0 && TextureState().loadCount != 0))
     s = ShaderOfTexture(level, face.texture);
   if (s < 0) {
     OpaqueFaces[static_cast<size_t>(OpaqueFaceCount++)] = {f, key, face.texture};
     level.faceDrawn[index] = 1;
     return;
   }
-  const TShader& shader = LevelShaders->Items(s);
+  const TShader& shader = LevelShaders()->Items(s);
   if (shader.Sky) {
     WorldRender.skyFaces.push_back(f);
     level.faceDrawn[index] = 1;
@@ -1253,7 +1256,7 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
         continue;
       level.faceDrawn[index] = 1;
       simpleList.push_back({f, 0.0f, level.faces[index].texture});
-      ++FacesDrawn;
+      CountFacesDrawn();
     }
   }
   if (PerFaceRendering) {
@@ -1298,7 +1301,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
   for (uint32_t i = 0; i < opaqueCount; ++i) {
     RenderSurface(opaque[i].face);
     SetUnitOneTexture(false);
-    ++FacesDrawn;
+    CountFacesDrawn();
   }
   DrawMovers(level, true, true);
   SetUnitOneCoordArray(true);
@@ -1314,7 +1317,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
   for (uint32_t i = 0; i < shaderCount; ++i) {
     const int32_t s = ShaderOfTexture(level, FaceAt(level, shaded[i].face).texture);
     if (s >= 0) RenderSurfaceShader(shaded[i].face, s);
-    ++FacesDrawn;
+    CountFacesDrawn();
   }
   SetUnitOneCoordArray(false);
   arrays = TArrays::kNone;
@@ -1417,7 +1420,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SortPlainFaces(entries, count, level);
     CountBinds(level, entries, count);
     DrawPlainFaces(level, entries, count, true);
-    FacesDrawn += OpaqueFaceCount;
+    CountFacesDrawn(OpaqueFaceCount);
     SetUnitOneTexture(false);
   }
   // Movers after the opaque world, before anything that blends over them.
@@ -1431,7 +1434,7 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SetUnitOneTexture(false);
   }
   DrawMirrorPicture(level);
-  if (ShaderFaceCount > 0 && LevelShaders) DrawShaderFaces(level);
+  if (ShaderFaceCount > 0 && LevelShaders()) DrawShaderFaces(level);
   SetUnitOneCoordArray(false);
 }
 
@@ -1534,9 +1537,9 @@ int32_t PickMirror(const TQuake3BSP& level, int32_t cameraCluster, Vec3& normal,
       continue;
     Vec3 n = shape.normal;
     float d = shape.distance;
-    if (Vec3Dot(n, RenderEye) - d < 0.0f) n = n * -1.0f, d = -d;
-    if (Vec3Dot(n, RenderEye) - d < 1.0f) continue;  // on the plane
-    const float away = Vec3Distance(RenderEye, shape.centre);
+    if (Vec3Dot(n, ShaderRender().renderEye) - d < 0.0f) n = n * -1.0f, d = -d;
+    if (Vec3Dot(n, ShaderRender().renderEye) - d < 1.0f) continue;  // on the plane
+    const float away = Vec3Distance(ShaderRender().renderEye, shape.centre);
     if (best >= 0 && away >= bestDistance) continue;
     best = f, bestDistance = away, normal = n, distance = d;
   }
@@ -1601,7 +1604,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
   glMultMatrixf(reflect);
   float reflected[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, reflected);
-  const Vec3 eye = RenderEye;
+  const Vec3 eye = ShaderRender().renderEye;
   // The reflected pass culls to the mirror's rectangle: the projection
   // narrowed to it (as a pick matrix does) bounds the frustum, not the draw.
   const float w = static_cast<float>(rect[2]), h = static_cast<float>(rect[3]);
@@ -1630,7 +1633,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
                             pick[8 + r] * projection[c * 4 + 2] +
                             pick[12 + r] * projection[c * 4 + 3];
   CalculateFrustumFromMatrices(frustum, narrowed, reflected);
-  RenderEye = eye - n * (2.0f * (Vec3Dot(n, eye) - d));
+  SetRenderEye(eye - n * (2.0f * (Vec3Dot(n, eye) - d)));
   // Only what lies in front of the mirror shows in it.
   const GLdouble plane[4] = {n.x, n.y, n.z, -d};
   glClipPlane(GL_CLIP_PLANE0, plane);
@@ -1646,7 +1649,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
 
   if (WorldRender.mirrorTexture == 0) glGenTextures(1, &WorldRender.mirrorTexture);
   glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1666,7 +1669,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
 
   glLoadMatrixf(modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
-  RenderEye = eye;
+  SetRenderEye(eye);
   level.faceDrawn.assign(level.faces.size(), 0);
   ResetWorldState();
 }
@@ -1687,7 +1690,7 @@ void DrawMirrorPicture(const TQuake3BSP& level) {
   arrays = TArrays::kNone;
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, WorldRender.mirrorTexture);
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   SetGLState(TGLState()
                  .DepthTest(true)
                  .DepthFunc(GL_LEQUAL)
@@ -1716,7 +1719,7 @@ void DrawMirrorPicture(const TQuake3BSP& level) {
 // the picture is doubled, once per bit, over the whole viewport (the
 // destination added to itself, saturating at white).
 void ApplyOverbright() {
-  const int32_t bits = ShaderRender.drawnOverbrightBits;
+  const int32_t bits = ShaderRender().drawnOverbrightBits;
   if (bits == 0) return;
   const bool fog = glIsEnabled(GL_FOG);
   if (fog) glDisable(GL_FOG);
@@ -1768,25 +1771,24 @@ void RenderWorld(int32_t cameraLeaf) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
-  RenderEye = ViewEyePosition();
+  SetRenderEye(ViewEyePosition());
   // The view axis: eye-space depth grows along -z of the modelview.
-  FogRender.view.eye = RenderEye;
-  FogRender.view.forward = {-modelview[2], -modelview[6], -modelview[10]};
+  SetFogView({ShaderRender().renderEye, {-modelview[2], -modelview[6], -modelview[10]}});
 
   const int32_t cameraCluster =
       cameraLeaf >= 0 && static_cast<size_t>(cameraLeaf) < level.leafs.size()
           ? level.leafs[static_cast<size_t>(cameraLeaf)].cluster
           : -1;
-  FacesDrawn = 0;
-  LastBoundTexture = -1;
-  ShaderRender.drawnOverbrightBits =
-      level.lightmaps.empty() ? 0 : std::clamp(ShaderRender.overbrightBits, 0, 2);
+  ResetFacesDrawn();
+  NoteBoundTexture(-1);
+  SetDrawnOverbrightBits(level.lightmaps.empty() ? 0
+                                                 : std::clamp(ShaderRender().overbrightBits, 0, 2));
   // The level's fog at identity light too, for the time of the pass.
   GLfloat fogColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const bool levelFog = ShaderRender.drawnOverbrightBits > 0 && glIsEnabled(GL_FOG);
+  const bool levelFog = ShaderRender().drawnOverbrightBits > 0 && glIsEnabled(GL_FOG);
   if (levelFog) {
     glGetFloatv(GL_FOG_COLOR, fogColour);
-    const float light = 1.0f / static_cast<float>(1 << ShaderRender.drawnOverbrightBits);
+    const float light = 1.0f / static_cast<float>(1 << ShaderRender().drawnOverbrightBits);
     const GLfloat dimmed[4] = {fogColour[0] * light, fogColour[1] * light, fogColour[2] * light,
                                fogColour[3]};
     glFogfv(GL_FOG_COLOR, dimmed);
@@ -1844,7 +1846,7 @@ void RenderSurface(int32_t faceIndex) {
     glEnableClientState(GL_COLOR_ARRAY);
   }
   // The face's own vertices, not its index count, bound what may be read.
-  const bool locked = CompiledVertexArrays;
+  const bool locked = Window().compiledVertexArrays;
   if (locked) glLockArraysEXT(0, face.vertexCount);
   BindSurfaceTextures(face.texture, face.lightmap);
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
@@ -1868,11 +1870,11 @@ void BindSurfaceTextures(int32_t texture, int32_t lightmap) {
   if (World().wireframe || !Level()) return;
   const TQuake3BSP& level = *Level();
   BindLightmapUnit(level, lightmap);
-  if (texture != LastBoundTexture || !level.isIBSP) {
+  if (texture != RenderCounters().lastBoundTexture || !level.isIBSP) {
     glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
-    LastBoundTexture = texture;
+    NoteBoundTexture(texture);
   } else {
-    ++SavedBindCalls;
+    CountSavedBind();
   }
 }
 
