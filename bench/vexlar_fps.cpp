@@ -185,9 +185,9 @@ int main(int argc, char** argv) {
         }
       }
       // VEXLAR_FPS_PER_FACE=1 draws face by face (the reference drawing).
-      vx::PerFaceRendering = std::getenv("VEXLAR_FPS_PER_FACE") != nullptr;
+      vx::SetPerFaceRendering(std::getenv("VEXLAR_FPS_PER_FACE") != nullptr);
       // VEXLAR_FPS_NO_PREPASS=1 leaves out the depth pre-pass.
-      vx::DepthPrepass = std::getenv("VEXLAR_FPS_NO_PREPASS") == nullptr;
+      vx::SetDepthPrepass(std::getenv("VEXLAR_FPS_NO_PREPASS") == nullptr);
       vx::SetSkyClipToArea(std::getenv("VEXLAR_FPS_SKY_WHOLE") == nullptr);
       vx::SetSkyFoldStages(std::getenv("VEXLAR_FPS_SKY_UNFOLDED") == nullptr);
       vx::TCamera& camera = *vx::Camera();

@@ -98,7 +98,7 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
   vx::TCamera& camera = *vx::Camera();
   camera.Velocity = {};
   const auto draw = [&](bool cull) {
-    vx::CullHiddenFaces = cull;
+    vx::SetCullHiddenFaces(cull);
     vx::Timer()->elapsed = 0.0;
     vx::Timer()->fixedStep = 0.02;
     std::vector<uint8_t> pixels = DrawAndReadPixels();
@@ -115,7 +115,7 @@ TEST_F(HiddenFaces, LeavingThemOutChangesNoPixel) {
     for (size_t i = 0; i < culled.size(); ++i) differing += culled[i] != all[i];
     EXPECT_EQ(differing, 0u) << "yaw " << view[0] << " pitch " << view[1];
   }
-  vx::CullHiddenFaces = true;
+  vx::SetCullHiddenFaces(true);
 }
 
 // The batched drawing gives the face-by-face drawing's picture in and
@@ -141,7 +141,7 @@ TEST_F(FoggedViews, BatchedDrawingMatchesFaceByFace) {
     camera.Pitch = place.pitch;
     camera.Velocity = {};
     const auto draw = [&](bool perFace) {
-      vx::PerFaceRendering = perFace;
+      vx::SetPerFaceRendering(perFace);
       vx::Timer()->elapsed = 0.0;
       vx::Timer()->fixedStep = 0.02;
       std::vector<uint8_t> pixels = DrawAndReadPixels();
@@ -150,7 +150,7 @@ TEST_F(FoggedViews, BatchedDrawingMatchesFaceByFace) {
     };
     const std::vector<uint8_t> batched = draw(false);
     const std::vector<uint8_t> perFace = draw(true);
-    vx::PerFaceRendering = false;
+    vx::SetPerFaceRendering(false);
     size_t differing = 0;
     for (size_t i = 0; i < batched.size() && i < perFace.size(); ++i)
       differing += std::abs(batched[i] - perFace[i]) > 3;

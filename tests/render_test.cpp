@@ -27,7 +27,7 @@
 #include "engine/shell/gl_window.h"
 #include "engine/world/bsp_loader.h"
 #include "engine/world/level_life.h"
-#include "engine/world/world_render.h"
+#include "engine/world/world_render_local.h"
 #include "tests/bsp_writer.h"
 #include "tests/engine_fixture.h"
 #include "tests/image_fixtures.h"
@@ -331,7 +331,7 @@ class RenderTest : public vxtest::EngineTest {
   }
   void TearDown() override {
     vx::FrameVars = saved_;
-    vx::PerFaceRendering = false;
+    vx::SetPerFaceRendering(false);
     vx::GLStateCache = {};
     vx::SetOverbrightBits(1);
     vx::FreeLevel();
@@ -543,7 +543,7 @@ TEST_F(RenderTest, BlendedSurfacesInFogFadeByTheirOwnBlend) {
        "textures/test/fog\n{\nfogparms ( 1 0 0 ) 400\n}\n");
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
-    vx::PerFaceRendering = perFace;
+    vx::SetPerFaceRendering(perFace);
     vx::FrameVars.fog = true;
     const std::vector<uint8_t> pixels = Draw();
     ExpectNear(At(pixels, 0.32f, 0.5f), 75, 75, 75, 6);
@@ -641,13 +641,13 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
     level.textures[static_cast<size_t>(c.texture)].surfaceFlags = c.compiledFlags;
     Load(level, shaders);
     for (const int mode : {0, 1, 2}) {
-      vx::PerFaceRendering = mode == 1;
+      vx::SetPerFaceRendering(mode == 1);
       vx::FrameVars.simpleRender = mode == 2;
       if (mode == 2 && c.compiledFlags == 0) continue;  // simple mode knows no shaders
       ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
       EXPECT_EQ(vx::RenderCounters().facesDrawn, 1) << "mode " << mode;
     }
-    vx::PerFaceRendering = false;
+    vx::SetPerFaceRendering(false);
     vx::FrameVars.simpleRender = false;
   }
   // Without the flag the near wall hides the red one.
@@ -689,10 +689,10 @@ TEST_F(RenderTest, OverbrightLightingKeepsShadowsAndHighlights) {
       level.lightmaps = {Bytes(128 * 128 * 3, c.light)};
       Load(level, terrain);
       for (const bool perFace : {false, true}) {
-        vx::PerFaceRendering = perFace;
+        vx::SetPerFaceRendering(perFace);
         ExpectNear(At(Draw(), 0.5f, 0.5f), c.r, c.g, c.b, 6);
       }
-      vx::PerFaceRendering = false;
+      vx::SetPerFaceRendering(false);
     }
   }
   vx::SetGamma(10.0f);
@@ -739,15 +739,15 @@ TEST_F(RenderTest, MirrorShowsWhatLiesBehindTheEye) {
        "blendfunc GL_ONE GL_ONE_MINUS_SRC_ALPHA\ndepthWrite\n}\n}\n");
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
-    vx::PerFaceRendering = perFace;
+    vx::SetPerFaceRendering(perFace);
     const std::vector<uint8_t> pixels = Draw();
     ExpectNear(At(pixels, 0.5f, 0.5f), 0, 255, 0);
     ExpectNear(At(pixels, 0.05f, 0.5f), 0, 0, 0);  // beside the mirror: nothing
   }
-  vx::PerFaceRendering = false;
-  vx::WorldRender.drawMirrors = false;
+  vx::SetPerFaceRendering(false);
+  vx::SetDrawMirrors(false);
   ExpectNear(At(Draw(), 0.5f, 0.5f), 0, 0, 0);  // the face's own stage: clear
-  vx::WorldRender.drawMirrors = true;
+  vx::SetDrawMirrors(true);
 }
 
 // tcGen environment reflects the view about the face's normal: a wall seen
@@ -760,12 +760,12 @@ TEST_F(RenderTest, EnvironmentMapReflectsTheViewAboutTheNormal) {
        "rgbGen identity\n}\n}\n");
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
-    vx::PerFaceRendering = perFace;
+    vx::SetPerFaceRendering(perFace);
     const std::vector<uint8_t> pixels = Draw();
     ExpectNear(At(pixels, 0.25f, 0.5f), 0, 0, 255);
     ExpectNear(At(pixels, 0.75f, 0.5f), 255, 0, 0);
   }
-  vx::PerFaceRendering = false;
+  vx::SetPerFaceRendering(false);
 }
 
 // The batched drawing gives the picture of the face-by-face drawing for
@@ -777,11 +777,11 @@ TEST_F(RenderTest, BatchedDrawingMatchesFaceByFaceDrawing) {
   for (const int32_t bits : {0, 1}) {  // colours as they are, and the overbright lighting
     SCOPED_TRACE("overbright bits " + std::to_string(bits));
     vx::SetOverbrightBits(bits);
-    vx::PerFaceRendering = false;
+    vx::SetPerFaceRendering(false);
     LoadStageMix();
     const std::vector<uint8_t> batched = Draw();
     const int32_t facesBatched = vx::RenderCounters().facesDrawn;
-    vx::PerFaceRendering = true;
+    vx::SetPerFaceRendering(true);
     const std::vector<uint8_t> perFace = Draw();
     EXPECT_EQ(vx::RenderCounters().facesDrawn, facesBatched);
     size_t differing = 0;
@@ -803,7 +803,7 @@ TEST_F(RenderTest, StateCacheDropsRedundantChangesWithTheSamePicture) {
   LoadStageMix();
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
-    vx::PerFaceRendering = perFace;
+    vx::SetPerFaceRendering(perFace);
     vx::GLStateCache = {};
     vx::GLStateCache.enabled = false;
     const std::vector<uint8_t> direct = Draw();

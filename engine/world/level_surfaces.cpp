@@ -13,7 +13,7 @@
 #include "engine/platform/gl_state_setter.h"
 #include "engine/platform/window_state.h"
 #include "engine/world/bsp_loader.h"
-#include "engine/world/world_render.h"
+#include "engine/world/world_render_local.h"
 
 namespace vx {
 
@@ -31,7 +31,7 @@ const TFogVolume* FaceFogVolume(const TQuake3BSP& level, const TBSPFace& face) {
 
 // Room for the fog coordinates of `count` vertices.
 float* FogCoordScratch(size_t count) {
-  std::vector<float>& coords = WorldRender.fogCoords;
+  std::vector<float>& coords = EditWorldRender().fogCoords;
   if (coords.size() < count * 2) coords.resize(count * 2);
   return coords.data();
 }

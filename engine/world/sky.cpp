@@ -14,7 +14,7 @@
 #include "engine/platform/gl_state_setter.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_state.h"
-#include "engine/world/world_render.h"
+#include "engine/world/stage_folding_local.h"
 
 namespace vx {
 
@@ -306,7 +306,7 @@ bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 25
 // or added to the frame where it is still the cleared black (the sky is
 // the first colour on its pixels, where nothing wrote depth before it), and
 // every later stage a filter, a double filter or an addition (folded as the
-// world's stages are, world_render.h). A stage's tint goes to the pass's
+// world's stages are, stage_folding_local.h). A stage's tint goes to the pass's
 // colour while nothing was added yet; after an addition only white stages
 // follow. Fog is left to the separate passes: it colours each of them.
 // False when the stages do not fold; nothing is drawn then.
@@ -328,7 +328,6 @@ bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) 
   const int32_t count = sky.WorkingCount;
   DeformVertices(shader, vertices, count, t);
 
-  using TFold = TWorldRenderState::TFold;
   std::array<TFold, 4> folds{};
   std::array<std::array<uint8_t, 4>, 4> addColours{};
   std::array<uint8_t, 4> colour = SkyStageColour(shader, 0, sky, t);
