@@ -29,7 +29,6 @@ std::vector<int32_t>& foggedFaces = EditWorldRender().foggedFaces;
 std::vector<TBatch>& batches = EditWorldRender().batches;
 const bool& cullHiddenFaces = EditWorldRender().cullHiddenFaces;
 
-
 // Whether the driver would draw nothing of the face: it lies wholly outside
 // the view, or it is flat and the eye is clearly on the side that `cull`
 // (GL_FRONT, GL_BACK or 0 for none) takes away. Front faces are
@@ -42,9 +41,10 @@ bool FaceHidden(int32_t f, GLenum cull) {
                     shape.maxs.z))
     return true;
   if (!shape.flat || (cull != GL_FRONT && cull != GL_BACK)) return false;
-  const float side = Vec3Dot(shape.normal, RenderEye) - shape.distance;
-  const float margin = 0.01f + shape.thickness +
-                       shape.spread * (Vec3Distance(RenderEye, shape.centre) + shape.radius);
+  const float side = Vec3Dot(shape.normal, ShaderRender().renderEye) - shape.distance;
+  const float margin =
+      0.01f + shape.thickness +
+      shape.spread * (Vec3Distance(ShaderRender().renderEye, shape.centre) + shape.radius);
   return cull == GL_FRONT ? side > margin : side < -margin;
 }
 
@@ -115,15 +115,15 @@ uint32_t GLTextureOfInfo(const TQuake3BSP& level, int32_t texture) {
 }
 
 // Counts the saved binds of faces bound in list order, as BindSurfaceTextures
-// does face by face, and leaves LastBoundTexture at the last one.
+// does face by face, and leaves RenderCounters().lastBoundTexture at the last one.
 void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t count) {
-  if (Wireframe) return;
+  if (World().wireframe) return;
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t texture = entries[i].texture;
-    if (texture != LastBoundTexture || !level.isIBSP)
-      LastBoundTexture = texture;
+    if (texture != RenderCounters().lastBoundTexture || !level.isIBSP)
+      NoteBoundTexture(texture);
     else
-      ++SavedBindCalls;
+      CountSavedBind();
   }
 }
 
@@ -149,7 +149,7 @@ namespace {
 
 // Texture on unit 0 and lightmap on unit 1 for a batch of plain faces.
 void BindPlainTextures(const TQuake3BSP& level, int32_t texture, int32_t lightmap) {
-  if (Wireframe) return;
+  if (World().wireframe) return;
   BindLightmapUnit(level, lightmap);
   glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
 }
@@ -212,7 +212,8 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   // faces lay their own depth, and a pixel a nearer batch has covered fails
   // the depth test before it is textured.
   const auto nearest = [&](const TBatch& b) {
-    return Vec3Distance(RenderEye, level.faceCentres[static_cast<size_t>(batchFaces[b.firstFace])]);
+    return Vec3Distance(ShaderRender().renderEye,
+                        level.faceCentres[static_cast<size_t>(batchFaces[b.firstFace])]);
   };
   std::stable_sort(batches.begin(), batches.end(),
                    [&](const TBatch& a, const TBatch& b) { return nearest(a) < nearest(b); });

@@ -23,7 +23,6 @@ int32_t& opaqueFaceCount = EditWorldRender().opaqueFaceCount;
 std::vector<TFaceListEntry>& shaderFaces = EditWorldRender().shaderFaces;
 int32_t& shaderFaceCount = EditWorldRender().shaderFaceCount;
 
-
 // ---- level buffers ------------------------------------------------------------------
 
 bool BufferObjectsAvailable() {
@@ -133,7 +132,7 @@ void PrepareLevel(const TQuake3BSP& level) {
 // client memory without buffer objects.
 const void* LevelField(size_t offset) {
   if (buffers.gpu) return reinterpret_cast<const void*>(offset);
-  return reinterpret_cast<const uint8_t*>(Level->vertices.data()) + offset;
+  return reinterpret_cast<const uint8_t*>(Level()->vertices.data()) + offset;
 }
 
 // Positions, unit 0 texture and unit 1 lightmap coordinates from the level's

@@ -20,7 +20,6 @@ std::vector<TBatch>& batches = EditWorldRender().batches;
 std::vector<TFaceListEntry>& shaderFaces = EditWorldRender().shaderFaces;
 int32_t& shaderFaceCount = EditWorldRender().shaderFaceCount;
 
-
 // ---- depth pre-pass ---------------------------------------------------------------------
 
 // Whether a shader face ends up with the depth its triangles have and is
@@ -69,7 +68,7 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
       continue;
     const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);
     if (s < 0) continue;
-    const TShader& shader = LevelShaders->Items(s);
+    const TShader& shader = LevelShaders()->Items(s);
     if (!LaysOpaqueDepth(level, shader, FaceAt(level, f))) continue;
     list.push_back({f, entry.key, shader.Cull});
   }

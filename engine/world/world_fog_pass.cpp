@@ -38,8 +38,8 @@ void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32
     if (buffers.faceIndexCount[static_cast<size_t>(faces[k])] > 0)
       vertexTotal += static_cast<size_t>(FaceAt(level, faces[k]).vertexCount);
   if (vertexTotal == 0) return;
-  if (FaceVertexScratch.size() < vertexTotal) FaceVertexScratch.resize(vertexTotal);
-  if (StageColourBuffer.size() < vertexTotal * 4) StageColourBuffer.resize(vertexTotal * 4);
+  if (FaceVertexScratch().size() < vertexTotal) FaceVertexScratch().resize(vertexTotal);
+  if (StageColourBuffer().size() < vertexTotal * 4) StageColourBuffer().resize(vertexTotal * 4);
   clientIndices.clear();
   uint32_t base = 0;
   for (uint32_t k = 0; k < faceCount; ++k) {
@@ -48,15 +48,15 @@ void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32
     if (count == 0) continue;
     const TBSPFace& face = FaceAt(level, f);
     std::copy_n(level.vertices.begin() + face.firstVertex, face.vertexCount,
-                FaceVertexScratch.begin() + base);
+                FaceVertexScratch().begin() + base);
     const uint32_t first = buffers.faceFirstIndex[static_cast<size_t>(f)];
     for (uint32_t i = 0; i < count; ++i)
       clientIndices.push_back(buffers.indices[first + i] - static_cast<uint32_t>(face.firstVertex) +
                               base);
     base += static_cast<uint32_t>(face.vertexCount);
   }
-  UseClientArrays(FaceVertexScratch.data());
-  DrawFogTriangles(volume, FaceVertexScratch.data(), static_cast<int32_t>(vertexTotal),
+  UseClientArrays(FaceVertexScratch().data());
+  DrawFogTriangles(volume, FaceVertexScratch().data(), static_cast<int32_t>(vertexTotal),
                    clientIndices.data(), static_cast<int32_t>(clientIndices.size()),
                    FogCoords(vertexTotal));
 }
@@ -64,8 +64,8 @@ void DrawFogBatch(const TQuake3BSP& level, const TFogVolume& volume, const int32
 // The fog pass over the unrolled scratch of a shader batch (its deformed
 // triangles).
 void DrawScratchFog(const TFogVolume& volume, int32_t count) {
-  UseClientArrays(FaceVertexScratch.data());
-  DrawFogTriangles(volume, FaceVertexScratch.data(), count, nullptr, 0,
+  UseClientArrays(FaceVertexScratch().data());
+  DrawFogTriangles(volume, FaceVertexScratch().data(), count, nullptr, 0,
                    FogCoords(static_cast<size_t>(count)));
 }
 

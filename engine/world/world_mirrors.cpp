@@ -29,14 +29,14 @@ TFrustum& frustum = EditWorldRender().frustum;
 // drawn (the faces show their shader's stages).
 void FindMirrorFaces(const TQuake3BSP& level) {
   EditWorldRender().mirrorFaces.clear();
-  if (!LevelShaders) return;
+  if (!LevelShaders()) return;
   const bool mirrors = std::any_of(
       level.entities.begin(), level.entities.end(),
       [](const TBSPEntity& e) { return e.ClassName == "misc_portal_surface" && e.Target.empty(); });
   if (!mirrors) return;
   for (size_t f = 0; f < level.faces.size(); ++f) {
     const int32_t s = ShaderOfTexture(level, level.faces[f].texture);
-    if (s >= 0 && LevelShaders->Items(s).Portal && buffers.faceIndexCount[f] >= 3 &&
+    if (s >= 0 && LevelShaders()->Items(s).Portal && buffers.faceIndexCount[f] >= 3 &&
         buffers.faceShapes[f].flat)
       EditWorldRender().mirrorFaces.push_back(static_cast<int32_t>(f));
   }
@@ -75,9 +75,9 @@ int32_t PickMirror(const TQuake3BSP& level, int32_t cameraCluster, Vec3& normal,
       continue;
     Vec3 n = shape.normal;
     float d = shape.distance;
-    if (Vec3Dot(n, RenderEye) - d < 0.0f) n = n * -1.0f, d = -d;
-    if (Vec3Dot(n, RenderEye) - d < 1.0f) continue;  // on the plane
-    const float away = Vec3Distance(RenderEye, shape.centre);
+    if (Vec3Dot(n, ShaderRender().renderEye) - d < 0.0f) n = n * -1.0f, d = -d;
+    if (Vec3Dot(n, ShaderRender().renderEye) - d < 1.0f) continue;  // on the plane
+    const float away = Vec3Distance(ShaderRender().renderEye, shape.centre);
     if (best >= 0 && away >= bestDistance) continue;
     best = f, bestDistance = away, normal = n, distance = d;
   }
@@ -146,7 +146,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
   glMultMatrixf(reflect);
   float reflected[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, reflected);
-  const Vec3 eye = RenderEye;
+  const Vec3 eye = ShaderRender().renderEye;
   // The reflected pass culls to the mirror's rectangle: the projection
   // narrowed to it (as a pick matrix does) bounds the frustum, not the draw.
   const float w = static_cast<float>(rect[2]), h = static_cast<float>(rect[3]);
@@ -175,7 +175,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
                             pick[8 + r] * projection[c * 4 + 2] +
                             pick[12 + r] * projection[c * 4 + 3];
   CalculateFrustumFromMatrices(frustum, narrowed, reflected);
-  RenderEye = eye - n * (2.0f * (Vec3Dot(n, eye) - d));
+  SetRenderEye(eye - n * (2.0f * (Vec3Dot(n, eye) - d)));
   // Only what lies in front of the mirror shows in it.
   const GLdouble plane[4] = {n.x, n.y, n.z, -d};
   glClipPlane(GL_CLIP_PLANE0, plane);
@@ -191,7 +191,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
 
   if (EditWorldRender().mirrorTexture == 0) glGenTextures(1, &EditWorldRender().mirrorTexture);
   glBindTexture(GL_TEXTURE_2D, EditWorldRender().mirrorTexture);
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -212,7 +212,7 @@ void DrawReflection(TQuake3BSP& level, int32_t cameraCluster, int32_t f, const V
 
   glLoadMatrixf(modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
-  RenderEye = eye;
+  SetRenderEye(eye);
   level.faceDrawn.assign(level.faces.size(), 0);
   ResetWorldState();
 }
@@ -233,7 +233,7 @@ void DrawMirrorPicture(const TQuake3BSP& level) {
   arrays = TArrays::kNone;
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, EditWorldRender().mirrorTexture);
-  LastBoundTexture = -1;
+  NoteBoundTexture(-1);
   SetGLState(TGLState()
                  .DepthTest(true)
                  .DepthFunc(GL_LEQUAL)

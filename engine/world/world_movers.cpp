@@ -25,7 +25,7 @@ std::vector<TMoverDraw>& moverDraws = EditWorldRender().moverDraws;
 void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
   if (!FrameVars.drawEOs) return;
   moverDraws.clear();
-  WorldHost().MoverDraws(RenderEye, moverDraws);
+  WorldHost().MoverDraws(ShaderRender().renderEye, moverDraws);
   for (int pass = 0; pass < 2; ++pass) {
     if ((pass == 0 && !plain) || (pass == 1 && !shaded)) continue;
     if (pass == 0) SetUnitOneCoordArray(true);
@@ -38,7 +38,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
         const int32_t s = FrameVars.simpleRender ? -1 : ShaderOfTexture(level, face.texture);
         if ((s >= 0) != (pass == 1)) continue;
         if (s >= 0) {
-          const TShader& shader = LevelShaders->Items(s);
+          const TShader& shader = LevelShaders()->Items(s);
           if ((shader.SurfaceFlags & kNoDrawFlag) || shader.Sky) continue;
         }
         if (!pushed) {
@@ -52,7 +52,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
         } else {
           RenderSurfaceShader(f, s);
         }
-        ++FacesDrawn;
+        CountFacesDrawn();
       }
       if (pushed) glPopMatrix();
     }

@@ -3,6 +3,10 @@
 // reference that the batched drawing is compared with.
 #include "engine/world/world_render_local.h"
 
+#include "engine/world/bsp_loader_local.h"
+
+#include "engine/world/bsp_loader_local.h"
+
 #include <string>
 
 #include "engine/common/log.h"
@@ -54,7 +58,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
   for (uint32_t i = 0; i < opaqueCount; ++i) {
     RenderSurface(opaque[i].face);
     SetUnitOneTexture(false);
-    ++FacesDrawn;
+    CountFacesDrawn();
   }
   DrawMovers(level, true, true);
   SetUnitOneCoordArray(true);
@@ -70,7 +74,7 @@ void RenderListsPerFace(TQuake3BSP& level) {
   for (uint32_t i = 0; i < shaderCount; ++i) {
     const int32_t s = ShaderOfTexture(level, FaceAt(level, shaded[i].face).texture);
     if (s >= 0) RenderSurfaceShader(shaded[i].face, s);
-    ++FacesDrawn;
+    CountFacesDrawn();
   }
   SetUnitOneCoordArray(false);
   arrays = TArrays::kNone;
@@ -83,8 +87,8 @@ using namespace world_pass;
 // ---- per-face operations --------------------------------------------------------------------------
 
 void RenderSurface(int32_t faceIndex) {
-  if (!Level || faceIndex < 0 || static_cast<size_t>(faceIndex) >= Level->faces.size()) return;
-  TQuake3BSP& level = *Level;
+  if (!Level() || faceIndex < 0 || static_cast<size_t>(faceIndex) >= Level()->faces.size()) return;
+  TQuake3BSP& level = *EditLevel();
   PrepareLevel(level);
   const TBSPFace& face = level.faces[static_cast<size_t>(faceIndex)];
   if (buffers.faceIndexCount[static_cast<size_t>(faceIndex)] == 0) return;
@@ -108,7 +112,7 @@ void RenderSurface(int32_t faceIndex) {
     glEnableClientState(GL_COLOR_ARRAY);
   }
   // The face's own vertices, not its index count, bound what may be read.
-  const bool locked = CompiledVertexArrays;
+  const bool locked = Window().compiledVertexArrays;
   if (locked) glLockArraysEXT(0, face.vertexCount);
   BindSurfaceTextures(face.texture, face.lightmap);
   SetGLState(TGLState().PolygonOffset(0.1f, 100.0f));
@@ -129,14 +133,14 @@ void RenderSurface(int32_t faceIndex) {
 }
 
 void BindSurfaceTextures(int32_t texture, int32_t lightmap) {
-  if (Wireframe || !Level) return;
-  const TQuake3BSP& level = *Level;
+  if (World().wireframe || !Level()) return;
+  const TQuake3BSP& level = *Level();
   BindLightmapUnit(level, lightmap);
-  if (texture != LastBoundTexture || !level.isIBSP) {
+  if (texture != RenderCounters().lastBoundTexture || !level.isIBSP) {
     glBindTexture(GL_TEXTURE_2D, GLTextureOfInfo(level, texture));
-    LastBoundTexture = texture;
+    NoteBoundTexture(texture);
   } else {
-    ++SavedBindCalls;
+    CountSavedBind();
   }
 }
 

@@ -14,6 +14,10 @@
 // offset) last.
 #include "engine/world/world_render_local.h"
 
+#include "engine/world/bsp_loader_local.h"
+
+#include "engine/world/bsp_loader_local.h"
+
 #include <algorithm>
 
 #include "engine/materials/fog_render.h"
@@ -68,7 +72,7 @@ void RenderSimple(TQuake3BSP& level, int32_t cameraCluster) {
         continue;
       level.faceDrawn[index] = 1;
       simpleList.push_back({f, 0.0f, level.faces[index].texture});
-      ++FacesDrawn;
+      CountFacesDrawn();
     }
   }
   if (WorldRender().perFaceRendering) {
@@ -114,13 +118,13 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SortPlainFaces(entries, count, level);
     CountBinds(level, entries, count);
     DrawPlainFaces(level, entries, count, true);
-    FacesDrawn += opaqueFaceCount;
+    CountFacesDrawn(opaqueFaceCount);
     SetUnitOneTexture(false);
   }
   // Movers after the opaque world, before anything that blends over them.
   SetUnitOneCoordArray(false);
   DrawMovers(level, true, true);
-  if (WorldRender().depthPrepass && !Wireframe) DrawDepthPrepass(level);
+  if (WorldRender().depthPrepass && !World().wireframe) DrawDepthPrepass(level);
   SetUnitOneCoordArray(true);
   if (level.skyShader != -1 && FrameVars.renderSky) RenderSky(SkyAreaOfFaces());
   if (FrameVars.multiTexture) {
@@ -128,15 +132,13 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
     SetUnitOneTexture(false);
   }
   DrawMirrorPicture(level);
-  if (shaderFaceCount > 0 && LevelShaders) DrawShaderFaces(level);
+  if (shaderFaceCount > 0 && LevelShaders()) DrawShaderFaces(level);
   SetUnitOneCoordArray(false);
 }
 
 }  // namespace world_pass
 
 using namespace world_pass;
-
-namespace {
 
 // The buffers are built on the first frame of a level, when the GL context
 // is sure to be current.
@@ -149,12 +151,14 @@ void EndWorldRenderLevel() {
   ForgetFogTexture();
 }
 
+namespace {
+
 // The overbright step: the world was drawn at half its brightness per
 // overbright bit (lightmaps and vertex colours hold light above white), so
 // the picture is doubled, once per bit, over the whole viewport (the
 // destination added to itself, saturating at white).
 void ApplyOverbright() {
-  const int32_t bits = ShaderRender.drawnOverbrightBits;
+  const int32_t bits = ShaderRender().drawnOverbrightBits;
   if (bits == 0) return;
   const bool fog = glIsEnabled(GL_FOG);
   if (fog) glDisable(GL_FOG);
@@ -193,8 +197,8 @@ void ApplyOverbright() {
 }  // namespace
 
 void RenderWorld(int32_t cameraLeaf) {
-  if (!Level) return;
-  TQuake3BSP& level = *Level;
+  if (!Level()) return;
+  TQuake3BSP& level = *EditLevel();
   PrepareLevel(level);
   if (level.faceCentres.size() != level.faces.size()) return;  // a level the loader did not finish
   // Only the world pass (with the sky and the movers) draws from here to
@@ -206,25 +210,24 @@ void RenderWorld(int32_t cameraLeaf) {
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
   glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
   CalculateFrustumFromMatrices(frustum, projection, modelview);
-  RenderEye = ViewEyePosition();
+  SetRenderEye(ViewEyePosition());
   // The view axis: eye-space depth grows along -z of the modelview.
-  FogRender.view.eye = RenderEye;
-  FogRender.view.forward = {-modelview[2], -modelview[6], -modelview[10]};
+  SetFogView({ShaderRender().renderEye, {-modelview[2], -modelview[6], -modelview[10]}});
 
   const int32_t cameraCluster =
       cameraLeaf >= 0 && static_cast<size_t>(cameraLeaf) < level.leafs.size()
           ? level.leafs[static_cast<size_t>(cameraLeaf)].cluster
           : -1;
-  FacesDrawn = 0;
-  LastBoundTexture = -1;
-  ShaderRender.drawnOverbrightBits =
-      level.lightmaps.empty() ? 0 : std::clamp(ShaderRender.overbrightBits, 0, 2);
+  ResetFacesDrawn();
+  NoteBoundTexture(-1);
+  SetDrawnOverbrightBits(level.lightmaps.empty() ? 0
+                                                 : std::clamp(ShaderRender().overbrightBits, 0, 2));
   // The level's fog at identity light too, for the time of the pass.
   GLfloat fogColour[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  const bool levelFog = ShaderRender.drawnOverbrightBits > 0 && glIsEnabled(GL_FOG);
+  const bool levelFog = ShaderRender().drawnOverbrightBits > 0 && glIsEnabled(GL_FOG);
   if (levelFog) {
     glGetFloatv(GL_FOG_COLOR, fogColour);
-    const float light = 1.0f / static_cast<float>(1 << ShaderRender.drawnOverbrightBits);
+    const float light = 1.0f / static_cast<float>(1 << ShaderRender().drawnOverbrightBits);
     const GLfloat dimmed[4] = {fogColour[0] * light, fogColour[1] * light, fogColour[2] * light,
                                fogColour[3]};
     glFogfv(GL_FOG_COLOR, dimmed);

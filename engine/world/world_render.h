@@ -37,6 +37,8 @@
 
 namespace vx {
 
+class TQuake3BSP;
+
 // ---- visibility --------------------------------------------------------------------------
 
 // The leaf holding `point`; -1 when the level has no nodes or no planes.

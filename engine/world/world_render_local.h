@@ -221,7 +221,7 @@ inline bool CompiledNoDraw(const TQuake3BSP& level, int32_t texture) {
 inline int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
   if (texture < 0 || static_cast<size_t>(texture) >= level.textures.size()) return -1;
   const int32_t s = level.textures[static_cast<size_t>(texture)].shader;
-  return LevelShaders && LevelShaders->Valid(s) ? s : -1;
+  return LevelShaders() && LevelShaders()->Valid(s) ? s : -1;
 }
 
 inline bool FogDrawnFor(const TQuake3BSP& level, int32_t effect) {
@@ -269,7 +269,7 @@ void UploadStream();
 void DrawBatchElements(const TBatch& batch);
 uint32_t GLTextureOfInfo(const TQuake3BSP& level, int32_t texture);
 // Counts the saved binds of faces bound in list order, as BindSurfaceTextures
-// does face by face, and leaves LastBoundTexture at the last one.
+// does face by face, and leaves RenderCounters().lastBoundTexture at the last one.
 void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t count);
 // The lightmap on texture unit 1 (or unit 1 off without one), unit 0 left
 // active with texturing on.

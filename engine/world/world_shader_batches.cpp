@@ -30,7 +30,6 @@ std::vector<TUnit>& foldUnits = EditWorldRender().foldUnits;
 std::vector<TFaceListEntry>& shaderFaces = EditWorldRender().shaderFaces;
 int32_t& shaderFaceCount = EditWorldRender().shaderFaceCount;
 
-
 // ---- shader batches -----------------------------------------------------------------------
 
 enum class TColourSource { kWhite, kConstant, kVertex };
@@ -164,17 +163,17 @@ int32_t UnrollBatch(const TQuake3BSP& level, const TShader& shader, const TBatch
   size_t count = 0;
   for (uint32_t k = 0; k < batch.faceCount; ++k)
     count += buffers.faceIndexCount[static_cast<size_t>(batchFaces[batch.firstFace + k])];
-  if (FaceVertexScratch.size() < count) FaceVertexScratch.resize(count);
-  if (StageTexCoordBuffer.size() < count * 2) StageTexCoordBuffer.resize(count * 2);
-  if (StageColourBuffer.size() < count * 4) StageColourBuffer.resize(count * 4);
+  if (FaceVertexScratch().size() < count) FaceVertexScratch().resize(count);
+  if (StageTexCoordBuffer().size() < count * 2) StageTexCoordBuffer().resize(count * 2);
+  if (StageColourBuffer().size() < count * 4) StageColourBuffer().resize(count * 4);
   size_t n = 0;
   for (uint32_t k = 0; k < batch.faceCount; ++k) {
     const auto f = static_cast<size_t>(batchFaces[batch.firstFace + k]);
     const uint32_t first = buffers.faceFirstIndex[f];
     for (uint32_t i = 0; i < buffers.faceIndexCount[f]; ++i)
-      FaceVertexScratch[n++] = level.vertices[buffers.indices[first + i]];
+      FaceVertexScratch()[n++] = level.vertices[buffers.indices[first + i]];
   }
-  DeformVertices(shader, FaceVertexScratch.data(), static_cast<int32_t>(count), t);
+  DeformVertices(shader, FaceVertexScratch().data(), static_cast<int32_t>(count), t);
   return static_cast<int32_t>(count);
 }
 
@@ -182,21 +181,21 @@ int32_t UnrollBatch(const TQuake3BSP& level, const TShader& shader, const TBatch
 void DrawScratchStage(TShader& shader, int32_t stage, const TBatch& batch, uint32_t texture,
                       int32_t count, double t, const float* fogCoords) {
   const TLayer& layer = shader.Layers[static_cast<size_t>(stage)];
-  TBSPVertex* scratch = FaceVertexScratch.data();
+  TBSPVertex* scratch = FaceVertexScratch().data();
   UseClientArrays(scratch);
-  ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t, RenderEye,
-                        StageTexCoordBuffer.data(), 2 * sizeof(float));
+  ComputeStageTexCoords(shader, stage, scratch, count, TStageVariant::kLevelFace, t,
+                        ShaderRender().renderEye, StageTexCoordBuffer().data(), 2 * sizeof(float));
   if (layer.LightmapStage)
     glTexCoordPointer(2, GL_FLOAT, kVertexStride, &scratch[0].lightmapCoord);
   else
-    glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, StageTexCoordBuffer().data());
   DrawStageTriangles(shader, stage, scratch, count, StageHasOwnColour(layer) || batch.mesh, texture,
                      t, fogCoords);
 }
 
 // Every stage of one shader over the faces of a batch, then their fog.
 void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
-  TShader& shader = LevelShaders->Items(batch.shader);
+  TShader& shader = LevelShaders()->Items(batch.shader);
   if (shader.Cull != 0)
     SetGLState(TGLState().Cull(true).CullFace(static_cast<uint32_t>(shader.Cull)));
   else
@@ -223,7 +222,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       if (unrolled < 0) unrolled = UnrollBatch(level, shader, batch, t);
       if (fades(layer) && !fogCoords) {
         float* coords = FogCoords(static_cast<size_t>(unrolled));
-        ComputeFogTexCoords(*fog, FogRender.view, FaceVertexScratch.data(), unrolled, coords);
+        ComputeFogTexCoords(*fog, FogRender().view, FaceVertexScratch().data(), unrolled, coords);
         fogCoords = coords;
       }
       DrawScratchStage(shader, i, batch, texture, unrolled, t, fades(layer) ? fogCoords : nullptr);
@@ -306,12 +305,13 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
   }
   const GLenum error = glGetError();
   if (error == GL_NO_ERROR) {
-    LastShaderId = batch.shader;
+    NoteShaderDrawn(batch.shader);
     return;
   }
   if (!LogHasConsole()) return;
-  const std::string last =
-      LevelShaders->Valid(LastShaderId) ? LevelShaders->Items(LastShaderId).Name : std::string();
+  const std::string last = LevelShaders()->Valid(ShaderRender().lastShaderId)
+                               ? LevelShaders()->Items(ShaderRender().lastShaderId).Name
+                               : std::string();
   PrintOnce("world", "RenderSurfaceShader Error: " + GLErrorText(error) + " Face:" +
                          std::to_string(batchFaces[batch.firstFace]) + " Shader: " + shader.Name +
                          " ShaderID: " + std::to_string(batch.shader) + " LastShader: " + last);
@@ -367,7 +367,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
         return entries[i].key < entries[j].key ? -1 : entries[i].key > entries[j].key ? 1 : 0;
       },
       [&](uint32_t i, uint32_t j) { std::swap(entries[i], entries[j]); });
-  FacesDrawn += static_cast<int32_t>(count);
+  CountFacesDrawn(static_cast<int32_t>(count));
 
   // Movers' faces go to the mover-face renderer; the rest split into the
   // free and the ordered part, each keeping the key order.
@@ -381,7 +381,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
       continue;
     const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);
     if (s < 0) continue;
-    if (DrawnInOrder(LevelShaders->Items(s)))
+    if (DrawnInOrder(LevelShaders()->Items(s)))
       ordered.push_back(entries[i]);
     else
       entries[freeCount++] = entries[i];
@@ -393,8 +393,8 @@ void DrawShaderFaces(const TQuake3BSP& level) {
         const TFaceListEntry& b = entries[j];
         const int32_t sa = ShaderOfTexture(level, FaceAt(level, a.face).texture);
         const int32_t sb = ShaderOfTexture(level, FaceAt(level, b.face).texture);
-        const bool da = LevelShaders->Items(sa).PolygonOffset;
-        const bool db = LevelShaders->Items(sb).PolygonOffset;
+        const bool da = LevelShaders()->Items(sa).PolygonOffset;
+        const bool db = LevelShaders()->Items(sb).PolygonOffset;
         if (da != db) return da ? 1 : -1;
         if (sa != sb) return sa < sb ? -1 : 1;
         const TBatch ba = ShaderBatchOf(level, a.face, sa), bb = ShaderBatchOf(level, b.face, sb);
@@ -416,7 +416,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
   const size_t freeBatches = batches.size();
   for (const TFaceListEntry& entry : ordered) {
     const int32_t s = ShaderOfTexture(level, FaceAt(level, entry.face).texture);
-    const TShader& shader = LevelShaders->Items(s);
+    const TShader& shader = LevelShaders()->Items(s);
     // A run of faces of a one-stage shader without fog draws the same in
     // one call as face by face.
     const bool onePass =
@@ -425,7 +425,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
     AddToBatches(level, entry.face, s, onePass && batches.size() > freeBatches);
   }
   for (TBatch& batch : batches) {
-    const TShader& shader = LevelShaders->Items(batch.shader);
+    const TShader& shader = LevelShaders()->Items(batch.shader);
     FillBatchIndices(level, batch, DeformsVertices(shader) ? 0 : static_cast<GLenum>(shader.Cull));
   }
   UseLevelArrays();

@@ -37,16 +37,16 @@ void CollectFace(TQuake3BSP& level, int32_t f, bool withoutLeafs) {
   const auto index = static_cast<size_t>(f);
   const TBSPFace& face = level.faces[index];
   if (level.faceDrawn[index] || CompiledNoDraw(level, face.texture)) return;
-  const float key = -Vec3Distance(RenderEye, level.faceCentres[index]);
+  const float key = -Vec3Distance(ShaderRender().renderEye, level.faceCentres[index]);
   int32_t s = -1;
-  if (!withoutLeafs || (face.texture > 0 && TextureLoadCount != 0))
+  if (!withoutLeafs || (face.texture > 0 && TextureState().loadCount != 0))
     s = ShaderOfTexture(level, face.texture);
   if (s < 0) {
     opaqueFaces[static_cast<size_t>(opaqueFaceCount++)] = {f, key, face.texture};
     level.faceDrawn[index] = 1;
     return;
   }
-  const TShader& shader = LevelShaders->Items(s);
+  const TShader& shader = LevelShaders()->Items(s);
   if (shader.Sky) {
     EditWorldRender().skyFaces.push_back(f);
     level.faceDrawn[index] = 1;
@@ -75,7 +75,7 @@ bool LeafVisible(const TQuake3BSP& level, size_t l, int32_t cameraCluster) {
 // and projected; a face whose shape is unknown gives the whole view.
 TSkyArea SkyAreaOfFaces() {
   TSkyArea area;
-  if (Wireframe) return area;  // the sky shows between the lines everywhere
+  if (World().wireframe) return area;  // the sky shows between the lines everywhere
   const float* m = frustum.clip;
   float minX = 1.0f, minY = 1.0f, maxX = -1.0f, maxY = -1.0f;
   const auto include = [&](const std::array<float, 4>& c) {
@@ -146,8 +146,8 @@ using namespace world_pass;
 // ---- visibility --------------------------------------------------------------------------------
 
 int32_t FindLeaf(const Vec3& point) {
-  if (!Level || Level->nodes.empty() || Level->planes.empty()) return -1;
-  const TQuake3BSP& level = *Level;
+  if (!Level() || Level()->nodes.empty() || Level()->planes.empty()) return -1;
+  const TQuake3BSP& level = *Level();
   int32_t index = 0;
   // Children always lie after their node, so the walk ends within the node
   // count; the bound only guards a level that broke that rule.
@@ -161,9 +161,9 @@ int32_t FindLeaf(const Vec3& point) {
 }
 
 bool IsClusterVisible(int32_t from, int32_t to) {
-  if (!Level || Level->visibility.size() < 2 || from < 0) return true;
+  if (!Level() || Level()->visibility.size() < 2 || from < 0) return true;
   if (to < 0) return false;
-  const TQuake3BSP& level = *Level;
+  const TQuake3BSP& level = *Level();
   const size_t byte = static_cast<size_t>(from) * static_cast<size_t>(level.bytesPerCluster) +
                       static_cast<size_t>(to / 8);
   // A cluster beyond the table is shown rather than hidden.
@@ -172,11 +172,11 @@ bool IsClusterVisible(int32_t from, int32_t to) {
 }
 
 bool IsPointVisible(const Vec3& a, const Vec3& b) {
-  if (!Level || Level->nodes.empty() || Level->planes.empty()) return true;
+  if (!Level() || Level()->nodes.empty() || Level()->planes.empty()) return true;
   const auto clusterOf = [](const Vec3& p) {
     const int32_t leaf = FindLeaf(p);
-    return leaf >= 0 && static_cast<size_t>(leaf) < Level->leafs.size()
-               ? Level->leafs[static_cast<size_t>(leaf)].cluster
+    return leaf >= 0 && static_cast<size_t>(leaf) < Level()->leafs.size()
+               ? Level()->leafs[static_cast<size_t>(leaf)].cluster
                : -1;
   };
   return IsClusterVisible(clusterOf(a), clusterOf(b));
