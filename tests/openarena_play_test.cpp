@@ -15,6 +15,7 @@
 #include "engine/media/sound_engine.h"
 #include "engine/platform/audio_device.h"
 #include "engine/platform/game_fs.h"
+#include "engine/platform/gl_api.h"
 #include "engine/platform/hires_timer.h"
 #include "engine/platform/window_state.h"
 #include "engine/shell/entities_host_impl.h"
@@ -268,6 +269,36 @@ TEST_F(OpenArenaPlay, OaDm1sLavaIsALiquidThatSlows) {
     blue += pixels[i + 2];
   }
   EXPECT_GT(red, 2.0 * blue);
+}
+
+// The liquid's tint over the view is for liquids without a fog volume:
+// islanddm's sea has one, which colours the view by the distance through
+// it; a tint over that would also colour the sky seen through the surface.
+// oa_dm3's pool has none and is tinted.
+TEST_F(OpenArenaPlay, OnlyLiquidsWithoutAFogVolumeTintTheView) {
+  const struct {
+    const char* map;
+    Vec3 eye;
+    bool tinted;
+  } cases[] = {{"oa_dm3", {1600, -330, 0}, true}, {"islanddm", {-1500, 90, 1500}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    Open(c.map);
+    Place(c.eye, 0.0f, 0.0f, 1);
+    ASSERT_EQ(vx::PlayerMotion().eyeLiquid, vx::kWater);
+    vx::gl::glClearColor(0, 0, 0, 1);
+    vx::gl::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    vx::DrawLiquidTint();
+    vx::gl::glFinish();
+    uint8_t centre[3] = {0, 0, 0};
+    vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    vx::gl::glReadPixels(vx::Window().width / 2, vx::Window().height / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
+                         centre);
+    if (c.tinted)
+      EXPECT_GT(centre[2], 20);
+    else
+      EXPECT_EQ(centre[2], 0);
+  }
 }
 
 // ---- other movers ----------------------------------------------------------------------

@@ -411,9 +411,10 @@ class RenderTest : public vxtest::EngineTest {
     return l;
   }
 
-  void Load(const LevelDescription& level, const std::string& shaders = "") {
+  void Load(const LevelDescription& level, const std::string& shaders = "",
+            bsptest::Variant variant = bsptest::Variant::IBSP46) {
     if (!shaders.empty()) WriteFile("Main/scripts/render.shader", shaders);
-    const bsptest::WrittenLevel written = bsptest::WriteLevel(level, bsptest::Variant::IBSP46);
+    const bsptest::WrittenLevel written = bsptest::WriteLevel(level, variant);
     WriteFile("Main/maps/render.bsp", std::string(written.bytes.begin(), written.bytes.end()));
     vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
     ownsShaders_ = true;
@@ -570,21 +571,42 @@ TEST_F(RenderTest, FogVolumeOutsideTheFileIsDrawnWithoutFog) {
   }
 }
 
+// The dome reaches below the horizon; the flat square of type 1 games ends
+// about 14 degrees above it, so Quake III levels keep the dome there too.
 TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   WriteTexture("textures/test/green", {0, 255, 0, 255});
   const int gameType = vx::GameInfo.gameType;
-  vx::GameInfo.gameType = 0;  // the dome (type 1 games draw a plane above the level)
-  Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
-                 {"textures/test/red", "textures/test/sky"}),
-       "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap "
-       "textures/test/green.tga\n}\n}\n");
-  const std::vector<uint8_t> pixels = Draw();
-  ExpectNear(At(pixels, 0.5f, 0.5f), 255, 0, 0);
-  ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0);  // the dome around the eye, not the sky face
-  EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
-  vx::FrameVars.renderSky = false;
-  ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
+  const struct {
+    int gameType;
+    bsptest::Variant variant;
+    bool dome;
+  } cases[] = {{0, bsptest::Variant::IBSP46, true},
+               {1, bsptest::Variant::IBSP46, true},
+               {1, bsptest::Variant::IBSP47, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "game type " << c.gameType << (c.dome ? ", dome" : ", square"));
+    vx::GameInfo.gameType = c.gameType;
+    vx::FrameVars.renderSky = true;
+    Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
+                   {"textures/test/red", "textures/test/sky"}),
+         "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap "
+         "textures/test/green.tga\n}\n}\n",
+         c.variant);
+    const std::vector<uint8_t> pixels = Draw();
+    ExpectNear(At(pixels, 0.5f, 0.5f), 255, 0, 0);
+    EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
+    if (c.dome) {
+      // The dome around the eye, not the sky face, down to the horizon.
+      ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0);
+      ExpectNear(At(pixels, 0.05f, 0.5f), 0, 255, 0);
+    } else {
+      ExpectNear(At(pixels, 0.05f, 0.5f), 0, 0, 0);
+    }
+    vx::FrameVars.renderSky = false;
+    ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
+  }
   vx::GameInfo.gameType = gameType;
 }
 

@@ -425,6 +425,32 @@ void ProbeSurfaceContents(const TCamera& camera) {
 
 // ---- liquids ----------------------------------------------------------------------------------
 
+namespace {
+
+// Whether p lies in one of the level's fog volumes (inside every side of its
+// brush).
+bool InFogVolume(const Vec3& p) {
+  if (!Level()) return false;
+  for (const TBSPFog& fog : Level()->fogs) {
+    if (!fog.volume.usable || fog.brush < 0 ||
+        static_cast<size_t>(fog.brush) >= Level()->brushes.size())
+      continue;
+    const TBSPBrush& brush = Level()->brushes[static_cast<size_t>(fog.brush)];
+    bool inside = brush.sideCount > 0;
+    for (int32_t i = 0; i < brush.sideCount && inside; ++i) {
+      const auto side = static_cast<size_t>(brush.firstSide + i);
+      if (side >= Level()->brushSides.size()) return false;
+      const auto plane = static_cast<size_t>(Level()->brushSides[side].plane);
+      if (plane >= Level()->planes.size()) return false;
+      inside = Dot(p, Level()->planes[plane].normal) - Level()->planes[plane].distance < 0.0;
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int32_t LiquidAt(const Vec3& p) {
   if (!Level() || Level()->nodes.empty() || Level()->leafs.empty()) return kNoLiquid;
   const int32_t leafIndex = FindLeaf(p);
@@ -463,6 +489,10 @@ void DrawLiquidTint() {
   if (PlayerMotion().eyeLiquid <= kNoLiquid || PlayerMotion().eyeLiquid > kLava ||
       !World().mapLoaded)
     return;
+  // A liquid filled with a fog volume is coloured by its fog, by the
+  // distance through it, as the level's author set it; a tint over that
+  // would also colour what lies above the surface.
+  if (Camera() && InFogVolume(Camera()->GetEyePosition())) return;
   const TTint& tint = kTints[PlayerMotion().eyeLiquid];
   DrawColouredQuad(tint.colour, 0.0f, 0.0f, static_cast<float>(Window().width),
                    static_cast<float>(Window().height), tint.alpha);

@@ -135,7 +135,8 @@ void ResolvePlayerMove(TCamera& camera, Vec3& previous);
 // (PlayerMotion().eyeLiquid) tints the view. Swimming up out of a liquid ends in a hop, so
 // that the player can climb onto the bank.
 void UpdateWaterAndLadder(const TCamera& camera);
-// Over the 3D view: the colour of the liquid the eye is in, if any.
+// Over the 3D view: the colour of the liquid the eye is in, if any, unless
+// the eye is in a fog volume, whose fog colours the view.
 void DrawLiquidTint();
 // Turning collision back on with the player inside a solid: the nearest
 // free spot within `reach` units (searched outwards), or false when there is

@@ -14,6 +14,7 @@
 #include "engine/platform/gl_state_setter.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/platform/gl_state.h"
+#include "engine/world/bsp_file.h"
 #include "engine/world/stage_folding_local.h"
 
 namespace vx {
@@ -45,6 +46,7 @@ void TSkyBox::ResetSky() {
   VertexCount = AllocatedCount = WorkingCount = TriangleCount = 0;
   Radius = 5000.0f;
   Step = 18;
+  FlatInTypeOne = true;
   if (DisplayList >= 0 && glDeleteLists) glDeleteLists(static_cast<GLuint>(DisplayList), 1);
   DisplayList = -1;
   Initialised = false;
@@ -57,7 +59,7 @@ void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> 
   Step = std::clamp(step, 1, 36);
   Mode = skyType;
   Initialised = true;
-  if (GameInfo.gameType == 1 && Mode != kCube) Mode = kPlane;
+  if (GameInfo.gameType == 1 && FlatInTypeOne && Mode != kCube) Mode = kPlane;
   VertexCount = 0;
   // A box sky keeps the dome too: its shader's stages are the cloud layers
   // drawn over the box.
@@ -155,7 +157,7 @@ void TSkyBox::AddPlaneVertex(const Vec3& position, float s, float t) {
 void TSkyBox::PositionSky(const Vec3& eye) {
   const size_t count = std::min(BaseVertices.size(), WorkingVertices.size());
   if (Mode == kDome || Mode == kPlane || Mode == kCube) {
-    const bool keepHeight = GameInfo.gameType == 1 && Mode != kCube;
+    const bool keepHeight = GameInfo.gameType == 1 && Mode == kPlane;
     for (size_t i = 0; i < count; ++i) {
       TBSPVertex& w = WorkingVertices[i];
       w = BaseVertices[i];
@@ -253,6 +255,9 @@ void InitLevelSky(const TQuake3BSP& level, int32_t size, const Vec3& eye) {
   skyReady = true;
   if (level.skyShader < 0 || !LevelShaders() || !LevelShaders()->Valid(level.skyShader)) return;
   const TShader& shader = LevelShaders()->Items(level.skyShader);
+  // The square ends about 14 degrees above the horizon: a Quake III level's
+  // sky is seen lower than that over its walls, so it takes the dome.
+  LevelSky->FlatInTypeOne = level.version != bsp::kIBSPVersionQ3;
   LevelSky->InitSky(size, kLevelSkyStep, shader.SkyTextures, shader.SkyType);
   if (LevelSky->Mode != TSkyBox::kPlane) LevelSky->ProjectClouds(shader.CloudHeight);
   LevelSky->PositionSky(eye);

@@ -5,7 +5,8 @@
 // display list on first use, with the shader's stages (its cloud layers)
 // drawn over it on the dome; without them (SkyType 1) it is a half-sphere
 // dome around the eye or, in games of type 1 (liblist.gam), a flat square
-// above the level that follows the eye in x and z only. Dome and square are
+// above the level that follows the eye in x and z only (Quake III levels
+// keep the dome there too: `FlatInTypeOne`). Dome and square are
 // drawn stage by stage with the sky shader's stages (the sky variant of the
 // stage operations, shader_render.h), with one colour per stage; stages that
 // give the same colours on texture units are drawn in one pass. The world
@@ -70,6 +71,9 @@ class TSkyBox {
   int32_t DisplayList = -1;
   bool Initialised = false;
   std::vector<TBSPVertex> WorkingVertices;
+  // Whether a game of type 1 turns the dome into the flat square; set per
+  // level before InitSky, true after ResetSky.
+  bool FlatInTypeOne = true;
 };
 
 // Where the frame's sky may show, from the world pass: the window rectangle
