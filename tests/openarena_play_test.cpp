@@ -292,8 +292,8 @@ TEST_F(OpenArenaPlay, OnlyLiquidsWithoutAFogVolumeTintTheView) {
     vx::gl::glFinish();
     uint8_t centre[3] = {0, 0, 0};
     vx::gl::glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    vx::gl::glReadPixels(vx::Window().width / 2, vx::Window().height / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE,
-                         centre);
+    vx::gl::glReadPixels(vx::Window().width / 2, vx::Window().height / 2, 1, 1, GL_RGB,
+                         GL_UNSIGNED_BYTE, centre);
     if (c.tinted)
       EXPECT_GT(centre[2], 20);
     else

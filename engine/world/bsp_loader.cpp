@@ -46,7 +46,6 @@
 
 namespace vx {
 
-
 namespace {
 
 TLevelState levelState;

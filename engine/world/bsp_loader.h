@@ -272,7 +272,6 @@ void RebindLevelShaders();
 // change replaces the managers).
 void SetLevelShaderManager(TShaderManager* manager);
 
-
 // Brings a file box (x, y, z) to (x, z, -y), then swaps the y and z
 // components between mins and maxs wherever mins > maxs.
 void ConvertBoxInt(int32_t mins[3], int32_t maxs[3]);
