@@ -31,7 +31,7 @@ void LoadAllMenus(benchmark::State& state) {
     vx::CloseAllMenus();
     benchmark::DoNotOptimize(vx::LoadMenus());
   }
-  state.counters["menus"] = vx::MenuSystem.Count;
+  state.counters["menus"] = vx::MenuSystem().Count;
   vx::UpdateWorldActive();
 }
 
@@ -48,7 +48,7 @@ void DrawMainMenu(benchmark::State& state) {
     vx::DrawMenus();
     vx::gl::glFinish();
   }
-  state.counters["open"] = vx::MenuSystem.OpenCount;
+  state.counters["open"] = vx::MenuSystem().OpenCount;
 }
 
 }  // namespace

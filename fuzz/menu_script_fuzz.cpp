@@ -15,6 +15,7 @@
 
 #include "bench/headless_engine.h"
 #include "engine/entities/menus.h"
+#include "engine/entities/menus_local.h"
 #include "engine/media/font_list.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/window_state.h"
@@ -56,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string DefaultCursor() const override { return {}; }
   };
   const std::string text(reinterpret_cast<const char*>(data), size);
-  vx::MenuSystem.Menus.push_back(vx::ParseMenuFile(text, "ui/fuzz.menu", {}, TFontsOnly{}));
-  vx::MenuSystem.Count = 1;
-  vx::MenuSystem.Loaded = true;
-  vx::OpenMenu(vx::MenuSystem.Menus[0].Name);
+  vx::EditMenuSystem().Menus.push_back(vx::ParseMenuFile(text, "ui/fuzz.menu", {}, TFontsOnly{}));
+  vx::EditMenuSystem().Count = 1;
+  vx::EditMenuSystem().Loaded = true;
+  vx::OpenMenu(vx::EditMenuSystem().Menus[0].Name);
   vx::platform::SetCursorPosition(160, 120);
   // Two frames: the first gives the item under the pointer the focus and
   // clicks it, the second hands the keys to that item (a widget or a list
@@ -71,9 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::DrawMenus();
   }
   int32_t open = 0;
-  for (const vx::TRTCWMenus& menu : vx::MenuSystem.Menus) open += menu.Open ? 1 : 0;
-  Check(open == vx::MenuSystem.OpenCount);
-  Check(vx::MenuSystem.OpenCount == static_cast<int32_t>(vx::MenuSystem.OpenStack.size()));
+  for (const vx::TRTCWMenus& menu : vx::EditMenuSystem().Menus) open += menu.Open ? 1 : 0;
+  Check(open == vx::EditMenuSystem().OpenCount);
+  Check(vx::EditMenuSystem().OpenCount ==
+        static_cast<int32_t>(vx::EditMenuSystem().OpenStack.size()));
   vx::CloseAllMenus();
   vx::ClearMenus();
   vx::ConsumeAllKeys();

@@ -14,6 +14,7 @@
 #include "engine/console/bindings.h"
 #include "engine/entities/menu_settings.h"
 #include "engine/entities/menus.h"
+#include "engine/entities/menus_local.h"
 #include "engine/platform/display_settings.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/file_lookup.h"
@@ -80,7 +81,7 @@ class MenuEngineTest : public vxtest::EngineTest {
     WriteFile("Main/ui/main.menu", std::string(kMainMenu) + extraMain);
     WriteFile("Main/ui/other.menu", kOtherMenu);
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(vx::MenuSystem.Loaded) << Log();
+    ASSERT_TRUE(vx::MenuSystem().Loaded) << Log();
     // The first idle calls take the window's events (and centre the cursor
     // once the window is in front).
     Frames(5);
@@ -89,9 +90,9 @@ class MenuEngineTest : public vxtest::EngineTest {
   static void Frame() { vx::RenderFrame(); }
 
   static vx::TRTCWMenus& Menu(int number) {
-    return vx::MenuSystem.Menus[static_cast<size_t>(number)];
+    return vx::EditMenuSystem().Menus[static_cast<size_t>(number)];
   }
-  static std::vector<int32_t> Stack() { return vx::MenuSystem.OpenStack; }
+  static std::vector<int32_t> Stack() { return vx::MenuSystem().OpenStack; }
   static vx::TRTCWMenuItem& Item(int menu, const std::string& name) {
     return vx::MutableDef(Menu(menu))
         .Items[static_cast<size_t>(vx::FindMenuItem(Menu(menu), name))]
@@ -136,7 +137,7 @@ TEST_F(MenuEngineTest, MainMenuOpensWhenNothingRunsAndReopensWhenClosed) {
   EXPECT_TRUE(LogHas("   Menus Loaded: 2"));
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
   EXPECT_TRUE(vx::World().worldActive);
-  EXPECT_EQ(vx::MenuSystem.Current, 0);
+  EXPECT_EQ(vx::MenuSystem().Current, 0);
   // onOpen hid the group.
   EXPECT_FALSE(Item(0, "secret").Visible);
   Run("closemenu MAIN");
@@ -177,7 +178,7 @@ TEST_F(MenuEngineTest, StackKeysAndFocusOfTheTopMenuOnly) {
   StartWithMenus();
   Run("openmenu other");
   EXPECT_EQ(Stack(), (std::vector<int32_t>{0, 1}));
-  EXPECT_EQ(vx::MenuSystem.Current, 1);
+  EXPECT_EQ(vx::MenuSystem().Current, 1);
   // Down moves the focus in the top menu; the lower one keeps none.
   Press(40);
   EXPECT_EQ(Menu(1).Focus, 0);
@@ -185,7 +186,7 @@ TEST_F(MenuEngineTest, StackKeysAndFocusOfTheTopMenuOnly) {
   EXPECT_EQ(vx::Window().keyState[40], 0);
   Press(13);  // "close other"
   EXPECT_EQ(Stack(), std::vector<int32_t>{0});
-  EXPECT_EQ(vx::MenuSystem.Current, 0);
+  EXPECT_EQ(vx::MenuSystem().Current, 0);
   // Down cycles over the type 1 items of main (1 and 3) and wraps; up goes back.
   std::vector<int32_t> seen;
   for (int i = 0; i < 3; ++i) {
@@ -274,7 +275,7 @@ TEST_F(MenuEngineTest, LoopsOfOpeningAndClosingEnd) {
   vx::UpdateWorldActive();
   Frame();
   Frame();
-  EXPECT_LE(vx::MenuSystem.OpenCount, 2);
+  EXPECT_LE(vx::MenuSystem().OpenCount, 2);
   EXPECT_NE(Log().find("Menu actions open menus in a loop: "), std::string::npos) << Log();
 }
 
@@ -293,10 +294,10 @@ TEST_F(MenuEngineTest, ManyMenusOfOneNameReopeningItEnd) {
   vx::CloseAllMenus();
   ASSERT_TRUE(vx::LoadMenus());
   // The twelve, and our own quit confirmation (the files have no quit menu).
-  ASSERT_EQ(vx::MenuSystem.Count, 13);
+  ASSERT_EQ(vx::MenuSystem().Count, 13);
   vx::UpdateWorldActive();
   Frame();
-  EXPECT_LE(vx::MenuSystem.OpenCount, 12);
+  EXPECT_LE(vx::MenuSystem().OpenCount, 12);
   EXPECT_NE(Log().find("Menu actions open menus in a loop: main"), std::string::npos) << Log();
 }
 
@@ -364,7 +365,7 @@ TEST_F(MenuEngineTest, NoMenuListKeepsTheConsoleScreen) {
   WriteSettings("0", kWidth, kHeight);
   MakeGameFolder("Main");
   ASSERT_TRUE(Start());
-  EXPECT_FALSE(vx::MenuSystem.Loaded);
+  EXPECT_FALSE(vx::MenuSystem().Loaded);
   EXPECT_TRUE(LogHas("   Menus Loaded: 0"));
   EXPECT_FALSE(vx::World().worldActive);
 }
@@ -480,7 +481,7 @@ TEST_F(MenuEngineTest, OpenArenaMainMenuMatchesTheKeptPicture) {
   if (!UseOpenArenaWithFonts()) GTEST_SKIP() << "openarena-data is not installed";
   ASSERT_TRUE(Start());
   ASSERT_TRUE(vx::AnyMenuOpen()) << Log();
-  EXPECT_TRUE(vx::SameText(vx::MenuSystem.Menus[vx::MenuSystem.OpenStack.back()].Name, "main"));
+  EXPECT_TRUE(vx::SameText(vx::MenuSystem().Menus[vx::MenuSystem().OpenStack.back()].Name, "main"));
   // The pointer over "Join Server" lights it up.
   Frames(5);
   PointAt(150, 258);
@@ -502,10 +503,10 @@ class OpenArenaMenuTest : public MenuEngineTest {
     return true;
   }
   static std::string TopMenu() {
-    if (vx::MenuSystem.OpenStack.empty()) return "";
-    return Menu(vx::MenuSystem.OpenStack.back()).Name;
+    if (vx::MenuSystem().OpenStack.empty()) return "";
+    return Menu(vx::MenuSystem().OpenStack.back()).Name;
   }
-  static int TopNumber() { return vx::MenuSystem.OpenStack.back(); }
+  static int TopNumber() { return vx::MenuSystem().OpenStack.back(); }
   // A left click at a point of the 640 x 480 menu space.
   static void ClickAt(float x, float y) {
     PointAt(x, y);

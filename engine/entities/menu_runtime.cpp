@@ -26,10 +26,10 @@
 
 namespace vx {
 
-TRTCWMenuSystem MenuSystem;
-TRTCWMenuDefines MenuDefines;
-
 namespace {
+
+TRTCWMenuSystem Menus;
+TRTCWMenuDefines Defines;
 
 // Actions that open menus whose own actions open menus again (a menu that
 // closes itself on opening, with the main-menu rule reopening it) stop here.
@@ -91,7 +91,7 @@ void LoadMenuGraphics() {
   ReloadInterfaceShaders();
   // Records shared by the menus of one file are resolved once, for all.
   std::unordered_set<const TRTCWmenuDef*> resolved;
-  for (TRTCWMenus& menu : MenuSystem.Menus) {
+  for (TRTCWMenus& menu : Menus.Menus) {
     ResolveCursor(menu.Assets);
     if (!resolved.insert(menu.Def.get()).second) continue;
     TRTCWmenuDef& def = SharedDefForLoad(menu);
@@ -152,10 +152,10 @@ void ApplyCvarTests(TRTCWMenus& menu) {
 }
 
 void SetCurrentToFirstOpen() {
-  MenuSystem.Current = -1;
-  for (int32_t i = 0; i < MenuSystem.Count; ++i)
-    if (MenuSystem.Menus[static_cast<size_t>(i)].Open) {
-      MenuSystem.Current = i;
+  Menus.Current = -1;
+  for (int32_t i = 0; i < Menus.Count; ++i)
+    if (Menus.Menus[static_cast<size_t>(i)].Open) {
+      Menus.Current = i;
       return;
     }
 }
@@ -187,7 +187,7 @@ bool TMenuInput::TakeClick() {
 
 namespace {
 
-bool TakeKey(int key) { return MenuSystem.Input.Take(key); }
+bool TakeKey(int key) { return Menus.Input.Take(key); }
 
 // The focusable item before (step -1) or after (step 1) the focus, wrapping;
 // widgets the engine cannot serve are passed over.
@@ -210,14 +210,14 @@ int32_t NextFocus(const TRTCWMenus& menu, int32_t step) {
 
 void HandleMenuKeys(int32_t number) {
   if (EntitiesHost().ConsoleHasKeys()) return;
-  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
+  TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(number)];
   if (HandleCapturedKeys(number)) return;
   if (TakeKey(kVirtualKeyEscape)) {
     MenuEscape();
     return;
   }
   if (HandleWidgetKeys(number)) return;
-  TMenuInput& input = MenuSystem.Input;
+  TMenuInput& input = Menus.Input;
   const bool back = input.Down(kVirtualKeyLeft) || input.Down(kVirtualKeyUp);
   const bool forward = input.Down(kVirtualKeyRight) || input.Down(kVirtualKeyDown);
   if (back && !menu.Def->Focusable.empty()) {
@@ -296,7 +296,7 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
 
 // One record: the menu's own (number -1) or an item's.
 void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
-  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
+  TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(menuNumber)];
   TRTCWMenuItem& record = itemNumber < 0 ? MutableDef(menu).Menu : ItemAt(menu, itemNumber);
   if (record.Fading) {
     const double seconds = Timer() ? Timer()->frameTime : 0.0;
@@ -316,7 +316,7 @@ void DrawRecord(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
   if (view.top && itemNumber >= 0 && TakesFocus(record) && enabled && !MenuCapturesInput() &&
       rect.Contains(view.mouseX, view.mouseY)) {
     menu.Focus = itemNumber;
-    if (MenuSystem.Input.TakeClick()) {
+    if (Menus.Input.TakeClick()) {
       if (!ClickWidget(menuNumber, itemNumber, view))
         RunMenuAction(menu.Def->Items[static_cast<size_t>(itemNumber)].Action, menuNumber);
     }
@@ -369,38 +369,38 @@ bool LoadMenus() {
   ClearMenus();
   ClearMenuWidgets();
   TMenuScripts scripts = LoadMenuScripts(EntitiesHost());
-  MenuSystem.Menus = std::move(scripts.Menus);
-  MenuDefines = std::move(scripts.Defines);
-  MenuSystem.Count = static_cast<int32_t>(MenuSystem.Menus.size());
-  MenuSystem.OpenStack.reserve(MenuSystem.Menus.size());
+  Menus.Menus = std::move(scripts.Menus);
+  Defines = std::move(scripts.Defines);
+  Menus.Count = static_cast<int32_t>(Menus.Menus.size());
+  Menus.OpenStack.reserve(Menus.Menus.size());
   LoadMenuGraphics();
   FinishMenuLoad();
-  MenuSystem.Loaded = MenuSystem.Count > 0;
-  return MenuSystem.Loaded;
+  Menus.Loaded = Menus.Count > 0;
+  return Menus.Loaded;
 }
 
 void ClearMenus() {
-  for (TRTCWMenus& menu : MenuSystem.Menus)
+  for (TRTCWMenus& menu : Menus.Menus)
     if (menu.Open) StopMenuVideos(menu);
-  MenuSystem = {};
-  MenuDefines = {};
+  Menus = {};
+  Defines = {};
 }
 
-bool AnyMenuOpen() { return MenuSystem.Loaded && MenuSystem.OpenCount > 0; }
+bool AnyMenuOpen() { return Menus.Loaded && Menus.OpenCount > 0; }
 
 // ---- open and close ---------------------------------------------------------------------
 
 void OpenMenu(const std::string& name) {
-  if (MenuSystem.Nesting >= kMaxMenuNesting) {
+  if (Menus.Nesting >= kMaxMenuNesting) {
     PrintOnce("menus", "Menu actions open menus in a loop: " + name);
     return;
   }
-  if (MenuSystem.Nesting == 0) MenuSystem.Opens = 0;
-  ++MenuSystem.Nesting;
-  for (int32_t i = 0; i < MenuSystem.Count; ++i) {
-    TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(i)];
+  if (Menus.Nesting == 0) Menus.Opens = 0;
+  ++Menus.Nesting;
+  for (int32_t i = 0; i < Menus.Count; ++i) {
+    TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(i)];
     if (menu.Open || !SameText(menu.Name, name)) continue;
-    if (++MenuSystem.Opens > kMaxOpensPerAction) {
+    if (++Menus.Opens > kMaxOpensPerAction) {
       PrintOnce("menus", "Menu actions open menus in a loop: " + name);
       break;
     }
@@ -409,49 +409,49 @@ void OpenMenu(const std::string& name) {
     // Its own opening action may have closed it again.
     if (!menu.Open) continue;
     StartMenuVideos(menu);
-    MenuSystem.OpenStack.push_back(i);
-    MenuSystem.OpenCount = static_cast<int32_t>(MenuSystem.OpenStack.size());
-    MenuSystem.Current = i;
+    Menus.OpenStack.push_back(i);
+    Menus.OpenCount = static_cast<int32_t>(Menus.OpenStack.size());
+    Menus.Current = i;
     ApplyCvarTests(menu);
     WorldActiveChanged();
   }
-  --MenuSystem.Nesting;
+  --Menus.Nesting;
 }
 
 void CloseMenu(const std::string& name) {
   bool closed = false;
-  for (int32_t i = 0; i < MenuSystem.Count; ++i) {
-    TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < Menus.Count; ++i) {
+    TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(i)];
     if (!menu.Open || !SameText(menu.Name, name)) continue;
     menu.Open = false;
     StopMenuVideos(menu);
-    std::vector<int32_t>& stack = MenuSystem.OpenStack;
+    std::vector<int32_t>& stack = Menus.OpenStack;
     stack.erase(std::remove(stack.begin(), stack.end(), i), stack.end());
-    MenuSystem.OpenCount = static_cast<int32_t>(stack.size());
+    Menus.OpenCount = static_cast<int32_t>(stack.size());
     closed = true;
   }
   if (!closed) return;
   SetCurrentToFirstOpen();
-  if (MenuSystem.OpenCount == 0) CentreCursor();
+  if (Menus.OpenCount == 0) CentreCursor();
   WorldActiveChanged();
   // The world-active rule may have opened the main menu.
-  if (MenuSystem.OpenCount > 0 && MenuSystem.Current < 0) SetCurrentToFirstOpen();
+  if (Menus.OpenCount > 0 && Menus.Current < 0) SetCurrentToFirstOpen();
 }
 
 void CloseAllMenus() {
-  if (MenuSystem.OpenCount == 0) return;
-  for (TRTCWMenus& menu : MenuSystem.Menus) menu.Open = false;
-  MenuSystem.OpenStack.clear();
-  MenuSystem.OpenCount = 0;
-  MenuSystem.Current = 0;
+  if (Menus.OpenCount == 0) return;
+  for (TRTCWMenus& menu : Menus.Menus) menu.Open = false;
+  Menus.OpenStack.clear();
+  Menus.OpenCount = 0;
+  Menus.Current = 0;
   CentreCursor();
   WorldActiveChanged();
 }
 
 void MenuEscape() {
-  if (MenuSystem.OpenStack.empty()) return;
-  const int32_t top = MenuSystem.OpenStack.back();
-  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(top)];
+  if (Menus.OpenStack.empty()) return;
+  const int32_t top = Menus.OpenStack.back();
+  TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(top)];
   const TRTCWMenuItem& onEsc = menu.Def->OnEsc;
   // A menu that says nothing for Escape (Team Arena's in-game menu; one whose
   // only escape is a uiScript this engine does not do) closes: Escape steps
@@ -461,7 +461,7 @@ void MenuEscape() {
       !onEsc.Exec.empty() && (!IsUIScriptLine(onEsc.Exec) || UIScriptSupported(onEsc.Exec));
   const bool silent = onEsc.Open.empty() && onEsc.Close.empty() && !runs && onEsc.Show.empty() &&
                       onEsc.Hide.empty();
-  if (silent && (World().mapLoaded || MenuSystem.OpenCount > 1)) {
+  if (silent && (World().mapLoaded || Menus.OpenCount > 1)) {
     CloseMenu(menu.Name);
     return;
   }
@@ -471,11 +471,11 @@ void MenuEscape() {
 // ---- actions ------------------------------------------------------------------------------
 
 void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
-  if (menuNumber < 0 || menuNumber >= MenuSystem.Count) return;
+  if (menuNumber < 0 || menuNumber >= Menus.Count) return;
   // The action may belong to the menu's own records: work on a copy, since
   // opening and closing below may change them.
   const TRTCWMenuItem a = action;
-  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
+  TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(menuNumber)];
   if (!a.Sound.empty() && SoundEngine) SoundEngine->PlayMusicFile(a.Sound, a.SoundLooped);
   if (ValidItem(menu, a.FadeOutItem)) ItemAt(menu, a.FadeOutItem).Fading = true;
   if (a.SetBack && ValidItem(menu, a.SetBackItem))
@@ -506,26 +506,24 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
 void DrawMenus() {
   // The typing of this frame is for this frame's edit field only.
   struct TTypedReset {
-    ~TTypedReset() { MenuSystem.Input.typed.clear(); }
+    ~TTypedReset() { Menus.Input.typed.clear(); }
   } typedReset;
-  if (!MenuSystem.Loaded || MenuSystem.OpenCount == 0 || Window().width <= 0 ||
-      Window().height <= 0)
-    return;
+  if (!Menus.Loaded || Menus.OpenCount == 0 || Window().width <= 0 || Window().height <= 0) return;
   int cursorX = 0, cursorY = 0;
   platform::GetCursorPosition(cursorX, cursorY);
   const float w = static_cast<float>(Window().width);
   const float h = static_cast<float>(Window().height);
   // Actions run while drawing may open and close menus: walk the stack as
   // it was when the frame began.
-  const std::vector<int32_t> stack = MenuSystem.OpenStack;
+  const std::vector<int32_t> stack = Menus.OpenStack;
 
   for (size_t s = 0; s < stack.size(); ++s) {
     const int32_t number = stack[s];
-    if (!MenuSystem.Menus[static_cast<size_t>(number)].Open) continue;
+    if (!Menus.Menus[static_cast<size_t>(number)].Open) continue;
     TMenuView view;
     view.top = s + 1 == stack.size();
     if (view.top) HandleMenuKeys(number);
-    TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(number)];
+    TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(number)];
     if (!menu.Open) continue;
     view.sx = w / 640.0f;
     view.sy = h / 480.0f;
@@ -541,5 +539,13 @@ void DrawMenus() {
     if (view.top) DrawCursor(menu.Assets, view);
   }
 }
+
+const TRTCWMenuSystem& MenuSystem() { return Menus; }
+TRTCWMenuSystem& EditMenuSystem() { return Menus; }
+const TRTCWMenuDefines& MenuDefines() { return Defines; }
+void SetMenuInput(TMenuInput input) { Menus.Input = std::move(input); }
+const TMenuInput& MenuInput() { return Menus.Input; }
+void ClearMenuInput() { Menus.Input = {}; }
+void MarkMenusUnloaded() { Menus.Loaded = false; }
 
 }  // namespace vx

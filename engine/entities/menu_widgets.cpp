@@ -219,10 +219,10 @@ void StepWidget(const TRTCWMenuItem& item, int step) {
 TRTCWMenuItem* CapturedItem() {
   TCapture& capture = Widgets().capture;
   if (capture.menu < 0) return nullptr;
-  const bool onTop = capture.menu < MenuSystem.Count && !MenuSystem.OpenStack.empty() &&
-                     MenuSystem.OpenStack.back() == capture.menu &&
-                     MenuSystem.Menus[static_cast<size_t>(capture.menu)].Open;
-  TRTCWMenus* menu = onTop ? &MenuSystem.Menus[static_cast<size_t>(capture.menu)] : nullptr;
+  const bool onTop = capture.menu < EditMenuSystem().Count && !EditMenuSystem().OpenStack.empty() &&
+                     EditMenuSystem().OpenStack.back() == capture.menu &&
+                     EditMenuSystem().Menus[static_cast<size_t>(capture.menu)].Open;
+  TRTCWMenus* menu = onTop ? &EditMenuSystem().Menus[static_cast<size_t>(capture.menu)] : nullptr;
   if (!menu || capture.item < 0 || capture.item >= static_cast<int32_t>(menu->Def->Items.size()) ||
       !ItemEnabled(menu->Def->Items[static_cast<size_t>(capture.item)].Item)) {
     capture = {};
@@ -239,7 +239,8 @@ size_t FieldLimit(const TRTCWMenuItem& item) {
 void StartCapture(int32_t menuNumber, int32_t itemNumber) {
   TCapture& capture = Widgets().capture;
   capture = {menuNumber, itemNumber, {}};
-  const TRTCWMenuItem& item = MenuSystem.Menus[static_cast<size_t>(menuNumber)]
+  const TRTCWMenuItem& item = EditMenuSystem()
+                                  .Menus[static_cast<size_t>(menuNumber)]
                                   .Def->Items[static_cast<size_t>(itemNumber)]
                                   .Item;
   if (IsTextField(item)) {
@@ -281,7 +282,7 @@ enum class TFieldEnd { kTyping, kCancelled, kCommitted };
 
 // The frame's typing into an edit field.
 TFieldEnd TypeIntoField(const TRTCWMenuItem& item, std::string& text) {
-  for (const TTypedInput& input : MenuSystem.Input.typed) {
+  for (const TTypedInput& input : EditMenuSystem().Input.typed) {
     if (input.key == kVirtualKeyEscape) return TFieldEnd::kCancelled;
     if (input.key == kVirtualKeyReturn) {
       // A value the variable refuses is reported by the variable table.
@@ -477,8 +478,8 @@ void DrawLevelShot(const TRTCWMenus& menu, const TScreenRect& rect) {
 // ---- menus by name -------------------------------------------------------------------------
 
 int32_t FindMenu(const std::string& name) {
-  for (int32_t i = 0; i < MenuSystem.Count; ++i)
-    if (SameText(MenuSystem.Menus[static_cast<size_t>(i)].Name, name)) return i;
+  for (int32_t i = 0; i < EditMenuSystem().Count; ++i)
+    if (SameText(EditMenuSystem().Menus[static_cast<size_t>(i)].Name, name)) return i;
   return -1;
 }
 
@@ -491,10 +492,11 @@ int32_t QuitMenu() {
 
 void StartChosenLevel(int32_t menuNumber) {
   std::string level;
-  if (menuNumber >= 0 && menuNumber < MenuSystem.Count)
-    level = ChosenLevel(MenuSystem.Menus[static_cast<size_t>(menuNumber)]);
-  for (size_t s = MenuSystem.OpenStack.size(); level.empty() && s > 0; --s)
-    level = ChosenLevel(MenuSystem.Menus[static_cast<size_t>(MenuSystem.OpenStack[s - 1])]);
+  if (menuNumber >= 0 && menuNumber < EditMenuSystem().Count)
+    level = ChosenLevel(EditMenuSystem().Menus[static_cast<size_t>(menuNumber)]);
+  for (size_t s = EditMenuSystem().OpenStack.size(); level.empty() && s > 0; --s)
+    level =
+        ChosenLevel(EditMenuSystem().Menus[static_cast<size_t>(EditMenuSystem().OpenStack[s - 1])]);
   if (level.empty()) {
     Log(LogLevel::kWarning, "menus", "No level to start: the game folders hold none");
     return;
@@ -528,7 +530,7 @@ void ForEachAction(const TRTCWMenus& menu, F&& f) {
 }
 
 void AddOwnQuitMenu() {
-  if (MenuSystem.Count == 0 || QuitMenu() >= 0) return;
+  if (EditMenuSystem().Count == 0 || QuitMenu() >= 0) return;
   // The engine's own text: the fonts, and no files, variables or shaders.
   struct TFontsOnly final : TEntitiesHost {
     std::string FindFile(const std::string&) const override { return {}; }
@@ -539,13 +541,13 @@ void AddOwnQuitMenu() {
   };
   TRTCWMenus menu = ParseMenuFile(kOwnQuitMenuText, kOwnQuitMenu, {}, TFontsOnly{});
   // The game's pointer, as its first menu has it.
-  const TRTCWassetGlobalDef& first = MenuSystem.Menus.front().Assets;
+  const TRTCWassetGlobalDef& first = EditMenuSystem().Menus.front().Assets;
   menu.Assets.Cursor = first.Cursor;
   menu.Assets.CursorId = first.CursorId;
   menu.Assets.CursorIsShader = first.CursorIsShader;
-  MenuSystem.Menus.push_back(std::move(menu));
-  MenuSystem.Count = static_cast<int32_t>(MenuSystem.Menus.size());
-  MenuSystem.OpenStack.reserve(MenuSystem.Menus.size());
+  EditMenuSystem().Menus.push_back(std::move(menu));
+  EditMenuSystem().Count = static_cast<int32_t>(EditMenuSystem().Menus.size());
+  EditMenuSystem().OpenStack.reserve(EditMenuSystem().Menus.size());
 }
 
 }  // namespace
@@ -581,11 +583,11 @@ void DrawItemWidget(TRTCWMenus& menu, int32_t itemNumber, const TScreenRect& rec
 }
 
 bool HandleWidgetKeys(int32_t menuNumber) {
-  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
+  TRTCWMenus& menu = EditMenuSystem().Menus[static_cast<size_t>(menuNumber)];
   if (menu.Focus < 0 || menu.Focus >= static_cast<int32_t>(menu.Def->Items.size())) return false;
   TRTCWMenuItems& entry = MutableDef(menu).Items[static_cast<size_t>(menu.Focus)];
   TRTCWMenuItem& item = entry.Item;
-  const auto take = [](int key) { return MenuSystem.Input.Take(key); };
+  const auto take = [](int key) { return EditMenuSystem().Input.Take(key); };
   if (IsMapList(item)) {
     const auto count = static_cast<int32_t>(Levels().size());
     if (take(kVirtualKeyUp)) {
@@ -624,7 +626,7 @@ bool HandleWidgetKeys(int32_t menuNumber) {
 }
 
 bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view) {
-  TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
+  TRTCWMenus& menu = EditMenuSystem().Menus[static_cast<size_t>(menuNumber)];
   TRTCWMenuItems& entry = MutableDef(menu).Items[static_cast<size_t>(itemNumber)];
   TRTCWMenuItem& item = entry.Item;
   float mx = 0.0f, my = 0.0f;
@@ -673,12 +675,12 @@ bool HandleCapturedKeys(int32_t menuNumber) {
   TCapture& capture = Widgets().capture;
   if (!item || capture.menu != menuNumber) return false;
   bool done = false;
-  if (MenuSystem.Input.TakeClick()) {
+  if (EditMenuSystem().Input.TakeClick()) {
     // A click elsewhere lets go of the keyboard, changing nothing.
     done = true;
   } else if (item->Type == kTypeBind) {
     for (int key = 1; key < 256 && !done; ++key) {
-      if (!MenuSystem.Input.Down(key)) continue;
+      if (!EditMenuSystem().Input.Down(key)) continue;
       BindCapturedKey(*item, key);
       done = true;
     }
@@ -689,8 +691,9 @@ bool HandleCapturedKeys(int32_t menuNumber) {
       // The field's own action after a committed change.
       const int32_t itemNumber = capture.item;
       capture = {};
-      MenuSystem.Input.TakeAll();
-      RunMenuAction(MenuSystem.Menus[static_cast<size_t>(menuNumber)]
+      EditMenuSystem().Input.TakeAll();
+      RunMenuAction(EditMenuSystem()
+                        .Menus[static_cast<size_t>(menuNumber)]
                         .Def->Items[static_cast<size_t>(itemNumber)]
                         .Action,
                     menuNumber);
@@ -699,7 +702,7 @@ bool HandleCapturedKeys(int32_t menuNumber) {
   }
   // The widget has every key of the frame: none moves the focus or runs an
   // item, and none stays down for the next frame.
-  MenuSystem.Input.TakeAll();
+  EditMenuSystem().Input.TakeAll();
   if (done) capture = {};
   return true;
 }
@@ -720,7 +723,7 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       if (confirm < 0 || fromConfirm) {
         EntitiesHost().QueueCommandLine("quit");
       } else {
-        OpenMenu(MenuSystem.Menus[static_cast<size_t>(confirm)].Name);
+        OpenMenu(EditMenuSystem().Menus[static_cast<size_t>(confirm)].Name);
       }
       break;
     }
@@ -731,8 +734,8 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       Widgets().levelsRead = false;
       break;
     case TUIScript::kCloseJoin:
-      if (menuNumber >= 0 && menuNumber < MenuSystem.Count) {
-        CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);
+      if (menuNumber >= 0 && menuNumber < EditMenuSystem().Count) {
+        CloseMenu(EditMenuSystem().Menus[static_cast<size_t>(menuNumber)].Name);
         if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
       }
       break;
@@ -740,8 +743,8 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
       // Back to the game: every menu over the level closes.
       if (World().mapLoaded)
         CloseAllMenus();
-      else if (menuNumber >= 0 && menuNumber < MenuSystem.Count)
-        CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);
+      else if (menuNumber >= 0 && menuNumber < EditMenuSystem().Count)
+        CloseMenu(EditMenuSystem().Menus[static_cast<size_t>(menuNumber)].Name);
       break;
     case TUIScript::kNone:
       break;
@@ -762,7 +765,7 @@ void FinishMenuLoad() {
   // Each name once, in the spelling first met.
   std::vector<std::string> scripts, commands;
   std::set<std::string> seen;
-  for (const TRTCWMenus& menu : MenuSystem.Menus)
+  for (const TRTCWMenus& menu : EditMenuSystem().Menus)
     ForEachAction(menu, [&](const TRTCWMenuItem& record) {
       if (record.Exec.empty()) return;
       const bool script = IsUIScriptLine(record.Exec);

@@ -59,8 +59,16 @@ struct TRTCWMenuSystem {
   TMenuInput Input;
 };
 
-extern TRTCWMenuSystem MenuSystem;
-extern TRTCWMenuDefines MenuDefines;
+// The menus now, and the defines their files were read with.
+const TRTCWMenuSystem& MenuSystem();
+const TRTCWMenuDefines& MenuDefines();
+// The frame's keys, click and typing for the menus (the shell hands them
+// over before the menus draw and clears them at the frame's end).
+void SetMenuInput(TMenuInput input);
+const TMenuInput& MenuInput();
+void ClearMenuInput();
+// A game change: the menus count as not loaded until the new game's load.
+void MarkMenusUnloaded();
 
 // Empties the menu system and loads the current game folder's menus, then
 // gives their backgrounds and cursors their shaders or textures. True when

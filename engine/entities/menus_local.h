@@ -11,6 +11,9 @@
 
 namespace vx {
 
+// The menu system, for the menu files (and tests).
+TRTCWMenuSystem& EditMenuSystem();
+
 // The frame's mapping from the virtual screen to window pixels for one menu.
 struct TMenuView {
   float sx = 1.0f, sy = 1.0f;          // scales
@@ -49,7 +52,7 @@ bool ClickWidget(int32_t menuNumber, int32_t itemNumber, const TMenuView& view);
 
 // A key-bind widget waiting for its key, or an edit field being typed into,
 // has the keyboard of the top menu `menuNumber` (the frame's keys and
-// `MenuSystem.Input`); true when one did, and nothing else takes keys.
+// `MenuSystem().Input`); true when one did, and nothing else takes keys.
 bool HandleCapturedKeys(int32_t menuNumber);
 // Whether such a widget has the keyboard now (the mouse then focuses nothing).
 bool MenuCapturesInput();

@@ -24,7 +24,7 @@ void ChangeGame(const std::string& name) {
   if (!GameFolderExists(name)) return;
   SaveVariables();
   GameFolder = name;
-  MenuSystem.Loaded = false;
+  MarkMenusUnloaded();
 
   LoadConsoleTexture();
   LoadVariables();

@@ -29,7 +29,7 @@ void HandToMenus(std::vector<TTypedInput> typed) {
   for (int key = 0; key < 256; ++key) input.keys[static_cast<size_t>(key)] = Window().keyState[key];
   input.click = Window().mouseButtons[1] != 0;
   input.typed = std::move(typed);
-  MenuSystem.Input = std::move(input);
+  SetMenuInput(std::move(input));
 }
 
 // Steps 1 to 6 and the bindings of step 7; false when the frame's input ended
@@ -105,10 +105,10 @@ void DispatchInput() {
 }
 
 void FinishInputFrame() {
-  const TMenuInput& menus = MenuSystem.Input;
+  const TMenuInput& menus = MenuInput();
   for (int key = 0; key < 256; ++key)
     if (menus.taken[static_cast<size_t>(key)]) ConsumeKey(key);
-  MenuSystem.Input = {};
+  ClearMenuInput();
   ClearMouseButtons();
   EndKeyFrame();
 }

@@ -9,7 +9,7 @@
 //      go, every key but Shift and Ctrl is taken);
 //   5. the pause key;
 //   6. the menus: a copy of the keys, the click and the typing while a menu
-//      is up (`MenuSystem.Input`); what the top menu takes while it draws is
+//      is up (`MenuInput()`); what the top menu takes while it draws is
 //      taken from the table at the end of the frame;
 //   7. the game: the key bindings (with a menu up or the game paused only the
 //      releases of held buttons), then the player's movement and the use key.
