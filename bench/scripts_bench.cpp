@@ -20,6 +20,7 @@
 #include "engine/common/common_host.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 
 namespace {
 
@@ -89,17 +90,17 @@ void Parse(benchmark::State& state) {
   Quiet();
   for (auto _ : state) {
     vx::LoadLevelScriptText(text, {});
-    benchmark::DoNotOptimize(vx::Scripts.Level.Count);
+    benchmark::DoNotOptimize(vx::EditScripts().Level.Count);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-  vx::Scripts = {};
+  vx::EditScripts() = {};
 }
 
 void Frame(benchmark::State& state) {
   const int64_t blocks = state.range(0);
   Quiet();
   vx::LoadLevelScriptText({}, BusyScript(blocks / 2));
-  for (vx::TRTCWScripts& record : vx::Scripts.Level.Items) record.Blocks.at(0).Active = true;
+  for (vx::TRTCWScripts& record : vx::EditScripts().Level.Items) record.Blocks.at(0).Active = true;
   vx::RunLevelScripts(0.016f);
   int64_t commands = 0;
   for (auto _ : state) {
@@ -109,7 +110,7 @@ void Frame(benchmark::State& state) {
   state.counters["blocks run"] = static_cast<double>(blocks);
   state.counters["commands/s"] =
       benchmark::Counter(static_cast<double>(commands), benchmark::Counter::kIsRate);
-  vx::Scripts = {};
+  vx::EditScripts() = {};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 #include "engine/world/camera.h"
 
 namespace {
@@ -29,17 +30,17 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
-  vx::Scripts = {};
+  vx::EditScripts() = {};
   vx::SetEntitiesHost(&host);
   vx::TRTCWCameraScript script =
       vx::ParseCameraScript(std::string_view(reinterpret_cast<const char*>(data), size));
   const bool short_script = script.Time >= 0.0f && script.Time <= 4.0f;
-  vx::Scripts.Cameras.Items.push_back(script);
-  vx::Scripts.Cameras.Count = 1;
-  vx::Scripts.Cameras.Loaded = true;
+  vx::EditScripts().Cameras.Items.push_back(script);
+  vx::EditScripts().Cameras.Count = 1;
+  vx::EditScripts().Cameras.Loaded = true;
   vx::StartCameraScript(0, true);
   for (int frame = 0; frame < 300; ++frame) vx::UpdateCameraScript(0.016f);
-  if (short_script) Check(!host.camera.Scripted && vx::Scripts.Cameras.Current == -1);
-  vx::Scripts = {};
+  if (short_script) Check(!host.camera.Scripted && vx::EditScripts().Cameras.Current == -1);
+  vx::EditScripts() = {};
   return 0;
 }

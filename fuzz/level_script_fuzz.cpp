@@ -13,6 +13,7 @@
 
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 #include "engine/world/camera.h"
 
 namespace {
@@ -43,19 +44,20 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   host.text.assign(reinterpret_cast<const char*>(data), size);
-  vx::Scripts = {};
+  vx::EditScripts() = {};
   vx::SetEntitiesHost(&host);
   if (vx::LoadLevelScripts("maps/fuzz.ai")) vx::StartSpawnEvents(true);
   vx::StartPlayerStartEvent(true);
   for (int frame = 0; frame < 300; ++frame) {
     if (frame % 50 == 0) {
-      for (int32_t r = 0; r < vx::Scripts.Level.Count; ++r) vx::ActivateScriptBlock(r, frame / 50);
+      for (int32_t r = 0; r < vx::EditScripts().Level.Count; ++r)
+        vx::ActivateScriptBlock(r, frame / 50);
     }
     host.commands = 0;
     vx::RunLevelScripts(frame % 7 == 0 ? 0.5f : 0.016f);
     Check(host.commands <= vx::kMaxScriptSteps);
     vx::UpdateCameraScript(0.016f);
   }
-  vx::Scripts = {};
+  vx::EditScripts() = {};
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/common/text.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 
 namespace {
 
@@ -32,16 +33,16 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   host.text.assign(reinterpret_cast<const char*>(data), size);
-  vx::Scripts = {};
+  vx::EditScripts() = {};
   vx::SetEntitiesHost(&host);
   Check(vx::LoadSoundScripts());
-  for (const vx::TRTCWSound& entry : vx::Scripts.Sounds.Items) {
+  for (const vx::TRTCWSound& entry : vx::EditScripts().Sounds.Items) {
     const std::string found = vx::SoundScriptLookup(entry.Name);
     bool known = vx::SameText(found, entry.Name);
-    for (const vx::TRTCWSound& other : vx::Scripts.Sounds.Items)
+    for (const vx::TRTCWSound& other : vx::EditScripts().Sounds.Items)
       for (const std::string& sound : other.Sounds) known = known || sound == found;
     Check(known);
   }
-  vx::Scripts = {};
+  vx::EditScripts() = {};
   return 0;
 }

@@ -154,13 +154,13 @@ TEST_F(EffectEntities, AFadeCoversTheViewWithItsColour) {
   ASSERT_TRUE(Start());
   Load("fade");
   Frames(4);
-  ASSERT_TRUE(vx::ScreenFade.On);
+  ASSERT_TRUE(vx::ScreenFade().On);
   const vxtest::Rgb covered = Centre();
   EXPECT_LT(covered.r, 20);
   EXPECT_LT(covered.g, 20);
   EXPECT_GT(covered.b, 235);
   Run("closemap");
-  EXPECT_FALSE(vx::ScreenFade.On);
+  EXPECT_FALSE(vx::ScreenFade().On);
 }
 
 TEST_F(EffectEntities, ParticleSystemsStartPerTheirFlagsAndToggleWhenFired) {

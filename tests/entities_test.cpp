@@ -148,7 +148,7 @@ class Entities : public ::testing::Test {
     vx::SetCurrentEntities(nullptr);
     vx::FreeLevel();
     vx::ClearEntityTypes();
-    vx::ScreenFade = {};
+    vx::ResetScreenFade();
     vx::ClearTextSystems();
   }
 
@@ -205,11 +205,11 @@ void ExpectNear(const Vec3& got, const Vec3& want, float tolerance, const std::s
 // ---- registry -----------------------------------------------------------------------
 
 TEST_F(Entities, RegistryKeepsTheDesignOrderAndMatchesNamesExactly) {
-  ASSERT_GE(vx::EntityTypes.Count, 38);
-  EXPECT_EQ(vx::EntityTypes.Items[0].Types.Name, "worldspawn");
-  EXPECT_EQ(vx::EntityTypes.Items[12].Types.Name, "func_door");
-  EXPECT_EQ(vx::EntityTypes.Items[37].Types.Name, "dynamic_roq");
-  EXPECT_EQ(vx::EntityTypes.Items[38].Types.Name, "trigger_push");
+  ASSERT_GE(vx::EntityTypes().Count, 38);
+  EXPECT_EQ(vx::EntityTypes().Items[0].Types.Name, "worldspawn");
+  EXPECT_EQ(vx::EntityTypes().Items[12].Types.Name, "func_door");
+  EXPECT_EQ(vx::EntityTypes().Items[37].Types.Name, "dynamic_roq");
+  EXPECT_EQ(vx::EntityTypes().Items[38].Types.Name, "trigger_push");
 
   // A class registered twice spawns through its first registration only;
   // a name in another letter case is not spawned (the parser lower-cases
@@ -939,7 +939,7 @@ TEST_F(Entities, FadeRunsOnceFromItsSpeedToCoveredInLipSecondsThenFiresItsTarget
                              Key("target", "done") + Key("endtarget", "yes")) +
           Entity("target_delay", Key("targetname", "done") + Key("wait", "10")),
       {});
-  const vx::TScreenFade& fade = vx::ScreenFade;
+  const vx::TScreenFade& fade = vx::ScreenFade();
   EXPECT_FALSE(fade.On);
   vx::FireTargets(vx::FindTargetRow("f"));
   EXPECT_TRUE(fade.On);
@@ -966,7 +966,7 @@ TEST_F(Entities, FadeToClearHoldsForItsWaitAndNoFadeStartsOverAnother) {
                               Key("lip", "0.5") + Key("wait", "0.3")) +
            Entity("env_fade", Key("targetname", "other") + Key("speed", "0") + Key("lip", "1")),
        {});
-  const vx::TScreenFade& fade = vx::ScreenFade;
+  const vx::TScreenFade& fade = vx::ScreenFade();
   vx::FireTargets(vx::FindTargetRow("in"));
   EXPECT_EQ(fade.Target, 0.0f);
   vx::FireTargets(vx::FindTargetRow("other"));  // a fade is on: nothing

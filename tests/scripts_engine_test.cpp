@@ -81,7 +81,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   Run("map castle");
   Frames(2);
   ASSERT_TRUE(vx::World().mapLoaded);
-  ASSERT_TRUE(vx::Scripts.Level.Loaded);
+  ASSERT_TRUE(vx::Scripts().Level.Loaded);
   EXPECT_TRUE(LogHas("   Script Types: 2"));
   EXPECT_TRUE(LogHas("   Camera Scripts Loaded: 1"));
   // The scripts loaded before the entities spawned.
@@ -90,7 +90,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   ASSERT_NE(spawned, std::string::npos);
   EXPECT_LT(scripts, spawned);
   // spawn (set 1), then playerstart (inc 10).
-  EXPECT_EQ(vx::Scripts.Level.Items[0].Accums[0].Value, 11);
+  EXPECT_EQ(vx::Scripts().Level.Items[0].Accums[0].Value, 11);
   // The start-up loaded the game's sound scripts for playsound.
   EXPECT_EQ(vx::SoundScriptLookup("GUARD_ALERT"), "sound/alert.wav");
 
@@ -104,7 +104,7 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
 
   // The cut-scene holds the camera and shows the bars.
   EXPECT_TRUE(vx::Camera()->Scripted);
-  EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxShown);
+  EXPECT_EQ(vx::Scripts().Letterbox.State, vx::kLetterboxShown);
   const std::vector<uint8_t> pixels = DrawAndReadPixels();
   const vxtest::Rgb bar = PixelAt(pixels, 320, 160, 2);
   EXPECT_LT(bar.r + bar.g + bar.b, 30);
@@ -119,8 +119,8 @@ TEST_F(ScriptLevels, ArchiveLevelRunsItsScriptsAroundTheSpawn) {
   // Closing the level ends the cut-scene and empties the scripts.
   Run("closemap");
   EXPECT_FALSE(vx::Camera()->Scripted);
-  EXPECT_FALSE(vx::Scripts.Level.Loaded);
-  EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxNone);
+  EXPECT_FALSE(vx::Scripts().Level.Loaded);
+  EXPECT_EQ(vx::Scripts().Letterbox.State, vx::kLetterboxNone);
 }
 
 // The real program on a fixture game folder: a level whose spawn event

@@ -15,6 +15,7 @@
 #include "engine/common/log.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
+#include "engine/entities/scripts_local.h"
 #include "engine/world/camera.h"
 
 namespace {
@@ -73,7 +74,7 @@ struct ScriptLogObserver : vx::TCommonHost {
 class Scripts : public ::testing::Test {
  protected:
   void SetUp() override {
-    vx::Scripts = {};
+    vx::EditScripts() = {};
     vx::SetEntitiesHost(&host);
     scriptLog = &host.log;
     vx::SetCommonHost(&logObserver);
@@ -82,7 +83,7 @@ class Scripts : public ::testing::Test {
     vx::SetCommonHost(nullptr);
     scriptLog = nullptr;
     vx::SetEntitiesHost(nullptr);
-    vx::Scripts = {};
+    vx::EditScripts() = {};
   }
 
   // Loads `level` as the AI script (the level script file stays empty).
@@ -90,7 +91,7 @@ class Scripts : public ::testing::Test {
     vx::LoadLevelScriptText(ai, level);
   }
   vx::TRTCWScript& Block(int record, int block) {
-    return vx::Scripts.Level.Items.at(record).Blocks.at(block);
+    return vx::EditScripts().Level.Items.at(record).Blocks.at(block);
   }
   void Frames(int count, float seconds = 0.1f) {
     for (int i = 0; i < count; ++i) vx::RunLevelScripts(seconds);
@@ -123,11 +124,11 @@ TEST_F(Scripts, GrammarCornersOfTheBlockFormat) {
       "  }\n"
       "}\n";
   Load(ai, "guard\n{\n spawn\n {\n wait 5\n }\n}\n");
-  ASSERT_EQ(vx::Scripts.Level.Count, 2);
-  const vx::TRTCWScripts& player = vx::Scripts.Level.Items[0];
+  ASSERT_EQ(vx::EditScripts().Level.Count, 2);
+  const vx::TRTCWScripts& player = vx::EditScripts().Level.Items[0];
   EXPECT_EQ(player.Name, "player");
   EXPECT_TRUE(player.IsAI);
-  EXPECT_FALSE(vx::Scripts.Level.Items[1].IsAI);
+  EXPECT_FALSE(vx::EditScripts().Level.Items[1].IsAI);
   ASSERT_EQ(player.BlockCount, 2);
   EXPECT_EQ(player.Blocks[0].Name, "spawn");
   ASSERT_EQ(player.Blocks[0].CommandCount, 2);
@@ -290,7 +291,7 @@ TEST_F(Scripts, AccumulatorOperations) {
       {"accum 0 set 1", "accum 0 SET_IF 1", false},  // unknown operation
   };
   for (const Case& c : cases) {
-    vx::Scripts = {};
+    vx::EditScripts() = {};
     host.music.clear();
     Load("", "e\n{\nspawn\n{\n" + c.setup + "\n" + c.test + "\nmu_play end\n}\n}\n");
     vx::StartSpawnEvents(true);
@@ -325,7 +326,7 @@ TEST_F(Scripts, RandomAccumCoversItsRange) {
   for (int i = 0; i < 200; ++i) {
     vx::StartEntityEvent("e", "roll");
     Frames(1);
-    seen.insert(vx::Scripts.Level.Items[0].Accums[0].Value);
+    seen.insert(vx::EditScripts().Level.Items[0].Accums[0].Value);
   }
   EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2}));
 }
@@ -372,15 +373,15 @@ TEST_F(Scripts, SpawnEventsActivateOnlyLevelScriptRecords) {
 
 TEST_F(Scripts, LevelScriptFilesBesideTheLevel) {
   EXPECT_FALSE(vx::LoadLevelScripts("maps/none.ai"));
-  EXPECT_FALSE(vx::Scripts.Level.Loaded);
+  EXPECT_FALSE(vx::EditScripts().Level.Loaded);
   host.files["maps/castle.ai"] = "player\n{\nspawn\n{\nmu_play a\n}\n}\n";
   host.files["maps/castle.script"] = "door\n{\nspawn\n{\nmu_play b\n}\n}\n";
   ASSERT_TRUE(vx::LoadLevelScripts("maps/castle.ai"));
-  EXPECT_EQ(vx::Scripts.Level.Count, 2);
+  EXPECT_EQ(vx::EditScripts().Level.Count, 2);
   // Only the level script: nothing runs.
   host.files.erase("maps/castle.ai");
   EXPECT_FALSE(vx::LoadLevelScripts("maps/castle.ai"));
-  EXPECT_EQ(vx::Scripts.Level.Count, 0);
+  EXPECT_EQ(vx::EditScripts().Level.Count, 0);
 }
 
 // ---- sound scripts ----------------------------------------------------------------------
@@ -470,15 +471,15 @@ TEST_F(Scripts, CameraFileWithFixedAndSplinePaths) {
 TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   host.files["cameras/intro.camera"] = kFlight;
   Load("player\n{\nspawn\n{\nstartcamblack intro\n}\n}\n");
-  ASSERT_EQ(vx::Scripts.Cameras.Count, 1);
+  ASSERT_EQ(vx::EditScripts().Cameras.Count, 1);
   vx::StartSpawnEvents(true);
-  EXPECT_TRUE(vx::ScreenFade.On);
-  EXPECT_FLOAT_EQ(vx::ScreenFade.Alpha, 1.0f);
+  EXPECT_TRUE(vx::ScreenFade().On);
+  EXPECT_FLOAT_EQ(vx::ScreenFade().Alpha, 1.0f);
 
   vx::UpdateCameraScript(0.0f);  // starts
   EXPECT_TRUE(host.camera.Scripted);
   EXPECT_EQ(host.fov, 60);
-  EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxShown);
+  EXPECT_EQ(vx::EditScripts().Letterbox.State, vx::kLetterboxShown);
   EXPECT_NEAR(host.camera.ScriptPosition.y, -0.95f, 1e-5f);
 
   auto at = [&](float x, float z) {
@@ -487,7 +488,7 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   };
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);  // 0.5 s at 100 units/s
   at(50.0f, 0.0f);
-  EXPECT_NEAR(vx::ScreenFade.Alpha, 1.0f - 0.5f / 3.0f, 0.01f);
+  EXPECT_NEAR(vx::ScreenFade().Alpha, 1.0f - 0.5f / 3.0f, 0.01f);
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);
   at(100.0f, 0.0f);
   vx::UpdateCameraScript(0.1f);  // the corner: the next segment begins
@@ -498,9 +499,9 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   EXPECT_TRUE(host.camera.Scripted);
   for (int i = 0; i < 15; ++i) vx::UpdateCameraScript(0.1f);  // 3 s are over
   EXPECT_FALSE(host.camera.Scripted);
-  EXPECT_FALSE(vx::ScreenFade.On);
-  EXPECT_EQ(vx::Scripts.Cameras.Current, -1);
-  EXPECT_EQ(vx::Scripts.Letterbox.State, vx::kLetterboxSlidingOut);
+  EXPECT_FALSE(vx::ScreenFade().On);
+  EXPECT_EQ(vx::EditScripts().Cameras.Current, -1);
+  EXPECT_EQ(vx::EditScripts().Letterbox.State, vx::kLetterboxSlidingOut);
   EXPECT_EQ(host.fov, 90);
 }
 
@@ -516,34 +517,34 @@ TEST_F(Scripts, CameraFileStartedManyTimesIsParsedOnceAndSharesItsPoints) {
   std::string ai = "player\n{\nspawn\n{\nstartcam intro\nstartcam intro\n";
   for (int i = 0; i < 300; ++i) ai += "startcam long\n";
   Load(ai + "}\n}\n");
-  ASSERT_EQ(vx::Scripts.Cameras.Count, 302);
+  ASSERT_EQ(vx::EditScripts().Cameras.Count, 302);
   EXPECT_EQ(host.reads["game/cameras/long.camera"], 1);
   std::set<const std::vector<Vec3>*> buffers;
-  for (const vx::TRTCWCameraScript& script : vx::Scripts.Cameras.Items)
+  for (const vx::TRTCWCameraScript& script : vx::EditScripts().Cameras.Items)
     buffers.insert(script.Camera.Points.Items.get());
   EXPECT_EQ(buffers.size(), 2u);  // intro's and long's
-  EXPECT_EQ(vx::Scripts.Cameras.Items[301].Camera.Points.Count, 20000);
+  EXPECT_EQ(vx::EditScripts().Cameras.Items[301].Camera.Points.Count, 20000);
 
   // intro twice: the first plays to its end and uses its camera path up.
   vx::StartCameraScript(0, false);
   vx::UpdateCameraScript(0.0f);
   for (int i = 0; i < 40; ++i) vx::UpdateCameraScript(0.1f);
-  ASSERT_EQ(vx::Scripts.Cameras.Current, -1);
-  EXPECT_EQ(vx::Scripts.Cameras.Items[0].Camera.Points.Count, 0);
+  ASSERT_EQ(vx::EditScripts().Cameras.Current, -1);
+  EXPECT_EQ(vx::EditScripts().Cameras.Items[0].Camera.Points.Count, 0);
   EXPECT_NEAR(host.camera.ScriptPosition.z, 50.0f, 0.01f);
   vx::StartCameraScript(1, false);
   vx::UpdateCameraScript(0.0f);
   EXPECT_NEAR(host.camera.ScriptPosition.x, 0.0f, 0.01f);
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);
   EXPECT_NEAR(host.camera.ScriptPosition.x, 50.0f, 0.01f);
-  EXPECT_EQ(vx::Scripts.Cameras.Items[1].Camera.Points.Count, 3);
-  ASSERT_EQ(vx::Scripts.Cameras.Items[0].Camera.Points.Items->size(), 3u);
+  EXPECT_EQ(vx::EditScripts().Cameras.Items[1].Camera.Points.Count, 3);
+  ASSERT_EQ(vx::EditScripts().Cameras.Items[0].Camera.Points.Items->size(), 3u);
 }
 
 TEST_F(Scripts, CameraWithoutPointsOrTargetEndsQuietly) {
   host.files["cameras/empty.camera"] = "{\n time 0,2\n camera_spline\n {\n }\n}\n";
   Load("player\n{\nspawn\n{\nstartcam empty\nstartcam absent\n}\n}\n");
-  ASSERT_EQ(vx::Scripts.Cameras.Count, 1);
+  ASSERT_EQ(vx::EditScripts().Cameras.Count, 1);
   EXPECT_EQ(Block(0, 0).Commands[1].Index1, -1);
   vx::StartSpawnEvents(true);
   vx::UpdateCameraScript(0.0f);

@@ -14,6 +14,7 @@
 #include "engine/common/text.h"
 #include "engine/entities/scripts.h"
 #include "engine/entities/scripts_local.h"
+#include "engine/entities/screen_fade_local.h"
 #include "engine/world/camera.h"
 
 namespace vx {
@@ -186,20 +187,20 @@ TRTCWCameraScript ParseCameraScript(std::string_view text) {
 
 // ---- loading ----------------------------------------------------------------------------
 
-void ResetCameraScripts() { Scripts.Cameras = {}; }
+void ResetCameraScripts() { EditScripts().Cameras = {}; }
 
 int32_t GetCameraScript(const std::string& path) {
   if (path.empty()) return -1;
-  ScreenFade.On = false;
+  EditScreenFade().On = false;
   TRTCWCameraScript script;
   std::string text;
   if (EntitiesHost().ReadFile(path, text)) {
     script = ParseCameraScript(text);
-    Scripts.Cameras.Loaded = true;
+    EditScripts().Cameras.Loaded = true;
   }
-  Scripts.Cameras.Items.push_back(std::move(script));
-  Scripts.Cameras.Count = static_cast<int32_t>(Scripts.Cameras.Items.size());
-  return Scripts.Cameras.Count - 1;
+  EditScripts().Cameras.Items.push_back(std::move(script));
+  EditScripts().Cameras.Count = static_cast<int32_t>(EditScripts().Cameras.Items.size());
+  return EditScripts().Cameras.Count - 1;
 }
 
 // ---- playback ---------------------------------------------------------------------------
@@ -244,8 +245,8 @@ void FollowPath(TRTCWCameraScriptData& path, Vec3& position, float frameSeconds,
 }
 
 void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
-  Scripts.Letterbox.State = kLetterboxShown;
-  Scripts.Cameras.Started = true;
+  EditScripts().Letterbox.State = kLetterboxShown;
+  EditScripts().Cameras.Started = true;
   script.Remaining = script.Time;
   EntitiesHost().SetFieldOfView(
       static_cast<int32_t>(std::trunc(std::clamp(script.Fov, -1e6f, 1e6f))));
@@ -279,22 +280,22 @@ void StartPlaying(TRTCWCameraScript& script, TCamera* camera) {
 }
 
 void EndPlaying(TCamera* camera) {
-  ScreenFade.On = false;
+  EditScreenFade().On = false;
   if (camera) camera->Scripted = false;
-  Scripts.Cameras.Current = -1;
-  Scripts.Letterbox.State = kLetterboxSlidingOut;
+  EditScripts().Cameras.Current = -1;
+  EditScripts().Letterbox.State = kLetterboxSlidingOut;
   EntitiesHost().SetFieldOfView(EntitiesHost().PlayerFieldOfView());
 }
 
 }  // namespace
 
 void StartCameraScript(int32_t number, bool fromBlack) {
-  if (number < 0 || number >= Scripts.Cameras.Count) return;
-  Scripts.Cameras.Current = number;
-  Scripts.Cameras.Started = false;
+  if (number < 0 || number >= EditScripts().Cameras.Count) return;
+  EditScripts().Cameras.Current = number;
+  EditScripts().Cameras.Started = false;
   if (!fromBlack) return;
-  const float time = Scripts.Cameras.Items[static_cast<size_t>(number)].Time;
-  TScreenFade& fade = ScreenFade;
+  const float time = EditScripts().Cameras.Items[static_cast<size_t>(number)].Time;
+  TScreenFade& fade = EditScreenFade();
   fade = {};
   fade.Alpha = 1.0f;
   fade.AlphaRate = time > 0.0f ? 1.0f / time : 0.0f;
@@ -304,12 +305,13 @@ void StartCameraScript(int32_t number, bool fromBlack) {
 }
 
 void UpdateCameraScript(float frameSeconds) {
-  if (!Scripts.Cameras.Loaded || Scripts.Cameras.Current < 0 ||
-      Scripts.Cameras.Current >= Scripts.Cameras.Count)
+  if (!EditScripts().Cameras.Loaded || EditScripts().Cameras.Current < 0 ||
+      EditScripts().Cameras.Current >= EditScripts().Cameras.Count)
     return;
-  TRTCWCameraScript& script = Scripts.Cameras.Items[static_cast<size_t>(Scripts.Cameras.Current)];
+  TRTCWCameraScript& script =
+      EditScripts().Cameras.Items[static_cast<size_t>(EditScripts().Cameras.Current)];
   TCamera* camera = EntitiesHost().PlayerCamera();
-  if (!Scripts.Cameras.Started) {
+  if (!EditScripts().Cameras.Started) {
     StartPlaying(script, camera);
     return;
   }
@@ -318,18 +320,19 @@ void UpdateCameraScript(float frameSeconds) {
     Vec3 unused;
     FollowPath(script.Camera, camera ? camera->ScriptPosition : unused, frameSeconds, nullptr);
     FollowPath(script.Target, script.Target.Position, frameSeconds, camera);
-    if (ScreenFade.On) ScreenFade.Alpha -= ScreenFade.AlphaRate * frameSeconds;
+    TScreenFade& running = EditScreenFade();
+    if (running.On) running.Alpha -= running.AlphaRate * frameSeconds;
     return;
   }
   EndPlaying(camera);
 }
 
 void StopCameraScript() {
-  const bool playing = Scripts.Cameras.Current >= 0;
-  Scripts.Cameras.Current = -1;
-  Scripts.Cameras.Started = false;
-  ScreenFade.On = false;
-  Scripts.Letterbox = {};
+  const bool playing = EditScripts().Cameras.Current >= 0;
+  EditScripts().Cameras.Current = -1;
+  EditScripts().Cameras.Started = false;
+  EditScreenFade().On = false;
+  EditScripts().Letterbox = {};
   if (TCamera* camera = EntitiesHost().PlayerCamera()) camera->Scripted = false;
   if (playing) EntitiesHost().SetFieldOfView(EntitiesHost().PlayerFieldOfView());
 }

@@ -21,6 +21,7 @@
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_local.h"
 #include "engine/entities/screen_fade.h"
+#include "engine/entities/screen_fade_local.h"
 #include "engine/entities/scripts.h"
 #include "engine/media/sound_engine.h"
 #include "engine/media/text_system.h"
@@ -28,7 +29,15 @@
 
 namespace vx {
 
-TScreenFade ScreenFade;
+namespace {
+
+TScreenFade Fade;
+
+}  // namespace
+
+const TScreenFade& ScreenFade() { return Fade; }
+TScreenFade& EditScreenFade() { return Fade; }
+void ResetScreenFade() { Fade = {}; }
 
 namespace entities {
 
@@ -255,7 +264,7 @@ void SpawnMessage(TBSPEntity& entity) {
 namespace {
 
 void FadeEnd(TBSPEntity& entity) {
-  ScreenFade.On = false;
+  EditScreenFade().On = false;
   if (!entity.EndTarget.empty() && entity.EndTarget != " ")
     FireTargets(FindTargetRow(entity.Target));
 }
@@ -263,7 +272,7 @@ void FadeEnd(TBSPEntity& entity) {
 // One frame of the fade; when it has arrived, a fade to clear ends at
 // once and a fade to covered holds for `Wait` seconds first.
 void FadeStep(TBSPEntity& entity) {
-  TScreenFade& fade = ScreenFade;
+  TScreenFade& fade = EditScreenFade();
   const bool arrived = fade.Target == 0.0f ? fade.Alpha <= 0.0f : fade.Alpha >= 1.0f;
   if (arrived) {
     if (fade.Target == 0.0f) {
@@ -285,9 +294,9 @@ void FadeStep(TBSPEntity& entity) {
 
 // Works once per level, and not while another fade runs.
 void FadeUse(TBSPEntity& entity) {
-  if (entity.Busy || ScreenFade.On) return;
+  if (entity.Busy || EditScreenFade().On) return;
   entity.Busy = true;
-  TScreenFade& fade = ScreenFade;
+  TScreenFade& fade = EditScreenFade();
   fade = {};
   fade.On = true;
   const bool toClear = entity.SpawnFlags == 1;

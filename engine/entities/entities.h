@@ -57,7 +57,8 @@ struct TEVARSYSTEM {
   std::vector<TEVAR> Items;
   int32_t Count = 0;
 };
-extern TEVARSYSTEM EntityTypes;
+// The registered classes.
+const TEVARSYSTEM& EntityTypes();
 
 // Empties the registry (and the current level's name index).
 void ClearEntityTypes();

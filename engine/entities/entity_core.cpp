@@ -25,9 +25,9 @@
 
 namespace vx {
 
-TEVARSYSTEM EntityTypes;
-
 namespace {
+
+TEVARSYSTEM Classes;
 
 // Firing deeper than this is a target cycle (A fires B fires A): the chain
 // is cut there instead of recursing until the stack runs out.
@@ -176,9 +176,11 @@ using namespace entities;
 
 // ---- registry ---------------------------------------------------------------------------
 
+const TEVARSYSTEM& EntityTypes() { return Classes; }
+
 void ClearEntityTypes() {
-  EntityTypes.Items.clear();
-  EntityTypes.Count = 0;
+  Classes.Items.clear();
+  Classes.Count = 0;
   if (current) {
     current->EntityIndex.Items.clear();
     current->EntityIndex.Rows.clear();
@@ -187,8 +189,8 @@ void ClearEntityTypes() {
 }
 
 void RegisterEntityType(const std::string& name, TEntitySpawn spawn) {
-  EntityTypes.Items.push_back({{name, spawn}});
-  EntityTypes.Count = static_cast<int32_t>(EntityTypes.Items.size());
+  Classes.Items.push_back({{name, spawn}});
+  Classes.Count = static_cast<int32_t>(Classes.Items.size());
 }
 
 // ---- name index and firing -------------------------------------------------------------
@@ -296,7 +298,7 @@ float EntityDelay(const TBSPEntity& entity) {
 void SpawnEntities(TQuake3BSP& level) {
   int32_t spawned = 0;
   for (TBSPEntity& entity : level.entities) {
-    for (const TEVAR& type : EntityTypes.Items) {
+    for (const TEVAR& type : Classes.Items) {
       if (type.Types.Name != entity.ClassName) continue;
       if (type.Types.Spawn) type.Types.Spawn(entity);
       ++spawned;

@@ -25,9 +25,9 @@ using scripts::ScriptLog;
 using scripts::ScriptLogOnce;
 using scripts::ScriptNumber;
 
-TScriptState Scripts;
-
 namespace {
+
+TScriptState ScriptState;
 
 bool Contains(std::string_view text, std::string_view word) {
   return text.find(word) != std::string_view::npos;
@@ -181,26 +181,26 @@ TRTCWScriptCommand ParseScriptCommand(const std::string& text) {
 // ---- loading ----------------------------------------------------------------------------
 
 void ClearLevelScripts() {
-  Scripts.Level = {};
-  Scripts.BudgetReported = false;
+  EditScripts().Level = {};
+  EditScripts().BudgetReported = false;
 }
 
 void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
   ScriptLog("");
   ScriptLog("--- Level Script ---");
-  Scripts.Level = ParseScriptBlocks(CleanScriptLines(aiText), CleanScriptLines(levelText));
-  Scripts.Level.Loaded = true;
-  Scripts.BudgetReported = false;
+  EditScripts().Level = ParseScriptBlocks(CleanScriptLines(aiText), CleanScriptLines(levelText));
+  EditScripts().Level.Loaded = true;
+  EditScripts().BudgetReported = false;
   ResetCameraScripts();
 
   // Triggers are resolved through names indexed once (the first record of
   // a name, and in it the first block of a name, as FindScriptBlock finds
   // them): a script of many triggers loads in linear time.
   std::unordered_map<std::string, size_t> firstRecord;
-  std::vector<std::unordered_map<std::string, size_t>> firstBlock(Scripts.Level.Items.size());
-  for (size_t r = 0; r < Scripts.Level.Items.size(); ++r) {
-    firstRecord.try_emplace(Lower(Scripts.Level.Items[r].Name), r);
-    const std::vector<TRTCWScript>& list = Scripts.Level.Items[r].Blocks;
+  std::vector<std::unordered_map<std::string, size_t>> firstBlock(EditScripts().Level.Items.size());
+  for (size_t r = 0; r < EditScripts().Level.Items.size(); ++r) {
+    firstRecord.try_emplace(Lower(EditScripts().Level.Items[r].Name), r);
+    const std::vector<TRTCWScript>& list = EditScripts().Level.Items[r].Blocks;
     for (size_t b = 0; b < list.size(); ++b) firstBlock[r].try_emplace(Lower(list[b].Name), b);
   }
   const auto resolveTrigger = [&](const std::string& text, int32_t& record, int32_t& block) {
@@ -221,7 +221,7 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
   // playback state).
   std::map<std::string, int32_t> cameraFiles;  // path -> first script loaded from it
   int32_t blocks = 0;
-  for (TRTCWScripts& record : Scripts.Level.Items) {
+  for (TRTCWScripts& record : EditScripts().Level.Items) {
     blocks += record.BlockCount;
     for (TRTCWScript& block : record.Blocks) {
       for (TRTCWScriptCommand& command : block.Commands) {
@@ -245,10 +245,11 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
               command.Index1 = GetCameraScript(path);
               cameraFiles.emplace(path, command.Index1);
             } else {
-              Scripts.Cameras.Items.push_back(
-                  Scripts.Cameras.Items[static_cast<size_t>(known->second)]);
-              Scripts.Cameras.Count = static_cast<int32_t>(Scripts.Cameras.Items.size());
-              command.Index1 = Scripts.Cameras.Count - 1;
+              EditScripts().Cameras.Items.push_back(
+                  EditScripts().Cameras.Items[static_cast<size_t>(known->second)]);
+              EditScripts().Cameras.Count =
+                  static_cast<int32_t>(EditScripts().Cameras.Items.size());
+              command.Index1 = EditScripts().Cameras.Count - 1;
             }
             break;
           }
@@ -258,9 +259,9 @@ void LoadLevelScriptText(std::string_view aiText, std::string_view levelText) {
       }
     }
   }
-  ScriptLog("Script Types: " + std::to_string(Scripts.Level.Count));
+  ScriptLog("Script Types: " + std::to_string(EditScripts().Level.Count));
   ScriptLog("Scripts Loaded: " + std::to_string(blocks));
-  ScriptLog("Camera Scripts Loaded: " + std::to_string(Scripts.Cameras.Count));
+  ScriptLog("Camera Scripts Loaded: " + std::to_string(EditScripts().Cameras.Count));
 }
 
 bool LoadLevelScripts(const std::string& aiPath) {
@@ -286,8 +287,8 @@ void FindScriptBlock(const std::string& text, bool triggerPrefix, int32_t& recor
   const std::string scriptName = ScriptWord(text, rest);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   const std::string eventName = (triggerPrefix ? "trigger " : "") + std::string(rest);
-  for (size_t r = 0; r < Scripts.Level.Items.size(); ++r) {
-    const TRTCWScripts& item = Scripts.Level.Items[r];
+  for (size_t r = 0; r < EditScripts().Level.Items.size(); ++r) {
+    const TRTCWScripts& item = EditScripts().Level.Items[r];
     if (!SameText(item.Name, scriptName)) continue;
     for (size_t b = 0; b < item.Blocks.size(); ++b) {
       if (!SameText(item.Blocks[b].Name, eventName)) continue;
@@ -300,8 +301,8 @@ void FindScriptBlock(const std::string& text, bool triggerPrefix, int32_t& recor
 }
 
 void ActivateScriptBlock(int32_t record, int32_t block) {
-  if (record < 0 || block < 0 || record >= Scripts.Level.Count) return;
-  TRTCWScripts& item = Scripts.Level.Items[static_cast<size_t>(record)];
+  if (record < 0 || block < 0 || record >= EditScripts().Level.Count) return;
+  TRTCWScripts& item = EditScripts().Level.Items[static_cast<size_t>(record)];
   if (block >= item.BlockCount) return;
   item.Blocks[static_cast<size_t>(block)].Active = true;
 }
@@ -321,7 +322,7 @@ void StartEntityEvent(const std::string& scriptName, const std::string& eventNam
 }
 
 void ActivateSpawnBlocks() {
-  for (TRTCWScripts& record : Scripts.Level.Items) {
+  for (TRTCWScripts& record : EditScripts().Level.Items) {
     if (record.IsAI) continue;
     for (TRTCWScript& block : record.Blocks)
       if (SameText(block.Name, "spawn")) block.Active = true;
@@ -335,7 +336,7 @@ void StartSpawnEvents(bool run) {
 }
 
 void StartPlayerStartEvent(bool run) {
-  if (!Scripts.Level.Loaded) return;
+  if (!EditScripts().Level.Loaded) return;
   StartEntityEvent("player", "playerstart");
   if (run) RunLevelScripts(0.0f);
 }
@@ -389,7 +390,8 @@ bool ApplyAccum(TRTCWScripts& record, const TRTCWScriptCommand& command) {
     accum.Value =
         static_cast<int32_t>(static_cast<uint32_t>(accum.Value) + static_cast<uint32_t>(v));
   else if (op == "random")
-    accum.Value = v > 0 ? std::uniform_int_distribution<int32_t>(0, v - 1)(Scripts.Random) : 0;
+    accum.Value =
+        v > 0 ? std::uniform_int_distribution<int32_t>(0, v - 1)(EditScripts().Random) : 0;
   else if (op == "abort_if_less_than")
     return accum.Value < v;
   else if (op == "abort_if_greater_than")
@@ -480,19 +482,29 @@ void RunScriptBlock(TRTCWScripts& record, TRTCWScript& block, float frameSeconds
 }  // namespace
 
 void RunLevelScripts(float frameSeconds) {
-  if (!Scripts.Level.Loaded) return;
+  if (!EditScripts().Level.Loaded) return;
   int64_t budget = kMaxScriptSteps;
-  for (TRTCWScripts& record : Scripts.Level.Items) {
+  for (TRTCWScripts& record : EditScripts().Level.Items) {
     for (TRTCWScript& block : record.Blocks) {
       if (budget <= 0) break;
       if (block.Active) RunScriptBlock(record, block, frameSeconds, budget);
     }
   }
-  if (budget <= 0 && !Scripts.BudgetReported) {
+  if (budget <= 0 && !EditScripts().BudgetReported) {
     ScriptLog("SCRIPT> More than " + std::to_string(kMaxScriptSteps) +
               " commands in one frame; the rest run on the next frames");
-    Scripts.BudgetReported = true;
+    EditScripts().BudgetReported = true;
   }
+}
+
+const TScriptState& Scripts() { return ScriptState; }
+TScriptState& EditScripts() { return ScriptState; }
+void ResetScripts() { ScriptState = {}; }
+
+bool StepScriptLetterbox(int32_t cutsceneMs, float frameSeconds, float windowHeight,
+                         float& barHeight, float& alpha) {
+  return StepLetterbox(ScriptState.Letterbox, cutsceneMs, frameSeconds, windowHeight, barHeight,
+                       alpha);
 }
 
 }  // namespace vx

@@ -4,7 +4,7 @@
 // Alpha runs linearly from its start towards `Target` (0 or 1) at
 // `AlphaRate` per second; each colour channel moves from `Colour` towards
 // `GoalColour` at `ColourRate` per second. Colours are 0..1. One instance,
-// `ScreenFade`; the level's end resets it (`ScreenFade = {}`).
+// `ScreenFade()`; the level's end resets it (`ResetScreenFade()`).
 #pragma once
 
 #include "engine/common/vec_math.h"
@@ -21,6 +21,9 @@ struct TScreenFade {
   Vec3 GoalColour;
   Vec3 ColourRate;  // per second, subtracted
 };
-extern TScreenFade ScreenFade;
+// The fade now.
+const TScreenFade& ScreenFade();
+// Turns the fade off and forgets it (the level's end).
+void ResetScreenFade();
 
 }  // namespace vx

@@ -9,7 +9,7 @@
 //   camera      TRTCWCameraScript*, parsing, playback
 //   sound       TRTCWSound*, parsing, lookup
 //   cutscene    the screen fade and the letterbox state
-//   state       TScriptState Scripts: all of the above, one instance
+//   state       TScriptState: all of the above, one instance (`Scripts()`)
 //
 // What the scripts need from the engine (files, music, the camera, level
 // changes) is reached through the entities' host (entities_host.h).
@@ -253,6 +253,12 @@ struct TScriptState {
   bool BudgetReported = false;  // the step-cap line is logged once per level
 };
 
-extern TScriptState Scripts;
+// The scripts now (the level's, the cameras', the sounds', the letterbox).
+const TScriptState& Scripts();
+// Empties every script (start-up, shut-down).
+void ResetScripts();
+// Advances the cut-scenes' letterbox by one frame (see `StepLetterbox`).
+bool StepScriptLetterbox(int32_t cutsceneMs, float frameSeconds, float windowHeight,
+                         float& barHeight, float& alpha);
 
 }  // namespace vx

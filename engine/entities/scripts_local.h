@@ -7,6 +7,13 @@
 #include "engine/entities/entities_host.h"
 #include "engine/entities/scripts.h"
 
+namespace vx {
+
+// The scripts' state, for the script files (and tests).
+TScriptState& EditScripts();
+
+}  // namespace vx
+
 namespace vx::scripts {
 
 // The scripts' log lines (untagged); the once form for lines a frame may

@@ -36,7 +36,7 @@ std::vector<TRTCWSound> ParseSoundScripts(const std::vector<std::string>& lines)
 }
 
 bool LoadSoundScripts() {
-  Scripts.Sounds = {};
+  EditScripts().Sounds = {};
   std::string list;
   const std::string listFile = EntitiesHost().FindFile("sound/scripts/filelist.txt");
   if (listFile.empty() || !EntitiesHost().ReadFile(listFile, list)) return false;
@@ -59,31 +59,32 @@ bool LoadSoundScripts() {
   }
   ScriptLog("");
   ScriptLog("--- Sound Script ---");
-  Scripts.Sounds.Items = ParseSoundScripts(CleanScriptLines(combined));
-  Scripts.Sounds.Count = static_cast<int32_t>(Scripts.Sounds.Items.size());
-  for (size_t i = 0; i < Scripts.Sounds.Items.size(); ++i)
-    if (!Scripts.Sounds.Items[i].Sounds.empty())
-      Scripts.Sounds.Index[Lower(Scripts.Sounds.Items[i].Name)] = i;
-  Scripts.Sounds.Loaded = true;
+  EditScripts().Sounds.Items = ParseSoundScripts(CleanScriptLines(combined));
+  EditScripts().Sounds.Count = static_cast<int32_t>(EditScripts().Sounds.Items.size());
+  for (size_t i = 0; i < EditScripts().Sounds.Items.size(); ++i)
+    if (!EditScripts().Sounds.Items[i].Sounds.empty())
+      EditScripts().Sounds.Index[Lower(EditScripts().Sounds.Items[i].Name)] = i;
+  EditScripts().Sounds.Loaded = true;
   size_t sounds = 0;
-  for (const TRTCWSound& entry : Scripts.Sounds.Items) sounds += entry.Sounds.size();
-  ScriptLog("Sound Scripts: " + std::to_string(Scripts.Sounds.Count));
+  for (const TRTCWSound& entry : EditScripts().Sounds.Items) sounds += entry.Sounds.size();
+  ScriptLog("Sound Scripts: " + std::to_string(EditScripts().Sounds.Count));
   ScriptLog("Sounds Listed: " + std::to_string(sounds));
   return true;
 }
 
 std::string SoundScriptLookup(const std::string& name) {
   std::string result = name;
-  if (!Scripts.Sounds.Loaded) return result;
-  const auto found = Scripts.Sounds.Index.find(Lower(name));
-  if (found == Scripts.Sounds.Index.end() || found->second >= Scripts.Sounds.Items.size())
+  if (!EditScripts().Sounds.Loaded) return result;
+  const auto found = EditScripts().Sounds.Index.find(Lower(name));
+  if (found == EditScripts().Sounds.Index.end() ||
+      found->second >= EditScripts().Sounds.Items.size())
     return result;
-  const TRTCWSound& entry = Scripts.Sounds.Items[found->second];
+  const TRTCWSound& entry = EditScripts().Sounds.Items[found->second];
   if (entry.Sounds.size() == 1) {
     result = entry.Sounds.front();
   } else if (!entry.Sounds.empty()) {
     std::uniform_int_distribution<size_t> pick(0, entry.Sounds.size() - 1);
-    result = entry.Sounds[pick(Scripts.Random)];
+    result = entry.Sounds[pick(EditScripts().Random)];
   }
   return result;
 }

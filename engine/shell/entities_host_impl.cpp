@@ -143,7 +143,7 @@ bool Live() { return LevelEntities && Level() && LevelEntities->Level == Level()
 void ResetEntitiesOnly() {
   SetCurrentEntities(nullptr);
   LevelEntities.reset();
-  ScreenFade = {};
+  ResetScreenFade();
 }
 
 }  // namespace
@@ -220,11 +220,11 @@ void StartPlayerOfLevel() {
 }
 
 void InitScripts() {
-  Scripts = {};
+  ResetScripts();
   LoadSoundScripts();
 }
 
-void ShutdownScripts() { Scripts = {}; }
+void ShutdownScripts() { ResetScripts(); }
 
 void RunScriptFrame() {
   if (!World().mapLoaded || !FrameVars.processRTCWScripts || World().paused) return;
@@ -236,13 +236,12 @@ void RunScriptFrame() {
 void DrawFadeAndLetterbox() {
   const auto width = static_cast<float>(Window().width);
   const auto height = static_cast<float>(Window().height);
-  const TScreenFade& fade = ScreenFade;
+  const TScreenFade& fade = ScreenFade();
   if (fade.On)
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
-  if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
+  if (Scripts().Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
   float bar = 0.0f, alpha = 0.0f;
-  if (!StepLetterbox(Scripts.Letterbox, FrameVars.cutsceneTime, FrameSeconds(), height, bar, alpha))
-    return;
+  if (!StepScriptLetterbox(FrameVars.cutsceneTime, FrameSeconds(), height, bar, alpha)) return;
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);
   DrawColouredQuad({}, 0.0f, height - bar, width, bar, alpha);
