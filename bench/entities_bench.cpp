@@ -76,7 +76,7 @@ void BM_Frame(benchmark::State& state) {
   }
   state.counters["entities"] = static_cast<double>(vx::EditLevel()->entities.size());
   state.counters["movers"] =
-      static_cast<double>(vx::LevelEntities ? vx::LevelEntities->EntityObjects.size() : 0);
+      static_cast<double>(vx::LevelEntities() ? vx::LevelEntities()->EntityObjects.size() : 0);
 }
 
 // The engine's world host with the entities' spawning left out (the load as

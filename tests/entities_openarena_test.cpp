@@ -54,12 +54,12 @@ TEST_F(OpenArenaEntities, EveryLevelSpawnsItsEntitiesAndRuns300Frames) {
     SCOPED_TRACE(name);
     vx::EditLevelState().level = std::make_unique<vx::TQuake3BSP>();
     ASSERT_TRUE(vx::EditLevel()->LoadBSP(folder, name, headless)) << vx::EditLevel()->loadError;
-    ASSERT_TRUE(vx::LevelEntities);
-    ASSERT_EQ(vx::LevelEntities->Level, vx::EditLevel());
+    ASSERT_TRUE(vx::LevelEntities());
+    ASSERT_EQ(vx::LevelEntities()->Level, vx::EditLevel());
     std::set<std::string> seen;
     for (const vx::TBSPEntity& entity : vx::EditLevel()->entities) seen.insert(entity.ClassName);
     for (const std::string& c : seen) ++classes[c];
-    objects += static_cast<int>(vx::LevelEntities->EntityObjects.size());
+    objects += static_cast<int>(vx::LevelEntities()->EntityObjects.size());
 
     // The player stands at the start and walks forward while pressing use.
     vx::Vec3 start;
@@ -92,7 +92,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   Run("map oa_dm1");
   Frames(2);
   ASSERT_TRUE(vx::World().mapLoaded);
-  ASSERT_TRUE(vx::LevelEntities);
+  ASSERT_TRUE(vx::LevelEntities());
   // The walk covers the same ground in any build on any machine.
   vx::Timer()->fixedStep = 1.0 / 60.0;
   vx::TBSPEntity* door = nullptr;
@@ -103,7 +103,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   for (vx::TBSPEntity& entity : vx::EditLevel()->entities) {
     if (entity.ClassName != "func_door" || !entity.Touchable || entity.EoId < 0) continue;
     vx::Vec3 mins, maxs;
-    vx::EntityObjectBox(vx::LevelEntities->EntityObjects[static_cast<size_t>(entity.EoId)], mins,
+    vx::EntityObjectBox(vx::LevelEntities()->EntityObjects[static_cast<size_t>(entity.EoId)], mins,
                         maxs);
     centre = (mins + maxs) * 0.5f;
     // Try both faces, 150 units out (a Quake III door opens 120 units in
@@ -135,7 +135,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   vx::Camera()->Yaw = static_cast<float>(std::atan2(to.x, -to.z) * 180.0 / 3.14159265358979);
   vx::Camera()->Pitch = 0.0f;
   const vx::Vec3 closed =
-      vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position;
+      vx::LevelEntities()->EntityObjects[static_cast<size_t>(door->EoId)].Position;
   bool opened = false;
   for (int frame = 0; frame < 200 && !opened; ++frame) {
     vx::SetKeyDown(vx::kKeyForward, true);
@@ -148,7 +148,7 @@ TEST_F(OpenArenaEntities, WalkingIntoADoorOpensIt) {
   bool moved = false;
   for (int frame = 0; frame < 60 && !moved; ++frame) {
     Frames(1);
-    moved = vx::LevelEntities->EntityObjects[static_cast<size_t>(door->EoId)].Position != closed;
+    moved = vx::LevelEntities()->EntityObjects[static_cast<size_t>(door->EoId)].Position != closed;
   }
   EXPECT_TRUE(moved);
 }

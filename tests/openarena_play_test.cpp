@@ -50,7 +50,7 @@ class OpenArenaPlay : public vxtest::EngineTest {
     Run("map " + map);
     Frames(2);
     ASSERT_TRUE(vx::World().mapLoaded) << map;
-    ASSERT_TRUE(vx::LevelEntities);
+    ASSERT_TRUE(vx::LevelEntities());
     vx::Timer()->fixedStep = kFrame;
   }
   // Puts the player at `at` looking along `yaw` (0: -z, 90: +x, 180: +z),
@@ -84,8 +84,8 @@ class OpenArenaPlay : public vxtest::EngineTest {
       if (entity.Model == model) return &entity;
     return nullptr;
   }
-  vx::TEntityObject& ObjectOf(const vx::TBSPEntity& entity) {
-    return vx::LevelEntities->EntityObjects.at(static_cast<size_t>(entity.EoId));
+  const vx::TEntityObject& ObjectOf(const vx::TBSPEntity& entity) {
+    return vx::LevelEntities()->EntityObjects.at(static_cast<size_t>(entity.EoId));
   }
   void BoxOf(const vx::TBSPEntity& entity, Vec3& mins, Vec3& maxs) {
     vx::EntityObjectBox(ObjectOf(entity), mins, maxs);

@@ -31,9 +31,9 @@
 
 namespace vx {
 
-std::unique_ptr<TLevelEntities> LevelEntities;
-
 namespace {
+
+std::unique_ptr<TLevelEntities> CurrentLevelEntities;
 
 Vec3 PlayerBox() { return {PlayerMotion().size.x, PlayerMotion().size.y, PlayerMotion().size.z}; }
 
@@ -138,11 +138,11 @@ class TShellEntitiesHost final : public TEntitiesHost {
 TShellEntitiesHost host;
 
 // The entities belong to the level object being played (a load replaces it).
-bool Live() { return LevelEntities && Level() && LevelEntities->Level == Level(); }
+bool Live() { return CurrentLevelEntities && Level() && CurrentLevelEntities->Level == Level(); }
 
 void ResetEntitiesOnly() {
   SetCurrentEntities(nullptr);
-  LevelEntities.reset();
+  CurrentLevelEntities.reset();
   ResetScreenFade();
 }
 
@@ -151,9 +151,9 @@ void ResetEntitiesOnly() {
 TEntitiesHost& ShellEntitiesHost() { return host; }
 
 void SpawnLevelEntities(TQuake3BSP& level) {
-  LevelEntities = std::make_unique<TLevelEntities>();
-  LevelEntities->Level = &level;
-  SetCurrentEntities(LevelEntities.get());
+  CurrentLevelEntities = std::make_unique<TLevelEntities>();
+  CurrentLevelEntities->Level = &level;
+  SetCurrentEntities(CurrentLevelEntities.get());
   BuildEntityIndex();
   TShaderManager* shaders = level.shaderManager;
   const size_t requested = shaders ? shaders->RequestedShaders().size() : 0;
@@ -255,5 +255,7 @@ void StopLevelScripts() {
 }
 
 void ReloadSoundScripts() { LoadSoundScripts(); }
+
+const TLevelEntities* LevelEntities() { return CurrentLevelEntities.get(); }
 
 }  // namespace vx

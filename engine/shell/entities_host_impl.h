@@ -19,8 +19,9 @@ namespace vx {
 // The engine's entities host; `InitEngine` sets it, `ShutdownEngine` clears it.
 TEntitiesHost& ShellEntitiesHost();
 
-// The entities of the loaded level; replaced by every load.
-extern std::unique_ptr<TLevelEntities> LevelEntities;
+// The entities of the loaded level (null before the first load); replaced
+// by every load.
+const TLevelEntities* LevelEntities();
 
 // Start-up: the entity classes are registered. Shut-down: the level's
 // entities and the classes go.
