@@ -17,8 +17,6 @@
 namespace {
 
 struct FuzzHost final : vx::TEntitiesHost {
-  vx::TCamera camera;
-  vx::TCamera* PlayerCamera() override { return &camera; }
   int32_t PlayerFieldOfView() const override { return 45; }
 };
 
@@ -31,6 +29,7 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   vx::EditScripts() = {};
+  vx::CreateCamera({0, 0, 10}, 90, 100, 2000, 1000);
   vx::SetEntitiesHost(&host);
   vx::TRTCWCameraScript script =
       vx::ParseCameraScript(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vx::EditScripts().Cameras.Loaded = true;
   vx::StartCameraScript(0, true);
   for (int frame = 0; frame < 300; ++frame) vx::UpdateCameraScript(0.016f);
-  if (short_script) Check(!host.camera.Scripted && vx::EditScripts().Cameras.Current == -1);
+  if (short_script) Check(!vx::Camera()->Scripted && vx::EditScripts().Cameras.Current == -1);
   vx::EditScripts() = {};
   return 0;
 }

@@ -20,13 +20,11 @@ namespace {
 
 struct FuzzHost final : vx::TEntitiesHost {
   std::string text;
-  vx::TCamera camera;
   int64_t commands = 0;  // commands with a visible effect this frame
   void PlayMusic(const std::string&) override { ++commands; }
   void PlayScriptSound(const std::string&) override { ++commands; }
   void AlertEntity(const std::string&) override { ++commands; }
   void RequestScriptLevelChange(const std::string&, float) override { ++commands; }
-  vx::TCamera* PlayerCamera() override { return &camera; }
   bool LevelLoaded() const override { return true; }
   std::string FindFile(const std::string& name) const override { return name; }
   bool ReadFile(const std::string&, std::string& out) const override {
@@ -45,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   host.text.assign(reinterpret_cast<const char*>(data), size);
   vx::EditScripts() = {};
+  vx::CreateCamera({0, 0, 10}, 90, 100, 2000, 1000);
   vx::SetEntitiesHost(&host);
   if (vx::LoadLevelScripts("maps/fuzz.ai")) vx::StartSpawnEvents(true);
   vx::StartPlayerStartEvent(true);

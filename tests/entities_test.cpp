@@ -85,7 +85,6 @@ struct RecordingHost final : vx::TEntitiesHost {
   bool levelChange = false;
   std::string changeMap, changeTarget;
   bool changeUsesPosition = false;
-  std::shared_ptr<vx::TCamera> camera = std::make_shared<vx::TCamera>();
 
   Vec3 PlayerPosition() const override { return position; }
   void SetPlayerPosition(const Vec3& p) override { position = p; }
@@ -104,7 +103,6 @@ struct RecordingHost final : vx::TEntitiesHost {
     onGround = false;
   }
   void CarryPlayer(const Vec3& delta) override { position = position + delta; }
-  vx::TCamera* PlayerCamera() override { return camera.get(); }
   void RequestLevelChange(const std::string& map, const std::string& target, bool usePosition,
                           const Vec3&) override {
     levelChange = true;
@@ -132,6 +130,7 @@ struct MoverCollision : vx::TWorldHost {
 class Entities : public ::testing::Test {
  protected:
   void SetUp() override {
+    vx::CreateCamera({0, 0, 10}, 90, 100, 2000, 1000);
     vx::SetEntitiesHost(&host);
     entityLog = &host.log;
     vx::SetCommonHost(&logObserver);
@@ -150,6 +149,7 @@ class Entities : public ::testing::Test {
     vx::ClearEntityTypes();
     vx::ResetScreenFade();
     vx::ClearTextSystems();
+    vx::FreeCamera();
   }
 
   // Loads the level and spawns its entities.

@@ -35,7 +35,6 @@ struct RecordingHost final : vx::TEntitiesHost {
   bool soundPlaying = false;
   bool levelLoaded = true;
   int32_t fov = 0;
-  vx::TCamera camera;
 
   void PlayMusic(const std::string& name) override { music.push_back(name); }
   void PlayScriptSound(const std::string& name) override { sounds.push_back(name); }
@@ -45,7 +44,6 @@ struct RecordingHost final : vx::TEntitiesHost {
   }
   bool LevelLoaded() const override { return levelLoaded; }
   void AlertEntity(const std::string& name) override { alerts.push_back(name); }
-  vx::TCamera* PlayerCamera() override { return &camera; }
   void SetFieldOfView(int32_t degrees) override { fov = degrees; }
   int32_t PlayerFieldOfView() const override { return 90; }
   std::string FindFile(const std::string& name) const override {
@@ -75,6 +73,7 @@ class Scripts : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::EditScripts() = {};
+    vx::CreateCamera({0, 0, 10}, 90, 100, 2000, 1000);
     vx::SetEntitiesHost(&host);
     scriptLog = &host.log;
     vx::SetCommonHost(&logObserver);
@@ -83,6 +82,7 @@ class Scripts : public ::testing::Test {
     vx::SetCommonHost(nullptr);
     scriptLog = nullptr;
     vx::SetEntitiesHost(nullptr);
+    vx::FreeCamera();
     vx::EditScripts() = {};
   }
 
@@ -477,14 +477,14 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   EXPECT_FLOAT_EQ(vx::ScreenFade().Alpha, 1.0f);
 
   vx::UpdateCameraScript(0.0f);  // starts
-  EXPECT_TRUE(host.camera.Scripted);
+  EXPECT_TRUE(vx::Camera()->Scripted);
   EXPECT_EQ(host.fov, 60);
   EXPECT_EQ(vx::EditScripts().Letterbox.State, vx::kLetterboxShown);
-  EXPECT_NEAR(host.camera.ScriptPosition.y, -0.95f, 1e-5f);
+  EXPECT_NEAR(vx::Camera()->ScriptPosition.y, -0.95f, 1e-5f);
 
   auto at = [&](float x, float z) {
-    EXPECT_NEAR(host.camera.ScriptPosition.x, x, 0.01f);
-    EXPECT_NEAR(host.camera.ScriptPosition.z, z, 0.01f);
+    EXPECT_NEAR(vx::Camera()->ScriptPosition.x, x, 0.01f);
+    EXPECT_NEAR(vx::Camera()->ScriptPosition.z, z, 0.01f);
   };
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);  // 0.5 s at 100 units/s
   at(50.0f, 0.0f);
@@ -496,9 +496,9 @@ TEST_F(Scripts, CameraFlightLetterboxFadeAndFieldOfView) {
   at(100.0f, 50.0f);
   for (int i = 0; i < 10; ++i) vx::UpdateCameraScript(0.1f);  // the path ended: still
   at(100.0f, 50.0f);
-  EXPECT_TRUE(host.camera.Scripted);
+  EXPECT_TRUE(vx::Camera()->Scripted);
   for (int i = 0; i < 15; ++i) vx::UpdateCameraScript(0.1f);  // 3 s are over
-  EXPECT_FALSE(host.camera.Scripted);
+  EXPECT_FALSE(vx::Camera()->Scripted);
   EXPECT_FALSE(vx::ScreenFade().On);
   EXPECT_EQ(vx::EditScripts().Cameras.Current, -1);
   EXPECT_EQ(vx::EditScripts().Letterbox.State, vx::kLetterboxSlidingOut);
@@ -531,12 +531,12 @@ TEST_F(Scripts, CameraFileStartedManyTimesIsParsedOnceAndSharesItsPoints) {
   for (int i = 0; i < 40; ++i) vx::UpdateCameraScript(0.1f);
   ASSERT_EQ(vx::EditScripts().Cameras.Current, -1);
   EXPECT_EQ(vx::EditScripts().Cameras.Items[0].Camera.Points.Count, 0);
-  EXPECT_NEAR(host.camera.ScriptPosition.z, 50.0f, 0.01f);
+  EXPECT_NEAR(vx::Camera()->ScriptPosition.z, 50.0f, 0.01f);
   vx::StartCameraScript(1, false);
   vx::UpdateCameraScript(0.0f);
-  EXPECT_NEAR(host.camera.ScriptPosition.x, 0.0f, 0.01f);
+  EXPECT_NEAR(vx::Camera()->ScriptPosition.x, 0.0f, 0.01f);
   for (int i = 0; i < 5; ++i) vx::UpdateCameraScript(0.1f);
-  EXPECT_NEAR(host.camera.ScriptPosition.x, 50.0f, 0.01f);
+  EXPECT_NEAR(vx::Camera()->ScriptPosition.x, 50.0f, 0.01f);
   EXPECT_EQ(vx::EditScripts().Cameras.Items[1].Camera.Points.Count, 3);
   ASSERT_EQ(vx::EditScripts().Cameras.Items[0].Camera.Points.Items->size(), 3u);
 }
@@ -550,8 +550,8 @@ TEST_F(Scripts, CameraWithoutPointsOrTargetEndsQuietly) {
   vx::UpdateCameraScript(0.0f);
   EXPECT_TRUE(host.Logged("Error: No Target"));
   for (int i = 0; i < 4; ++i) vx::UpdateCameraScript(0.1f);
-  EXPECT_FALSE(host.camera.Scripted);
-  EXPECT_FALSE(std::isnan(host.camera.ScriptPitch));
+  EXPECT_FALSE(vx::Camera()->Scripted);
+  EXPECT_FALSE(std::isnan(vx::Camera()->ScriptPitch));
 }
 
 TEST_F(Scripts, LetterboxSlidesInAndOut) {

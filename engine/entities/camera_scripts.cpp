@@ -310,7 +310,7 @@ void UpdateCameraScript(float frameSeconds) {
     return;
   TRTCWCameraScript& script =
       EditScripts().Cameras.Items[static_cast<size_t>(EditScripts().Cameras.Current)];
-  TCamera* camera = EntitiesHost().PlayerCamera();
+  TCamera* camera = Camera();
   if (!EditScripts().Cameras.Started) {
     StartPlaying(script, camera);
     return;
@@ -333,7 +333,7 @@ void StopCameraScript() {
   EditScripts().Cameras.Started = false;
   EditScreenFade().On = false;
   EditScripts().Letterbox = {};
-  if (TCamera* camera = EntitiesHost().PlayerCamera()) camera->Scripted = false;
+  if (TCamera* camera = Camera()) camera->Scripted = false;
   if (playing) EntitiesHost().SetFieldOfView(EntitiesHost().PlayerFieldOfView());
 }
 

@@ -13,7 +13,8 @@
 //   call the lower layer directly, the shell leaves them alone, and a test
 //   host feeds fixtures or records what the scripts asked for.
 // Everything else the entities call directly (the sound engine, the file
-// lookup for models and sounds, the game type, the log, the frame time).
+// lookup for models and sounds, the game type, the log, the frame time, the
+// player's camera that trigger_camera and camera scripts fly).
 //
 // Main thread only.
 #pragma once
@@ -26,8 +27,6 @@
 #include "engine/common/vec_math.h"
 
 namespace vx {
-
-class TCamera;
 
 class TEntitiesHost {
  public:
@@ -49,8 +48,6 @@ class TEntitiesHost {
   virtual void LaunchPlayer(float upSpeed) {}
   // Moves the player horizontally by `delta`, stopped by walls.
   virtual void CarryPlayer(const Vec3& delta) {}
-  // The camera that trigger_camera and camera scripts fly; none without one.
-  virtual TCamera* PlayerCamera() { return nullptr; }
   // Sets the field of view in degrees and rebuilds the projection.
   virtual void SetFieldOfView(int32_t degrees) {}
 

@@ -198,7 +198,7 @@ void TurnTowards(TCamera& camera, const TBSPEntity* look) {
 }
 
 void CameraFlightStep(TBSPEntity& entity) {
-  TCamera* camera = EntitiesHost().PlayerCamera();
+  TCamera* camera = Camera();
   if (!camera || camera->ScriptTimeLeft <= 0.0f) {
     if (camera) camera->Scripted = false;
     entity.TimerArmed = false;
@@ -220,7 +220,7 @@ void CameraFlightStep(TBSPEntity& entity) {
 }
 
 void CameraUse(TBSPEntity& entity) {
-  TCamera* camera = EntitiesHost().PlayerCamera();
+  TCamera* camera = Camera();
   const TBSPEntity* look = FindEntityByName(entity.Target);
   if (!camera || entity.Busy || camera->Scripted) return;
   entity.Busy = true;

@@ -75,7 +75,6 @@ class TShellEntitiesHost final : public TEntitiesHost {
     position =
         World().collisionOn ? SlideMove(position, position + delta, PlayerBox()) : position + delta;
   }
-  TCamera* PlayerCamera() override { return Camera(); }
   void SetFieldOfView(int32_t degrees) override {
     vx::SetFieldOfView(degrees);
     ResizeGLScene(Window().width, Window().height);
