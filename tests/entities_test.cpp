@@ -35,6 +35,7 @@
 #include "engine/world/bsp_loader.h"
 #include "engine/world/collision.h"
 #include "engine/world/camera.h"
+#include "engine/world/player_motion.h"
 #include "tests/block_level.h"
 #include "tests/wav_fixture.h"
 
@@ -73,7 +74,6 @@ std::vector<std::string>* entityLog = nullptr;
 // Stands in for the player and the shell, and records what entities ask.
 struct RecordingHost final : vx::TEntitiesHost {
   Vec3 position{0.0f, 500.0f, 0.0f};
-  Vec3 extents{8.0f, 45.0f, 8.0f};
   Vec3 eye{0.0f, 500.0f, 0.0f};
   Vec3 forward{0.0f, 0.0f, -1.0f};
   bool free = false;
@@ -88,7 +88,6 @@ struct RecordingHost final : vx::TEntitiesHost {
 
   Vec3 PlayerPosition() const override { return position; }
   void SetPlayerPosition(const Vec3& p) override { position = p; }
-  Vec3 PlayerExtents() const override { return extents; }
   Vec3 EyePosition() const override { return eye; }
   Vec3 ViewForward(float length) const override { return forward * length; }
   bool PlayerMovesFreely() const override { return free; }
@@ -131,6 +130,7 @@ class Entities : public ::testing::Test {
  protected:
   void SetUp() override {
     vx::CreateCamera({0, 0, 10}, 90, 100, 2000, 1000);
+    vx::ResetPlayerMotion();
     vx::SetEntitiesHost(&host);
     entityLog = &host.log;
     vx::SetCommonHost(&logObserver);
@@ -427,7 +427,7 @@ TEST_F(Entities, DoorOpensWhenWalkedIntoWaitsAndCloses) {
   ExpectNear(PositionOf("func_door"), closed, 0.001f);
   // Walking into the door: it blocks and starts to open.
   host.position = {98, 45, 0};
-  EXPECT_TRUE(vx::IsBlocked(host.position, host.position, host.extents));
+  EXPECT_TRUE(vx::IsBlocked(host.position, host.position, Vec3{8.0f, 45.0f, 8.0f}));
   TBSPEntity& door = Named("func_door");
   EXPECT_TRUE(door.Busy);
   host.position = {-500, 45, 0};

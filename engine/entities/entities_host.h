@@ -32,10 +32,9 @@ class TEntitiesHost {
  public:
   virtual ~TEntitiesHost() = default;
 
-  // ---- player (centre of the box and its half-extents) ----------------------------------
+  // ---- player (the centre of its box; the extents are the world's player size) ------------
   virtual Vec3 PlayerPosition() const { return {}; }
   virtual void SetPlayerPosition(const Vec3& position) {}
-  virtual Vec3 PlayerExtents() const { return {8.0f, 45.0f, 8.0f}; }
   virtual Vec3 EyePosition() const { return PlayerPosition(); }
   virtual Vec3 ViewForward(float length) const { return {0.0f, 0.0f, -length}; }
   // True while the player flies, swims or climbs: movers then do not push.

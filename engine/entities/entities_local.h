@@ -36,6 +36,8 @@ inline bool Quake3Rules() { return LevelOf().version == 46; }
 // object's when it has one, else Mins/Maxs. False for a hidden object when
 // `skipHidden`.
 bool EntityBox(const TBSPEntity& entity, bool skipHidden, Vec3& mins, Vec3& maxs);
+// The player's box extents now (x, y, z of the world's player size).
+Vec3 PlayerExtents();
 // Whether `p` is inside the box widened by the player's extents (x and z by
 // half, y by the whole).
 bool TouchesBox(const Vec3& p, const Vec3& mins, const Vec3& maxs, const Vec3& extents);

@@ -21,6 +21,7 @@
 #include "engine/media/sound_engine.h"
 #include "engine/platform/file_lookup.h"
 #include "engine/world/bsp_loader.h"
+#include "engine/world/player_motion.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -57,6 +58,11 @@ TLevelEntities* CurrentEntities() { return current; }
 void SetCurrentEntities(TLevelEntities* entities) { current = entities; }
 
 namespace entities {
+
+Vec3 PlayerExtents() {
+  const Vec4& size = PlayerMotion().size;
+  return {size.x, size.y, size.z};
+}
 
 TLevelEntities& State() { return *current; }
 TQuake3BSP& LevelOf() { return *current->Level; }
@@ -327,7 +333,7 @@ void SpawnEntities(TQuake3BSP& level) {
 
 void TouchTriggers(const Vec3& position) {
   if (!current || !current->Level) return;
-  const Vec3 extents = EntitiesHost().PlayerExtents();
+  const Vec3 extents = PlayerExtents();
   TQuake3BSP& level = LevelOf();
   for (const int32_t number : level.TriggerList) {
     TBSPEntity* entity = EntityAt(number);

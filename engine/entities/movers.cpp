@@ -238,7 +238,7 @@ void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldM
   TEntitiesHost& host = EntitiesHost();
   if (host.PlayerMovesFreely()) return;
   const Vec3 p = host.PlayerPosition();
-  const Vec3 e = host.PlayerExtents();
+  const Vec3 e = PlayerExtents();
   Vec3 mins, maxs;
   EntityObjectBox(object, mins, maxs);
   // Quake III levels: the player's box overlaps the mover's new box; the
@@ -267,7 +267,7 @@ void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldM
 
 bool SolidEntityAt(const Vec3& p) {
   if (!CurrentEntities() || !State().Level) return false;
-  const Vec3 extents = EntitiesHost().PlayerExtents();
+  const Vec3 extents = PlayerExtents();
   const bool quake3 = Quake3Rules();
   for (const int32_t number : LevelOf().TriggerList) {
     TBSPEntity* entity = EntityAt(number);
@@ -326,7 +326,7 @@ bool PlayerBlocksMove(const TEntityObject& object, const Vec3& delta) {
   TEntitiesHost& host = EntitiesHost();
   if (host.PlayerMovesFreely()) return false;
   const Vec3 p = host.PlayerPosition();
-  const Vec3 e = host.PlayerExtents();
+  const Vec3 e = PlayerExtents();
   Vec3 mins, maxs;
   EntityObjectBox(object, mins, maxs);
   const Vec3 newMins = mins + delta, newMaxs = maxs + delta;
@@ -731,7 +731,7 @@ bool PlayerOnTop(const TBSPEntity& plat) {
   Vec3 mins, maxs;
   EntityObjectBox(*object, mins, maxs);
   const Vec3 p = EntitiesHost().PlayerPosition();
-  const Vec3 e = EntitiesHost().PlayerExtents();
+  const Vec3 e = PlayerExtents();
   return p.x + e.x > mins.x && p.x - e.x < maxs.x && p.z + e.z > mins.z && p.z - e.z < maxs.z &&
          std::fabs(p.y - e.y - maxs.y) <= kRideReach;
 }

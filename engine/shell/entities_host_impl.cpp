@@ -47,7 +47,6 @@ class TShellEntitiesHost final : public TEntitiesHost {
   void SetPlayerPosition(const Vec3& position) override {
     if (Camera()) Camera()->Position = position;
   }
-  Vec3 PlayerExtents() const override { return PlayerBox(); }
   Vec3 EyePosition() const override { return Camera() ? Camera()->GetEyePosition() : Vec3{}; }
   Vec3 ViewForward(float length) const override {
     return Camera() ? Camera()->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
