@@ -77,11 +77,9 @@ struct RecordingHost final : vx::TEntitiesHost {
   Vec3 eye{0.0f, 500.0f, 0.0f};
   Vec3 forward{0.0f, 0.0f, -1.0f};
   bool free = false;
-  bool onGround = true;
   std::vector<std::string> log;
   int teleports = 0;
   float teleportYaw = 0.0f;
-  float launchSpeed = 0.0f;
   bool levelChange = false;
   std::string changeMap, changeTarget;
   bool changeUsesPosition = false;
@@ -91,15 +89,10 @@ struct RecordingHost final : vx::TEntitiesHost {
   Vec3 EyePosition() const override { return eye; }
   Vec3 ViewForward(float length) const override { return forward * length; }
   bool PlayerMovesFreely() const override { return free; }
-  bool PlayerOnGround() const override { return onGround; }
   void TeleportPlayer(const Vec3& origin, float yaw) override {
     position = origin;
     teleportYaw = yaw;
     ++teleports;
-  }
-  void LaunchPlayer(float upSpeed) override {
-    launchSpeed = upSpeed;
-    onGround = false;
   }
   void CarryPlayer(const Vec3& delta) override { position = position + delta; }
   void RequestLevelChange(const std::string& map, const std::string& target, bool usePosition,
@@ -373,11 +366,11 @@ TEST_F(Entities, JumpPadThrowsThePlayerTowardsItsTarget) {
   Run(0.05);
   // Rising 245 units under gravity 300 takes t = sqrt(2 * 245 / 300).
   const float t = std::sqrt(2.0f * 245.0f / 300.0f);
-  EXPECT_NEAR(host.launchSpeed, 300.0f * t, 1.0f);
+  EXPECT_NEAR(static_cast<float>(vx::PlayerMotion().fallSpeed) * 10.0f, 300.0f * t, 1.0f);
   host.position = {40, 100, 0};  // out of the pad
   Run(1.0);
   EXPECT_GT(host.position.x, 40.0f + 360.0f / t * 0.9f);
-  host.onGround = true;
+  vx::LandPlayer();
   Run(0.2);
   const float landed = host.position.x;
   Run(0.5);

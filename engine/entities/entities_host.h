@@ -39,12 +39,9 @@ class TEntitiesHost {
   virtual Vec3 ViewForward(float length) const { return {0.0f, 0.0f, -length}; }
   // True while the player flies, swims or climbs: movers then do not push.
   virtual bool PlayerMovesFreely() const { return false; }
-  virtual bool PlayerOnGround() const { return true; }
   // Places the player at `origin` looking along `yaw`, at rest and crouched
   // until the next stand-up check.
   virtual void TeleportPlayer(const Vec3& origin, float yaw) {}
-  // Starts a jump with this upward speed (units per second).
-  virtual void LaunchPlayer(float upSpeed) {}
   // Moves the player horizontally by `delta`, stopped by walls.
   virtual void CarryPlayer(const Vec3& delta) {}
   // Sets the field of view in degrees and rebuilds the projection.

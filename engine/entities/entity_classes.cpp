@@ -19,6 +19,7 @@
 #include "engine/entities/entities_local.h"
 #include "engine/entities/scripts.h"
 #include "engine/world/camera.h"
+#include "engine/world/player_motion.h"
 
 namespace vx {
 
@@ -300,7 +301,7 @@ void PushTouch(TBSPEntity& entity, TBSPEntity* other) {
   flight.Velocity = flat * (1.0f / time);
   flight.TimeLeft = 4.0f * time + 1.0f;
   flight.Airborne = 0.0f;
-  EntitiesHost().LaunchPlayer(kGravity * time);
+  StartJump(kGravity * time / 10.0f);  // units per tenth of a second
 }
 
 void SpawnTriggerPush(TBSPEntity& entity) {

@@ -402,7 +402,7 @@ void CarryFlight(TLevelEntities& state) {
   flight.TimeLeft -= dt;
   flight.Airborne += dt;
   // Standing on the pad itself during the first frames does not end it.
-  if (flight.TimeLeft <= 0.0f || (flight.Airborne > 0.1f && EntitiesHost().PlayerOnGround())) {
+  if (flight.TimeLeft <= 0.0f || (flight.Airborne > 0.1f && PlayerOnGround())) {
     flight.Active = false;
     return;
   }

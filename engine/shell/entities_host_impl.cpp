@@ -52,7 +52,6 @@ class TShellEntitiesHost final : public TEntitiesHost {
     return Camera() ? Camera()->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
   }
   bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
-  bool PlayerOnGround() const override { return vx::PlayerOnGround(); }
 
   void TeleportPlayer(const Vec3& origin, float yaw) override {
     if (!Camera()) return;
@@ -64,9 +63,6 @@ class TShellEntitiesHost final : public TEntitiesHost {
     camera.Velocity = {};
     // The frame's stand-up check raises the player out of the floor.
     TeleportPlayerMotion();
-  }
-  void LaunchPlayer(float upSpeed) override {
-    StartJump(upSpeed / 10.0f);  // units per tenth of a second
   }
   void CarryPlayer(const Vec3& delta) override {
     if (!Camera()) return;
