@@ -76,7 +76,6 @@ struct RecordingHost final : vx::TEntitiesHost {
   Vec3 position{0.0f, 500.0f, 0.0f};
   Vec3 eye{0.0f, 500.0f, 0.0f};
   Vec3 forward{0.0f, 0.0f, -1.0f};
-  bool free = false;
   std::vector<std::string> log;
   int teleports = 0;
   float teleportYaw = 0.0f;
@@ -88,7 +87,6 @@ struct RecordingHost final : vx::TEntitiesHost {
   void SetPlayerPosition(const Vec3& p) override { position = p; }
   Vec3 EyePosition() const override { return eye; }
   Vec3 ViewForward(float length) const override { return forward * length; }
-  bool PlayerMovesFreely() const override { return free; }
   void TeleportPlayer(const Vec3& origin, float yaw) override {
     position = origin;
     teleportYaw = yaw;
@@ -674,7 +672,7 @@ TEST_F(Entities, PushedOnlyWhenInsideAndNotSwimming) {
   train.OnUse(train);
   Run(0.1);
   EXPECT_NEAR(host.position.x, 35.0f, 0.01f);
-  host.free = true;  // in water
+  vx::SetInWater(true);
   Run(0.1);
   EXPECT_NEAR(host.position.x, 35.0f, 0.01f);
 }

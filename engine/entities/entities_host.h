@@ -37,8 +37,6 @@ class TEntitiesHost {
   virtual void SetPlayerPosition(const Vec3& position) {}
   virtual Vec3 EyePosition() const { return PlayerPosition(); }
   virtual Vec3 ViewForward(float length) const { return {0.0f, 0.0f, -length}; }
-  // True while the player flies, swims or climbs: movers then do not push.
-  virtual bool PlayerMovesFreely() const { return false; }
   // Places the player at `origin` looking along `yaw`, at rest and crouched
   // until the next stand-up check.
   virtual void TeleportPlayer(const Vec3& origin, float yaw) {}

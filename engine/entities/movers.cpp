@@ -22,6 +22,7 @@
 #include "engine/entities/entities_local.h"
 #include "engine/media/sound_engine.h"
 #include "engine/platform/file_lookup.h"
+#include "engine/world/camera.h"
 #include "engine/world/world_render.h"
 
 namespace vx {
@@ -236,7 +237,7 @@ namespace {
 void PushPlayer(const TEntityObject& object, const Vec3& delta, const Vec3& oldMins,
                 const Vec3& oldMaxs) {
   TEntitiesHost& host = EntitiesHost();
-  if (host.PlayerMovesFreely()) return;
+  if (TCamera::VerticalMovementFree()) return;
   const Vec3 p = host.PlayerPosition();
   const Vec3 e = PlayerExtents();
   Vec3 mins, maxs;
@@ -324,7 +325,7 @@ void StartMove(TBSPEntity& entity, float sign, TEntityTimer step) {
 bool PlayerBlocksMove(const TEntityObject& object, const Vec3& delta) {
   if (!Quake3Rules()) return false;
   TEntitiesHost& host = EntitiesHost();
-  if (host.PlayerMovesFreely()) return false;
+  if (TCamera::VerticalMovementFree()) return false;
   const Vec3 p = host.PlayerPosition();
   const Vec3 e = PlayerExtents();
   Vec3 mins, maxs;

@@ -51,7 +51,6 @@ class TShellEntitiesHost final : public TEntitiesHost {
   Vec3 ViewForward(float length) const override {
     return Camera() ? Camera()->ForwardVector(length) : Vec3{0.0f, 0.0f, -length};
   }
-  bool PlayerMovesFreely() const override { return TCamera::VerticalMovementFree(); }
 
   void TeleportPlayer(const Vec3& origin, float yaw) override {
     if (!Camera()) return;
