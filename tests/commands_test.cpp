@@ -224,13 +224,13 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   EXPECT_EQ(Output("game"), One("   Usage: Game <Folder>"));
   EXPECT_EQ(Output("game nosuchfolder"),
             One("   Game folder not found: nosuchfolder; the game stays first/"));
-  EXPECT_EQ(vx::GameFolder, "first");
+  EXPECT_EQ(vx::GameFolder(), "first");
   // The fonts and menus of the new folder are loaded on the way.
   EXPECT_EQ(Output("game second"),
             (std::vector<std::string>{"   ", "   --- Q3 Fonts ---", "   Fonts Loaded: 0", "   ",
                                       "   --- Menu Scripts ---", "   Menus Loaded: 0", "   ",
                                       "   Game: Second Game"}));
-  EXPECT_EQ(vx::GameFolder, "second");
+  EXPECT_EQ(vx::GameFolder(), "second");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");
   EXPECT_EQ(vx::Cvars.GetDisplayText("cg_debug"), "True");  // not in the new file: kept
   vx::IniFile saved;
@@ -257,11 +257,11 @@ TEST_F(CommandsTest, GameSaysWhyAFolderCannotBeChosenAndKeepsTheGame) {
   };
   for (const auto& [line, message] : refused) {
     EXPECT_EQ(Output(line), One(message)) << line;
-    EXPECT_EQ(vx::GameFolder, "other") << line;
+    EXPECT_EQ(vx::GameFolder(), "other") << line;
   }
   // A blank inside the name belongs to it.
   Run("game my mod");
-  EXPECT_EQ(vx::GameFolder, "my mod");
+  EXPECT_EQ(vx::GameFolder(), "my mod");
   EXPECT_TRUE(LogHas("   Game: My Mod"));
 }
 

@@ -23,6 +23,7 @@
 
 #include "engine/common/log.h"
 #include "engine/world/bsp_loader_local.h"
+#include "engine/platform/file_lookup_local.h"
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/screen_fade.h"
@@ -143,7 +144,7 @@ class Entities : public ::testing::Test {
     vx::SetCommonHost(nullptr);
     entityLog = nullptr;
     vx::SetEntitiesHost(nullptr);
-    vx::GameInfo = {};
+    vx::EditGameInfo() = {};
     vx::SetWorldHost(nullptr);
     vx::SetCurrentEntities(nullptr);
     vx::FreeLevel();
@@ -582,14 +583,14 @@ class EntitySounds : public Entities {
              ("vexlar-entity-sounds-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Main");
-    savedBase = vx::BaseFolder;
-    vx::BaseFolder = folder.string();
+    savedBase = vx::BaseFolder();
+    vx::SetBaseFolder(folder.string());
     vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
     ASSERT_TRUE(vx::SoundEngine->Initialised());
   }
   void TearDown() override {
     vx::SoundEngine.reset();
-    vx::BaseFolder = savedBase;
+    vx::SetBaseFolder(savedBase);
     std::filesystem::remove_all(folder);
     Entities::TearDown();
   }
@@ -842,7 +843,7 @@ TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
     vx::SetCurrentEntities(nullptr);
     host = RecordingHost{};
     Quiet();
-    vx::GameInfo.gameType = c.gameType;
+    vx::EditGameInfo().gameType = c.gameType;
     Load(Entity("worldspawn") +
              Entity("target_speaker", Key("noise", "sound/hum.wav") +
                                           Key("spawnflags", std::to_string(c.flags)) +

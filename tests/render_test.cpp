@@ -19,6 +19,7 @@
 #include "engine/materials/fog_render.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
+#include "engine/platform/file_lookup_local.h"
 #include "engine/platform/display_settings.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_state_setter.h"
@@ -502,8 +503,8 @@ TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
 TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   WriteTexture("textures/test/green", {0, 255, 0, 255});
-  const int gameType = vx::GameInfo.gameType;
-  vx::GameInfo.gameType = 0;  // the dome
+  const int gameType = vx::GameInfo().gameType;
+  vx::EditGameInfo().gameType = 0;  // the dome
   LevelDescription level =
       MakeLevel({{.x = 300, .y = 60, .half = 45, .texture = 0, .effect = 0},
                  {.x = 50, .y = -25, .half = 20, .texture = 0},
@@ -524,7 +525,7 @@ TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   vx::FrameVars.fog = false;
   pixels = Draw();
   ExpectNear(At(pixels, 0.32f, 0.5f), 255, 0, 0);
-  vx::GameInfo.gameType = gameType;
+  vx::EditGameInfo().gameType = gameType;
 }
 
 // Blended surfaces in fog get no fog pass: an additive one adds less (to
@@ -576,7 +577,7 @@ TEST_F(RenderTest, FogVolumeOutsideTheFileIsDrawnWithoutFog) {
 TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   WriteTexture("textures/test/green", {0, 255, 0, 255});
-  const int gameType = vx::GameInfo.gameType;
+  const int gameType = vx::GameInfo().gameType;
   const struct {
     int gameType;
     bsptest::Variant variant;
@@ -587,7 +588,7 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "game type " << c.gameType << (c.dome ? ", dome" : ", square"));
-    vx::GameInfo.gameType = c.gameType;
+    vx::EditGameInfo().gameType = c.gameType;
     vx::FrameVars.renderSky = true;
     Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
                    {"textures/test/red", "textures/test/sky"}),
@@ -607,7 +608,7 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
     vx::FrameVars.renderSky = false;
     ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
   }
-  vx::GameInfo.gameType = gameType;
+  vx::EditGameInfo().gameType = gameType;
 }
 
 TEST_F(RenderTest, FacesOutsideTheViewOrInHiddenClustersAreNotDrawn) {

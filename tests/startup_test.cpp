@@ -155,7 +155,7 @@ TEST_F(EngineTest, AGameFolderNameIsOneArgumentBlanksIncluded) {
   WriteSettings("0");
   MakeGameFolder("my mod", "My Mod");
   ASSERT_TRUE(Start({"-game", "my mod", "-map", "nothing"}));
-  EXPECT_EQ(vx::GameFolder, "my mod");
+  EXPECT_EQ(vx::GameFolder(), "my mod");
   EXPECT_TRUE(LogHas("   Game: My Mod"));
 }
 

@@ -29,27 +29,27 @@ bool IsDefaultGame(const std::string& folder) { return folder.empty() || SameTex
 // Settings an earlier version kept in Main/ move to the base folder once,
 // when the base folder has none yet.
 void CarryOverDefaultGameFiles() {
-  const std::string main = fs::ResolveFolder(BaseFolder + "/Main");
+  const std::string main = fs::ResolveFolder(BaseFolder() + "/Main");
   if (main.empty()) return;
   for (const char* name : {"Cvars.ini", "Bindings.cfg"}) {
-    const std::string from = main + "/" + name, to = BaseFolder + "/" + name;
+    const std::string from = main + "/" + name, to = BaseFolder() + "/" + name;
     if (access(from.c_str(), F_OK) != 0 || access(to.c_str(), F_OK) == 0) continue;
     if (rename(from.c_str(), to.c_str()) == 0)
-      EngineLog(std::string(name) + " of the default game moved from Main/ to " + BaseFolder);
+      EngineLog(std::string(name) + " of the default game moved from Main/ to " + BaseFolder());
   }
 }
 
 }  // namespace
 
 std::string CvarsFilePath() {
-  if (IsDefaultGame(GameFolder)) return BaseFolder + "/Cvars.ini";
+  if (IsDefaultGame(GameFolder())) return BaseFolder() + "/Cvars.ini";
   // Game folders are named ignoring letter case; write into the folder as it
   // is spelled on disk so that "-game MOD" and "mod" share one file.
-  if (!GameFolder.empty()) {
-    const std::string folder = fs::ResolveFolder(BaseFolder + "/" + GameFolder);
+  if (!GameFolder().empty()) {
+    const std::string folder = fs::ResolveFolder(BaseFolder() + "/" + GameFolder());
     if (!folder.empty()) return folder + "/Cvars.ini";
   }
-  return BaseFolder + "/" + GameFolder + "/Cvars.ini";
+  return BaseFolder() + "/" + GameFolder() + "/Cvars.ini";
 }
 
 void SaveVariables() {
@@ -71,7 +71,7 @@ void SaveVariables() {
 }
 
 void LoadVariables() {
-  if (IsDefaultGame(GameFolder)) CarryOverDefaultGameFiles();
+  if (IsDefaultGame(GameFolder())) CarryOverDefaultGameFiles();
   const std::string path = CvarsFilePath();
   LoadBindings();
   IniFile ini;

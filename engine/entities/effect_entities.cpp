@@ -88,7 +88,7 @@ void SpawnSpeaker(TBSPEntity& entity) {
 
   entity.OnUse = nullptr;
   entity.Usable = false;
-  if (GameInfo.gameType == 1) {
+  if (GameInfo().gameType == 1) {
     if (entity.SpawnFlags & 8) {
       entity.OnUse = SpeakerUse;
       entity.Usable = true;

@@ -46,7 +46,7 @@ void TEntitiesHost::RequestShader(const std::string& name) const {
   if (InterfaceShaders()) InterfaceShaders()->RequestShader(name);
 }
 
-std::string TEntitiesHost::DefaultCursor() const { return GameInfo.cursor; }
+std::string TEntitiesHost::DefaultCursor() const { return GameInfo().cursor; }
 
 void TEntitiesHost::PlayMusic(const std::string& name) {
   if (SoundEngine) SoundEngine->PlayMusicFile(name, false);

@@ -108,7 +108,7 @@ uint8_t VolumeOf(const std::string& text) {
 void SaveDisplaySettings() {
   const TChosenDisplay& display = ChooseDisplay();
   IniFile ini;
-  const std::string path = BaseFolder + "/Settings.ini";
+  const std::string path = BaseFolder() + "/Settings.ini";
   ini.Load(path);
   ini.WriteString("Display", "Width", std::to_string(display.width));
   ini.WriteString("Display", "Height", std::to_string(display.height));

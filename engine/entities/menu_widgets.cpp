@@ -733,7 +733,7 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
     case TUIScript::kCloseJoin:
       if (menuNumber >= 0 && menuNumber < MenuSystem.Count) {
         CloseMenu(MenuSystem.Menus[static_cast<size_t>(menuNumber)].Name);
-        if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
+        if (!GameInfo().mainMenu.empty()) OpenMenu(GameInfo().mainMenu);
       }
       break;
     case TUIScript::kCloseInGame:

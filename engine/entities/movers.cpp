@@ -886,7 +886,7 @@ void SpawnButton(TBSPEntity& button) {
   } else {
     if (button.Speed < 1.0f) button.Speed = 50.0f;
     if (button.Wait == 0.0f) button.Wait = 1.0f;
-    const int32_t type = GameInfo.gameType;
+    const int32_t type = GameInfo().gameType;
     if ((type == 0 && (button.SpawnFlags & 256)) || (type == 1 && (button.SpawnFlags & 8))) {
       button.Touchable = true;
       button.OnTouch = ButtonPress;

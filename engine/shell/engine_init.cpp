@@ -89,29 +89,31 @@ void SaveGLOutput(const std::string& path) {
 }  // namespace
 
 void ReadGameInfo() {
-  const std::string keptIntro = GameInfo.introCinematic;
-  GameInfo = TGameInfo{};
-  GameInfo.introCinematic = keptIntro;
-  BasedOnFolder.clear();
+  // A fresh description; the intro cinematic carries over.
+  TGameInfo info;
+  info.introCinematic = GameInfo().introCinematic;
+  SetGameInfo(info);
+  SetBasedOnFolder("");
   const std::string path = FindGameFile("/liblist.gam");
   if (path.empty()) return;
   std::vector<uint8_t> bytes;
   if (!ReadGameFile(path, bytes)) return;
   IniFile ini;
   if (!ini.LoadFromMemory(std::string(bytes.begin(), bytes.end()))) return;
-  GameInfo.gameName = ini.ReadString("Main", "Game", "");
-  GameInfo.gameType = ini.ReadInteger("Main", "Type", 1);
+  info.gameName = ini.ReadString("Main", "Game", "");
+  info.gameType = ini.ReadInteger("Main", "Type", 1);
   const std::string based = ini.ReadString("Main", "Based", "");
   // Like the game folder, the based-on folder is a folder beside the engine.
   if (based.empty() || IsFolderName(based))
-    BasedOnFolder = based;
+    SetBasedOnFolder(based);
   else
     Log(LogLevel::kWarning, "shell", "Based= ignored, not a folder name: " + based);
-  GameInfo.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
-  GameInfo.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
-  GameInfo.cursor = ini.ReadString("Main", "Cursor", "");
-  GameInfo.introLevel = ini.ReadString("Main", "IntroLevel", "");
-  GameInfo.introCinematic = ini.ReadString("Main", "IntroRoq", GameInfo.introCinematic);
+  info.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
+  info.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
+  info.cursor = ini.ReadString("Main", "Cursor", "");
+  info.introLevel = ini.ReadString("Main", "IntroLevel", "");
+  info.introCinematic = ini.ReadString("Main", "IntroRoq", info.introCinematic);
+  SetGameInfo(std::move(info));
 }
 
 void ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -122,7 +124,7 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::string& value = arguments[++i];
       const std::string problem = GameFolderProblem(value);
       if (problem.empty()) {
-        GameFolder = value;
+        SetGameFolder(value);
         OnGameFolderChosen();
       } else {
         AddStartupNotice(problem + "; -game ignored, staying with " + GameFolderName() +
@@ -147,7 +149,7 @@ namespace {
 // the system's default, "none": no sound).
 TSoundOptions ReadSoundOptions() {
   IniFile ini;
-  ini.Load(BaseFolder + "/Settings.ini");
+  ini.Load(BaseFolder() + "/Settings.ini");
   return TSoundOptions{ini.ReadString("Sound", "Device", "")};
 }
 
@@ -155,8 +157,8 @@ TSoundOptions ReadSoundOptions() {
 
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::vector<std::string>& arguments) {
-  BaseFolder = baseFolder;
-  GameFolder = gameName;
+  SetBaseFolder(baseFolder);
+  SetGameFolder(gameName);
   // The lower layers reach the engine through their hosts (hosts.h); the
   // log's and the platform's are FormCreate's.
   SetWorldHost(&ShellWorldHost());
@@ -172,12 +174,12 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   LoadConsoleTexture();
   OnWindowResized();
   LogSystemInfo();
-  SaveGLOutput(BaseFolder + "/GLOutput.txt");
+  SaveGLOutput(BaseFolder() + "/GLOutput.txt");
 
   ReadGameInfo();
   RegisterVariables();
   EngineLog("");
-  EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
+  EngineLog("Game: " + (GameInfo().gameName.empty() ? std::string("Main") : GameInfo().gameName));
 
   CreateCamera(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
   SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
@@ -201,10 +203,10 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   // A newcomer learns at once what is missing or what to type.
   if (!GameFolderExists("Main"))
-    AddStartupNotice("No Main folder beside the engine (" + BaseFolder +
+    AddStartupNotice("No Main folder beside the engine (" + BaseFolder() +
                      "/Main with a liblist.gam).");
   if (ListGameLevels().empty()) {
-    AddStartupNotice("No levels found in " + BaseFolder + "/" + GameFolderName() +
+    AddStartupNotice("No levels found in " + BaseFolder() + "/" + GameFolderName() +
                      " nor in the folders it builds on.");
     AddStartupNotice(
         "Install openarena-data, or point Main at a Quake III-format game folder (its "
@@ -219,7 +221,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-  if (!GameInfo.introCinematic.empty()) PlayIntroCinematic(GameInfo.introCinematic);
+  if (!GameInfo().introCinematic.empty()) PlayIntroCinematic(GameInfo().introCinematic);
   UpdateWorldActive();
   Timer()->Tick();
 }

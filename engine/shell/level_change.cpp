@@ -270,7 +270,7 @@ void LogHowToLoadALevel() {
 
 void LogNoGameData() {
   Log(LogLevel::kWarning, "shell",
-      "No levels found in " + BaseFolder + "/" + GameFolderName() +
+      "No levels found in " + BaseFolder() + "/" + GameFolderName() +
           " nor in the folders it builds on.");
   EngineLog(
       "Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
@@ -401,7 +401,7 @@ void LoadMap() {
   }
 
   if (change.openMainMenuAfter) {
-    if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
+    if (!GameInfo().mainMenu.empty()) OpenMenu(GameInfo().mainMenu);
     change.openMainMenuAfter = false;
   }
   change.pending = false;

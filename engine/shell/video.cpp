@@ -93,7 +93,7 @@ void CmdVidRestart(const TCommandArgs& args) {
     SetDisplayMode(width, height, fullScreen);
     // Kept for the next start, as the launcher writes them.
     IniFile ini;
-    const std::string path = BaseFolder + "/Settings.ini";
+    const std::string path = BaseFolder() + "/Settings.ini";
     ini.Load(path);
     ini.WriteString("Display", "Width", std::to_string(width));
     ini.WriteString("Display", "Height", std::to_string(height));
@@ -103,7 +103,7 @@ void CmdVidRestart(const TCommandArgs& args) {
       Log(LogLevel::kError, "video", "Couldn`t save " + path + ": " + error);
   } else {
     std::string error;
-    if (!ReadDisplaySettings(BaseFolder, error)) {
+    if (!ReadDisplaySettings(BaseFolder(), error)) {
       Log(LogLevel::kError, "video",
           "vid_restart: Settings.ini: FullScreen is " + error + "; nothing changed");
       return;

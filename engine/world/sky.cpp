@@ -59,7 +59,7 @@ void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> 
   Step = std::clamp(step, 1, 36);
   Mode = skyType;
   Initialised = true;
-  if (GameInfo.gameType == 1 && FlatInTypeOne && Mode != kCube) Mode = kPlane;
+  if (GameInfo().gameType == 1 && FlatInTypeOne && Mode != kCube) Mode = kPlane;
   VertexCount = 0;
   // A box sky keeps the dome too: its shader's stages are the cloud layers
   // drawn over the box.
@@ -157,7 +157,7 @@ void TSkyBox::AddPlaneVertex(const Vec3& position, float s, float t) {
 void TSkyBox::PositionSky(const Vec3& eye) {
   const size_t count = std::min(BaseVertices.size(), WorkingVertices.size());
   if (Mode == kDome || Mode == kPlane || Mode == kCube) {
-    const bool keepHeight = GameInfo.gameType == 1 && Mode == kPlane;
+    const bool keepHeight = GameInfo().gameType == 1 && Mode == kPlane;
     for (size_t i = 0; i < count; ++i) {
       TBSPVertex& w = WorkingVertices[i];
       w = BaseVertices[i];
