@@ -214,7 +214,7 @@ TEST_F(EffectEntities, LevelMusicPlaysItsIntroOnceThenLoopsBesideASpeaker) {
   EXPECT_TRUE(LogHas("   --- WorldSpawn ---"));
   EXPECT_TRUE(LogHas("   MUSIC INTRO: music/intro.wav"));
   EXPECT_TRUE(LogHas("   MUSIC LOOP: music/loop.wav"));
-  vx::TSoundEngine& sound = *vx::SoundEngine;
+  vx::TSoundEngine& sound = *vx::SoundEngine();
   ASSERT_EQ(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.MusicSwitchPending);
   const vx::TBSPEntity* speaker = nullptr;
@@ -249,7 +249,7 @@ TEST_F(EffectEntities, OpenArenaSpeakersAndMusicStart) {
   Frames(2);
   ASSERT_TRUE(vx::World().mapLoaded);
   EXPECT_TRUE(LogHas("   MUSIC: music/oa02.ogg"));
-  vx::TSoundEngine& sound = *vx::SoundEngine;
+  vx::TSoundEngine& sound = *vx::SoundEngine();
   ASSERT_GE(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
   int speakers = 0, looping = 0;

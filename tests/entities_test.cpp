@@ -585,11 +585,11 @@ class EntitySounds : public Entities {
     std::filesystem::create_directories(folder / "Main");
     savedBase = vx::BaseFolder();
     vx::SetBaseFolder(folder.string());
-    vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
-    ASSERT_TRUE(vx::SoundEngine->Initialised());
+    vx::StartSoundEngine(vx::TSoundOptions{"", true});
+    ASSERT_TRUE(vx::SoundEngine()->Initialised());
   }
   void TearDown() override {
-    vx::SoundEngine.reset();
+    vx::StopSoundEngine();
     vx::SetBaseFolder(savedBase);
     std::filesystem::remove_all(folder);
     Entities::TearDown();
@@ -620,7 +620,7 @@ class EntitySounds : public Entities {
   };
   std::vector<Sample> Samples() const {
     std::vector<Sample> out;
-    for (const vx::TSample& sample : vx::SoundEngine->Samples()) {
+    for (const vx::TSample& sample : vx::SoundEngine()->Samples()) {
       std::string name = sample.name;
       const size_t main = name.find("\\main\\");
       if (main != std::string::npos) name.erase(0, main + 6);
@@ -629,7 +629,7 @@ class EntitySounds : public Entities {
     }
     return out;
   }
-  bool Playing(int32_t channel) const { return vx::SoundEngine->IsPlaying(channel); }
+  bool Playing(int32_t channel) const { return vx::SoundEngine()->IsPlaying(channel); }
 
   std::filesystem::path folder;
   std::string savedBase;
@@ -648,7 +648,7 @@ TEST_F(EntitySounds, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
   EXPECT_EQ(Samples(), (std::vector<Sample>{{"sound/movers/plats/pt2_strt.wav", false, true},
                                             {"sound/movers/plats/pt1_end.wav", false, true},
                                             {"sound/world/hum.wav", true, true}}));
-  ASSERT_EQ(vx::SoundEngine->Channels().size(), 3u);
+  ASSERT_EQ(vx::SoundEngine()->Channels().size(), 3u);
   for (int32_t channel = 0; channel < 3; ++channel) EXPECT_FALSE(Playing(channel));
   TBSPEntity& plat = Named("func_plat");
   auto playing = [&](const std::string& name) {
@@ -816,7 +816,7 @@ TEST_F(EntitySounds, ADoorsLoopSoundIsNotRestartedWhileItPlays) {
     ASSERT_TRUE(vx::audio::RenderLoopback(pcm, kFrames));
   }
   EXPECT_TRUE(Playing(channel));
-  EXPECT_GE(vx::SoundEngine->PlayPosition(channel), 8 * kFrames);
+  EXPECT_GE(vx::SoundEngine()->PlayPosition(channel), 8 * kFrames);
 }
 
 TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
@@ -855,7 +855,7 @@ TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
     EXPECT_EQ(speaker.Looped, c.looped);
     EXPECT_EQ(speaker.Usable, c.silent);
     EXPECT_EQ(Samples(), (std::vector<Sample>{{"sound/hum.wav", c.looped, c.positional}}));
-    const std::vector<vx::TChannel>& channels = vx::SoundEngine->Channels();
+    const std::vector<vx::TChannel>& channels = vx::SoundEngine()->Channels();
     ASSERT_GE(speaker.Handle, 1);
     ASSERT_LT(static_cast<size_t>(speaker.Handle), channels.size());
     const vx::TChannel& channel = channels[static_cast<size_t>(speaker.Handle)];
@@ -873,7 +873,7 @@ TEST_F(EntitySounds, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
        {});
   const TBSPEntity& speaker = Named("bell");
   // Its first play landed on channel 0, which is silenced; it plays on 1.
-  ASSERT_EQ(vx::SoundEngine->Channels().size(), 2u);
+  ASSERT_EQ(vx::SoundEngine()->Channels().size(), 2u);
   EXPECT_EQ(speaker.Handle, 1);
   EXPECT_FALSE(Playing(0));
   EXPECT_FALSE(Playing(1));
@@ -881,7 +881,7 @@ TEST_F(EntitySounds, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
   EXPECT_TRUE(Playing(1));
   vx::FireTargets(vx::FindTargetRow("bell"));
   EXPECT_TRUE(Playing(1));
-  EXPECT_EQ(vx::SoundEngine->PlayPosition(1), 0) << "from its start";
+  EXPECT_EQ(vx::SoundEngine()->PlayPosition(1), 0) << "from its start";
   EXPECT_FALSE(Playing(0));
 }
 
@@ -910,7 +910,7 @@ TEST_F(EntitySounds, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
   Load(Entity("target_speaker", Key("noise", "sound/c") + Key("targetname", "s")), {});
   EXPECT_TRUE(host.Logged("Tryed Loading: sound/c"));
   EXPECT_FALSE(Named("s").Usable);
-  EXPECT_TRUE(vx::SoundEngine->Channels().empty());
+  EXPECT_TRUE(vx::SoundEngine()->Channels().empty());
 }
 
 TEST_F(EntitySounds, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
@@ -923,7 +923,7 @@ TEST_F(EntitySounds, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
   EXPECT_EQ(host.log[1], "--- WorldSpawn ---");
   EXPECT_EQ(host.log[2], "Lava Arena");
   // The intro plays on the music channel, the loop waits for its end.
-  const vx::TSoundEngine& sound = *vx::SoundEngine;
+  const vx::TSoundEngine& sound = *vx::SoundEngine();
   ASSERT_GE(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
   EXPECT_TRUE(sound.MusicSwitchPending);

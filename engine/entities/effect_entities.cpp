@@ -56,13 +56,13 @@ void SpawnWorld(TBSPEntity& entity) {
   EntityLog("");
   EntityLog("--- WorldSpawn ---");
   if (!entity.Message.empty()) EntityLog(entity.Message);
-  if (SoundEngine) SoundEngine->StartLevelMusic(entity.Music);
+  if (SoundEngine()) SoundEngine()->StartLevelMusic(entity.Music);
 }
 
 namespace {
 
 void SpeakerUse(TBSPEntity& entity) {
-  if (SoundEngine) SoundEngine->Restart(entity.Handle);
+  if (SoundEngine()) SoundEngine()->Restart(entity.Handle);
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ void SpawnSpeaker(TBSPEntity& entity) {
     if (entity.SpawnFlags & 2) entity.Looped = false;
   }
   // Without sound the answers are -1 and the speaker stays silent.
-  TSoundEngine* sound = SoundEngine.get();
+  TSoundEngine* sound = SoundEngine();
   const int32_t sample = sound ? sound->SharedSample(path, entity.Looped, entity.Positional) : -1;
   int32_t channel = sample < 0 ? -1 : sound->Play(-1, sample, entity.Origin, entity.Positional);
   if (channel == 0) {

@@ -49,17 +49,17 @@ void TEntitiesHost::RequestShader(const std::string& name) const {
 std::string TEntitiesHost::DefaultCursor() const { return GameInfo().cursor; }
 
 void TEntitiesHost::PlayMusic(const std::string& name) {
-  if (SoundEngine) SoundEngine->PlayMusicFile(name, false);
+  if (SoundEngine()) SoundEngine()->PlayMusicFile(name, false);
 }
 
 void TEntitiesHost::PlayScriptSound(const std::string& name) {
-  if (!SoundEngine) return;
-  SoundEngine->LoadScriptSound(name);
-  SoundEngine->PlayScriptSound();
+  if (!SoundEngine()) return;
+  SoundEngine()->LoadScriptSound(name);
+  SoundEngine()->PlayScriptSound();
 }
 
 bool TEntitiesHost::ScriptSoundPlaying() const {
-  return SoundEngine && SoundEngine->ScriptSoundPlaying();
+  return SoundEngine() && SoundEngine()->ScriptSoundPlaying();
 }
 
 bool TEntitiesHost::LevelLoaded() const { return World().mapLoaded; }

@@ -476,7 +476,7 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   // opening and closing below may change them.
   const TRTCWMenuItem a = action;
   TRTCWMenus& menu = MenuSystem.Menus[static_cast<size_t>(menuNumber)];
-  if (!a.Sound.empty() && SoundEngine) SoundEngine->PlayMusicFile(a.Sound, a.SoundLooped);
+  if (!a.Sound.empty() && SoundEngine()) SoundEngine()->PlayMusicFile(a.Sound, a.SoundLooped);
   if (ValidItem(menu, a.FadeOutItem)) ItemAt(menu, a.FadeOutItem).Fading = true;
   if (a.SetBack && ValidItem(menu, a.SetBackItem))
     ItemAt(menu, a.SetBackItem).BackColor = a.SetBackColor;

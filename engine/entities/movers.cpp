@@ -399,8 +399,8 @@ void PlayAtMover(const char* name, TBSPEntity& entity) {
     EntityObjectBox(*object, mins, maxs);
     Vec3Midpoint(mins, maxs, centre);
     for (const TEntitySound& sound : entity.Sounds.Items)
-      if (sound.Channel >= 0 && sound.Name == name && SoundEngine)
-        SoundEngine->SetChannelPosition(sound.Channel, centre);
+      if (sound.Channel >= 0 && sound.Name == name && SoundEngine())
+        SoundEngine()->SetChannelPosition(sound.Channel, centre);
   }
   PlayEntitySound(name, entity);
 }
@@ -423,7 +423,7 @@ void MoverSoundsFollow(TBSPEntity& entity) {
       Vec3 mins, maxs, centre;
       EntityObjectBox(*object, mins, maxs);
       Vec3Midpoint(mins, maxs, centre);
-      if (SoundEngine) SoundEngine->SetChannelPosition(sound.Channel, centre);
+      if (SoundEngine()) SoundEngine()->SetChannelPosition(sound.Channel, centre);
     }
 }
 

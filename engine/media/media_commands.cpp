@@ -32,7 +32,7 @@ void CmdSetMusic(const TCommandArgs& args) {
     return;
   }
   // Music set by hand keeps playing until it is changed.
-  if (SoundEngine) SoundEngine->PlayMusicPath(found, true);
+  if (SoundEngine()) SoundEngine()->PlayMusicPath(found, true);
 }
 
 void CmdPlayRoq(const TCommandArgs& args) {

@@ -182,7 +182,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   EngineLog("Game: " + (GameInfo().gameName.empty() ? std::string("Main") : GameInfo().gameName));
 
   CreateCamera(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
-  SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
+  StartSoundEngine(ReadSoundOptions());
   ResetLevelState();
   CreateSkyBox();
   LoadFonts();
@@ -244,7 +244,7 @@ void ShutdownEngine() {
   ShutdownEntities();
   StopSoundsAtShutdown();
   ResetLevelState();
-  SoundEngine.reset();
+  StopSoundEngine();
   FreeCamera();
   FreeSkyBoxes();
   ClearFonts();
