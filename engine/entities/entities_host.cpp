@@ -34,7 +34,7 @@ bool TEntitiesHost::ReadFile(const std::string& path, std::string& text) const {
   return true;
 }
 
-int32_t TEntitiesHost::FontCount() const { return static_cast<int32_t>(Fonts.size()); }
+int32_t TEntitiesHost::FontCount() const { return static_cast<int32_t>(Fonts().size()); }
 
 int32_t TEntitiesHost::FindFont(int32_t size) const { return vx::FindFont(size); }
 

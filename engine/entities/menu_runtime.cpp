@@ -264,7 +264,7 @@ void DrawBackground(TRTCWMenuItem& record, const TScreenRect& rect, bool menuRec
 
 void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, const TMenuView& view) {
   const int32_t font = record.TextFont;
-  if (font < 0 || font >= static_cast<int32_t>(Fonts.size())) return;
+  if (font < 0 || font >= static_cast<int32_t>(Fonts().size())) return;
   const bool lines = !record.TextFile.empty() && !record.Lines.empty();
   if (!lines && record.Text.empty()) return;
   const float tsx = record.TextScale * view.sx;
@@ -285,7 +285,7 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
   // A text file of megabytes draws what the window shows, not every line
   // every frame: lines below the window's bottom edge and past the most a
   // window can show stop the loop.
-  const float lineHeight = static_cast<float>(Fonts[static_cast<size_t>(font)].MaxHeight + 5);
+  const float lineHeight = static_cast<float>(Fonts()[static_cast<size_t>(font)].MaxHeight + 5);
   const size_t shown = std::min(record.Lines.size(), kMaxTextFileLinesDrawn);
   for (size_t i = 0; i < shown; ++i) {
     const float top = y + tsy * static_cast<float>(i) * lineHeight;

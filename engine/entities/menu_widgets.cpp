@@ -326,7 +326,7 @@ int32_t ClampedInteger(float value, int32_t low, int32_t high) {
   return static_cast<int32_t>(value);
 }
 
-bool FontValid(int32_t font) { return font >= 0 && font < static_cast<int32_t>(Fonts.size()); }
+bool FontValid(int32_t font) { return font >= 0 && font < static_cast<int32_t>(Fonts().size()); }
 
 // Where an item's own text starts (window pixels, y from the top to the
 // baseline), as the record's text is drawn.
