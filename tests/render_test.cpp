@@ -333,7 +333,7 @@ class RenderTest : public vxtest::EngineTest {
   void TearDown() override {
     vx::FrameVars = saved_;
     vx::SetPerFaceRendering(false);
-    vx::GLStateCache = {};
+    vx::ResetGLStateCache();
     vx::SetOverbrightBits(1);
     vx::FreeLevel();
     vx::SetMapLoaded(false);
@@ -827,22 +827,21 @@ TEST_F(RenderTest, StateCacheDropsRedundantChangesWithTheSamePicture) {
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
     vx::SetPerFaceRendering(perFace);
-    vx::GLStateCache = {};
-    vx::GLStateCache.enabled = false;
+    vx::ResetGLStateCache(false);
     const std::vector<uint8_t> direct = Draw();
     const int32_t faces = vx::RenderCounters().facesDrawn,
                   savedBinds = vx::RenderCounters().savedBindCalls;
-    const int64_t directCalls = vx::GLStateCache.driverCalls;
-    EXPECT_EQ(vx::GLStateCache.skippedCalls, 0);
+    const int64_t directCalls = vx::GLStateCache().driverCalls;
+    EXPECT_EQ(vx::GLStateCache().skippedCalls, 0);
 
-    vx::GLStateCache = {};
+    vx::ResetGLStateCache();
     const std::vector<uint8_t> cached = Draw();
     EXPECT_EQ(vx::RenderCounters().facesDrawn, faces);
     EXPECT_EQ(vx::RenderCounters().savedBindCalls, savedBinds);
-    EXPECT_GT(vx::GLStateCache.skippedCalls, 0);
-    EXPECT_EQ(vx::GLStateCache.driverCalls + vx::GLStateCache.skippedCalls, directCalls);
-    EXPECT_EQ(vx::GLStateCache.scopeDepth, 0);
-    EXPECT_EQ(vx::GLStateCache.known, 0u);  // nothing trusted after the pass
+    EXPECT_GT(vx::GLStateCache().skippedCalls, 0);
+    EXPECT_EQ(vx::GLStateCache().driverCalls + vx::GLStateCache().skippedCalls, directCalls);
+    EXPECT_EQ(vx::GLStateCache().scopeDepth, 0);
+    EXPECT_EQ(vx::GLStateCache().known, 0u);  // nothing trusted after the pass
     size_t differing = 0;
     for (size_t i = 0; i < direct.size(); ++i) differing += direct[i] != cached[i];
     EXPECT_EQ(differing, 0u);
