@@ -115,12 +115,12 @@ void UpdatePointer() {
 }
 
 void SettlePlayer(bool consoleOpen) {
-  if (Camera() && !World().paused && !consoleOpen && !PlayerButtons.moveDown &&
+  if (Camera() && !World().paused && !consoleOpen && !PlayerButtons().moveDown &&
       PlayerMotion().size.y != StandingSize().y)
     StandUpIfRoom(*Camera());
   if (Camera() && Camera()->ViewerMode) {
-    if (PlayerButtons.forward) Camera()->ViewerDistance += 0.5f;
-    if (PlayerButtons.back) Camera()->ViewerDistance -= 0.5f;
+    if (PlayerButtons().forward) Camera()->ViewerDistance += 0.5f;
+    if (PlayerButtons().back) Camera()->ViewerDistance -= 0.5f;
   }
 }
 
@@ -129,29 +129,29 @@ void MovePlayerFromButtons() {
   TCamera& camera = *Camera();
   // Flying or swimming, forward and back also climb and sink along the view.
   const bool free = TCamera::VerticalMovementFree();
-  if (PlayerButtons.forward) {
+  if (PlayerButtons().forward) {
     camera.MoveForward = true;
     if (free) camera.MoveUp = true;
   }
-  if (PlayerButtons.back) {
+  if (PlayerButtons().back) {
     camera.MoveBack = true;
     if (free) camera.MoveDown = true;
   }
-  if (PlayerButtons.moveLeft) camera.MoveLeft = true;
-  if (PlayerButtons.moveRight) camera.MoveRight = true;
+  if (PlayerButtons().moveLeft) camera.MoveLeft = true;
+  if (PlayerButtons().moveRight) camera.MoveRight = true;
   if (!World().mapLoaded) return;
-  if (PlayerButtons.moveDown) {
+  if (PlayerButtons().moveDown) {
     SetPlayerSize(CrouchingSize());
     camera.MaxSpeed = kCrouchSpeed;
-  } else if (PlayerButtons.speed && !PlayerMotion().onLadder) {
+  } else if (PlayerButtons().speed && !PlayerMotion().onLadder) {
     camera.MaxSpeed = kRunSpeed;
   } else if (camera.MaxSpeed == kRunSpeed) {
     camera.MaxSpeed = kWalkSpeed;
   }
-  if (PlayerButtons.moveUp && !PlayerMotion().jumping) {
+  if (PlayerButtons().moveUp && !PlayerMotion().jumping) {
     StartJump(kJumpValue);
   }
-  if (PlayerButtons.use) RunUseKey();
+  if (PlayerButtons().use) RunUseKey();
 }
 
 void DrawViewerGrid() {

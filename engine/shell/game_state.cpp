@@ -46,7 +46,7 @@ void ResetGameState() {
   SetSmallConsole(true);
   ResetCinematicFrame();
   ResetSoundVolumes();
-  PlayerButtons = {};
+  ReleasePlayerButtons();
 }
 
 void UpdateWorldActive() {

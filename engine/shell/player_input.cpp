@@ -15,16 +15,16 @@
 
 namespace vx {
 
-TPlayerButtons PlayerButtons;
-
 namespace {
+
+TPlayerButtons Buttons;
 
 // Two decimals in their shortest form.
 std::string Short(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
 
 #define VX_BUTTON(field) \
-  void Press_##field(const TCommandArgs&) { PlayerButtons.field = true; } \
-  void Release_##field(const TCommandArgs&) { PlayerButtons.field = false; }
+  void Press_##field(const TCommandArgs&) { Buttons.field = true; } \
+  void Release_##field(const TCommandArgs&) { Buttons.field = false; }
 VX_BUTTON(forward)
 VX_BUTTON(back)
 VX_BUTTON(moveLeft)
@@ -74,6 +74,9 @@ void CmdSetViewPos(const TCommandArgs& args) {
 }
 
 }  // namespace
+
+const TPlayerButtons& PlayerButtons() { return Buttons; }
+void ReleasePlayerButtons() { Buttons = {}; }
 
 void ApplyMouseSettings(TCamera& camera) {
   const float sensitivity = std::isfinite(FrameVars.sensitivity) ? FrameVars.sensitivity : 1.0f;
