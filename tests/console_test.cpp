@@ -206,7 +206,7 @@ TEST(ConsoleInput, HistoryStopsAtItsEnds) {
 }
 
 TEST(ConsoleInput, ALineBeforeTheEngineRunsIsRefused) {
-  ASSERT_FALSE(vx::EngineInitialised);
+  ASSERT_FALSE(vx::EngineInitialised());
   vx::TConsole console(320, 240, false);
   EXPECT_FALSE(console.Execute("quit"));
   EXPECT_EQ(console.Log(), (std::vector<std::string>{"   Engine not running, line ignored: quit"}));

@@ -41,9 +41,9 @@
 
 namespace vx {
 
-bool EngineInitialised = false;
-
 namespace {
+
+bool Initialised = false;  // between InitEngine and ShutdownEngine
 
 std::vector<std::string> ExtensionNames();
 
@@ -87,6 +87,8 @@ void SaveGLOutput(const std::string& path) {
 }
 
 }  // namespace
+
+bool EngineInitialised() { return Initialised; }
 
 void ReadGameInfo() {
   // A fresh description; the intro cinematic carries over.
@@ -190,7 +192,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
   StartTimer();
-  EngineInitialised = true;
+  Initialised = true;
   // The view frustum is made here.
   RegisterCommands();
   // The subsystems' own start-up: the entity classes, the scripts (with the
@@ -255,7 +257,7 @@ void ShutdownEngine() {
   SetMapLoaded(false);
   ClearCommandsAndSaveVariables();
   SetEntitiesHost(nullptr);
-  EngineInitialised = false;
+  Initialised = false;
   SetWorldHost(nullptr);
   SetMediaHost(nullptr);
   SetEffectsHost(nullptr);
