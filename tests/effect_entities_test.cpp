@@ -125,8 +125,8 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
 
   Load("facing");
   ASSERT_LT(vx::Camera()->ForwardVector(1.0f).z, -0.9f);
-  ASSERT_EQ(vx::Models.md3.size(), 4u);  // misc_model, alarm_box's two, item_treasure's second
-  const vx::TMD3& standing = vx::Models.md3[0];
+  ASSERT_EQ(vx::Models().md3.size(), 4u);  // misc_model, alarm_box's two, item_treasure's second
+  const vx::TMD3& standing = vx::Models().md3[0];
   EXPECT_TRUE(standing.Enabled);
   EXPECT_FLOAT_EQ(standing.Position.z, -200.0f);
   EXPECT_TRUE(LogHas("   Model not found: models/x/none.md3"));
@@ -140,7 +140,7 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
   EXPECT_LT(front.r, 50);
 
   Load("away");  // turned about its up axis: its back faces the player
-  ASSERT_EQ(vx::Models.md3.size(), 1u);
+  ASSERT_EQ(vx::Models().md3.size(), 1u);
   const vxtest::Rgb back = Centre();
   EXPECT_LT(back.g, 150);
   EXPECT_LT(back.r, 100);

@@ -25,7 +25,7 @@ void EndEffectsLevel() {
 }
 
 bool EffectsActive() {
-  return !Models.models3ds.empty() || !Models.md3.empty() || !Particles.systems.empty();
+  return !Models().models3ds.empty() || !Models().md3.empty() || !Particles.systems.empty();
 }
 
 }  // namespace vx

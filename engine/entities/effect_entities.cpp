@@ -148,10 +148,7 @@ bool PlaceModel(const TBSPEntity& entity, const std::string& name) {
   }
   const int32_t index = AddMD3Model(path);
   if (index < 0) return false;
-  TMD3& instance = Models.md3[static_cast<size_t>(index)];
-  instance.Position = entity.Origin;
-  instance.Rotation = ModelRotation(entity);
-  instance.Enabled = true;
+  PlaceMD3Model(index, entity.Origin, ModelRotation(entity));
   return true;
 }
 
