@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/materials/fog_render.h"
+#include "engine/common/cvars_local.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
 #include "engine/platform/file_lookup_local.h"
@@ -327,11 +328,11 @@ class RenderTest : public vxtest::EngineTest {
       vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
-    saved_ = vx::FrameVars;
-    vx::FrameVars = vx::TFrameVariables{};
+    saved_ = vx::FrameVars();
+    vx::EditFrameVars() = vx::TFrameVariables{};
   }
   void TearDown() override {
-    vx::FrameVars = saved_;
+    vx::EditFrameVars() = saved_;
     vx::SetPerFaceRendering(false);
     vx::ResetGLStateCache();
     vx::SetOverbrightBits(1);
@@ -473,7 +474,7 @@ TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   Load(MakeLevel({{.texture = 0, .lightmap = 0}}, {"textures/test/plain"}));
   ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
-  vx::FrameVars.renderLightmap = false;
+  vx::EditFrameVars().renderLightmap = false;
   ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
   EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
 }
@@ -522,7 +523,7 @@ TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0, 0);
   // From inside the fog, 100 units away: sqrt(100 / 400) = 0.5.
   ExpectNear(At(Draw(200.0f), 0.25f, 0.5f), 128, 0, 127, 6);
-  vx::FrameVars.fog = false;
+  vx::EditFrameVars().fog = false;
   pixels = Draw();
   ExpectNear(At(pixels, 0.32f, 0.5f), 255, 0, 0);
   vx::EditGameInfo().gameType = gameType;
@@ -546,11 +547,11 @@ TEST_F(RenderTest, BlendedSurfacesInFogFadeByTheirOwnBlend) {
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
     vx::SetPerFaceRendering(perFace);
-    vx::FrameVars.fog = true;
+    vx::EditFrameVars().fog = true;
     const std::vector<uint8_t> pixels = Draw();
     ExpectNear(At(pixels, 0.32f, 0.5f), 75, 75, 75, 6);
     ExpectNear(At(pixels, 0.68f, 0.5f), 0, 0, 75, 6);
-    vx::FrameVars.fog = false;
+    vx::EditFrameVars().fog = false;
     const std::vector<uint8_t> clear = Draw();
     ExpectNear(At(clear, 0.32f, 0.5f), 255, 255, 255);
     ExpectNear(At(clear, 0.68f, 0.5f), 0, 0, 255);
@@ -589,7 +590,7 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
     SCOPED_TRACE(testing::Message()
                  << "game type " << c.gameType << (c.dome ? ", dome" : ", square"));
     vx::EditGameInfo().gameType = c.gameType;
-    vx::FrameVars.renderSky = true;
+    vx::EditFrameVars().renderSky = true;
     Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
                    {"textures/test/red", "textures/test/sky"}),
          "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap "
@@ -605,7 +606,7 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
     } else {
       ExpectNear(At(pixels, 0.05f, 0.5f), 0, 0, 0);
     }
-    vx::FrameVars.renderSky = false;
+    vx::EditFrameVars().renderSky = false;
     ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
   }
   vx::EditGameInfo().gameType = gameType;
@@ -630,9 +631,9 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
                  {"textures/test/shiny"}),
        "textures/test/shiny\n{\nqer_editorimage textures/test/red.tga\n{\n"
        "map textures/test/blue.tga\n}\n}\n");
-  vx::FrameVars.renderLightmap = false;
+  vx::EditFrameVars().renderLightmap = false;
   ExpectNear(At(Draw(), 0.4f, 0.5f), 0, 0, 255);
-  vx::FrameVars.simpleRender = true;
+  vx::EditFrameVars().simpleRender = true;
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.4f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.6f, 0.5f), 255, 0, 0);
@@ -665,13 +666,13 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
     Load(level, shaders);
     for (const int mode : {0, 1, 2}) {
       vx::SetPerFaceRendering(mode == 1);
-      vx::FrameVars.simpleRender = mode == 2;
+      vx::EditFrameVars().simpleRender = mode == 2;
       if (mode == 2 && c.compiledFlags == 0) continue;  // simple mode knows no shaders
       ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
       EXPECT_EQ(vx::RenderCounters().facesDrawn, 1) << "mode " << mode;
     }
     vx::SetPerFaceRendering(false);
-    vx::FrameVars.simpleRender = false;
+    vx::EditFrameVars().simpleRender = false;
   }
   // Without the flag the near wall hides the red one.
   Load(MakeLevel({{.x = 300, .half = 200, .texture = 0}, {.texture = 1}},

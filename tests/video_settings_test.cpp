@@ -1,6 +1,7 @@
 // The player's picture and mouse settings: brightness, crosshair, mouse
 // sensitivity and invert, and vid_restart.
 #include "engine/shell/video.h"
+#include "engine/common/cvars_local.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F(VideoSettingsTest, CrosshairKindsAndOff) {
 }
 
 TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
-  const vx::TFrameVariables kept = vx::FrameVars;
+  const vx::TFrameVariables kept = vx::FrameVars();
   struct Case {
     float sensitivity;
     bool invert;
@@ -111,8 +112,8 @@ TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
     vx::TCamera camera;
     camera.MouseDX = 10.0f;
     camera.MouseDY = 4.0f;
-    vx::FrameVars.sensitivity = c.sensitivity;
-    vx::FrameVars.invertMouse = c.invert;
+    vx::EditFrameVars().sensitivity = c.sensitivity;
+    vx::EditFrameVars().invertMouse = c.invert;
     vx::ApplyMouseSettings(camera);
     EXPECT_FLOAT_EQ(camera.MouseDX, c.dx);
     EXPECT_FLOAT_EQ(camera.MouseDY, c.dy);
@@ -124,7 +125,7 @@ TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
       EXPECT_NEAR(camera.Yaw - yaw, 1.25f, 1e-4f);
     }
   }
-  vx::FrameVars = kept;
+  vx::EditFrameVars() = kept;
 }
 
 TEST_F(VideoSettingsTest, VidRestartAppliesAndKeepsTheWindowSize) {

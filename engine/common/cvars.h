@@ -116,7 +116,9 @@ struct TFrameVariables {
   float brightness = 1.0f;
   int32_t crosshair = 1;
 };
-extern TFrameVariables FrameVars;
+// The frame's copies of the variables; the frame driver refreshes them.
+const TFrameVariables& FrameVars();
+void SetFrameVars(const TFrameVariables& vars);
 
 // The engine's tolerant number conversion: blanks around the number are
 // allowed, '.' is the decimal separator, an exponent may follow. True with

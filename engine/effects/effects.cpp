@@ -11,7 +11,7 @@ namespace vx {
 void DrawEffects() {
   Draw3DSModels();
   DrawMD3Models();
-  if (FrameVars.drawParticles) {
+  if (FrameVars().drawParticles) {
     DrawParticleSystems();
     DrawParticleSystems2();
   }

@@ -122,7 +122,7 @@ void EmitTriangles(const float* texCoords) {
 }
 
 int32_t SurfaceShader(const TMD3Mesh& mesh, const TMD3Surface& surface) {
-  if (FrameVars.simpleRender || !LevelShaders()) return -1;
+  if (FrameVars().simpleRender || !LevelShaders()) return -1;
   std::string name = mesh.SkinName;
   if (name.empty() && !surface.shaderRefs.empty()) name = surface.shaderRefs[0].name;
   if (name.empty()) return -1;

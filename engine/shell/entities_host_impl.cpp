@@ -227,7 +227,7 @@ void InitScripts() {
 void ShutdownScripts() { Scripts = {}; }
 
 void RunScriptFrame() {
-  if (!World().mapLoaded || !FrameVars.processRTCWScripts || World().paused) return;
+  if (!World().mapLoaded || !FrameVars().processRTCWScripts || World().paused) return;
   host.ApplyDeferredChange();
   RunLevelScripts(FrameSeconds());
   UpdateCameraScript(FrameSeconds());
@@ -239,9 +239,9 @@ void DrawFadeAndLetterbox() {
   const TScreenFade& fade = ScreenFade;
   if (fade.On)
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
-  if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
+  if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars().cameraCutscenes) return;
   float bar = 0.0f, alpha = 0.0f;
-  if (!StepLetterbox(Scripts.Letterbox, FrameVars.cutsceneTime, FrameSeconds(), height, bar, alpha))
+  if (!StepLetterbox(Scripts.Letterbox, FrameVars().cutsceneTime, FrameSeconds(), height, bar, alpha))
     return;
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);

@@ -42,7 +42,7 @@ void ResetGameState() {
   gGame = {};
   ResetWorld();
   ResetRenderCounters();
-  FrameVars = {};
+  SetFrameVars({});
   SetSmallConsole(true);
   ResetCinematicFrame();
   ResetSoundVolumes();

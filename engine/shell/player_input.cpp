@@ -79,9 +79,9 @@ const TPlayerButtons& PlayerButtons() { return Buttons; }
 void ReleasePlayerButtons() { Buttons = {}; }
 
 void ApplyMouseSettings(TCamera& camera) {
-  const float sensitivity = std::isfinite(FrameVars.sensitivity) ? FrameVars.sensitivity : 1.0f;
+  const float sensitivity = std::isfinite(FrameVars().sensitivity) ? FrameVars().sensitivity : 1.0f;
   camera.MouseDX *= sensitivity;
-  camera.MouseDY *= FrameVars.invertMouse ? -sensitivity : sensitivity;
+  camera.MouseDY *= FrameVars().invertMouse ? -sensitivity : sensitivity;
 }
 
 void CameraToLevel(const TCamera& camera, float& x, float& y, float& z, float& yaw) {

@@ -167,7 +167,7 @@ void ApplyVideoVariables() {
 
 void DrawBrightness() {
   const float b =
-      std::clamp(std::isfinite(FrameVars.brightness) ? FrameVars.brightness : 1.0f, 0.25f, 4.0f);
+      std::clamp(std::isfinite(FrameVars().brightness) ? FrameVars().brightness : 1.0f, 0.25f, 4.0f);
   if (std::fabs(b - 1.0f) < 0.001f) return;
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
@@ -195,7 +195,7 @@ void DrawBrightness() {
 }
 
 void DrawCrosshair() {
-  const int kind = FrameVars.crosshair;
+  const int kind = FrameVars().crosshair;
   if (kind <= 0) return;
   const float cx = static_cast<float>(Window().width / 2),
               cy = static_cast<float>(Window().height / 2);

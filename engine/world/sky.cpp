@@ -317,7 +317,7 @@ bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 25
 // False when the stages do not fold; nothing is drawn then.
 bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
   const auto stages = static_cast<int32_t>(shader.Layers.size());
-  if (!skyState.foldStages || !FrameVars.multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
+  if (!skyState.foldStages || !FrameVars().multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
       stages < 2 || stages > FoldUnits() || glIsEnabled(GL_FOG))
     return false;
   const TLayer& first = shader.Layers.front();
@@ -452,7 +452,7 @@ void RenderSky(const TSkyArea& area) {
   }
 
   SetGLState(TGLState().CullFace(GL_BACK));
-  if (FrameVars.multiTexture && glActiveTexture) {
+  if (FrameVars().multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
