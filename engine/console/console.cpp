@@ -101,7 +101,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // Every command and variable name, as registered.
 std::vector<std::string> AllNames() {
   std::vector<std::string> names;
-  for (int32_t i = 0; i < Commands.Count(); ++i) names.push_back(Commands.At(i).command.name);
+  for (int32_t i = 0; i < Commands().Count(); ++i) names.push_back(Commands().At(i).command.name);
   for (int32_t i = 0; i < Cvars.Count(); ++i) names.push_back(Cvars.At(i).name);
   return names;
 }
@@ -289,7 +289,7 @@ bool TConsole::Execute(const std::string& text, bool echo, const std::string& wh
   // A handler may run further lines (exec, a binding): its own words are a
   // copy, so theirs do not replace them under it.
   const TCommandArgs args = args_;
-  if (Commands.RunCommand(args)) return true;
+  if (Commands().RunCommand(args)) return true;
   const int32_t index = Cvars.FindVariable(args.words[0]);
   if (index >= 0) {
     if (args.words.size() > 1) {

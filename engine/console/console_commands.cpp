@@ -98,7 +98,7 @@ std::string RangeText(const TCVAR& var) {
 void CmdHelp(const TCommandArgs& args) {
   if (args.HasArgument()) {
     const std::string& name = args.Word1();
-    if (const TConsoleCommand* command = Commands.Find(name)) {
+    if (const TConsoleCommand* command = Commands().Find(name)) {
       EngineLog(Upper(command->name) + " - " + command->help);
       EngineLog("Usage: " + (command->usage.empty() ? command->name : command->usage));
       return;
@@ -112,8 +112,8 @@ void CmdHelp(const TCommandArgs& args) {
     EngineLog("help: no command or variable " + name);
     return;
   }
-  for (int32_t i = 0; i < Commands.Count(); ++i) {
-    const TConsoleCommand& command = Commands.At(i).command;
+  for (int32_t i = 0; i < Commands().Count(); ++i) {
+    const TConsoleCommand& command = Commands().At(i).command;
     // The release halves of the buttons say nothing their press does not.
     if (!command.name.empty() && command.name[0] == '-') continue;
     EngineLog(Upper(command.name) + " - " + command.help);
@@ -169,18 +169,18 @@ void CmdTime(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterConsoleCommands() {
-  Commands.RegisterCommand("help", "Displays Command List", CmdHelp);
-  Commands.RegisterCommand("cmdlist", "Displays Command List", CmdHelp);
-  Commands.RegisterCommand("clr", "Clears Console", CmdClear);
-  Commands.RegisterCommand("smallconsole", "Toggles small console mode on and off",
+  Commands().RegisterCommand("help", "Displays Command List", CmdHelp);
+  Commands().RegisterCommand("cmdlist", "Displays Command List", CmdHelp);
+  Commands().RegisterCommand("clr", "Clears Console", CmdClear);
+  Commands().RegisterCommand("smallconsole", "Toggles small console mode on and off",
                            CmdSmallConsole);
-  Commands.RegisterCommand("cglist", "Display cg`s", CmdCgList);
-  Commands.RegisterCommand("time", "Display Time", CmdTime);
-  Commands.RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);
+  Commands().RegisterCommand("cglist", "Display cg`s", CmdCgList);
+  Commands().RegisterCommand("time", "Display Time", CmdTime);
+  Commands().RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);
 }
 
 void SetCommandUsages() {
-  for (const TUsage& entry : kUsages) Commands.SetUsage(entry.name, entry.usage);
+  for (const TUsage& entry : kUsages) Commands().SetUsage(entry.name, entry.usage);
 }
 
 }  // namespace vx

@@ -119,13 +119,13 @@ void CmdDestroyMD3(const TCommandArgs&) {
 }  // namespace
 
 void RegisterEffectsCommands() {
-  Commands.RegisterCommand("addparticles", "Add Particle system", CmdAddParticles);
-  Commands.RegisterCommand("destroyparticles", "Destroys all particle systems",
+  Commands().RegisterCommand("addparticles", "Add Particle system", CmdAddParticles);
+  Commands().RegisterCommand("destroyparticles", "Destroys all particle systems",
                            CmdDestroyParticles);
-  Commands.RegisterCommand("add3ds", "Adds a 3ds model", CmdAdd3ds);
-  Commands.RegisterCommand("destroy3ds", "Destroys all 3ds models", CmdDestroy3ds);
-  Commands.RegisterCommand("addmd3", "Adds a MD3 to the world", CmdAddMD3);
-  Commands.RegisterCommand("destroymd3", "Destroys MD3`s", CmdDestroyMD3);
+  Commands().RegisterCommand("add3ds", "Adds a 3ds model", CmdAdd3ds);
+  Commands().RegisterCommand("destroy3ds", "Destroys all 3ds models", CmdDestroy3ds);
+  Commands().RegisterCommand("addmd3", "Adds a MD3 to the world", CmdAddMD3);
+  Commands().RegisterCommand("destroymd3", "Destroys MD3`s", CmdDestroyMD3);
 }
 
 }  // namespace vx

@@ -92,8 +92,8 @@ const TMenuSetting* FindSetting(const std::string& menuName) {
 }
 
 bool CommandExists(const std::string& name) {
-  for (int32_t i = 0; i < Commands.Count(); ++i)
-    if (SameText(Commands.At(i).command.name, name)) return true;
+  for (int32_t i = 0; i < Commands().Count(); ++i)
+    if (SameText(Commands().At(i).command.name, name)) return true;
   return false;
 }
 

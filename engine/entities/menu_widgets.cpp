@@ -752,8 +752,8 @@ bool MenuCommandExists(const std::string& line) {
   const std::string word = FirstWordOf(line);
   // The console also takes "<variable> [value]".
   if (!word.empty() && Cvars.FindVariable(word) >= 0) return true;
-  for (int32_t i = 0; i < Commands.Count(); ++i)
-    if (SameText(Commands.At(i).command.name, word)) return true;
+  for (int32_t i = 0; i < Commands().Count(); ++i)
+    if (SameText(Commands().At(i).command.name, word)) return true;
   return false;
 }
 

@@ -52,9 +52,9 @@ void CmdPlayRoq(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterMediaCommands() {
-  Commands.RegisterCommand("setmusic", "Changes music", CmdSetMusic);
-  Commands.RegisterCommand("music", "Changes music", CmdSetMusic);
-  Commands.RegisterCommand("playroq", "Play a ROQ file", CmdPlayRoq);
+  Commands().RegisterCommand("setmusic", "Changes music", CmdSetMusic);
+  Commands().RegisterCommand("music", "Changes music", CmdSetMusic);
+  Commands().RegisterCommand("playroq", "Play a ROQ file", CmdPlayRoq);
 }
 
 }  // namespace vx

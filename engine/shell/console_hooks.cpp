@@ -35,7 +35,7 @@ void RegisterVariables() {
 void RegisterCommands() {
   // Each subsystem registers the commands it serves; the table keeps them
   // in the listing order whatever the order here.
-  Commands.ClearCommands();
+  Commands().ClearCommands();
   RegisterConsoleCommands();
   RegisterMediaCommands();
   RegisterEffectsCommands();
@@ -48,7 +48,7 @@ void RegisterCommands() {
 }
 
 void ClearCommandsAndSaveVariables() {
-  Commands.ClearCommands();
+  Commands().ClearCommands();
   SaveVariables();
   Cvars.ClearVariables();
 }

@@ -117,13 +117,13 @@ void RegisterPlayerCommands() {
       {"use", Press_use, Release_use, "Uses the door or button in view while held"},
   };
   for (const TButton& button : buttons) {
-    Commands.RegisterCommand(std::string("+") + button.name, button.help, button.press);
-    Commands.RegisterCommand(std::string("-") + button.name, "Ends +" + std::string(button.name),
+    Commands().RegisterCommand(std::string("+") + button.name, button.help, button.press);
+    Commands().RegisterCommand(std::string("-") + button.name, "Ends +" + std::string(button.name),
                              button.release);
   }
-  Commands.RegisterCommand("viewpos", "Prints the player's position and yaw", CmdViewPos);
-  Commands.RegisterCommand("setviewpos", "Puts the player at a position", CmdSetViewPos);
-  Commands.SetUsage("setviewpos", "setviewpos <x> <y> <z> [yaw] (the level file's coordinates)");
+  Commands().RegisterCommand("viewpos", "Prints the player's position and yaw", CmdViewPos);
+  Commands().RegisterCommand("setviewpos", "Puts the player at a position", CmdSetViewPos);
+  Commands().SetUsage("setviewpos", "setviewpos <x> <y> <z> [yaw] (the level file's coordinates)");
 }
 
 }  // namespace vx

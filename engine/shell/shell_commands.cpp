@@ -254,23 +254,23 @@ void CmdUIScript(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterShellCommands() {
-  Commands.RegisterCommand("pos", "Re-Positions Player", CmdPos);
-  Commands.RegisterCommand("quit", "Quits To Windows", CmdQuit);
-  Commands.RegisterCommand("noclip", "Turns Collisions On And Off", CmdNoclip);
-  Commands.RegisterCommand("map", "Changes Map", CmdMap);
-  Commands.RegisterCommand("spmap", "Changes Map(RTCW Compatibility)", CmdMap);
-  Commands.RegisterCommand("collision", "Turns Collisions On And Off", CmdCollision);
-  Commands.RegisterCommand("shaders", "Turns Shaders On And Off", CmdShaders);
-  Commands.RegisterCommand("wireframe", "Turns WireFrames On And Off", CmdWireframe);
-  Commands.RegisterCommand("musicvol", "Sets Music Volume", CmdMusicVol);
-  Commands.RegisterCommand("fxvol", "Sets FX Volume", CmdFxVol);
-  Commands.RegisterCommand("screenshot", "Saves a screenshot to a jpg file", CmdScreenshot);
-  Commands.RegisterCommand("makeoverview", "Creates Overview", CmdMakeOverview);
-  Commands.RegisterCommand("game", "Sets the mod folder", CmdGame);
-  Commands.RegisterCommand("closemap", "Close current map", CmdCloseMap);
-  Commands.RegisterCommand("uiscript", "Used by menus", CmdUIScript);
-  Commands.RegisterCommand("maps", "Lists the levels of the game folders", CmdMaps);
-  Commands.RegisterCommand("disconnect", "Leaves the level for the main menu", CmdDisconnect);
+  Commands().RegisterCommand("pos", "Re-Positions Player", CmdPos);
+  Commands().RegisterCommand("quit", "Quits To Windows", CmdQuit);
+  Commands().RegisterCommand("noclip", "Turns Collisions On And Off", CmdNoclip);
+  Commands().RegisterCommand("map", "Changes Map", CmdMap);
+  Commands().RegisterCommand("spmap", "Changes Map(RTCW Compatibility)", CmdMap);
+  Commands().RegisterCommand("collision", "Turns Collisions On And Off", CmdCollision);
+  Commands().RegisterCommand("shaders", "Turns Shaders On And Off", CmdShaders);
+  Commands().RegisterCommand("wireframe", "Turns WireFrames On And Off", CmdWireframe);
+  Commands().RegisterCommand("musicvol", "Sets Music Volume", CmdMusicVol);
+  Commands().RegisterCommand("fxvol", "Sets FX Volume", CmdFxVol);
+  Commands().RegisterCommand("screenshot", "Saves a screenshot to a jpg file", CmdScreenshot);
+  Commands().RegisterCommand("makeoverview", "Creates Overview", CmdMakeOverview);
+  Commands().RegisterCommand("game", "Sets the mod folder", CmdGame);
+  Commands().RegisterCommand("closemap", "Close current map", CmdCloseMap);
+  Commands().RegisterCommand("uiscript", "Used by menus", CmdUIScript);
+  Commands().RegisterCommand("maps", "Lists the levels of the game folders", CmdMaps);
+  Commands().RegisterCommand("disconnect", "Leaves the level for the main menu", CmdDisconnect);
 }
 
 }  // namespace vx

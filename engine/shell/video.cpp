@@ -225,10 +225,10 @@ void DrawCrosshair() {
 
 void RegisterVideoCommands() {
   gAppliedVSync = -1;
-  Commands.RegisterCommand("vid_restart", "Applies the display settings at once", CmdVidRestart);
-  Commands.SetUsage("vid_restart", "vid_restart [<width> <height> [fullscreen|windowed]]");
-  Commands.RegisterCommand("hfov", "Sets Cg_Fov from a horizontal field of view", CmdHFov);
-  Commands.SetUsage("hfov", "hfov [degrees wide]  (Cg_Fov is the vertical one)");
+  Commands().RegisterCommand("vid_restart", "Applies the display settings at once", CmdVidRestart);
+  Commands().SetUsage("vid_restart", "vid_restart [<width> <height> [fullscreen|windowed]]");
+  Commands().RegisterCommand("hfov", "Sets Cg_Fov from a horizontal field of view", CmdHFov);
+  Commands().SetUsage("hfov", "hfov [degrees wide]  (Cg_Fov is the vertical one)");
 }
 
 }  // namespace vx
