@@ -57,7 +57,7 @@ class BindingsTest : public vxtest::EngineTest {
     Frames(1);
   }
 
-  std::string Value(int32_t index) const { return vx::Cvars.At(index).value; }
+  std::string Value(int32_t index) const { return vx::Cvars().At(index).value; }
 
   // Main/maps/room.bsp: a floor, a start at level (16, 32, 24) facing 90.
   void WriteRoom() const {

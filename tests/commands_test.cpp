@@ -155,7 +155,7 @@ TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
   EXPECT_TRUE(vx::World().collisionOn);
   EXPECT_FALSE(vx::World().wireframe);
   EXPECT_TRUE(vx::ConsoleState().small);
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_SimpleRender).value, "0");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_SimpleRender).value, "0");
   EXPECT_EQ(vx::SoundVolumes().music, 44);
   EXPECT_EQ(vx::SoundVolumes().fx, 255);
   GLint mode[2] = {};
@@ -231,8 +231,8 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
                                       "   --- Menu Scripts ---", "   Menus Loaded: 0", "   ",
                                       "   Game: Second Game"}));
   EXPECT_EQ(vx::GameFolder(), "second");
-  EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");
-  EXPECT_EQ(vx::Cvars.GetDisplayText("cg_debug"), "True");  // not in the new file: kept
+  EXPECT_EQ(vx::Cvars().GetDisplayText("cg_fps"), "True");
+  EXPECT_EQ(vx::Cvars().GetDisplayText("cg_debug"), "True");  // not in the new file: kept
   vx::IniFile saved;
   ASSERT_TRUE(saved.Load((base / "first" / "Cvars.ini").string()));
   EXPECT_EQ(saved.ReadString("Cg_Debug", "Value", ""), "-1");

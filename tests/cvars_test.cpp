@@ -89,8 +89,8 @@ TEST(CvarTable, KindsStoreAndShowTheirValues) {
 class CvarsTest : public vxtest::EngineTest {
  protected:
   std::string Value(const std::string& name) const {
-    const int32_t index = vx::Cvars.FindVariable(name);
-    return index < 0 ? "<none>" : vx::Cvars.At(index).value;
+    const int32_t index = vx::Cvars().FindVariable(name);
+    return index < 0 ? "<none>" : vx::Cvars().At(index).value;
   }
   std::string NewestLine() const {
     return vx::Console()->Log().empty() ? "" : vx::Console()->Log().back();

@@ -104,11 +104,11 @@ TEST_F(EffectsRenderTest, MD3DrawsWithItsShaderItsTextureOrNothing) {
   EXPECT_GT(shaded.g, 200);  // the shader's stage image
   EXPECT_LT(shaded.r, 50);
 
-  vx::Cvars.SetVariable("Cg_SimpleRender", "1");
+  vx::Cvars().SetVariable("Cg_SimpleRender", "1");
   const vxtest::Rgb simple = Centre();
   EXPECT_GT(simple.r, 200);  // the plain texture beside the skin name
   EXPECT_LT(simple.g, 50);
-  vx::Cvars.SetVariable("Cg_SimpleRender", "0");
+  vx::Cvars().SetVariable("Cg_SimpleRender", "0");
 
   square.Rotation = {0, 180, 0};  // the back side is culled
   EXPECT_LT(Centre().g, 50);
@@ -209,9 +209,9 @@ TEST_F(EffectsRenderTest, ParticlesAddUpAndShaderImagesDrawTwice) {
   AddParticle("textures/particle/white.tga");  // also the name of a shader
   EXPECT_TRUE(vx::Particles.systems[0].HasShader);
   EXPECT_NEAR(Centre().b, 80, 8);
-  vx::Cvars.SetVariable("Cg_DrawParticles", "0");
+  vx::Cvars().SetVariable("Cg_DrawParticles", "0");
   EXPECT_LT(Centre().b, 5);
-  vx::Cvars.SetVariable("Cg_DrawParticles", "1");
+  vx::Cvars().SetVariable("Cg_DrawParticles", "1");
 }
 
 TEST_F(EffectsRenderTest, ViewerGridIsDrawnOnlyInTheViewer) {

@@ -158,21 +158,21 @@ TEST_F(VideoSettingsTest, VidRestartAppliesAndKeepsTheWindowSize) {
   EXPECT_EQ(vx::Window().width, 160);
   Run("cg_vsync 1");  // takes effect on the next frame; no display to wait for here
   Frames(1);
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_VSync).value, "-1");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_VSync).value, "-1");
 }
 
 TEST_F(VideoSettingsTest, HorizontalFieldOfViewSetsTheVerticalOne) {
   WriteSettings("0", 160, 90);  // 16:9
   ASSERT_TRUE(Start());
   Run("hfov 90");
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_Fov).value, "59");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_Fov).value, "59");
   EXPECT_TRUE(LogHas("   Cg_Fov set to 59 (90 degrees wide at 160x90)"));
   EXPECT_EQ(vx::Window().fieldOfView, 59);  // the next frame took it
   Run("hfov");
   EXPECT_TRUE(LogHas("   Horizontal field of view 90 (Cg_Fov 59 vertical, at 160x90)"));
   Run("hfov 200");
   EXPECT_TRUE(LogHas("   hfov: 200 is out of range, 1 to 179"));
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_Fov).value, "59");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_Fov).value, "59");
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 
 namespace vx {
 
-TCVARSYSTEM Cvars;
+TCVARSYSTEM& Cvars() {
+  static TCVARSYSTEM table;
+  return table;
+}
 namespace {
 TFrameVariables FrameCopies;
 }  // namespace

@@ -82,7 +82,8 @@ class TCVARSYSTEM {
   mutable std::set<std::string> reported_;  // "index\nvalue" of reported values
 };
 
-extern TCVARSYSTEM Cvars;
+// The variable table, filled by each subsystem's Register*Variables.
+TCVARSYSTEM& Cvars();
 
 // Indices of the engine's variables, set by RegisterEngineVariables (−1
 // before).

@@ -103,9 +103,9 @@ void CmdHelp(const TCommandArgs& args) {
       EngineLog("Usage: " + (command->usage.empty() ? command->name : command->usage));
       return;
     }
-    if (const int32_t index = Cvars.FindVariable(name); index >= 0) {
-      const TCVAR& var = Cvars.At(index);
-      EngineLog(var.name + ": " + Cvars.GetDisplayTextByIndex(index) + " - " +
+    if (const int32_t index = Cvars().FindVariable(name); index >= 0) {
+      const TCVAR& var = Cvars().At(index);
+      EngineLog(var.name + ": " + Cvars().GetDisplayTextByIndex(index) + " - " +
                 (var.help.empty() ? "no description" : var.help) + RangeText(var));
       return;
     }
@@ -126,10 +126,10 @@ void CmdHelp(const TCommandArgs& args) {
 void CmdCvarList(const TCommandArgs& args) {
   const std::string start = Lower(args.GetArgs());
   int32_t shown = 0;
-  for (int32_t i = 0; i < Cvars.Count(); ++i) {
-    const TCVAR& var = Cvars.At(i);
+  for (int32_t i = 0; i < Cvars().Count(); ++i) {
+    const TCVAR& var = Cvars().At(i);
     if (Lower(var.name).rfind(start, 0) != 0) continue;
-    EngineLog(var.name + " " + Cvars.GetDisplayTextByIndex(i) +
+    EngineLog(var.name + " " + Cvars().GetDisplayTextByIndex(i) +
               (var.help.empty() ? "" : " - " + var.help) + RangeText(var));
     ++shown;
   }
@@ -145,14 +145,14 @@ void CmdSmallConsole(const TCommandArgs& args) {
 }
 
 void CmdCgList(const TCommandArgs& args) {
-  for (int32_t i = 0; i < Cvars.Count(); ++i) {
-    const TCVAR& var = Cvars.At(i);
+  for (int32_t i = 0; i < Cvars().Count(); ++i) {
+    const TCVAR& var = Cvars().At(i);
     std::string shown = var.value;
     if (var.kind == kCVarBool && var.value == "0") shown = "False";
     if (var.kind == kCVarBool && var.value == "-1") shown = "True";
     EngineLog(var.name + ": " + shown);
   }
-  EngineLog(std::to_string(Cvars.Count()) + " CG`s Listed");
+  EngineLog(std::to_string(Cvars().Count()) + " CG`s Listed");
 }
 
 void CmdTime(const TCommandArgs& args) {

@@ -39,7 +39,7 @@ int32_t TEntitiesHost::FontCount() const { return static_cast<int32_t>(Fonts().s
 int32_t TEntitiesHost::FindFont(int32_t size) const { return vx::FindFont(size); }
 
 bool TEntitiesHost::CvarExists(const std::string& name) const {
-  return Cvars.FindVariable(name) >= 0;
+  return Cvars().FindVariable(name) >= 0;
 }
 
 void TEntitiesHost::RequestShader(const std::string& name) const {
@@ -66,6 +66,6 @@ bool TEntitiesHost::LevelLoaded() const { return World().mapLoaded; }
 
 void TEntitiesHost::AlertEntity(const std::string& name) { FireEntitiesNamed(name); }
 
-int32_t TEntitiesHost::PlayerFieldOfView() const { return TruncToInt(Cvars.GetNumber(Cg_Fov)); }
+int32_t TEntitiesHost::PlayerFieldOfView() const { return TruncToInt(Cvars().GetNumber(Cg_Fov)); }
 
 }  // namespace vx

@@ -143,9 +143,9 @@ void ApplyCvarTests(TRTCWMenus& menu) {
   for (int32_t number : menu.Def->CvarItems) {
     if (!ValidItem(menu, number)) continue;
     TRTCWMenuItem& item = ItemAt(menu, number);
-    const int32_t index = Cvars.FindVariable(item.CvarTest);
+    const int32_t index = Cvars().FindVariable(item.CvarTest);
     if (index < 0) continue;
-    std::string value = Cvars.At(index).value;
+    std::string value = Cvars().At(index).value;
     if (value == "-1") value = "1";
     item.Visible = SameText(value, item.ShowCvar);
   }

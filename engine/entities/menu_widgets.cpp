@@ -751,7 +751,7 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
 bool MenuCommandExists(const std::string& line) {
   const std::string word = FirstWordOf(line);
   // The console also takes "<variable> [value]".
-  if (!word.empty() && Cvars.FindVariable(word) >= 0) return true;
+  if (!word.empty() && Cvars().FindVariable(word) >= 0) return true;
   for (int32_t i = 0; i < Commands().Count(); ++i)
     if (SameText(Commands().At(i).command.name, word)) return true;
   return false;

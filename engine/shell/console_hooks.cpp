@@ -28,7 +28,7 @@ void RegisterVariables() {
   // The engine starts here from the frame state's initial values; a process
   // that starts the engine more than once (the tests) gets the same start.
   ResetGameState();
-  Cvars.ClearVariables();
+  Cvars().ClearVariables();
   RegisterEngineVariables();
 }
 
@@ -50,7 +50,7 @@ void RegisterCommands() {
 void ClearCommandsAndSaveVariables() {
   Commands().ClearCommands();
   SaveVariables();
-  Cvars.ClearVariables();
+  Cvars().ClearVariables();
 }
 
 }  // namespace vx

@@ -209,13 +209,13 @@ float FrameSeconds() { return Timer() ? static_cast<float>(Timer()->frameTime) :
 void LoadScriptsOfLevel(const std::string& aiPath) {
   host.deferred = false;
   host.loading = true;
-  if (LoadLevelScripts(aiPath)) StartSpawnEvents(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  if (LoadLevelScripts(aiPath)) StartSpawnEvents(Cvars().GetBool(Cg_ProcessRTCWScripts));
   host.loading = false;
 }
 
 void StartPlayerOfLevel() {
   host.loading = true;
-  StartPlayerStartEvent(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  StartPlayerStartEvent(Cvars().GetBool(Cg_ProcessRTCWScripts));
   host.loading = false;
 }
 

@@ -59,27 +59,27 @@ std::string HudNumber(double value) { return FloatToText(std::round(value * 100.
 
 void CopyFrameVariables() {
   TFrameVariables vars;
-  vars.multiTexture = Cvars.GetBool(Cg_MultiTexture);
-  vars.simpleRender = Cvars.GetBool(Cg_SimpleRender);
-  vars.fog = Cvars.GetBool(Cg_Fog);
-  vars.drawParticles = Cvars.GetBool(Cg_DrawParticles);
-  vars.renderSky = Cvars.GetBool(Cg_RenderSky);
-  vars.debug = Cvars.GetBool(Cg_Debug);
-  vars.fps = Cvars.GetBool(Cg_FPS);
-  vars.drawEOs = Cvars.GetBool(Cg_DrawEOs);
-  vars.slideDown = Cvars.GetNumber(Cg_SlideDown);
-  vars.processRTCWScripts = Cvars.GetBool(Cg_ProcessRTCWScripts);
-  vars.renderLightmap = Cvars.GetBool(Cg_RenderLightmap);
-  vars.cameraCutscenes = Cvars.GetBool(Cg_CameraCutscenes);
-  vars.cutsceneTime = TruncToInt(Cvars.GetNumber(Cg_CutsceneTime));
-  vars.sensitivity = Cvars.GetNumber(Cg_Sensitivity);
-  vars.invertMouse = Cvars.GetBool(Cg_InvertMouse);
-  vars.brightness = Cvars.GetNumber(Cg_Brightness);
-  vars.crosshair = TruncToInt(Cvars.GetNumber(Cg_Crosshair));
+  vars.multiTexture = Cvars().GetBool(Cg_MultiTexture);
+  vars.simpleRender = Cvars().GetBool(Cg_SimpleRender);
+  vars.fog = Cvars().GetBool(Cg_Fog);
+  vars.drawParticles = Cvars().GetBool(Cg_DrawParticles);
+  vars.renderSky = Cvars().GetBool(Cg_RenderSky);
+  vars.debug = Cvars().GetBool(Cg_Debug);
+  vars.fps = Cvars().GetBool(Cg_FPS);
+  vars.drawEOs = Cvars().GetBool(Cg_DrawEOs);
+  vars.slideDown = Cvars().GetNumber(Cg_SlideDown);
+  vars.processRTCWScripts = Cvars().GetBool(Cg_ProcessRTCWScripts);
+  vars.renderLightmap = Cvars().GetBool(Cg_RenderLightmap);
+  vars.cameraCutscenes = Cvars().GetBool(Cg_CameraCutscenes);
+  vars.cutsceneTime = TruncToInt(Cvars().GetNumber(Cg_CutsceneTime));
+  vars.sensitivity = Cvars().GetNumber(Cg_Sensitivity);
+  vars.invertMouse = Cvars().GetBool(Cg_InvertMouse);
+  vars.brightness = Cvars().GetNumber(Cg_Brightness);
+  vars.crosshair = TruncToInt(Cvars().GetNumber(Cg_Crosshair));
   SetFrameVars(vars);
   ApplyVideoVariables();
   // A new field of view applies at once, not at the next level load.
-  const int fov = TruncToInt(Cvars.GetNumber(Cg_Fov));
+  const int fov = TruncToInt(Cvars().GetNumber(Cg_Fov));
   if (fov != Window().fieldOfView && fov > 0 && fov < 180) {
     SetFieldOfView(fov);
     ResizeGLScene(Window().width, Window().height);

@@ -108,11 +108,11 @@ void CmdShaders(const TCommandArgs& args) {
       PrintBadInput(args.Word1());
       return;
     }
-    Cvars.SetVariableByIndex(Cg_SimpleRender, on ? "0" : "-1");
+    Cvars().SetVariableByIndex(Cg_SimpleRender, on ? "0" : "-1");
     return;
   }
-  const bool simple = !Cvars.GetBool(Cg_SimpleRender);
-  Cvars.SetVariableByIndex(Cg_SimpleRender, simple ? "-1" : "0");
+  const bool simple = !Cvars().GetBool(Cg_SimpleRender);
+  Cvars().SetVariableByIndex(Cg_SimpleRender, simple ? "-1" : "0");
   EngineLog(std::string("   Shaders ") + OnOff(!simple));
 }
 
@@ -162,13 +162,13 @@ void CmdMakeOverview(const TCommandArgs& args) {
     EngineLog("No map open");
     return;
   }
-  const std::string renderSky = Cvars.At(Cg_RenderSky).value;
+  const std::string renderSky = Cvars().At(Cg_RenderSky).value;
   // From the overview height every surface lies beyond the level's fog
   // distance, so with fog the picture would be fog colour only.
-  const std::string fog = Cvars.At(Cg_Fog).value;
+  const std::string fog = Cvars().At(Cg_Fog).value;
   const bool collision = World().collisionOn;
-  Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
-  Cvars.SetVariableByIndex(Cg_Fog, "FALSE");
+  Cvars().SetVariableByIndex(Cg_RenderSky, "FALSE");
+  Cvars().SetVariableByIndex(Cg_Fog, "FALSE");
   SetCollisionOn(false);
   TCamera& camera = *Camera();
   const float height = camera.Position.y, pitch = camera.Pitch, yaw = camera.Yaw;
@@ -190,8 +190,8 @@ void CmdMakeOverview(const TCommandArgs& args) {
   TakeScreenshot();
 
   if (Console()) Console()->open = true;
-  Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
-  Cvars.SetVariableByIndex(Cg_Fog, fog);
+  Cvars().SetVariableByIndex(Cg_RenderSky, renderSky);
+  Cvars().SetVariableByIndex(Cg_Fog, fog);
   SetCollisionOn(collision);
   camera.Position.y = height;
   camera.Pitch = pitch;

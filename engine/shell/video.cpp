@@ -139,7 +139,7 @@ void CmdHFov(const TCommandArgs& args) {
   }
   const double v = 2.0 * std::atan(std::tan(wanted * kRadians / 2.0) / Aspect()) / kRadians;
   const int whole = std::clamp(static_cast<int>(std::lround(v)), 1, 179);
-  Cvars.SetVariableByIndex(Cg_Fov, std::to_string(whole));
+  Cvars().SetVariableByIndex(Cg_Fov, std::to_string(whole));
   EngineLog("Cg_Fov set to " + std::to_string(whole) + " (" + FloatToText(wanted) +
             " degrees wide at " + std::to_string(Window().width) + "x" +
             std::to_string(Window().height) + ")");
@@ -159,7 +159,7 @@ void ToggleFullScreen() {
 }
 
 void ApplyVideoVariables() {
-  const int vsync = Cvars.GetBool(Cg_VSync) ? 1 : 0;
+  const int vsync = Cvars().GetBool(Cg_VSync) ? 1 : 0;
   if (vsync == gAppliedVSync || !platform::GLWindowExists()) return;
   gAppliedVSync = vsync;
   platform::SetSwapWait(vsync != 0);

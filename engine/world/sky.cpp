@@ -488,7 +488,7 @@ void RenderSky(const TSkyArea& area) {
   if (LogHasConsole())
     PrintOnce("sky", "RenderSkyBox " +
                          std::string(text ? reinterpret_cast<const char*>(text) : "unknown error"));
-  Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
+  Cvars().SetVariableByIndex(Cg_RenderSky, "FALSE");
 }
 
 }  // namespace vx
