@@ -194,7 +194,8 @@ TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
     const int32_t loads = vx::TextureState().loadCount;
     const int32_t at = vx::Add3DSModel(base.string() + "/Main/models/escaping.3ds");
     EXPECT_EQ(vx::TextureState().loadCount, loads) << name;
-    EXPECT_FALSE(vx::EditModels().models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture) << name;
+    EXPECT_FALSE(vx::EditModels().models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture)
+        << name;
     EXPECT_NE(Log().find(std::string("texture map ") + name + " is outside the game folders"),
               std::string::npos)
         << name;

@@ -300,8 +300,8 @@ bool TConsole::Execute(const std::string& text, bool echo, const std::string& wh
       } else if (Cvars().OutOfRange(index, value)) {
         const TCVAR& var = Cvars().At(index);
         Print(prefix + var.name + ": " + value + " is out of range, " + FloatToText(var.minValue) +
-              " to " + FloatToText(var.maxValue) + " (stays " + Cvars().GetDisplayTextByIndex(index) +
-              ")");
+              " to " + FloatToText(var.maxValue) + " (stays " +
+              Cvars().GetDisplayTextByIndex(index) + ")");
       } else {
         Print(prefix + "Error In Input");
       }

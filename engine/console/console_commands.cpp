@@ -173,7 +173,7 @@ void RegisterConsoleCommands() {
   Commands().RegisterCommand("cmdlist", "Displays Command List", CmdHelp);
   Commands().RegisterCommand("clr", "Clears Console", CmdClear);
   Commands().RegisterCommand("smallconsole", "Toggles small console mode on and off",
-                           CmdSmallConsole);
+                             CmdSmallConsole);
   Commands().RegisterCommand("cglist", "Display cg`s", CmdCgList);
   Commands().RegisterCommand("time", "Display Time", CmdTime);
   Commands().RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);

@@ -121,7 +121,7 @@ void CmdDestroyMD3(const TCommandArgs&) {
 void RegisterEffectsCommands() {
   Commands().RegisterCommand("addparticles", "Add Particle system", CmdAddParticles);
   Commands().RegisterCommand("destroyparticles", "Destroys all particle systems",
-                           CmdDestroyParticles);
+                             CmdDestroyParticles);
   Commands().RegisterCommand("add3ds", "Adds a 3ds model", CmdAdd3ds);
   Commands().RegisterCommand("destroy3ds", "Destroys all 3ds models", CmdDestroy3ds);
   Commands().RegisterCommand("addmd3", "Adds a MD3 to the world", CmdAddMD3);

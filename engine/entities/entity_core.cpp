@@ -476,7 +476,8 @@ bool EntitySoundNeedsStart(const std::string& name, TBSPEntity& entity) {
   if (!sound || !sound->Playing) return true;
   // Frames played of the channel; 0 once it has run out (or without sound).
   int64_t position = 1;
-  if (sound->Channel >= 0) position = SoundEngine() ? SoundEngine()->PlayPosition(sound->Channel) : 0;
+  if (sound->Channel >= 0)
+    position = SoundEngine() ? SoundEngine()->PlayPosition(sound->Channel) : 0;
   if (position != 0) {
     sound->LoopSeen = true;
     return false;

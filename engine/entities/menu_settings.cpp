@@ -150,7 +150,8 @@ int MenuDisplayMode(int width, int height) {
 bool MenuSettingAvailable(const std::string& menuName) {
   const TMenuSetting* setting = FindSetting(menuName);
   if (!setting) return false;
-  if (setting->kind == TSettingKind::kVariable) return Cvars().FindVariable(setting->engineName) >= 0;
+  if (setting->kind == TSettingKind::kVariable)
+    return Cvars().FindVariable(setting->engineName) >= 0;
   return true;
 }
 

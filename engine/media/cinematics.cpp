@@ -336,7 +336,7 @@ void HandOverCinematicSound(TRoQVideo& video) {
   // The ring has wrapped only when a single update decoded more than it
   // holds, which one picture's sound never does.
   SoundEngine()->QueueStreamPiece(video.sample,
-                                std::span<const int16_t>(video.ring.data(), video.ringPos));
+                                  std::span<const int16_t>(video.ring.data(), video.ringPos));
   video.lastBlock = static_cast<int32_t>(video.ringPos);
   video.ringPos = 0;
 }

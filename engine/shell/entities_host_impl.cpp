@@ -241,7 +241,8 @@ void DrawFadeAndLetterbox() {
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
   if (Scripts.Letterbox.State == kLetterboxNone || !FrameVars().cameraCutscenes) return;
   float bar = 0.0f, alpha = 0.0f;
-  if (!StepLetterbox(Scripts.Letterbox, FrameVars().cutsceneTime, FrameSeconds(), height, bar, alpha))
+  if (!StepLetterbox(Scripts.Letterbox, FrameVars().cutsceneTime, FrameSeconds(), height, bar,
+                     alpha))
     return;
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);

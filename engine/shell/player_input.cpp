@@ -119,7 +119,7 @@ void RegisterPlayerCommands() {
   for (const TButton& button : buttons) {
     Commands().RegisterCommand(std::string("+") + button.name, button.help, button.press);
     Commands().RegisterCommand(std::string("-") + button.name, "Ends +" + std::string(button.name),
-                             button.release);
+                               button.release);
   }
   Commands().RegisterCommand("viewpos", "Prints the player's position and yaw", CmdViewPos);
   Commands().RegisterCommand("setviewpos", "Puts the player at a position", CmdSetViewPos);

@@ -166,8 +166,8 @@ void ApplyVideoVariables() {
 }
 
 void DrawBrightness() {
-  const float b =
-      std::clamp(std::isfinite(FrameVars().brightness) ? FrameVars().brightness : 1.0f, 0.25f, 4.0f);
+  const float b = std::clamp(std::isfinite(FrameVars().brightness) ? FrameVars().brightness : 1.0f,
+                             0.25f, 4.0f);
   if (std::fabs(b - 1.0f) < 0.001f) return;
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
