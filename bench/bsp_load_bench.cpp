@@ -77,7 +77,7 @@ void LoadWithTextures(benchmark::State& state, bool fresh) {
     for (auto _ : state) {
       if (fresh || !vx::LevelShaders()) {
         state.PauseTiming();
-        vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/Main/"));
+        vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(vx::BaseFolder() + "/Main/"));
         state.ResumeTiming();
       }
       if (!vx::LoadLevelNow(MapName())) {

@@ -71,7 +71,7 @@ std::vector<ModelFile>& ModelFiles() {
 }
 
 void BM_Particles20000(benchmark::State& state) {
-  const std::string script = vx::BaseFolder + "/Main/bench.particles";
+  const std::string script = vx::BaseFolder() + "/Main/bench.particles";
   FILE* out = std::fopen(script.c_str(), "w");
   std::fputs(
       "[Misc]\nAmount=20000\nSize=0.4\n[Life]\nLifeTime=1\nRandom=3\nDecay=0.005\n"
@@ -108,7 +108,7 @@ void BM_LoadAllMD3(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       vx::ClearMD3Models();
-      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/Main/"));
+      vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(vx::BaseFolder() + "/Main/"));
       state.ResumeTiming();
       loaded = 0;
       for (const ModelFile& file : files)

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
   const vx::bench::THeadlessEngine engine(
       std::vector<fs::path>{data / "baseoa", data / "missionpack"}, 800, 600, "fontbench");
   int status = 0;
-  if (!vx::Window().running || vx::Fonts.empty()) {
+  if (!vx::Window().running || vx::Fonts().empty()) {
     std::fprintf(stderr, "the engine did not start or found no fonts under %s\n", data.c_str());
     status = 1;
   } else {

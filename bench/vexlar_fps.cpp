@@ -270,8 +270,8 @@ int main(int argc, char** argv) {
       std::printf("hud faces %lld saved binds %lld\n", static_cast<long long>(facesDrawn),
                   static_cast<long long>(savedBinds));
       std::printf("gl state %lld set %lld skipped\n",
-                  static_cast<long long>(vx::GLStateCache.driverCalls),
-                  static_cast<long long>(vx::GLStateCache.skippedCalls));
+                  static_cast<long long>(vx::GLStateCache().driverCalls),
+                  static_cast<long long>(vx::GLStateCache().skippedCalls));
     }
   }
   return status;

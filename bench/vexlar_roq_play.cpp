@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   vx::TRoQVideo* video = path.empty() ? nullptr : vx::CinematicAt(vx::OpenCinematic(path, false));
   // The sound renders in-process, so that its cost is counted here (the
   // engine's own device is closed first: there is one device at a time).
-  vx::SoundEngine.reset();
-  vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
+  vx::StopSoundEngine();
+  vx::StartSoundEngine(vx::TSoundOptions{"", true});
   if (!vx::Window().running || !vx::Timer() || !video || !vx::StartCinematicSound(*video, false)) {
     std::fprintf(stderr, "%s: the engine did not start or the video did not open\n", name.c_str());
     status = 1;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       vx::Timer()->frameTime = 1.0 / fps;
       vx::DrawCinematics();
       const double soundStart = ProcessCpuSeconds();
-      vx::SoundEngine->UpdateSound(frame);
+      vx::SoundEngine()->UpdateSound(frame);
       vx::audio::RenderLoopback(mix, mixFrames);
       soundCpu += ProcessCpuSeconds() - soundStart;
     }

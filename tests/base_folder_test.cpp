@@ -180,7 +180,7 @@ TEST_F(BaseFolderTest, EachProblemGivesOneLineSayingWhatToDo) {
     ASSERT_TRUE(StartWith(places)) << Log();
     EXPECT_TRUE(LogHas("   " + choice.lines[0])) << Log();
     EXPECT_TRUE(LogHas("   " + choice.lines[1])) << Log();
-    EXPECT_TRUE(vx::EngineInitialised);
+    EXPECT_TRUE(vx::EngineInitialised());
     Stop();
   }
 }

@@ -57,7 +57,7 @@ class BindingsTest : public vxtest::EngineTest {
     Frames(1);
   }
 
-  std::string Value(int32_t index) const { return vx::Cvars.At(index).value; }
+  std::string Value(int32_t index) const { return vx::Cvars().At(index).value; }
 
   // Main/maps/room.bsp: a floor, a start at level (16, 32, 24) facing 90.
   void WriteRoom() const {
@@ -137,28 +137,28 @@ TEST_F(BindingsTest, DefaultKeysAndTypedButtonsMoveThePlayer) {
   for (const Case& c : cases) {
     vx::SetKeyDown(c.key, true);
     Frames(1);
-    EXPECT_TRUE(vx::PlayerButtons.*c.button) << c.key;
+    EXPECT_TRUE(vx::PlayerButtons().*c.button) << c.key;
     vx::SetKeyDown(c.key, false);
     Frames(1);
-    EXPECT_FALSE(vx::PlayerButtons.*c.button) << c.key;
+    EXPECT_FALSE(vx::PlayerButtons().*c.button) << c.key;
   }
   // The same buttons from a console line, held until released.
   Run("+forward");
   Frames(3);
-  EXPECT_TRUE(vx::PlayerButtons.forward);
+  EXPECT_TRUE(vx::PlayerButtons().forward);
   Run("-forward");
-  EXPECT_FALSE(vx::PlayerButtons.forward);
+  EXPECT_FALSE(vx::PlayerButtons().forward);
   // Rebound: the key runs its new line, a plain command once per press.
   Run("bind w +back");
   Run("bind f1 \"cg_fps 1; cg_debug 1\"");
   vx::SetKeyDown('W', true);
   Frames(1);
-  EXPECT_TRUE(vx::PlayerButtons.back);
-  EXPECT_FALSE(vx::PlayerButtons.forward);
+  EXPECT_TRUE(vx::PlayerButtons().back);
+  EXPECT_FALSE(vx::PlayerButtons().forward);
   // Opening the console lets go of what the keys held.
   vx::Console()->open = true;
   Frames(1);
-  EXPECT_FALSE(vx::PlayerButtons.back);
+  EXPECT_FALSE(vx::PlayerButtons().back);
   vx::Console()->open = false;
   vx::SetKeyDown('W', false);
   Tap(112);

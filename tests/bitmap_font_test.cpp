@@ -13,6 +13,7 @@
 
 #include "engine/media/bitmap_font.h"
 #include "engine/media/font_list.h"
+#include "engine/media/font_list_local.h"
 #include "engine/platform/game_fs.h"
 #include "engine/platform/gl_api.h"
 #include "engine/shell/gl_window.h"
@@ -141,11 +142,11 @@ TEST(FontFile, OpenArenaFontsMeasureTheirText) {
 
 class FontListTest : public ::testing::Test {
  protected:
-  void TearDown() override { vx::Fonts.clear(); }
+  void TearDown() override { vx::EditFonts().clear(); }
   static void Add(int32_t size) {
     vx::TLoadedFont font;
     font.PointSize = size;
-    vx::Fonts.push_back(font);
+    vx::EditFonts().push_back(font);
   }
 };
 
@@ -161,8 +162,8 @@ TEST_F(FontListTest, FindFontTakesTheNearestSizeTheSmallerOnATie) {
 
 TEST_F(FontListTest, InvalidIndexMeasuresNothing) {
   Add(12);
-  vx::Fonts[0].Glyphs['A'].ImageWidth = 10;
-  vx::Fonts[0].MaxHeight = 7;
+  vx::EditFonts()[0].Glyphs['A'].ImageWidth = 10;
+  vx::EditFonts()[0].MaxHeight = 7;
   EXPECT_EQ(vx::FontTextWidth("AA", 0), 20);
   EXPECT_EQ(vx::FontCentreOffset("AA", 0), std::make_pair(-10.0f, -3.5f));
   for (const int32_t bad : {-1, 1, INT_MIN, INT_MAX}) {
@@ -199,9 +200,9 @@ TEST_F(FontEngineTest, LoadsEachSizeOnceInAscendingOrder) {
   WriteFile("Main/fonts/fontImage_20.dat", fonttest::LetterFont(20).substr(0, 1000));
   WriteFile("Main/fonts/fontImage_61.dat", fonttest::LetterFont(61));
   ASSERT_TRUE(Start());
-  ASSERT_EQ(vx::Fonts.size(), 2u);
-  EXPECT_EQ(vx::Fonts[0].PointSize, 12);
-  EXPECT_EQ(vx::Fonts[1].PointSize, 16);
+  ASSERT_EQ(vx::Fonts().size(), 2u);
+  EXPECT_EQ(vx::Fonts()[0].PointSize, 12);
+  EXPECT_EQ(vx::Fonts()[1].PointSize, 16);
   EXPECT_EQ(vx::FontTextWidth("AB", 1), 32);
   EXPECT_TRUE(LogHas("   Fonts Loaded: 2"));
   EXPECT_NE(Log().find("Font file too short (1000 of 20480 bytes): "), std::string::npos) << Log();
@@ -216,20 +217,20 @@ TEST_F(FontEngineTest, OpenArenaFontsLoadAndMeasure) {
   if (!UseOpenArenaWithFonts()) GTEST_SKIP() << "openarena-data is not installed";
   ASSERT_TRUE(Start());
   EXPECT_TRUE(LogHas("   Fonts Loaded: 3"));
-  ASSERT_EQ(vx::Fonts.size(), 3u);
+  ASSERT_EQ(vx::Fonts().size(), 3u);
   const int32_t helloWorld[] = {36 + 6 + 40, 44 + 8 + 52, 48 + 10 + 56};
   for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(vx::Fonts[i].PointSize, 12 + 4 * i);
+    EXPECT_EQ(vx::Fonts()[i].PointSize, 12 + 4 * i);
     EXPECT_EQ(vx::FontTextWidth("Hello World", i), helloWorld[i]) << i;
-    EXPECT_TRUE(vx::Fonts[i].Built);
+    EXPECT_TRUE(vx::Fonts()[i].Built);
     // Size 20 spreads over two pages.
-    EXPECT_EQ(vx::Fonts[i].PageTextures.size(), i == 2 ? 2u : 1u) << i;
+    EXPECT_EQ(vx::Fonts()[i].PageTextures.size(), i == 2 ? 2u : 1u) << i;
   }
   EXPECT_EQ(vx::FindFont(14), 0);
   EXPECT_EQ(vx::FindFont(18), 1);
   // A game change reloads the same three.
   Run("game Main");
-  EXPECT_EQ(vx::Fonts.size(), 3u);
+  EXPECT_EQ(vx::Fonts().size(), 3u);
 }
 
 // ---- pixels ----------------------------------------------------------------------------
@@ -250,7 +251,7 @@ class FontPixelTest : public vxtest::EngineTest {
     WriteFile("Main/fonts/fontImage_10.dat",
               MakeFontFile({{'A', 10, 10, 10, 10, 0.0f, 0.0f, 0.5f, 0.5f, "fonts/page.tga"}}));
     ASSERT_TRUE(Start());
-    ASSERT_EQ(vx::Fonts.size(), 1u);
+    ASSERT_EQ(vx::Fonts().size(), 1u);
   }
 
   // Draws "AA" in red with the frame's window projection.
@@ -308,13 +309,13 @@ TEST_F(FontPixelTest, SizesSharingAPageLoadItOnce) {
     WriteFile("Main/fonts/fontImage_" + std::to_string(size) + ".dat",
               MakeFontFile({{'A', 10, 10, 10, 10, 0.0f, 0.0f, 0.5f, 0.5f, "fonts/page.tga"}}));
   Run("game Main");
-  ASSERT_EQ(vx::Fonts.size(), 17u);
+  ASSERT_EQ(vx::Fonts().size(), 17u);
   size_t pages = 0;
-  for (const vx::TLoadedFont& font : vx::Fonts) pages += font.PageTextures.size();
+  for (const vx::TLoadedFont& font : vx::Fonts()) pages += font.PageTextures.size();
   EXPECT_EQ(pages, 1u);  // loaded by the first size, shared by the others
-  for (const vx::TLoadedFont& font : vx::Fonts) {
+  for (const vx::TLoadedFont& font : vx::Fonts()) {
     EXPECT_NE(font.GlyphTextures['A'], 0u) << font.PointSize;
-    EXPECT_EQ(font.GlyphTextures['A'], vx::Fonts[0].GlyphTextures['A']) << font.PointSize;
+    EXPECT_EQ(font.GlyphTextures['A'], vx::Fonts()[0].GlyphTextures['A']) << font.PointSize;
   }
   EXPECT_GT(PixelAt(DrawRed(50, 100, 1.0f), vx::Window().width, 54, 150).r, 200);
 }

@@ -162,14 +162,14 @@ class CinematicSound : public ::testing::Test {
   static constexpr int kMixFramesPerPicture = 44100 / 30;
 
   void SetUp() override {
-    vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
-    ASSERT_TRUE(vx::SoundEngine->Initialised());
+    vx::StartSoundEngine(vx::TSoundOptions{"", true});
+    ASSERT_TRUE(vx::SoundEngine()->Initialised());
     savedTimer = vx::ReplaceTimer(std::make_unique<vx::THiResTimer>());
     vx::SetPaused(false);
   }
   void TearDown() override {
     vx::ClearCinematics();
-    vx::SoundEngine.reset();
+    vx::StopSoundEngine();
     vx::ReplaceTimer(std::move(savedTimer));
   }
 
@@ -182,7 +182,7 @@ class CinematicSound : public ::testing::Test {
     vx::DrawCinematics();
     vx::TSoundFrame frame;
     frame.fxVolume = 255;
-    vx::SoundEngine->UpdateSound(frame);
+    vx::SoundEngine()->UpdateSound(frame);
     std::vector<int16_t> pcm;
     ASSERT_TRUE(vx::audio::RenderLoopback(pcm, kMixFramesPerPicture));
     mix.insert(mix.end(), pcm.begin(), pcm.end());
@@ -236,8 +236,8 @@ TEST_F(CinematicSound, TheMixPlaysWhatFfmpegDecodesAndStopsWhenTheVideoCloses) {
   }
   ASSERT_EQ(vx::CinematicAt(index), nullptr) << "the video did not end";
   // Closed: its channel stopped and its sample's data freed.
-  EXPECT_FALSE(vx::SoundEngine->IsPlaying(channel));
-  EXPECT_EQ(vx::SoundEngine->SampleLength(sample), 0);
+  EXPECT_FALSE(vx::SoundEngine()->IsPlaying(channel));
+  EXPECT_EQ(vx::SoundEngine()->SampleLength(sample), 0);
   const size_t heard = mix.size();
   for (int i = 0; i < 5; ++i) Frame(mix);
   double after = 0;

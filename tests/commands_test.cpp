@@ -155,7 +155,7 @@ TEST_F(CommandsTest, SwitchesAndVolumesFollowTheirArgumentRules) {
   EXPECT_TRUE(vx::World().collisionOn);
   EXPECT_FALSE(vx::World().wireframe);
   EXPECT_TRUE(vx::ConsoleState().small);
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_SimpleRender).value, "0");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_SimpleRender).value, "0");
   EXPECT_EQ(vx::SoundVolumes().music, 44);
   EXPECT_EQ(vx::SoundVolumes().fx, 255);
   GLint mode[2] = {};
@@ -224,15 +224,15 @@ TEST_F(CommandsTest, GameChangeSavesTheOldFolderAndReadsTheNew) {
   EXPECT_EQ(Output("game"), One("   Usage: Game <Folder>"));
   EXPECT_EQ(Output("game nosuchfolder"),
             One("   Game folder not found: nosuchfolder; the game stays first/"));
-  EXPECT_EQ(vx::GameFolder, "first");
+  EXPECT_EQ(vx::GameFolder(), "first");
   // The fonts and menus of the new folder are loaded on the way.
   EXPECT_EQ(Output("game second"),
             (std::vector<std::string>{"   ", "   --- Q3 Fonts ---", "   Fonts Loaded: 0", "   ",
                                       "   --- Menu Scripts ---", "   Menus Loaded: 0", "   ",
                                       "   Game: Second Game"}));
-  EXPECT_EQ(vx::GameFolder, "second");
-  EXPECT_EQ(vx::Cvars.GetDisplayText("cg_fps"), "True");
-  EXPECT_EQ(vx::Cvars.GetDisplayText("cg_debug"), "True");  // not in the new file: kept
+  EXPECT_EQ(vx::GameFolder(), "second");
+  EXPECT_EQ(vx::Cvars().GetDisplayText("cg_fps"), "True");
+  EXPECT_EQ(vx::Cvars().GetDisplayText("cg_debug"), "True");  // not in the new file: kept
   vx::IniFile saved;
   ASSERT_TRUE(saved.Load((base / "first" / "Cvars.ini").string()));
   EXPECT_EQ(saved.ReadString("Cg_Debug", "Value", ""), "-1");
@@ -257,11 +257,11 @@ TEST_F(CommandsTest, GameSaysWhyAFolderCannotBeChosenAndKeepsTheGame) {
   };
   for (const auto& [line, message] : refused) {
     EXPECT_EQ(Output(line), One(message)) << line;
-    EXPECT_EQ(vx::GameFolder, "other") << line;
+    EXPECT_EQ(vx::GameFolder(), "other") << line;
   }
   // A blank inside the name belongs to it.
   Run("game my mod");
-  EXPECT_EQ(vx::GameFolder, "my mod");
+  EXPECT_EQ(vx::GameFolder(), "my mod");
   EXPECT_TRUE(LogHas("   Game: My Mod"));
 }
 

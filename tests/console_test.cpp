@@ -206,7 +206,7 @@ TEST(ConsoleInput, HistoryStopsAtItsEnds) {
 }
 
 TEST(ConsoleInput, ALineBeforeTheEngineRunsIsRefused) {
-  ASSERT_FALSE(vx::EngineInitialised);
+  ASSERT_FALSE(vx::EngineInitialised());
   vx::TConsole console(320, 240, false);
   EXPECT_FALSE(console.Execute("quit"));
   EXPECT_EQ(console.Log(), (std::vector<std::string>{"   Engine not running, line ignored: quit"}));
@@ -387,7 +387,7 @@ TEST_F(ConsoleTest, AnOpenConsoleTakesEveryKeyButShiftAndCtrl) {
   // Shift stays for the movement code, Ctrl for the next frame's Ctrl+V.
   for (int key = 0; key < 256; ++key)
     EXPECT_EQ(vx::Window().keyState[key], key == kShift || key == 17 ? 1 : 0) << key;
-  EXPECT_FALSE(vx::PlayerButtons.forward);
+  EXPECT_FALSE(vx::PlayerButtons().forward);
   EXPECT_FALSE(vx::World().paused);
   vx::ConsumeAllKeys();
   vx::SetWorldActive(false);

@@ -89,8 +89,8 @@ TEST(CvarTable, KindsStoreAndShowTheirValues) {
 class CvarsTest : public vxtest::EngineTest {
  protected:
   std::string Value(const std::string& name) const {
-    const int32_t index = vx::Cvars.FindVariable(name);
-    return index < 0 ? "<none>" : vx::Cvars.At(index).value;
+    const int32_t index = vx::Cvars().FindVariable(name);
+    return index < 0 ? "<none>" : vx::Cvars().At(index).value;
   }
   std::string NewestLine() const {
     return vx::Console()->Log().empty() ? "" : vx::Console()->Log().back();
@@ -234,8 +234,8 @@ TEST_F(CvarsTest, BadStoredValuesReadAsFalseOrZeroAndFramesGoOn) {
   ASSERT_TRUE(Start());
   Frames(5);
   EXPECT_TRUE(vx::Window().running);
-  EXPECT_FALSE(vx::FrameVars.fps);
-  EXPECT_EQ(vx::FrameVars.cutsceneTime, 0);
+  EXPECT_FALSE(vx::FrameVars().fps);
+  EXPECT_EQ(vx::FrameVars().cutsceneTime, 0);
   EXPECT_EQ(Value("Cg_FPS"), "maybe");
   // Each problem is reported once, not at every frame's read.
   int conversions = 0, booleans = 0;

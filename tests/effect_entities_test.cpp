@@ -125,8 +125,8 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
 
   Load("facing");
   ASSERT_LT(vx::Camera()->ForwardVector(1.0f).z, -0.9f);
-  ASSERT_EQ(vx::Models.md3.size(), 4u);  // misc_model, alarm_box's two, item_treasure's second
-  const vx::TMD3& standing = vx::Models.md3[0];
+  ASSERT_EQ(vx::Models().md3.size(), 4u);  // misc_model, alarm_box's two, item_treasure's second
+  const vx::TMD3& standing = vx::Models().md3[0];
   EXPECT_TRUE(standing.Enabled);
   EXPECT_FLOAT_EQ(standing.Position.z, -200.0f);
   EXPECT_TRUE(LogHas("   Model not found: models/x/none.md3"));
@@ -140,7 +140,7 @@ TEST_F(EffectEntities, ModelsStandUprightTurnWithTheirAngleAndDrawWithTheirShade
   EXPECT_LT(front.r, 50);
 
   Load("away");  // turned about its up axis: its back faces the player
-  ASSERT_EQ(vx::Models.md3.size(), 1u);
+  ASSERT_EQ(vx::Models().md3.size(), 1u);
   const vxtest::Rgb back = Centre();
   EXPECT_LT(back.g, 150);
   EXPECT_LT(back.r, 100);
@@ -214,7 +214,7 @@ TEST_F(EffectEntities, LevelMusicPlaysItsIntroOnceThenLoopsBesideASpeaker) {
   EXPECT_TRUE(LogHas("   --- WorldSpawn ---"));
   EXPECT_TRUE(LogHas("   MUSIC INTRO: music/intro.wav"));
   EXPECT_TRUE(LogHas("   MUSIC LOOP: music/loop.wav"));
-  vx::TSoundEngine& sound = *vx::SoundEngine;
+  vx::TSoundEngine& sound = *vx::SoundEngine();
   ASSERT_EQ(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.MusicSwitchPending);
   const vx::TBSPEntity* speaker = nullptr;
@@ -249,7 +249,7 @@ TEST_F(EffectEntities, OpenArenaSpeakersAndMusicStart) {
   Frames(2);
   ASSERT_TRUE(vx::World().mapLoaded);
   EXPECT_TRUE(LogHas("   MUSIC: music/oa02.ogg"));
-  vx::TSoundEngine& sound = *vx::SoundEngine;
+  vx::TSoundEngine& sound = *vx::SoundEngine();
   ASSERT_GE(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
   int speakers = 0, looping = 0;

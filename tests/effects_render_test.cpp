@@ -10,6 +10,7 @@
 
 #include "engine/common/cvars.h"
 #include "engine/effects/models.h"
+#include "engine/effects/models_local.h"
 #include "engine/effects/particles.h"
 #include "engine/effects/particles_draw.h"
 #include "engine/materials/shader_manager.h"
@@ -76,7 +77,7 @@ class EffectsRenderTest : public vxtest::EngineTest {
     WriteBytes("Main/models/x/square.md3", md3test::WriteMD3(md3test::Square(10.0f, shader)));
     const int32_t index = vx::AddMD3Model(base.string() + "/Main/models/x/square.md3");
     EXPECT_GE(index, 0);
-    vx::TMD3& instance = vx::Models.md3[static_cast<size_t>(index)];
+    vx::TMD3& instance = vx::EditModels().md3[static_cast<size_t>(index)];
     instance.Position = kCentre;
     instance.Enabled = true;
     return instance;
@@ -103,11 +104,11 @@ TEST_F(EffectsRenderTest, MD3DrawsWithItsShaderItsTextureOrNothing) {
   EXPECT_GT(shaded.g, 200);  // the shader's stage image
   EXPECT_LT(shaded.r, 50);
 
-  vx::Cvars.SetVariable("Cg_SimpleRender", "1");
+  vx::Cvars().SetVariable("Cg_SimpleRender", "1");
   const vxtest::Rgb simple = Centre();
   EXPECT_GT(simple.r, 200);  // the plain texture beside the skin name
   EXPECT_LT(simple.g, 50);
-  vx::Cvars.SetVariable("Cg_SimpleRender", "0");
+  vx::Cvars().SetVariable("Cg_SimpleRender", "0");
 
   square.Rotation = {0, 180, 0};  // the back side is culled
   EXPECT_LT(Centre().g, 50);
@@ -125,7 +126,7 @@ TEST_F(EffectsRenderTest, MD3FramesBlend) {
   const int32_t index = vx::AddMD3Model(base.string() + "/Main/models/x/moving.md3");
   ASSERT_GE(index, 0);
   vx::LevelShaders()->LoadRequestedShaders();
-  vx::TMD3& instance = vx::Models.md3[static_cast<size_t>(index)];
+  vx::TMD3& instance = vx::EditModels().md3[static_cast<size_t>(index)];
   instance.Position = kCentre;
   instance.Enabled = true;
   EXPECT_GT(Centre().g, 200);
@@ -143,20 +144,20 @@ TEST_F(EffectsRenderTest, MD3InstancesOfOneFileShareItsData) {
              md3test::WriteMD3(md3test::Square(10.0f, "models/x/skin")));
   const std::string path = base.string() + "/Main/models/x/square.md3";
   for (int i = 0; i < 50; ++i) ASSERT_EQ(vx::AddMD3Model(path), i);
-  EXPECT_EQ(vx::Models.md3Files.size(), 1u);
-  for (const vx::TMD3& instance : vx::Models.md3)
-    EXPECT_EQ(instance.Model.Data, vx::Models.md3[0].Model.Data);
-  vx::Models.md3[1].Model.NextFrame = 1;
-  EXPECT_EQ(vx::Models.md3[0].Model.NextFrame, 0);
+  EXPECT_EQ(vx::EditModels().md3Files.size(), 1u);
+  for (const vx::TMD3& instance : vx::EditModels().md3)
+    EXPECT_EQ(instance.Model.Data, vx::EditModels().md3[0].Model.Data);
+  vx::EditModels().md3[1].Model.NextFrame = 1;
+  EXPECT_EQ(vx::EditModels().md3[0].Model.NextFrame, 0);
   vx::ClearMD3Models();
-  EXPECT_TRUE(vx::Models.md3Files.empty());
+  EXPECT_TRUE(vx::EditModels().md3Files.empty());
 }
 
 TEST_F(EffectsRenderTest, ThreeDSDrawsLitWithItsDiffuseColour) {
   WriteBytes("Main/models/box.3ds",
              tdstest::Write(tdstest::Describe(tdstest::Square(10.0f, {255, 0, 0}))));
   const int32_t index = vx::Add3DSModel(base.string() + "/Main/models/box.3ds");
-  vx::T3DSEntry& entry = vx::Models.models3ds[static_cast<size_t>(index)];
+  vx::T3DSEntry& entry = vx::EditModels().models3ds[static_cast<size_t>(index)];
   entry.Position = kCentre;
   entry.RotationX = 90;  // the file's +z (the engine's +y) turned towards the viewer
   entry.Enabled = true;
@@ -179,7 +180,7 @@ TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
   const int32_t before = vx::TextureState().loadCount;
   const int32_t index = vx::Add3DSModel(base.string() + "/Main/models/shared.3ds");
   EXPECT_EQ(vx::TextureState().loadCount, before + 1);
-  const vx::T3DSEntry& entry = vx::Models.models3ds[static_cast<size_t>(index)];
+  const vx::T3DSEntry& entry = vx::EditModels().models3ds[static_cast<size_t>(index)];
   ASSERT_EQ(entry.Objects.size(), 21u);
   for (const vx::T3DSObject& object : entry.Objects) {
     EXPECT_TRUE(object.HasTexture);
@@ -193,7 +194,8 @@ TEST_F(EffectsRenderTest, ThreeDSTextureMapsAreSharedAndStayInTheGameFolders) {
     const int32_t loads = vx::TextureState().loadCount;
     const int32_t at = vx::Add3DSModel(base.string() + "/Main/models/escaping.3ds");
     EXPECT_EQ(vx::TextureState().loadCount, loads) << name;
-    EXPECT_FALSE(vx::Models.models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture) << name;
+    EXPECT_FALSE(vx::EditModels().models3ds[static_cast<size_t>(at)].Objects.at(0).HasTexture)
+        << name;
     EXPECT_NE(Log().find(std::string("texture map ") + name + " is outside the game folders"),
               std::string::npos)
         << name;
@@ -208,9 +210,9 @@ TEST_F(EffectsRenderTest, ParticlesAddUpAndShaderImagesDrawTwice) {
   AddParticle("textures/particle/white.tga");  // also the name of a shader
   EXPECT_TRUE(vx::Particles.systems[0].HasShader);
   EXPECT_NEAR(Centre().b, 80, 8);
-  vx::Cvars.SetVariable("Cg_DrawParticles", "0");
+  vx::Cvars().SetVariable("Cg_DrawParticles", "0");
   EXPECT_LT(Centre().b, 5);
-  vx::Cvars.SetVariable("Cg_DrawParticles", "1");
+  vx::Cvars().SetVariable("Cg_DrawParticles", "1");
 }
 
 TEST_F(EffectsRenderTest, ViewerGridIsDrawnOnlyInTheViewer) {
@@ -262,8 +264,8 @@ TEST_F(EffectsRenderTest, CommandsAddAndDestroy) {
     if (*step.logLine) {
       EXPECT_NE(Log().find(step.logLine), std::string::npos) << step.line;
     }
-    EXPECT_EQ(vx::Models.md3.size(), step.md3) << step.line;
-    EXPECT_EQ(vx::Models.models3ds.size(), step.models3ds) << step.line;
+    EXPECT_EQ(vx::EditModels().md3.size(), step.md3) << step.line;
+    EXPECT_EQ(vx::EditModels().models3ds.size(), step.models3ds) << step.line;
     EXPECT_EQ(vx::Particles.systems.size(), step.particles) << step.line;
   }
   EXPECT_TRUE(vx::Camera()->ViewerMode);

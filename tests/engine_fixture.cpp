@@ -119,9 +119,9 @@ void EngineTest::Stop() {
 }
 
 void EngineTest::UseLoopbackSound() {
-  vx::SoundEngine.reset();
-  vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
-  ASSERT_TRUE(vx::SoundEngine->Initialised());
+  vx::StopSoundEngine();
+  vx::StartSoundEngine(vx::TSoundOptions{"", true});
+  ASSERT_TRUE(vx::SoundEngine()->Initialised());
 }
 
 std::vector<uint8_t> EngineTest::DrawAndReadPixels() {

@@ -23,6 +23,7 @@
 
 #include "engine/common/log.h"
 #include "engine/world/bsp_loader_local.h"
+#include "engine/platform/file_lookup_local.h"
 #include "engine/entities/entities.h"
 #include "engine/entities/entities_host.h"
 #include "engine/entities/screen_fade.h"
@@ -133,7 +134,7 @@ class Entities : public ::testing::Test {
     vx::SetCommonHost(nullptr);
     entityLog = nullptr;
     vx::SetEntitiesHost(nullptr);
-    vx::GameInfo = {};
+    vx::EditGameInfo() = {};
     vx::SetWorldHost(nullptr);
     vx::SetCurrentEntities(nullptr);
     vx::FreeLevel();
@@ -573,14 +574,14 @@ class EntitySounds : public Entities {
              ("vexlar-entity-sounds-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Main");
-    savedBase = vx::BaseFolder;
-    vx::BaseFolder = folder.string();
-    vx::SoundEngine = std::make_unique<vx::TSoundEngine>(vx::TSoundOptions{"", true});
-    ASSERT_TRUE(vx::SoundEngine->Initialised());
+    savedBase = vx::BaseFolder();
+    vx::SetBaseFolder(folder.string());
+    vx::StartSoundEngine(vx::TSoundOptions{"", true});
+    ASSERT_TRUE(vx::SoundEngine()->Initialised());
   }
   void TearDown() override {
-    vx::SoundEngine.reset();
-    vx::BaseFolder = savedBase;
+    vx::StopSoundEngine();
+    vx::SetBaseFolder(savedBase);
     std::filesystem::remove_all(folder);
     Entities::TearDown();
   }
@@ -610,7 +611,7 @@ class EntitySounds : public Entities {
   };
   std::vector<Sample> Samples() const {
     std::vector<Sample> out;
-    for (const vx::TSample& sample : vx::SoundEngine->Samples()) {
+    for (const vx::TSample& sample : vx::SoundEngine()->Samples()) {
       std::string name = sample.name;
       const size_t main = name.find("\\main\\");
       if (main != std::string::npos) name.erase(0, main + 6);
@@ -619,7 +620,7 @@ class EntitySounds : public Entities {
     }
     return out;
   }
-  bool Playing(int32_t channel) const { return vx::SoundEngine->IsPlaying(channel); }
+  bool Playing(int32_t channel) const { return vx::SoundEngine()->IsPlaying(channel); }
 
   std::filesystem::path folder;
   std::string savedBase;
@@ -638,7 +639,7 @@ TEST_F(EntitySounds, Quake3LiftPlaysItsClassSoundsAndItsNoiseWhileMoving) {
   EXPECT_EQ(Samples(), (std::vector<Sample>{{"sound/movers/plats/pt2_strt.wav", false, true},
                                             {"sound/movers/plats/pt1_end.wav", false, true},
                                             {"sound/world/hum.wav", true, true}}));
-  ASSERT_EQ(vx::SoundEngine->Channels().size(), 3u);
+  ASSERT_EQ(vx::SoundEngine()->Channels().size(), 3u);
   for (int32_t channel = 0; channel < 3; ++channel) EXPECT_FALSE(Playing(channel));
   TBSPEntity& plat = Named("func_plat");
   auto playing = [&](const std::string& name) {
@@ -806,7 +807,7 @@ TEST_F(EntitySounds, ADoorsLoopSoundIsNotRestartedWhileItPlays) {
     ASSERT_TRUE(vx::audio::RenderLoopback(pcm, kFrames));
   }
   EXPECT_TRUE(Playing(channel));
-  EXPECT_GE(vx::SoundEngine->PlayPosition(channel), 8 * kFrames);
+  EXPECT_GE(vx::SoundEngine()->PlayPosition(channel), 8 * kFrames);
 }
 
 TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
@@ -833,7 +834,7 @@ TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
     vx::SetCurrentEntities(nullptr);
     host = RecordingHost{};
     Quiet();
-    vx::GameInfo.gameType = c.gameType;
+    vx::EditGameInfo().gameType = c.gameType;
     Load(Entity("worldspawn") +
              Entity("target_speaker", Key("noise", "sound/hum.wav") +
                                           Key("spawnflags", std::to_string(c.flags)) +
@@ -845,7 +846,7 @@ TEST_F(EntitySounds, SpeakersArePositionedLoopedAndSilencedPerTheirFlags) {
     EXPECT_EQ(speaker.Looped, c.looped);
     EXPECT_EQ(speaker.Usable, c.silent);
     EXPECT_EQ(Samples(), (std::vector<Sample>{{"sound/hum.wav", c.looped, c.positional}}));
-    const std::vector<vx::TChannel>& channels = vx::SoundEngine->Channels();
+    const std::vector<vx::TChannel>& channels = vx::SoundEngine()->Channels();
     ASSERT_GE(speaker.Handle, 1);
     ASSERT_LT(static_cast<size_t>(speaker.Handle), channels.size());
     const vx::TChannel& channel = channels[static_cast<size_t>(speaker.Handle)];
@@ -863,7 +864,7 @@ TEST_F(EntitySounds, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
        {});
   const TBSPEntity& speaker = Named("bell");
   // Its first play landed on channel 0, which is silenced; it plays on 1.
-  ASSERT_EQ(vx::SoundEngine->Channels().size(), 2u);
+  ASSERT_EQ(vx::SoundEngine()->Channels().size(), 2u);
   EXPECT_EQ(speaker.Handle, 1);
   EXPECT_FALSE(Playing(0));
   EXPECT_FALSE(Playing(1));
@@ -871,7 +872,7 @@ TEST_F(EntitySounds, AFiredSpeakerRestartsFromItsStartAndKeepsOffChannelZero) {
   EXPECT_TRUE(Playing(1));
   vx::FireTargets(vx::FindTargetRow("bell"));
   EXPECT_TRUE(Playing(1));
-  EXPECT_EQ(vx::SoundEngine->PlayPosition(1), 0) << "from its start";
+  EXPECT_EQ(vx::SoundEngine()->PlayPosition(1), 0) << "from its start";
   EXPECT_FALSE(Playing(0));
 }
 
@@ -900,7 +901,7 @@ TEST_F(EntitySounds, SpeakerSoundsAreFoundWithTheirExtensionsOrReported) {
   Load(Entity("target_speaker", Key("noise", "sound/c") + Key("targetname", "s")), {});
   EXPECT_TRUE(host.Logged("Tryed Loading: sound/c"));
   EXPECT_FALSE(Named("s").Usable);
-  EXPECT_TRUE(vx::SoundEngine->Channels().empty());
+  EXPECT_TRUE(vx::SoundEngine()->Channels().empty());
 }
 
 TEST_F(EntitySounds, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
@@ -913,7 +914,7 @@ TEST_F(EntitySounds, WorldspawnWritesItsLinesAndStartsTheLevelMusic) {
   EXPECT_EQ(host.log[1], "--- WorldSpawn ---");
   EXPECT_EQ(host.log[2], "Lava Arena");
   // The intro plays on the music channel, the loop waits for its end.
-  const vx::TSoundEngine& sound = *vx::SoundEngine;
+  const vx::TSoundEngine& sound = *vx::SoundEngine();
   ASSERT_GE(sound.MusicChannel, 0);
   EXPECT_TRUE(sound.IsPlaying(sound.MusicChannel));
   EXPECT_TRUE(sound.MusicSwitchPending);

@@ -111,17 +111,17 @@ class GameFsTest : public ::testing::Test {
     const std::string whole = ReadWholeFile(main / "pak4-truncated.pk3");
     stdfs::resize_file(main / "pak4-truncated.pk3", whole.size() / 2);
 
-    vx::BaseFolder = base_.string();
-    vx::GameFolder.clear();
-    vx::BasedOnFolder.clear();
+    vx::SetBaseFolder(base_.string());
+    vx::SetGameFolder("");
+    vx::SetBasedOnFolder("");
     vx::fs::ResetCache();
   }
 
   void TearDown() override {
     vx::fs::ResetCache();
-    vx::BaseFolder.clear();
-    vx::GameFolder.clear();
-    vx::BasedOnFolder.clear();
+    vx::SetBaseFolder("");
+    vx::SetGameFolder("");
+    vx::SetBasedOnFolder("");
     std::error_code ignored;
     stdfs::remove_all(root_, ignored);
   }
@@ -178,8 +178,8 @@ TEST_F(GameFsTest, FindGameFileTriesGameMainBasedBaseThenName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " game=" + c.game + " based=" + c.based);
-    vx::GameFolder = c.game;
-    vx::BasedOnFolder = c.based;
+    vx::SetGameFolder(c.game);
+    vx::SetBasedOnFolder(c.based);
     const std::string found = vx::FindGameFile(c.name);
     if (!c.content) {
       EXPECT_EQ(found, "");
@@ -195,8 +195,8 @@ TEST_F(GameFsTest, FindGameFileTriesGameMainBasedBaseThenName) {
 TEST_F(GameFsTest, NamesNeverLeaveTheGameFolders) {
   // A loose maps/ folder in the game folder once let ".." walk out of it.
   const std::string outside = (root_ / "elsewhere" / "abs.txt").string();
-  vx::GameFolder = "Mod";
-  vx::BasedOnFolder = "Third";
+  vx::SetGameFolder("Mod");
+  vx::SetBasedOnFolder("Third");
   for (const std::string& name :
        {outside, std::string("../elsewhere/abs.txt"),
         std::string("/maps/../../../elsewhere/abs.txt"), std::string("\\maps\\..\\arena.bsp"),
@@ -221,7 +221,7 @@ TEST_F(GameFsTest, ArchivesOutsideTheGameFoldersAreNeverRead) {
   WriteZip(base_ / "MAIN" / "maps" / "nested.pk3",
            {{"nested.bsp", "nested"}, {"maps/nested.bsp", "nested"}});
   vx::fs::ResetCache();
-  vx::GameFolder = "Mod";
+  vx::SetGameFolder("Mod");
   for (const char* name :
        {"maps/planted.bsp", "scripts/planted.shader", "maps/nested.bsp", "nested.bsp"})
     EXPECT_EQ(vx::FindGameFile(name), "") << name;
@@ -240,9 +240,9 @@ TEST_F(GameFsTest, BasedOnFolderIsAFolderBesideTheEngine) {
   for (const auto& [based, expected] : cases) {
     WriteText(base_ / "Mod" / "liblist.gam", "[Main]\nBased=" + based + "\n");
     vx::fs::ResetCache();
-    vx::GameFolder = "Mod";
+    vx::SetGameFolder("Mod");
     vx::ReadGameInfo();
-    EXPECT_EQ(vx::BasedOnFolder, expected) << based;
+    EXPECT_EQ(vx::BasedOnFolder(), expected) << based;
   }
 }
 
@@ -272,7 +272,7 @@ TEST_F(GameFsTest, FindGameFileWithExtensionsTriesExtensionsInOrder) {
 
 TEST_F(GameFsTest, GameFolderNameFallsBackToMain) {
   EXPECT_EQ(vx::GameFolderName(), "Main/");
-  vx::GameFolder = "Mod";
+  vx::SetGameFolder("Mod");
   EXPECT_EQ(vx::GameFolderName(), "Mod/");
 }
 
@@ -419,8 +419,8 @@ TEST(GameFsOpenArena, FindsAndReadsFilesInTheRealArchives) {
       stdfs::create_symlink(item.path(), base / "Main" / item.path().filename());
   }
   vx::fs::ResetCache();
-  vx::BaseFolder = base.string();
-  vx::GameFolder.clear();
+  vx::SetBaseFolder(base.string());
+  vx::SetGameFolder("");
 
   // Shaders ask for video/idlogo.roq; the archive stores video/idlogo.RoQ.
   const std::string roq = vx::FindGameFile("\\video\\idlogo.roq");
@@ -436,7 +436,7 @@ TEST(GameFsOpenArena, FindsAndReadsFilesInTheRealArchives) {
   EXPECT_NE(std::find(shaders.begin(), shaders.end(), "scripts/common.shader"), shaders.end());
 
   vx::fs::ResetCache();
-  vx::BaseFolder.clear();
+  vx::SetBaseFolder("");
   std::error_code ignored;
   stdfs::remove_all(base, ignored);
 }

@@ -48,7 +48,7 @@ TEST_P(GoldenImages, FixedViewMatchesTheKeptPicture) {
   Run(std::string("map ") + view.map);
   Frames(2);
   ASSERT_TRUE(vx::World().mapLoaded) << Log();
-  vx::Cvars.SetVariableByIndex(vx::Cg_Crosshair, "0");  // the kept pictures show the world alone
+  vx::Cvars().SetVariableByIndex(vx::Cg_Crosshair, "0");  // the kept pictures show the world alone
   vx::SetCollisionOn(false);
   vx::TCamera& camera = *vx::Camera();
   if (!view.atStart) {

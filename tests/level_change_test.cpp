@@ -275,7 +275,7 @@ TEST_F(LevelChange, TexturesGoWithTheirLevelAndWithTheirGame) {
   ASSERT_FALSE(cached.empty());
   ASSERT_EQ(alive(cached), static_cast<int>(cached.size()));
   Run("game other");
-  ASSERT_EQ(vx::GameFolder, "other");
+  ASSERT_EQ(vx::GameFolder(), "other");
   EXPECT_EQ(vx::Level()->shaderManager, vx::LevelShaders());
   // The new managers may have been given the freed names again.
   for (const auto* manager : {vx::LevelShaders(), vx::InterfaceShaders()})

@@ -255,10 +255,10 @@ TEST_F(MenuEngineTest, MouseFocusesAndClicksItemsOfTheTopMenu) {
 TEST_F(MenuEngineTest, CvarTestsAreRedoneOnEveryOpening) {
   StartWithMenus();
   // Booleans are stored as "-1", which compares as "1".
-  vx::Cvars.SetVariable("Cg_FPS", "-1");
+  vx::Cvars().SetVariable("Cg_FPS", "-1");
   Run("closemenu main");  // the main menu reopens at once
   EXPECT_TRUE(Item(0, "shown").Visible);
-  vx::Cvars.SetVariable("Cg_FPS", "0");
+  vx::Cvars().SetVariable("Cg_FPS", "0");
   Run("closemenu main");
   EXPECT_FALSE(Item(0, "shown").Visible);
 }
@@ -399,8 +399,8 @@ TEST_F(MenuEngineTest, EditFieldsTakeTypingWithinTheirLength) {
   ASSERT_EQ(Menu(fields).Name, "fields");
   EXPECT_EQ(Item(fields, "fov").MaxChars, 3);
   EXPECT_EQ(Item(fields, "huge").MaxChars, vx::kMaxFieldChars);
-  const auto fov = [] { return vx::Cvars.GetNumber(vx::Cvars.FindVariable("Cg_Fov")); };
-  vx::Cvars.SetVariable("Cg_Fov", "45");
+  const auto fov = [] { return vx::Cvars().GetNumber(vx::Cvars().FindVariable("Cg_Fov")); };
+  vx::Cvars().SetVariable("Cg_Fov", "45");
   // Return on the focused field starts typing; the old text is edited, and
   // past three characters nothing more goes in. Return sets the variable and
   // runs the field's action.
@@ -413,7 +413,7 @@ TEST_F(MenuEngineTest, EditFieldsTakeTypingWithinTheirLength) {
   TypeKey(vx::kVirtualKeyReturn);
   Frame();
   EXPECT_EQ(fov(), 105.0f) << Log();
-  EXPECT_TRUE(vx::Cvars.GetBool(vx::Cvars.FindVariable("Cg_FPS"))) << "the field's action";
+  EXPECT_TRUE(vx::Cvars().GetBool(vx::Cvars().FindVariable("Cg_FPS"))) << "the field's action";
   // Escape gives the typing up, and the page stays open.
   PointAt(200, 110);
   Frame();

@@ -211,7 +211,7 @@ TEST_F(OpenArenaPlay, DoorStartSoundIsInTheMixAtTheDoor) {
   for (const vx::TEntitySound& sound : door->Sounds.Items)
     if (sound.Name == "Q3START") start = sound.Channel;
   ASSERT_GE(start, 0);
-  const vx::TChannel& channel = vx::SoundEngine->Channels()[static_cast<size_t>(start)];
+  const vx::TChannel& channel = vx::SoundEngine()->Channels()[static_cast<size_t>(start)];
   EXPECT_TRUE(channel.positioned);
   BoxOf(*door, mins, maxs);
   const Vec3 now = (mins + maxs) * 0.5f;

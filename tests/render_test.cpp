@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "engine/materials/fog_render.h"
+#include "engine/common/cvars_local.h"
 #include "engine/materials/shader_manager.h"
 #include "engine/materials/shader_render.h"
+#include "engine/platform/file_lookup_local.h"
 #include "engine/platform/display_settings.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_state_setter.h"
@@ -326,13 +328,13 @@ class RenderTest : public vxtest::EngineTest {
       vx::SetLevelShaders(std::make_unique<vx::TShaderManager>(base.string() + "/Main/"));
       ownsShaders_ = true;
     }
-    saved_ = vx::FrameVars;
-    vx::FrameVars = vx::TFrameVariables{};
+    saved_ = vx::FrameVars();
+    vx::EditFrameVars() = vx::TFrameVariables{};
   }
   void TearDown() override {
-    vx::FrameVars = saved_;
+    vx::EditFrameVars() = saved_;
     vx::SetPerFaceRendering(false);
-    vx::GLStateCache = {};
+    vx::ResetGLStateCache();
     vx::SetOverbrightBits(1);
     vx::FreeLevel();
     vx::SetMapLoaded(false);
@@ -472,7 +474,7 @@ TEST_F(RenderTest, LightmappedWallShowsTextureTimesLightmap) {
   WriteTexture("textures/test/plain", {200, 100, 50, 255});
   Load(MakeLevel({{.texture = 0, .lightmap = 0}}, {"textures/test/plain"}));
   ExpectNear(At(Draw(), 0.5f, 0.5f), 100, 50, 25);
-  vx::FrameVars.renderLightmap = false;
+  vx::EditFrameVars().renderLightmap = false;
   ExpectNear(At(Draw(), 0.5f, 0.5f), 200, 100, 50);
   EXPECT_EQ(vx::RenderCounters().facesDrawn, 1);
 }
@@ -502,8 +504,8 @@ TEST_F(RenderTest, BlendedStageBlendsAndAlphaTestedStageCuts) {
 TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   WriteTexture("textures/test/green", {0, 255, 0, 255});
-  const int gameType = vx::GameInfo.gameType;
-  vx::GameInfo.gameType = 0;  // the dome
+  const int gameType = vx::GameInfo().gameType;
+  vx::EditGameInfo().gameType = 0;  // the dome
   LevelDescription level =
       MakeLevel({{.x = 300, .y = 60, .half = 45, .texture = 0, .effect = 0},
                  {.x = 50, .y = -25, .half = 20, .texture = 0},
@@ -521,10 +523,10 @@ TEST_F(RenderTest, FogVolumeFogsWhatLiesInItByTheDistanceThroughIt) {
   ExpectNear(At(pixels, 0.05f, 0.05f), 0, 255, 0, 0);
   // From inside the fog, 100 units away: sqrt(100 / 400) = 0.5.
   ExpectNear(At(Draw(200.0f), 0.25f, 0.5f), 128, 0, 127, 6);
-  vx::FrameVars.fog = false;
+  vx::EditFrameVars().fog = false;
   pixels = Draw();
   ExpectNear(At(pixels, 0.32f, 0.5f), 255, 0, 0);
-  vx::GameInfo.gameType = gameType;
+  vx::EditGameInfo().gameType = gameType;
 }
 
 // Blended surfaces in fog get no fog pass: an additive one adds less (to
@@ -545,11 +547,11 @@ TEST_F(RenderTest, BlendedSurfacesInFogFadeByTheirOwnBlend) {
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
     vx::SetPerFaceRendering(perFace);
-    vx::FrameVars.fog = true;
+    vx::EditFrameVars().fog = true;
     const std::vector<uint8_t> pixels = Draw();
     ExpectNear(At(pixels, 0.32f, 0.5f), 75, 75, 75, 6);
     ExpectNear(At(pixels, 0.68f, 0.5f), 0, 0, 75, 6);
-    vx::FrameVars.fog = false;
+    vx::EditFrameVars().fog = false;
     const std::vector<uint8_t> clear = Draw();
     ExpectNear(At(clear, 0.32f, 0.5f), 255, 255, 255);
     ExpectNear(At(clear, 0.68f, 0.5f), 0, 0, 255);
@@ -576,7 +578,7 @@ TEST_F(RenderTest, FogVolumeOutsideTheFileIsDrawnWithoutFog) {
 TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   WriteTexture("textures/test/red", {255, 0, 0, 255});
   WriteTexture("textures/test/green", {0, 255, 0, 255});
-  const int gameType = vx::GameInfo.gameType;
+  const int gameType = vx::GameInfo().gameType;
   const struct {
     int gameType;
     bsptest::Variant variant;
@@ -587,8 +589,8 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "game type " << c.gameType << (c.dome ? ", dome" : ", square"));
-    vx::GameInfo.gameType = c.gameType;
-    vx::FrameVars.renderSky = true;
+    vx::EditGameInfo().gameType = c.gameType;
+    vx::EditFrameVars().renderSky = true;
     Load(MakeLevel({{.texture = 0}, {.x = 250, .half = 300, .texture = 1}},
                    {"textures/test/red", "textures/test/sky"}),
          "textures/test/sky\n{\nskyparms - 512 -\nsurfaceparm sky\n{\nmap "
@@ -604,10 +606,10 @@ TEST_F(RenderTest, SkyDrawsBehindTheLevelAndSkyFacesAreNotDrawn) {
     } else {
       ExpectNear(At(pixels, 0.05f, 0.5f), 0, 0, 0);
     }
-    vx::FrameVars.renderSky = false;
+    vx::EditFrameVars().renderSky = false;
     ExpectNear(At(Draw(), 0.05f, 0.05f), 0, 0, 0);
   }
-  vx::GameInfo.gameType = gameType;
+  vx::EditGameInfo().gameType = gameType;
 }
 
 TEST_F(RenderTest, FacesOutsideTheViewOrInHiddenClustersAreNotDrawn) {
@@ -629,9 +631,9 @@ TEST_F(RenderTest, SimpleModeDrawsPlainTexturesAndCountsSavedBinds) {
                  {"textures/test/shiny"}),
        "textures/test/shiny\n{\nqer_editorimage textures/test/red.tga\n{\n"
        "map textures/test/blue.tga\n}\n}\n");
-  vx::FrameVars.renderLightmap = false;
+  vx::EditFrameVars().renderLightmap = false;
   ExpectNear(At(Draw(), 0.4f, 0.5f), 0, 0, 255);
-  vx::FrameVars.simpleRender = true;
+  vx::EditFrameVars().simpleRender = true;
   const std::vector<uint8_t> pixels = Draw();
   ExpectNear(At(pixels, 0.4f, 0.5f), 255, 0, 0);
   ExpectNear(At(pixels, 0.6f, 0.5f), 255, 0, 0);
@@ -664,13 +666,13 @@ TEST_F(RenderTest, NodrawFacesAreNotDrawn) {
     Load(level, shaders);
     for (const int mode : {0, 1, 2}) {
       vx::SetPerFaceRendering(mode == 1);
-      vx::FrameVars.simpleRender = mode == 2;
+      vx::EditFrameVars().simpleRender = mode == 2;
       if (mode == 2 && c.compiledFlags == 0) continue;  // simple mode knows no shaders
       ExpectNear(At(Draw(), 0.5f, 0.5f), 255, 0, 0);
       EXPECT_EQ(vx::RenderCounters().facesDrawn, 1) << "mode " << mode;
     }
     vx::SetPerFaceRendering(false);
-    vx::FrameVars.simpleRender = false;
+    vx::EditFrameVars().simpleRender = false;
   }
   // Without the flag the near wall hides the red one.
   Load(MakeLevel({{.x = 300, .half = 200, .texture = 0}, {.texture = 1}},
@@ -826,22 +828,21 @@ TEST_F(RenderTest, StateCacheDropsRedundantChangesWithTheSamePicture) {
   for (const bool perFace : {false, true}) {
     SCOPED_TRACE(perFace ? "face by face" : "batched");
     vx::SetPerFaceRendering(perFace);
-    vx::GLStateCache = {};
-    vx::GLStateCache.enabled = false;
+    vx::ResetGLStateCache(false);
     const std::vector<uint8_t> direct = Draw();
     const int32_t faces = vx::RenderCounters().facesDrawn,
                   savedBinds = vx::RenderCounters().savedBindCalls;
-    const int64_t directCalls = vx::GLStateCache.driverCalls;
-    EXPECT_EQ(vx::GLStateCache.skippedCalls, 0);
+    const int64_t directCalls = vx::GLStateCache().driverCalls;
+    EXPECT_EQ(vx::GLStateCache().skippedCalls, 0);
 
-    vx::GLStateCache = {};
+    vx::ResetGLStateCache();
     const std::vector<uint8_t> cached = Draw();
     EXPECT_EQ(vx::RenderCounters().facesDrawn, faces);
     EXPECT_EQ(vx::RenderCounters().savedBindCalls, savedBinds);
-    EXPECT_GT(vx::GLStateCache.skippedCalls, 0);
-    EXPECT_EQ(vx::GLStateCache.driverCalls + vx::GLStateCache.skippedCalls, directCalls);
-    EXPECT_EQ(vx::GLStateCache.scopeDepth, 0);
-    EXPECT_EQ(vx::GLStateCache.known, 0u);  // nothing trusted after the pass
+    EXPECT_GT(vx::GLStateCache().skippedCalls, 0);
+    EXPECT_EQ(vx::GLStateCache().driverCalls + vx::GLStateCache().skippedCalls, directCalls);
+    EXPECT_EQ(vx::GLStateCache().scopeDepth, 0);
+    EXPECT_EQ(vx::GLStateCache().known, 0u);  // nothing trusted after the pass
     size_t differing = 0;
     for (size_t i = 0; i < direct.size(); ++i) differing += direct[i] != cached[i];
     EXPECT_EQ(differing, 0u);

@@ -557,7 +557,7 @@ class ShaderManagers : public vxtest::EngineTest {
   // A manager for the current game folders over the files written so far.
   std::unique_ptr<vx::TShaderManager> NewManager() const {
     vx::fs::ResetCache();
-    return std::make_unique<vx::TShaderManager>(vx::BaseFolder + "/" + vx::GameFolderName());
+    return std::make_unique<vx::TShaderManager>(vx::BaseFolder() + "/" + vx::GameFolderName());
   }
 
   void WriteTexture(const std::string& relative) const {
@@ -591,7 +591,7 @@ TEST_F(ShaderManagers, ScriptsComeFromEveryGameFolderAndArchiveFirstNameWins) {
   // Main's loose files come before its archives' entries.
   EXPECT_EQ(files, (std::vector<std::string>{"common.shader", "b.shader", "m.mtr", "packed.shader",
                                              "root.shader"}));
-  EXPECT_EQ(manager->ShaderFiles()[0], vx::BaseFolder + "/mod/scripts/common.shader");
+  EXPECT_EQ(manager->ShaderFiles()[0], vx::BaseFolder() + "/mod/scripts/common.shader");
 
   for (const char* name : {"modonly", "based", "packed", "mtrshader", "rootshader", "SHARED"})
     EXPECT_GE(manager->FindShaderSource(name), 0) << name;
@@ -778,7 +778,7 @@ TEST_F(ShaderManagers, CreateLoadsTheConsoleShadersOfTheInterfaceManager) {
   EXPECT_NE(vx::InterfaceShaders()->Items(0).Layers.at(0).Textures[0], 0u);
   EXPECT_EQ(vx::LevelShaders()->Count(), 0);  // nothing requested yet
   EXPECT_EQ(vx::LevelShaders()->SourceCount(), 2);
-  EXPECT_EQ(vx::LevelShaders()->BasePath(), vx::BaseFolder + "/Main/");
+  EXPECT_EQ(vx::LevelShaders()->BasePath(), vx::BaseFolder() + "/Main/");
 
   vx::ReleaseShaderManagers();
   EXPECT_FALSE(vx::LevelShaders() || vx::InterfaceShaders());

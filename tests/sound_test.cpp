@@ -294,11 +294,11 @@ class SoundMusic : public SoundLoopback {
     SoundLoopback::SetUp();
     folder = stdfs::temp_directory_path() / ("vexlar-music-" + std::to_string(getpid()));
     stdfs::create_directories(folder / "Main" / "music");
-    savedBase = vx::BaseFolder;
-    vx::BaseFolder = folder.string();
+    savedBase = vx::BaseFolder();
+    vx::SetBaseFolder(folder.string());
   }
   void TearDown() override {
-    vx::BaseFolder = savedBase;
+    vx::SetBaseFolder(savedBase);
     stdfs::remove_all(folder);
     SoundLoopback::TearDown();
   }

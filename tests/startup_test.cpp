@@ -53,7 +53,7 @@ TEST_F(EngineTest, WithoutSettingsFileTheDefaultsAreLogged) {
     EXPECT_TRUE(LogHas(line)) << line << "\n" << Log();
   }
   EXPECT_FALSE(vx::DisplaySettings().fullScreen);
-  EXPECT_TRUE(vx::EngineInitialised);
+  EXPECT_TRUE(vx::EngineInitialised());
 }
 
 TEST_F(EngineTest, SystemInfoNamesTheDriverAndIsSavedToGLOutput) {
@@ -155,7 +155,7 @@ TEST_F(EngineTest, AGameFolderNameIsOneArgumentBlanksIncluded) {
   WriteSettings("0");
   MakeGameFolder("my mod", "My Mod");
   ASSERT_TRUE(Start({"-game", "my mod", "-map", "nothing"}));
-  EXPECT_EQ(vx::GameFolder, "my mod");
+  EXPECT_EQ(vx::GameFolder(), "my mod");
   EXPECT_TRUE(LogHas("   Game: My Mod"));
 }
 
@@ -170,7 +170,7 @@ TEST(Terminal, ControlBytesAreWrittenOutEscaped) {
 TEST_F(EngineTest, FullScreenThatIsNoBooleanStopsTheStartUp) {
   WriteSettings("maybe");
   EXPECT_FALSE(Start());
-  EXPECT_FALSE(vx::EngineInitialised);
+  EXPECT_FALSE(vx::EngineInitialised());
   EXPECT_FALSE(vx::platform::GLWindowExists());
   EXPECT_TRUE(LogHas("   -- Display Settings ---"));
   EXPECT_FALSE(LogHas("   --- Creating Window ---"));
@@ -205,7 +205,7 @@ TEST_F(EngineTest, ClosingTheOpenGLWindowEndsTheProgram) {
   vx::GLWindowProc(close);
   Frames(5);
   EXPECT_TRUE(vx::ApplicationEnded());
-  EXPECT_FALSE(vx::EngineInitialised);  // the shut-down ran
+  EXPECT_FALSE(vx::EngineInitialised());  // the shut-down ran
 }
 
 TEST_F(EngineTest, ResizeKeepsTheStoredHeightOfAMinimisedWindow) {

@@ -11,6 +11,7 @@
 
 #include "engine/console/console.h"
 #include "engine/media/font_list.h"
+#include "engine/media/font_list_local.h"
 #include "engine/media/text_system.h"
 #include "engine/shell/game_state.h"
 #include "engine/shell/gl_window.h"
@@ -73,7 +74,7 @@ class TextSystemTest : public ::testing::Test {
  protected:
   void TearDown() override {
     vx::ClearTextSystems();
-    vx::Fonts.clear();
+    vx::EditFonts().clear();
   }
 
   // A text system of `message` with the type read from `file`. The
@@ -93,7 +94,7 @@ class TextSystemTest : public ::testing::Test {
     vx::TLoadedFont font;
     font.PointSize = 16;
     for (int c = 'A'; c <= 'Z'; ++c) font.Glyphs[static_cast<size_t>(c)].ImageWidth = 10;
-    vx::Fonts.push_back(font);
+    vx::EditFonts().push_back(font);
   }
 
   static void Advance(int frames, float dt) {
@@ -120,7 +121,7 @@ TEST_F(TextSystemTest, PlacementFollowsAlignment) {
     }
   }
   // Without bitmap fonts nothing has a width.
-  vx::Fonts.clear();
+  vx::EditFonts().clear();
   const vx::TTextSystem& none = Make("[Basic]\nPosX=100\n", "ABC");
   EXPECT_EQ(none.FontIndex, -1);
   EXPECT_FLOAT_EQ(none.Chars[2].X, 100.0f);

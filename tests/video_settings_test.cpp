@@ -1,6 +1,7 @@
 // The player's picture and mouse settings: brightness, crosshair, mouse
 // sensitivity and invert, and vid_restart.
 #include "engine/shell/video.h"
+#include "engine/common/cvars_local.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,7 @@ TEST_F(VideoSettingsTest, CrosshairKindsAndOff) {
 }
 
 TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
-  const vx::TFrameVariables kept = vx::FrameVars;
+  const vx::TFrameVariables kept = vx::FrameVars();
   struct Case {
     float sensitivity;
     bool invert;
@@ -111,8 +112,8 @@ TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
     vx::TCamera camera;
     camera.MouseDX = 10.0f;
     camera.MouseDY = 4.0f;
-    vx::FrameVars.sensitivity = c.sensitivity;
-    vx::FrameVars.invertMouse = c.invert;
+    vx::EditFrameVars().sensitivity = c.sensitivity;
+    vx::EditFrameVars().invertMouse = c.invert;
     vx::ApplyMouseSettings(camera);
     EXPECT_FLOAT_EQ(camera.MouseDX, c.dx);
     EXPECT_FLOAT_EQ(camera.MouseDY, c.dy);
@@ -124,7 +125,7 @@ TEST(MouseSettings, SensitivityScalesAndInvertTurnsPitchOver) {
       EXPECT_NEAR(camera.Yaw - yaw, 1.25f, 1e-4f);
     }
   }
-  vx::FrameVars = kept;
+  vx::EditFrameVars() = kept;
 }
 
 TEST_F(VideoSettingsTest, VidRestartAppliesAndKeepsTheWindowSize) {
@@ -157,21 +158,21 @@ TEST_F(VideoSettingsTest, VidRestartAppliesAndKeepsTheWindowSize) {
   EXPECT_EQ(vx::Window().width, 160);
   Run("cg_vsync 1");  // takes effect on the next frame; no display to wait for here
   Frames(1);
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_VSync).value, "-1");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_VSync).value, "-1");
 }
 
 TEST_F(VideoSettingsTest, HorizontalFieldOfViewSetsTheVerticalOne) {
   WriteSettings("0", 160, 90);  // 16:9
   ASSERT_TRUE(Start());
   Run("hfov 90");
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_Fov).value, "59");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_Fov).value, "59");
   EXPECT_TRUE(LogHas("   Cg_Fov set to 59 (90 degrees wide at 160x90)"));
   EXPECT_EQ(vx::Window().fieldOfView, 59);  // the next frame took it
   Run("hfov");
   EXPECT_TRUE(LogHas("   Horizontal field of view 90 (Cg_Fov 59 vertical, at 160x90)"));
   Run("hfov 200");
   EXPECT_TRUE(LogHas("   hfov: 200 is out of range, 1 to 179"));
-  EXPECT_EQ(vx::Cvars.At(vx::Cg_Fov).value, "59");
+  EXPECT_EQ(vx::Cvars().At(vx::Cg_Fov).value, "59");
 }
 
 }  // namespace

@@ -201,9 +201,9 @@ TEST_F(VideoSurfaces, DynamicRoqShowsItsVideoOnItsModelAndUseStartsAndRewindsIt)
     EXPECT_EQ(level.faceDynamicTexture[static_cast<size_t>(f)],
               static_cast<int32_t>(video->texture));
   // Its sound is placed at the centre of the model's box.
-  ASSERT_TRUE(vx::SoundEngine && vx::SoundEngine->Initialised());
+  ASSERT_TRUE(vx::SoundEngine() && vx::SoundEngine()->Initialised());
   ASSERT_GE(video->channel, 0);
-  const vx::TChannel& channel = vx::SoundEngine->Channels()[static_cast<size_t>(video->channel)];
+  const vx::TChannel& channel = vx::SoundEngine()->Channels()[static_cast<size_t>(video->channel)];
   EXPECT_TRUE(channel.positioned);
   EXPECT_NEAR(channel.position.x, -128.0f, 0.01f);
   EXPECT_NEAR(channel.position.y, 1.0f, 0.01f);
@@ -225,7 +225,7 @@ TEST_F(VideoSurfaces, DynamicRoqShowsItsVideoOnItsModelAndUseStartsAndRewindsIt)
   EXPECT_EQ(video->decoder.FramesDecoded(), 1u);
   EXPECT_TRUE(DrawUntil([&] { return IsRed(Left()); }));
   Frames(3);
-  EXPECT_FALSE(vx::SoundEngine->IsPlaying(video->channel));
+  EXPECT_FALSE(vx::SoundEngine()->IsPlaying(video->channel));
 }
 
 }  // namespace

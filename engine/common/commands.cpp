@@ -7,7 +7,10 @@
 
 namespace vx {
 
-TCCVARSYSTEM Commands;
+TCCVARSYSTEM& Commands() {
+  static TCCVARSYSTEM table;
+  return table;
+}
 
 const std::vector<std::string_view> kCommandOrder = {
     "pos",          "help",       "cmdlist",      "clr",

@@ -65,6 +65,7 @@ class TCCVARSYSTEM {
   std::vector<TCCVAR> entries_;
 };
 
-extern TCCVARSYSTEM Commands;
+// The command table, filled by each subsystem's Register*Commands.
+TCCVARSYSTEM& Commands();
 
 }  // namespace vx

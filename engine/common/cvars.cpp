@@ -1,5 +1,6 @@
 // The console variable table (see cvars.h).
 #include "engine/common/cvars.h"
+#include "engine/common/cvars_local.h"
 
 #include <cctype>
 #include <charconv>
@@ -11,8 +12,17 @@
 
 namespace vx {
 
-TCVARSYSTEM Cvars;
-TFrameVariables FrameVars;
+TCVARSYSTEM& Cvars() {
+  static TCVARSYSTEM table;
+  return table;
+}
+namespace {
+TFrameVariables FrameCopies;
+}  // namespace
+
+const TFrameVariables& FrameVars() { return FrameCopies; }
+void SetFrameVars(const TFrameVariables& vars) { FrameCopies = vars; }
+TFrameVariables& EditFrameVars() { return FrameCopies; }
 
 int32_t Cg_Fog = -1, Cg_FPS = -1, Cg_Debug = -1, Cg_SlideDown = -1, Cg_MultiTexture = -1,
         Cg_DrawParticles = -1, Cg_RenderSky = -1, Cg_SimpleRender = -1, Cg_DrawEOs = -1,

@@ -82,7 +82,8 @@ class TCVARSYSTEM {
   mutable std::set<std::string> reported_;  // "index\nvalue" of reported values
 };
 
-extern TCVARSYSTEM Cvars;
+// The variable table, filled by each subsystem's Register*Variables.
+TCVARSYSTEM& Cvars();
 
 // Indices of the engine's variables, set by RegisterEngineVariables (−1
 // before).
@@ -116,7 +117,9 @@ struct TFrameVariables {
   float brightness = 1.0f;
   int32_t crosshair = 1;
 };
-extern TFrameVariables FrameVars;
+// The frame's copies of the variables; the frame driver refreshes them.
+const TFrameVariables& FrameVars();
+void SetFrameVars(const TFrameVariables& vars);
 
 // The engine's tolerant number conversion: blanks around the number are
 // allowed, '.' is the decimal separator, an exponent may follow. True with

@@ -499,14 +499,14 @@ void CmdExec(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterBindingCommands() {
-  Commands.RegisterCommand("bind", "Binds a key to a command", CmdBind);
-  Commands.RegisterCommand("unbind", "Removes a key's binding", CmdUnbind);
-  Commands.RegisterCommand("unbindall", "Removes every binding", CmdUnbindAll);
-  Commands.RegisterCommand("bindlist", "Lists the bound keys", CmdBindList);
-  Commands.RegisterCommand("exec", "Runs a script of console lines", CmdExec);
-  Commands.SetUsage("bind", "bind <key> [\"command\"]");
-  Commands.SetUsage("unbind", "unbind <key>");
-  Commands.SetUsage("exec", "exec <file>[.cfg]");
+  Commands().RegisterCommand("bind", "Binds a key to a command", CmdBind);
+  Commands().RegisterCommand("unbind", "Removes a key's binding", CmdUnbind);
+  Commands().RegisterCommand("unbindall", "Removes every binding", CmdUnbindAll);
+  Commands().RegisterCommand("bindlist", "Lists the bound keys", CmdBindList);
+  Commands().RegisterCommand("exec", "Runs a script of console lines", CmdExec);
+  Commands().SetUsage("bind", "bind <key> [\"command\"]");
+  Commands().SetUsage("unbind", "unbind <key>");
+  Commands().SetUsage("exec", "exec <file>[.cfg]");
 }
 
 }  // namespace vx

@@ -101,8 +101,8 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // Every command and variable name, as registered.
 std::vector<std::string> AllNames() {
   std::vector<std::string> names;
-  for (int32_t i = 0; i < Commands.Count(); ++i) names.push_back(Commands.At(i).command.name);
-  for (int32_t i = 0; i < Cvars.Count(); ++i) names.push_back(Cvars.At(i).name);
+  for (int32_t i = 0; i < Commands().Count(); ++i) names.push_back(Commands().At(i).command.name);
+  for (int32_t i = 0; i < Cvars().Count(); ++i) names.push_back(Cvars().At(i).name);
   return names;
 }
 
@@ -289,24 +289,24 @@ bool TConsole::Execute(const std::string& text, bool echo, const std::string& wh
   // A handler may run further lines (exec, a binding): its own words are a
   // copy, so theirs do not replace them under it.
   const TCommandArgs args = args_;
-  if (Commands.RunCommand(args)) return true;
-  const int32_t index = Cvars.FindVariable(args.words[0]);
+  if (Commands().RunCommand(args)) return true;
+  const int32_t index = Cvars().FindVariable(args.words[0]);
   if (index >= 0) {
     if (args.words.size() > 1) {
       const std::string value = args.GetArgs();
-      if (Cvars.SetVariableByIndex(index, value)) {
-        const TCVAR& var = Cvars.At(index);
-        Print(var.name + " set to " + Cvars.GetDisplayTextByIndex(index));
-      } else if (Cvars.OutOfRange(index, value)) {
-        const TCVAR& var = Cvars.At(index);
+      if (Cvars().SetVariableByIndex(index, value)) {
+        const TCVAR& var = Cvars().At(index);
+        Print(var.name + " set to " + Cvars().GetDisplayTextByIndex(index));
+      } else if (Cvars().OutOfRange(index, value)) {
+        const TCVAR& var = Cvars().At(index);
         Print(prefix + var.name + ": " + value + " is out of range, " + FloatToText(var.minValue) +
-              " to " + FloatToText(var.maxValue) + " (stays " + Cvars.GetDisplayTextByIndex(index) +
-              ")");
+              " to " + FloatToText(var.maxValue) + " (stays " +
+              Cvars().GetDisplayTextByIndex(index) + ")");
       } else {
         Print(prefix + "Error In Input");
       }
     } else {
-      Print(args.words[0] + ": " + Cvars.GetDisplayTextByIndex(index));
+      Print(args.words[0] + ": " + Cvars().GetDisplayTextByIndex(index));
     }
     return true;
   }

@@ -98,22 +98,22 @@ std::string RangeText(const TCVAR& var) {
 void CmdHelp(const TCommandArgs& args) {
   if (args.HasArgument()) {
     const std::string& name = args.Word1();
-    if (const TConsoleCommand* command = Commands.Find(name)) {
+    if (const TConsoleCommand* command = Commands().Find(name)) {
       EngineLog(Upper(command->name) + " - " + command->help);
       EngineLog("Usage: " + (command->usage.empty() ? command->name : command->usage));
       return;
     }
-    if (const int32_t index = Cvars.FindVariable(name); index >= 0) {
-      const TCVAR& var = Cvars.At(index);
-      EngineLog(var.name + ": " + Cvars.GetDisplayTextByIndex(index) + " - " +
+    if (const int32_t index = Cvars().FindVariable(name); index >= 0) {
+      const TCVAR& var = Cvars().At(index);
+      EngineLog(var.name + ": " + Cvars().GetDisplayTextByIndex(index) + " - " +
                 (var.help.empty() ? "no description" : var.help) + RangeText(var));
       return;
     }
     EngineLog("help: no command or variable " + name);
     return;
   }
-  for (int32_t i = 0; i < Commands.Count(); ++i) {
-    const TConsoleCommand& command = Commands.At(i).command;
+  for (int32_t i = 0; i < Commands().Count(); ++i) {
+    const TConsoleCommand& command = Commands().At(i).command;
     // The release halves of the buttons say nothing their press does not.
     if (!command.name.empty() && command.name[0] == '-') continue;
     EngineLog(Upper(command.name) + " - " + command.help);
@@ -126,10 +126,10 @@ void CmdHelp(const TCommandArgs& args) {
 void CmdCvarList(const TCommandArgs& args) {
   const std::string start = Lower(args.GetArgs());
   int32_t shown = 0;
-  for (int32_t i = 0; i < Cvars.Count(); ++i) {
-    const TCVAR& var = Cvars.At(i);
+  for (int32_t i = 0; i < Cvars().Count(); ++i) {
+    const TCVAR& var = Cvars().At(i);
     if (Lower(var.name).rfind(start, 0) != 0) continue;
-    EngineLog(var.name + " " + Cvars.GetDisplayTextByIndex(i) +
+    EngineLog(var.name + " " + Cvars().GetDisplayTextByIndex(i) +
               (var.help.empty() ? "" : " - " + var.help) + RangeText(var));
     ++shown;
   }
@@ -145,14 +145,14 @@ void CmdSmallConsole(const TCommandArgs& args) {
 }
 
 void CmdCgList(const TCommandArgs& args) {
-  for (int32_t i = 0; i < Cvars.Count(); ++i) {
-    const TCVAR& var = Cvars.At(i);
+  for (int32_t i = 0; i < Cvars().Count(); ++i) {
+    const TCVAR& var = Cvars().At(i);
     std::string shown = var.value;
     if (var.kind == kCVarBool && var.value == "0") shown = "False";
     if (var.kind == kCVarBool && var.value == "-1") shown = "True";
     EngineLog(var.name + ": " + shown);
   }
-  EngineLog(std::to_string(Cvars.Count()) + " CG`s Listed");
+  EngineLog(std::to_string(Cvars().Count()) + " CG`s Listed");
 }
 
 void CmdTime(const TCommandArgs& args) {
@@ -169,18 +169,18 @@ void CmdTime(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterConsoleCommands() {
-  Commands.RegisterCommand("help", "Displays Command List", CmdHelp);
-  Commands.RegisterCommand("cmdlist", "Displays Command List", CmdHelp);
-  Commands.RegisterCommand("clr", "Clears Console", CmdClear);
-  Commands.RegisterCommand("smallconsole", "Toggles small console mode on and off",
-                           CmdSmallConsole);
-  Commands.RegisterCommand("cglist", "Display cg`s", CmdCgList);
-  Commands.RegisterCommand("time", "Display Time", CmdTime);
-  Commands.RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);
+  Commands().RegisterCommand("help", "Displays Command List", CmdHelp);
+  Commands().RegisterCommand("cmdlist", "Displays Command List", CmdHelp);
+  Commands().RegisterCommand("clr", "Clears Console", CmdClear);
+  Commands().RegisterCommand("smallconsole", "Toggles small console mode on and off",
+                             CmdSmallConsole);
+  Commands().RegisterCommand("cglist", "Display cg`s", CmdCgList);
+  Commands().RegisterCommand("time", "Display Time", CmdTime);
+  Commands().RegisterCommand("cvarlist", "Lists the variables with what each does", CmdCvarList);
 }
 
 void SetCommandUsages() {
-  for (const TUsage& entry : kUsages) Commands.SetUsage(entry.name, entry.usage);
+  for (const TUsage& entry : kUsages) Commands().SetUsage(entry.name, entry.usage);
 }
 
 }  // namespace vx

@@ -29,27 +29,27 @@ bool IsDefaultGame(const std::string& folder) { return folder.empty() || SameTex
 // Settings an earlier version kept in Main/ move to the base folder once,
 // when the base folder has none yet.
 void CarryOverDefaultGameFiles() {
-  const std::string main = fs::ResolveFolder(BaseFolder + "/Main");
+  const std::string main = fs::ResolveFolder(BaseFolder() + "/Main");
   if (main.empty()) return;
   for (const char* name : {"Cvars.ini", "Bindings.cfg"}) {
-    const std::string from = main + "/" + name, to = BaseFolder + "/" + name;
+    const std::string from = main + "/" + name, to = BaseFolder() + "/" + name;
     if (access(from.c_str(), F_OK) != 0 || access(to.c_str(), F_OK) == 0) continue;
     if (rename(from.c_str(), to.c_str()) == 0)
-      EngineLog(std::string(name) + " of the default game moved from Main/ to " + BaseFolder);
+      EngineLog(std::string(name) + " of the default game moved from Main/ to " + BaseFolder());
   }
 }
 
 }  // namespace
 
 std::string CvarsFilePath() {
-  if (IsDefaultGame(GameFolder)) return BaseFolder + "/Cvars.ini";
+  if (IsDefaultGame(GameFolder())) return BaseFolder() + "/Cvars.ini";
   // Game folders are named ignoring letter case; write into the folder as it
   // is spelled on disk so that "-game MOD" and "mod" share one file.
-  if (!GameFolder.empty()) {
-    const std::string folder = fs::ResolveFolder(BaseFolder + "/" + GameFolder);
+  if (!GameFolder().empty()) {
+    const std::string folder = fs::ResolveFolder(BaseFolder() + "/" + GameFolder());
     if (!folder.empty()) return folder + "/Cvars.ini";
   }
-  return BaseFolder + "/" + GameFolder + "/Cvars.ini";
+  return BaseFolder() + "/" + GameFolder() + "/Cvars.ini";
 }
 
 void SaveVariables() {
@@ -61,8 +61,8 @@ void SaveVariables() {
     Log(LogLevel::kError, "cvars", "Couldn`t read " + path + ", variables not saved");
     return;
   }
-  for (int32_t i = 0; i < Cvars.Count(); ++i)
-    if (const TCVAR& var = Cvars.At(i); var.noSave == 0)
+  for (int32_t i = 0; i < Cvars().Count(); ++i)
+    if (const TCVAR& var = Cvars().At(i); var.noSave == 0)
       ini.WriteString(var.name, "Value", var.value);
   std::string error;
   if (!ini.Save(path, &error))
@@ -71,7 +71,7 @@ void SaveVariables() {
 }
 
 void LoadVariables() {
-  if (IsDefaultGame(GameFolder)) CarryOverDefaultGameFiles();
+  if (IsDefaultGame(GameFolder())) CarryOverDefaultGameFiles();
   const std::string path = CvarsFilePath();
   LoadBindings();
   IniFile ini;
@@ -79,9 +79,9 @@ void LoadVariables() {
   // Sections in file order; one without a "Value" key leaves its variable
   // as it is.
   for (const std::string& section : ini.Sections()) {
-    const int32_t index = Cvars.FindVariable(section);
+    const int32_t index = Cvars().FindVariable(section);
     if (index < 0 || !ini.HasKey(section, "Value")) continue;
-    Cvars.Restore(index, section, ini.ReadString(section, "Value", ""));
+    Cvars().Restore(index, section, ini.ReadString(section, "Value", ""));
   }
 }
 
@@ -123,40 +123,40 @@ void DescribeEngineVariables() {
       {&Cg_Crosshair, "crosshair: 0 none, 1 cross, 2 dot, 3 and up cross with dot", true, 0, 9},
   };
   for (const TVariableHelp& entry : table) {
-    Cvars.SetHelp(*entry.index, entry.help);
-    if (entry.ranged) Cvars.SetRange(*entry.index, entry.minValue, entry.maxValue);
+    Cvars().SetHelp(*entry.index, entry.help);
+    if (entry.ranged) Cvars().SetRange(*entry.index, entry.minValue, entry.maxValue);
   }
 }
 
 }  // namespace
 
 void RegisterEngineVariables() {
-  Cg_Fog = Cvars.RegisterBool("Cg_Fog", true, 0);
-  Cg_FPS = Cvars.RegisterBool("Cg_FPS", false, 0);
-  Cg_Debug = Cvars.RegisterBool("Cg_Debug", false, 0);
-  Cg_SlideDown = Cvars.RegisterNumber("Cg_SlideDown", 0, 5);
-  Cg_MultiTexture = Cvars.RegisterBool("Cg_MultiTexture", true, 0);
-  Cg_DrawParticles = Cvars.RegisterBool("Cg_DrawParticles", true, 0);
-  Cg_RenderSky = Cvars.RegisterBool("Cg_RenderSky", true, 0);
-  Cg_SimpleRender = Cvars.RegisterBool("Cg_SimpleRender", false, 0);
-  Cg_DrawEOs = Cvars.RegisterBool("Cg_DrawEOs", true, 0);
-  Cg_ProcessRTCWScripts = Cvars.RegisterBool("Cg_ProcessRTCWScripts", true, 0);
-  Cg_Fov = Cvars.RegisterNumber("Cg_Fov", 0, 45);
-  Cg_RenderLightmap = Cvars.RegisterBool("Cg_RenderLightmap", true, 0);
-  Cg_CameraCutscenes = Cvars.RegisterBool("Cg_CameraCutscenes", true, 0);
-  Cg_CutsceneTime = Cvars.RegisterNumber("Cg_CutsceneTime", 0, 1500);
-  MapName = Cvars.RegisterText("MapName", "", 1);
-  Cg_Sensitivity = Cvars.RegisterNumber("Cg_Sensitivity", 0, 1);
-  Cg_InvertMouse = Cvars.RegisterBool("Cg_InvertMouse", false, 0);
-  Cg_VSync = Cvars.RegisterBool("Cg_VSync", false, 0);
-  Cg_Brightness = Cvars.RegisterNumber("Cg_Brightness", 0, 1);
-  Cg_Crosshair = Cvars.RegisterNumber("Cg_Crosshair", 0, 1);
+  Cg_Fog = Cvars().RegisterBool("Cg_Fog", true, 0);
+  Cg_FPS = Cvars().RegisterBool("Cg_FPS", false, 0);
+  Cg_Debug = Cvars().RegisterBool("Cg_Debug", false, 0);
+  Cg_SlideDown = Cvars().RegisterNumber("Cg_SlideDown", 0, 5);
+  Cg_MultiTexture = Cvars().RegisterBool("Cg_MultiTexture", true, 0);
+  Cg_DrawParticles = Cvars().RegisterBool("Cg_DrawParticles", true, 0);
+  Cg_RenderSky = Cvars().RegisterBool("Cg_RenderSky", true, 0);
+  Cg_SimpleRender = Cvars().RegisterBool("Cg_SimpleRender", false, 0);
+  Cg_DrawEOs = Cvars().RegisterBool("Cg_DrawEOs", true, 0);
+  Cg_ProcessRTCWScripts = Cvars().RegisterBool("Cg_ProcessRTCWScripts", true, 0);
+  Cg_Fov = Cvars().RegisterNumber("Cg_Fov", 0, 45);
+  Cg_RenderLightmap = Cvars().RegisterBool("Cg_RenderLightmap", true, 0);
+  Cg_CameraCutscenes = Cvars().RegisterBool("Cg_CameraCutscenes", true, 0);
+  Cg_CutsceneTime = Cvars().RegisterNumber("Cg_CutsceneTime", 0, 1500);
+  MapName = Cvars().RegisterText("MapName", "", 1);
+  Cg_Sensitivity = Cvars().RegisterNumber("Cg_Sensitivity", 0, 1);
+  Cg_InvertMouse = Cvars().RegisterBool("Cg_InvertMouse", false, 0);
+  Cg_VSync = Cvars().RegisterBool("Cg_VSync", false, 0);
+  Cg_Brightness = Cvars().RegisterNumber("Cg_Brightness", 0, 1);
+  Cg_Crosshair = Cvars().RegisterNumber("Cg_Crosshair", 0, 1);
   DescribeEngineVariables();
 
   LoadVariables();
-  SetFieldOfView(TruncToInt(Cvars.GetNumber(Cg_Fov)));
+  SetFieldOfView(TruncToInt(Cvars().GetNumber(Cg_Fov)));
   // A saved value never outlives a change of hardware.
-  Cvars.SetVariableByIndex(Cg_MultiTexture, gl::GLHas("GL_ARB_multitexture") ? "-1" : "0");
+  Cvars().SetVariableByIndex(Cg_MultiTexture, gl::GLHas("GL_ARB_multitexture") ? "-1" : "0");
 }
 
 }  // namespace vx

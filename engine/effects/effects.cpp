@@ -11,7 +11,7 @@ namespace vx {
 void DrawEffects() {
   Draw3DSModels();
   DrawMD3Models();
-  if (FrameVars.drawParticles) {
+  if (FrameVars().drawParticles) {
     DrawParticleSystems();
     DrawParticleSystems2();
   }
@@ -25,7 +25,7 @@ void EndEffectsLevel() {
 }
 
 bool EffectsActive() {
-  return !Models.models3ds.empty() || !Models.md3.empty() || !Particles.systems.empty();
+  return !Models().models3ds.empty() || !Models().md3.empty() || !Particles.systems.empty();
 }
 
 }  // namespace vx

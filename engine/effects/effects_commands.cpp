@@ -9,6 +9,7 @@
 #include "engine/effects/effects.h"
 #include "engine/effects/effects_host.h"
 #include "engine/effects/models.h"
+#include "engine/effects/models_local.h"
 #include "engine/effects/particles.h"
 #include "engine/effects/particles_draw.h"
 #include "engine/materials/shader_manager.h"
@@ -82,7 +83,7 @@ void CmdAdd3ds(const TCommandArgs& args) {
   const std::string path = FindModelFile(args, "   Usage Add3ds <3ds Filename> ", ".3ds");
   if (path.empty()) return;
   EnterModelViewerWithoutMap();
-  T3DSEntry& entry = Models.models3ds[static_cast<size_t>(Add3DSModel(path))];
+  T3DSEntry& entry = EditModels().models3ds[static_cast<size_t>(Add3DSModel(path))];
   entry.Position = CameraPosition();
   CameraAngles(entry.RotationX, entry.RotationY);
   entry.Enabled = true;
@@ -101,12 +102,9 @@ void CmdAddMD3(const TCommandArgs& args) {
   EnterModelViewerWithoutMap();
   const int32_t index = AddMD3Model(path);
   if (index < 0) return;
-  TMD3& instance = Models.md3[static_cast<size_t>(index)];
-  instance.Position = CameraPosition();
   float pitch = 0, yaw = 0;
   CameraAngles(pitch, yaw);
-  instance.Rotation = {pitch - 90.0f, yaw, 0.0f};
-  instance.Enabled = true;
+  PlaceMD3Model(index, CameraPosition(), {pitch - 90.0f, yaw, 0.0f});
   if (LevelShaders()) LevelShaders()->LoadRequestedShaders();
   if (World().mapLoaded) RebindLevelShaders();
   UpdateWorld();
@@ -121,13 +119,13 @@ void CmdDestroyMD3(const TCommandArgs&) {
 }  // namespace
 
 void RegisterEffectsCommands() {
-  Commands.RegisterCommand("addparticles", "Add Particle system", CmdAddParticles);
-  Commands.RegisterCommand("destroyparticles", "Destroys all particle systems",
-                           CmdDestroyParticles);
-  Commands.RegisterCommand("add3ds", "Adds a 3ds model", CmdAdd3ds);
-  Commands.RegisterCommand("destroy3ds", "Destroys all 3ds models", CmdDestroy3ds);
-  Commands.RegisterCommand("addmd3", "Adds a MD3 to the world", CmdAddMD3);
-  Commands.RegisterCommand("destroymd3", "Destroys MD3`s", CmdDestroyMD3);
+  Commands().RegisterCommand("addparticles", "Add Particle system", CmdAddParticles);
+  Commands().RegisterCommand("destroyparticles", "Destroys all particle systems",
+                             CmdDestroyParticles);
+  Commands().RegisterCommand("add3ds", "Adds a 3ds model", CmdAdd3ds);
+  Commands().RegisterCommand("destroy3ds", "Destroys all 3ds models", CmdDestroy3ds);
+  Commands().RegisterCommand("addmd3", "Adds a MD3 to the world", CmdAddMD3);
+  Commands().RegisterCommand("destroymd3", "Destroys MD3`s", CmdDestroyMD3);
 }
 
 }  // namespace vx

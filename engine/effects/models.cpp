@@ -3,6 +3,7 @@
 //
 // Index: MD3 loading · MD3 drawing · 3DS loading · 3DS drawing
 #include "engine/effects/models.h"
+#include "engine/effects/models_local.h"
 
 #include <map>
 #include <vector>
@@ -27,26 +28,26 @@
 
 namespace vx {
 
-TModelState Models;
-
 namespace {
+
+TModelState State;
 
 // ---- MD3 loading -----------------------------------------------------------
 
 bool LoadMD3(TMD3Model& model, const std::string& path) {
   model.IsLoaded = false;
-  std::shared_ptr<const TMD3Data>& known = Models.md3Files[path];
+  std::shared_ptr<const TMD3Data>& known = State.md3Files[path];
   if (!known) {
     std::vector<uint8_t> bytes;
     if (!fs::ReadFile(path, bytes)) {
-      Models.md3Files.erase(path);
+      State.md3Files.erase(path);
       return false;
     }
     auto data = std::make_shared<TMD3Data>();
     std::string error;
     if (!ReadMD3(bytes, *data, error)) {
       Log(LogLevel::kWarning, "effects", "Bad MD3 file " + path + ": " + error);
-      Models.md3Files.erase(path);
+      State.md3Files.erase(path);
       return false;
     }
     known = std::move(data);
@@ -121,7 +122,7 @@ void EmitTriangles(const float* texCoords) {
 }
 
 int32_t SurfaceShader(const TMD3Mesh& mesh, const TMD3Surface& surface) {
-  if (FrameVars.simpleRender || !LevelShaders()) return -1;
+  if (FrameVars().simpleRender || !LevelShaders()) return -1;
   std::string name = mesh.SkinName;
   if (name.empty() && !surface.shaderRefs.empty()) name = surface.shaderRefs[0].name;
   if (name.empty()) return -1;
@@ -205,13 +206,24 @@ int32_t AddMD3Model(const std::string& path) {
   TMD3 instance;
   if (!LoadMD3(instance.Model, path)) return -1;
   LoadMD3Textures(instance.Model);
-  Models.md3.push_back(std::move(instance));
-  return static_cast<int32_t>(Models.md3.size() - 1);
+  State.md3.push_back(std::move(instance));
+  return static_cast<int32_t>(State.md3.size() - 1);
+}
+
+const TModelState& Models() { return State; }
+TModelState& EditModels() { return State; }
+
+void PlaceMD3Model(int32_t index, const Vec3& position, const Vec3& rotation) {
+  if (index < 0 || static_cast<size_t>(index) >= State.md3.size()) return;
+  TMD3& instance = State.md3[static_cast<size_t>(index)];
+  instance.Position = position;
+  instance.Rotation = rotation;
+  instance.Enabled = true;
 }
 
 void ClearMD3Models() {
-  Models.md3.clear();
-  Models.md3Files.clear();
+  State.md3.clear();
+  State.md3Files.clear();
 }
 
 void RenderMD3(TMD3Model& model) {
@@ -246,9 +258,9 @@ void RenderMD3(TMD3Model& model) {
 }
 
 void DrawMD3Models() {
-  if (Models.md3.empty() || !Camera()) return;
+  if (State.md3.empty() || !Camera()) return;
   glEnable(GL_TEXTURE_2D);
-  for (TMD3& instance : Models.md3) {
+  for (TMD3& instance : State.md3) {
     if (!instance.Enabled || !IsVisible(instance.Position)) continue;
     PlaceInstance(instance.Position, instance.Rotation.x, instance.Rotation.y, instance.Rotation.z);
     RenderMD3(instance.Model);
@@ -258,8 +270,8 @@ void DrawMD3Models() {
 // ---- 3DS public -------------------------------------------------------------
 
 int32_t Add3DSModel(const std::string& path) {
-  Models.models3ds.emplace_back();
-  const int32_t index = static_cast<int32_t>(Models.models3ds.size() - 1);
+  State.models3ds.emplace_back();
+  const int32_t index = static_cast<int32_t>(State.models3ds.size() - 1);
   std::vector<uint8_t> bytes;
   T3DSData data;
   if (!fs::ReadFile(path, bytes) || !Read3DS(bytes, data)) return index;
@@ -275,7 +287,7 @@ int32_t Add3DSModel(const std::string& path) {
   // Texture maps are named relative to the model's folder.
   const size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash);
-  T3DSEntry& entry = Models.models3ds.back();
+  T3DSEntry& entry = State.models3ds.back();
   // Objects that share a texture map share its texture.
   std::map<std::string, std::pair<bool, uint32_t>> textures;
   for (T3DSObjectData& objectData : data.objects) {
@@ -297,14 +309,14 @@ int32_t Add3DSModel(const std::string& path) {
   return index;
 }
 
-void Clear3DSModels() { Models.models3ds.clear(); }
+void Clear3DSModels() { State.models3ds.clear(); }
 
 void Draw3DSModels() {
-  if (Models.models3ds.empty() || !Camera()) return;
+  if (State.models3ds.empty() || !Camera()) return;
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
   SetGLState(TGLState().Cull(false));
-  for (const T3DSEntry& entry : Models.models3ds) {
+  for (const T3DSEntry& entry : State.models3ds) {
     if (!entry.Enabled || !IsVisible(entry.Position)) continue;
     PlaceInstance(entry.Position, entry.RotationX, entry.RotationY, entry.RotationZ);
     for (const T3DSObject& object : entry.Objects)

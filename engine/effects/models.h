@@ -72,7 +72,7 @@ struct TModelState {
   std::vector<T3DSEntry> models3ds;
   std::map<std::string, std::shared_ptr<const TMD3Data>> md3Files;  // by path, until ClearMD3Models
 };
-extern TModelState Models;
+const TModelState& Models();
 
 // Adds an instance of the MD3 file at `path` (a path FindGameFile gave);
 // −1, with the list unchanged, when it cannot be read or is no MD3 (one log
@@ -81,6 +81,9 @@ extern TModelState Models;
 // loads the requested shaders when it wants them now.
 int32_t AddMD3Model(const std::string& path);
 void ClearMD3Models();
+// Puts MD3 instance `index` (from AddMD3Model) at `position`, turned by
+// `rotation` (degrees about x, y, z), and shows it.
+void PlaceMD3Model(int32_t index, const Vec3& position, const Vec3& rotation);
 void DrawMD3Models();
 // Draws one model in model coordinates (the caller set the matrix).
 void RenderMD3(TMD3Model& model);

@@ -65,13 +65,13 @@ void SpawnWorld(TBSPEntity& entity) {
   EntityLog("");
   EntityLog("--- WorldSpawn ---");
   if (!entity.Message.empty()) EntityLog(entity.Message);
-  if (SoundEngine) SoundEngine->StartLevelMusic(entity.Music);
+  if (SoundEngine()) SoundEngine()->StartLevelMusic(entity.Music);
 }
 
 namespace {
 
 void SpeakerUse(TBSPEntity& entity) {
-  if (SoundEngine) SoundEngine->Restart(entity.Handle);
+  if (SoundEngine()) SoundEngine()->Restart(entity.Handle);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void SpawnSpeaker(TBSPEntity& entity) {
 
   entity.OnUse = nullptr;
   entity.Usable = false;
-  if (GameInfo.gameType == 1) {
+  if (GameInfo().gameType == 1) {
     if (entity.SpawnFlags & 8) {
       entity.OnUse = SpeakerUse;
       entity.Usable = true;
@@ -107,7 +107,7 @@ void SpawnSpeaker(TBSPEntity& entity) {
     if (entity.SpawnFlags & 2) entity.Looped = false;
   }
   // Without sound the answers are -1 and the speaker stays silent.
-  TSoundEngine* sound = SoundEngine.get();
+  TSoundEngine* sound = SoundEngine();
   const int32_t sample = sound ? sound->SharedSample(path, entity.Looped, entity.Positional) : -1;
   int32_t channel = sample < 0 ? -1 : sound->Play(-1, sample, entity.Origin, entity.Positional);
   if (channel == 0) {
@@ -157,10 +157,7 @@ bool PlaceModel(const TBSPEntity& entity, const std::string& name) {
   }
   const int32_t index = AddMD3Model(path);
   if (index < 0) return false;
-  TMD3& instance = Models.md3[static_cast<size_t>(index)];
-  instance.Position = entity.Origin;
-  instance.Rotation = ModelRotation(entity);
-  instance.Enabled = true;
+  PlaceMD3Model(index, entity.Origin, ModelRotation(entity));
   return true;
 }
 

@@ -34,38 +34,38 @@ bool TEntitiesHost::ReadFile(const std::string& path, std::string& text) const {
   return true;
 }
 
-int32_t TEntitiesHost::FontCount() const { return static_cast<int32_t>(Fonts.size()); }
+int32_t TEntitiesHost::FontCount() const { return static_cast<int32_t>(Fonts().size()); }
 
 int32_t TEntitiesHost::FindFont(int32_t size) const { return vx::FindFont(size); }
 
 bool TEntitiesHost::CvarExists(const std::string& name) const {
-  return Cvars.FindVariable(name) >= 0;
+  return Cvars().FindVariable(name) >= 0;
 }
 
 void TEntitiesHost::RequestShader(const std::string& name) const {
   if (InterfaceShaders()) InterfaceShaders()->RequestShader(name);
 }
 
-std::string TEntitiesHost::DefaultCursor() const { return GameInfo.cursor; }
+std::string TEntitiesHost::DefaultCursor() const { return GameInfo().cursor; }
 
 void TEntitiesHost::PlayMusic(const std::string& name) {
-  if (SoundEngine) SoundEngine->PlayMusicFile(name, false);
+  if (SoundEngine()) SoundEngine()->PlayMusicFile(name, false);
 }
 
 void TEntitiesHost::PlayScriptSound(const std::string& name) {
-  if (!SoundEngine) return;
-  SoundEngine->LoadScriptSound(name);
-  SoundEngine->PlayScriptSound();
+  if (!SoundEngine()) return;
+  SoundEngine()->LoadScriptSound(name);
+  SoundEngine()->PlayScriptSound();
 }
 
 bool TEntitiesHost::ScriptSoundPlaying() const {
-  return SoundEngine && SoundEngine->ScriptSoundPlaying();
+  return SoundEngine() && SoundEngine()->ScriptSoundPlaying();
 }
 
 bool TEntitiesHost::LevelLoaded() const { return World().mapLoaded; }
 
 void TEntitiesHost::AlertEntity(const std::string& name) { FireEntitiesNamed(name); }
 
-int32_t TEntitiesHost::PlayerFieldOfView() const { return TruncToInt(Cvars.GetNumber(Cg_Fov)); }
+int32_t TEntitiesHost::PlayerFieldOfView() const { return TruncToInt(Cvars().GetNumber(Cg_Fov)); }
 
 }  // namespace vx

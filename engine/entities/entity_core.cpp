@@ -442,11 +442,11 @@ TEntitySound* FindSound(const std::string& name, TBSPEntity& entity) {
 // until the mover restarts it; without sound the answer is -1 and the mover
 // runs silently.
 int32_t LoadMoverSound(const std::string& path, bool looped, const Vec3& at) {
-  if (!SoundEngine) return -1;
-  const int32_t sample = SoundEngine->SharedSample(path, looped, true);
+  if (!SoundEngine()) return -1;
+  const int32_t sample = SoundEngine()->SharedSample(path, looped, true);
   if (sample < 0) return -1;
-  const int32_t channel = SoundEngine->Play(-1, sample, at, true);
-  if (channel >= 0) SoundEngine->Stop(channel);
+  const int32_t channel = SoundEngine()->Play(-1, sample, at, true);
+  if (channel >= 0) SoundEngine()->Stop(channel);
   return channel;
 }
 
@@ -466,7 +466,7 @@ void LoadEntitySound(const std::string& path, const std::string& name, bool loop
 void PlayEntitySound(const std::string& name, TBSPEntity& entity) {
   TEntitySound* sound = FindSound(name, entity);
   if (!sound) return;
-  if (sound->Channel >= 0 && SoundEngine) SoundEngine->Restart(sound->Channel);
+  if (sound->Channel >= 0 && SoundEngine()) SoundEngine()->Restart(sound->Channel);
   sound->Playing = true;
   sound->LoopSeen = false;
 }
@@ -474,7 +474,7 @@ void PlayEntitySound(const std::string& name, TBSPEntity& entity) {
 void StopEntitySound(const std::string& name, TBSPEntity& entity) {
   TEntitySound* sound = FindSound(name, entity);
   if (!sound) return;
-  if (sound->Channel >= 0 && SoundEngine) SoundEngine->Stop(sound->Channel);
+  if (sound->Channel >= 0 && SoundEngine()) SoundEngine()->Stop(sound->Channel);
   sound->Playing = false;
   sound->LoopSeen = false;
 }
@@ -484,7 +484,8 @@ bool EntitySoundNeedsStart(const std::string& name, TBSPEntity& entity) {
   if (!sound || !sound->Playing) return true;
   // Frames played of the channel; 0 once it has run out (or without sound).
   int64_t position = 1;
-  if (sound->Channel >= 0) position = SoundEngine ? SoundEngine->PlayPosition(sound->Channel) : 0;
+  if (sound->Channel >= 0)
+    position = SoundEngine() ? SoundEngine()->PlayPosition(sound->Channel) : 0;
   if (position != 0) {
     sound->LoopSeen = true;
     return false;

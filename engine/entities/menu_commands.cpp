@@ -30,8 +30,8 @@ void CmdCloseMenu(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterMenuCommands() {
-  Commands.RegisterCommand("openmenu", "Opens a menu", CmdOpenMenu);
-  Commands.RegisterCommand("closemenu", "Close`s a menu", CmdCloseMenu);
+  Commands().RegisterCommand("openmenu", "Opens a menu", CmdOpenMenu);
+  Commands().RegisterCommand("closemenu", "Close`s a menu", CmdCloseMenu);
 }
 
 }  // namespace vx

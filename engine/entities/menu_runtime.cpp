@@ -143,9 +143,9 @@ void ApplyCvarTests(TRTCWMenus& menu) {
   for (int32_t number : menu.Def->CvarItems) {
     if (!ValidItem(menu, number)) continue;
     TRTCWMenuItem& item = ItemAt(menu, number);
-    const int32_t index = Cvars.FindVariable(item.CvarTest);
+    const int32_t index = Cvars().FindVariable(item.CvarTest);
     if (index < 0) continue;
-    std::string value = Cvars.At(index).value;
+    std::string value = Cvars().At(index).value;
     if (value == "-1") value = "1";
     item.Visible = SameText(value, item.ShowCvar);
   }
@@ -264,7 +264,7 @@ void DrawBackground(TRTCWMenuItem& record, const TScreenRect& rect, bool menuRec
 
 void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, const TMenuView& view) {
   const int32_t font = record.TextFont;
-  if (font < 0 || font >= static_cast<int32_t>(Fonts.size())) return;
+  if (font < 0 || font >= static_cast<int32_t>(Fonts().size())) return;
   const bool lines = !record.TextFile.empty() && !record.Lines.empty();
   if (!lines && record.Text.empty()) return;
   const float tsx = record.TextScale * view.sx;
@@ -285,7 +285,7 @@ void DrawRecordText(const TRTCWMenuItem& record, const TMenuColour& colour, cons
   // A text file of megabytes draws what the window shows, not every line
   // every frame: lines below the window's bottom edge and past the most a
   // window can show stop the loop.
-  const float lineHeight = static_cast<float>(Fonts[static_cast<size_t>(font)].MaxHeight + 5);
+  const float lineHeight = static_cast<float>(Fonts()[static_cast<size_t>(font)].MaxHeight + 5);
   const size_t shown = std::min(record.Lines.size(), kMaxTextFileLinesDrawn);
   for (size_t i = 0; i < shown; ++i) {
     const float top = y + tsy * static_cast<float>(i) * lineHeight;
@@ -476,7 +476,7 @@ void RunMenuAction(const TRTCWMenuItem& action, int32_t menuNumber) {
   // opening and closing below may change them.
   const TRTCWMenuItem a = action;
   TRTCWMenus& menu = Menus.Menus[static_cast<size_t>(menuNumber)];
-  if (!a.Sound.empty() && SoundEngine) SoundEngine->PlayMusicFile(a.Sound, a.SoundLooped);
+  if (!a.Sound.empty() && SoundEngine()) SoundEngine()->PlayMusicFile(a.Sound, a.SoundLooped);
   if (ValidItem(menu, a.FadeOutItem)) ItemAt(menu, a.FadeOutItem).Fading = true;
   if (a.SetBack && ValidItem(menu, a.SetBackItem))
     ItemAt(menu, a.SetBackItem).BackColor = a.SetBackColor;

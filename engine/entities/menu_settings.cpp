@@ -92,8 +92,8 @@ const TMenuSetting* FindSetting(const std::string& menuName) {
 }
 
 bool CommandExists(const std::string& name) {
-  for (int32_t i = 0; i < Commands.Count(); ++i)
-    if (SameText(Commands.At(i).command.name, name)) return true;
+  for (int32_t i = 0; i < Commands().Count(); ++i)
+    if (SameText(Commands().At(i).command.name, name)) return true;
   return false;
 }
 
@@ -108,7 +108,7 @@ uint8_t VolumeOf(const std::string& text) {
 void SaveDisplaySettings() {
   const TChosenDisplay& display = ChooseDisplay();
   IniFile ini;
-  const std::string path = BaseFolder + "/Settings.ini";
+  const std::string path = BaseFolder() + "/Settings.ini";
   ini.Load(path);
   ini.WriteString("Display", "Width", std::to_string(display.width));
   ini.WriteString("Display", "Height", std::to_string(display.height));
@@ -150,7 +150,8 @@ int MenuDisplayMode(int width, int height) {
 bool MenuSettingAvailable(const std::string& menuName) {
   const TMenuSetting* setting = FindSetting(menuName);
   if (!setting) return false;
-  if (setting->kind == TSettingKind::kVariable) return Cvars.FindVariable(setting->engineName) >= 0;
+  if (setting->kind == TSettingKind::kVariable)
+    return Cvars().FindVariable(setting->engineName) >= 0;
   return true;
 }
 
@@ -159,10 +160,10 @@ std::string MenuSettingValue(const std::string& menuName) {
   if (!setting) return {};
   switch (setting->kind) {
     case TSettingKind::kVariable: {
-      const int32_t index = Cvars.FindVariable(setting->engineName);
+      const int32_t index = Cvars().FindVariable(setting->engineName);
       if (index < 0) return {};
-      const TCVAR& variable = Cvars.At(index);
-      if (variable.kind == kCVarBool) return Cvars.GetBool(index) ? "1" : "0";
+      const TCVAR& variable = Cvars().At(index);
+      if (variable.kind == kCVarBool) return Cvars().GetBool(index) ? "1" : "0";
       return variable.value;
     }
     case TSettingKind::kMusicVolume:
@@ -182,13 +183,13 @@ bool SetMenuSetting(const std::string& menuName, const std::string& value) {
   if (!setting || !MenuSettingAvailable(menuName)) return false;
   switch (setting->kind) {
     case TSettingKind::kVariable: {
-      const int32_t index = Cvars.FindVariable(setting->engineName);
-      if (Cvars.At(index).kind == kCVarBool) {
+      const int32_t index = Cvars().FindVariable(setting->engineName);
+      if (Cvars().At(index).kind == kCVarBool) {
         bool on = false;
         if (!TextToBool(value, on)) on = TextToNumber(value) != 0.0f;
-        return Cvars.SetVariableByIndex(index, on ? "-1" : "0");
+        return Cvars().SetVariableByIndex(index, on ? "-1" : "0");
       }
-      return Cvars.SetVariableByIndex(index, value);
+      return Cvars().SetVariableByIndex(index, value);
     }
     case TSettingKind::kMusicVolume:
       SetMusicVolume(VolumeOf(value));

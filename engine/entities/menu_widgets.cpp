@@ -327,7 +327,7 @@ int32_t ClampedInteger(float value, int32_t low, int32_t high) {
   return static_cast<int32_t>(value);
 }
 
-bool FontValid(int32_t font) { return font >= 0 && font < static_cast<int32_t>(Fonts.size()); }
+bool FontValid(int32_t font) { return font >= 0 && font < static_cast<int32_t>(Fonts().size()); }
 
 // Where an item's own text starts (window pixels, y from the top to the
 // baseline), as the record's text is drawn.
@@ -736,7 +736,7 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
     case TUIScript::kCloseJoin:
       if (menuNumber >= 0 && menuNumber < EditMenuSystem().Count) {
         CloseMenu(EditMenuSystem().Menus[static_cast<size_t>(menuNumber)].Name);
-        if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
+        if (!GameInfo().mainMenu.empty()) OpenMenu(GameInfo().mainMenu);
       }
       break;
     case TUIScript::kCloseInGame:
@@ -754,9 +754,9 @@ void RunUIScript(const std::string& line, int32_t menuNumber) {
 bool MenuCommandExists(const std::string& line) {
   const std::string word = FirstWordOf(line);
   // The console also takes "<variable> [value]".
-  if (!word.empty() && Cvars.FindVariable(word) >= 0) return true;
-  for (int32_t i = 0; i < Commands.Count(); ++i)
-    if (SameText(Commands.At(i).command.name, word)) return true;
+  if (!word.empty() && Cvars().FindVariable(word) >= 0) return true;
+  for (int32_t i = 0; i < Commands().Count(); ++i)
+    if (SameText(Commands().At(i).command.name, word)) return true;
   return false;
 }
 

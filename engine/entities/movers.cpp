@@ -400,8 +400,8 @@ void PlayAtMover(const char* name, TBSPEntity& entity) {
     EntityObjectBox(*object, mins, maxs);
     Vec3Midpoint(mins, maxs, centre);
     for (const TEntitySound& sound : entity.Sounds.Items)
-      if (sound.Channel >= 0 && sound.Name == name && SoundEngine)
-        SoundEngine->SetChannelPosition(sound.Channel, centre);
+      if (sound.Channel >= 0 && sound.Name == name && SoundEngine())
+        SoundEngine()->SetChannelPosition(sound.Channel, centre);
   }
   PlayEntitySound(name, entity);
 }
@@ -424,7 +424,7 @@ void MoverSoundsFollow(TBSPEntity& entity) {
       Vec3 mins, maxs, centre;
       EntityObjectBox(*object, mins, maxs);
       Vec3Midpoint(mins, maxs, centre);
-      if (SoundEngine) SoundEngine->SetChannelPosition(sound.Channel, centre);
+      if (SoundEngine()) SoundEngine()->SetChannelPosition(sound.Channel, centre);
     }
 }
 
@@ -887,7 +887,7 @@ void SpawnButton(TBSPEntity& button) {
   } else {
     if (button.Speed < 1.0f) button.Speed = 50.0f;
     if (button.Wait == 0.0f) button.Wait = 1.0f;
-    const int32_t type = GameInfo.gameType;
+    const int32_t type = GameInfo().gameType;
     if ((type == 0 && (button.SpawnFlags & 256)) || (type == 1 && (button.SpawnFlags & 8))) {
       button.Touchable = true;
       button.OnTouch = ButtonPress;

@@ -199,7 +199,7 @@ void DrawFogTriangles(const TFogVolume& volume, const TBSPVertex* vertices, int3
   SetGLState(TGLState().Blend(false).DepthMask(true));
   glColor4ub(255, 255, 255, 255);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-  if (FrameVars.multiTexture && glActiveTexture) {
+  if (FrameVars().multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glEnable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);

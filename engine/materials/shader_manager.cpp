@@ -68,14 +68,14 @@ bool TShaderManager::ScanShaderFiles() {
 
   std::vector<std::string> folders;
   const auto addFolder = [&](const std::string& name) {
-    const std::string folder = name.empty() ? BaseFolder : BaseFolder + '/' + name;
+    const std::string folder = name.empty() ? BaseFolder() : BaseFolder() + '/' + name;
     const bool listed = std::any_of(folders.begin(), folders.end(), [&](const std::string& known) {
       return Lower(known) == Lower(folder);
     });
     if (!listed) folders.push_back(folder);
   };
-  if (!GameFolder.empty()) addFolder(GameFolder);
-  if (!BasedOnFolder.empty()) addFolder(BasedOnFolder);
+  if (!GameFolder().empty()) addFolder(GameFolder());
+  if (!BasedOnFolder().empty()) addFolder(BasedOnFolder());
   addFolder("Main");
   addFolder("");
 
@@ -251,7 +251,7 @@ void TShaderManager::LoadShaderTextures() {
 // ---- [globals] -----------------------------------------------------------------
 
 void CreateShaderManagers() {
-  const std::string folder = BaseFolder + '/' + GameFolderName();
+  const std::string folder = BaseFolder() + '/' + GameFolderName();
   gManagers.level = std::make_unique<TShaderManager>(folder);
   gManagers.interface = std::make_unique<TShaderManager>(folder);
   gManagers.interface->RequestShader("console");

@@ -93,7 +93,7 @@ void SetClientUnit(GLenum unit) {
 
 // Texturing off on unit 1 (with multitexture), unit 0 active again.
 void DisableUnitOneTexture() {
-  if (!FrameVars.multiTexture || !glActiveTexture) return;
+  if (!FrameVars().multiTexture || !glActiveTexture) return;
   glActiveTexture(GL_TEXTURE1);
   glDisable(GL_TEXTURE_2D);
   glActiveTexture(GL_TEXTURE0);

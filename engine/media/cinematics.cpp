@@ -51,18 +51,18 @@ std::vector<uint8_t> UploadScratch;
 // Stops the video's sound and drops what was queued; the channel and the
 // stream sample stay the video's, for when it plays again.
 void StopChannel(TRoQVideo& video) {
-  if (video.channel < 0 || !SoundEngine) return;
-  SoundEngine->Stop(video.channel);
-  SoundEngine->ClearStreamSample(video.sample);
+  if (video.channel < 0 || !SoundEngine()) return;
+  SoundEngine()->Stop(video.channel);
+  SoundEngine()->ClearStreamSample(video.sample);
   video.soundStopped = true;
   video.soundPrimed = false;
 }
 
 // The video closes: its channel stops for good and its sample's data goes.
 void ReleaseSound(TRoQVideo& video) {
-  if (video.channel >= 0 && SoundEngine) {
-    SoundEngine->Stop(video.channel);
-    SoundEngine->FreeStreamSample(video.sample);
+  if (video.channel >= 0 && SoundEngine()) {
+    SoundEngine()->Stop(video.channel);
+    SoundEngine()->FreeStreamSample(video.sample);
   }
   video.channel = -1;
   video.sample = -1;
@@ -291,13 +291,13 @@ void ClearCinematics() {
 // ---- sound ------------------------------------------------------------------------------
 
 bool StartCinematicSound(TRoQVideo& video, bool positioned, const Vec3& at) {
-  if (!SoundEngine || !SoundEngine->Initialised() || video.channel >= 0) return false;
+  if (!SoundEngine() || !SoundEngine()->Initialised() || video.channel >= 0) return false;
   const int32_t sample =
-      SoundEngine->AllocStreamSample(positioned ? TStreamMode::Stereo3D : TStreamMode::Stereo2D);
+      SoundEngine()->AllocStreamSample(positioned ? TStreamMode::Stereo3D : TStreamMode::Stereo2D);
   if (sample < 0) return false;
-  const int32_t channel = SoundEngine->Play(-1, sample, at, positioned);
+  const int32_t channel = SoundEngine()->Play(-1, sample, at, positioned);
   if (channel < 0) {
-    SoundEngine->FreeStreamSample(sample);
+    SoundEngine()->FreeStreamSample(sample);
     return false;
   }
   video.sample = sample;
@@ -308,7 +308,7 @@ bool StartCinematicSound(TRoQVideo& video, bool positioned, const Vec3& at) {
 }
 
 void HandOverCinematicSound(TRoQVideo& video) {
-  if (video.channel < 0 || !SoundEngine) {
+  if (video.channel < 0 || !SoundEngine()) {
     video.ringPos = 0;  // nobody listens
     return;
   }
@@ -319,11 +319,11 @@ void HandOverCinematicSound(TRoQVideo& video) {
   if (video.soundStopped) {
     // Playing again (a dynamic_roq used after it stopped): the stream goes
     // back on its channel, where it was placed.
-    const std::vector<TChannel>& channels = SoundEngine->Channels();
+    const std::vector<TChannel>& channels = SoundEngine()->Channels();
     const size_t channel = static_cast<size_t>(video.channel);
     const Vec3 at = channel < channels.size() ? channels[channel].position : Vec3{};
     const bool positioned = channel < channels.size() && channels[channel].positioned;
-    if (SoundEngine->Play(video.channel, video.sample, at, positioned) < 0) return;
+    if (SoundEngine()->Play(video.channel, video.sample, at, positioned) < 0) return;
     video.soundStopped = false;
   }
   if (!video.hasAudio || video.ringPos == 0) return;
@@ -335,8 +335,8 @@ void HandOverCinematicSound(TRoQVideo& video) {
   }
   // The ring has wrapped only when a single update decoded more than it
   // holds, which one picture's sound never does.
-  SoundEngine->QueueStreamPiece(video.sample,
-                                std::span<const int16_t>(video.ring.data(), video.ringPos));
+  SoundEngine()->QueueStreamPiece(video.sample,
+                                  std::span<const int16_t>(video.ring.data(), video.ringPos));
   video.lastBlock = static_cast<int32_t>(video.ringPos);
   video.ringPos = 0;
 }

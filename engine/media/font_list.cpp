@@ -1,5 +1,6 @@
 // The engine-wide font list: loading, display lists, drawing, lookup.
 #include "engine/media/font_list.h"
+#include "engine/media/font_list_local.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,16 +16,24 @@
 
 namespace vx {
 
-std::vector<TLoadedFont> Fonts;
-
 namespace {
+
+// The loaded fonts, ascending point size.
+std::vector<TLoadedFont> List;
 
 // Every page loaded for the fonts of the list, by path: sizes that share a
 // page share its texture (16 sizes naming one 4096² page loaded it 16
 // times). The font that loaded a page owns it; all go with ClearFonts.
 std::map<std::string, uint32_t> gLoadedPages;
 
-bool ValidFont(int32_t font) { return font >= 0 && static_cast<size_t>(font) < Fonts.size(); }
+}  // namespace
+
+const std::vector<TLoadedFont>& Fonts() { return List; }
+std::vector<TLoadedFont>& EditFonts() { return List; }
+
+namespace {
+
+bool ValidFont(int32_t font) { return font >= 0 && static_cast<size_t>(font) < List.size(); }
 
 // GL objects exist only with a bound context (tools and tests may load the
 // list without one).
@@ -121,11 +130,11 @@ bool ReadFontFile(const std::string& path, int32_t size, TVexlar_Font& font) {
 }
 
 bool LoadFont(const std::string& path, int32_t size) {
-  for (const TLoadedFont& font : Fonts)
+  for (const TLoadedFont& font : List)
     if (font.PointSize == size) return true;
-  Fonts.emplace_back();
-  if (ReadFontFile(path, size, Fonts.back())) return true;
-  Fonts.pop_back();
+  List.emplace_back();
+  if (ReadFontFile(path, size, List.back())) return true;
+  List.pop_back();
   return false;
 }
 
@@ -163,8 +172,8 @@ void BuildFontLists(TLoadedFont& font) {
 }
 
 void ClearFonts() {
-  for (TLoadedFont& font : Fonts) ReleaseFont(font);
-  Fonts.clear();
+  for (TLoadedFont& font : List) ReleaseFont(font);
+  List.clear();
   gLoadedPages.clear();
 }
 
@@ -172,38 +181,37 @@ void LoadFonts() {
   ClearFonts();
   for (int32_t size = 0; size <= kMaxFontPointSize; ++size)
     for (const std::string& name : FontFileNames(size)) LoadFont(FindGameFile(name), size);
-  for (TLoadedFont& font : Fonts) BuildFontLists(font);
+  for (TLoadedFont& font : List) BuildFontLists(font);
   EngineLog("");
   EngineLog("--- Q3 Fonts ---");
-  EngineLog("Fonts Loaded: " + std::to_string(Fonts.size()));
-  if (!Fonts.empty()) {
+  EngineLog("Fonts Loaded: " + std::to_string(List.size()));
+  if (!List.empty()) {
     std::string sizes = "Font sizes:";
-    for (const TLoadedFont& font : Fonts) sizes += " " + std::to_string(font.PointSize);
+    for (const TLoadedFont& font : List) sizes += " " + std::to_string(font.PointSize);
     EngineLog(sizes);
   }
 }
 
 void DrawFontText(const std::string& text, const Vec3& colour, int32_t font, float x, float y,
                   float scaleX, float scaleY, float alpha) {
-  if (!ValidFont(font) || !Fonts[static_cast<size_t>(font)].Built || text.empty()) return;
+  if (!ValidFont(font) || !List[static_cast<size_t>(font)].Built || text.empty()) return;
   // Four vertices per glyph must stay countable by GLsizei.
   const size_t count = std::min<size_t>(text.size(), std::numeric_limits<GLsizei>::max() / 4);
-  DrawGlyphRun(Fonts[static_cast<size_t>(font)], reinterpret_cast<const uint8_t*>(text.data()),
+  DrawGlyphRun(List[static_cast<size_t>(font)], reinterpret_cast<const uint8_t*>(text.data()),
                count, colour, x, y, scaleX, scaleY, alpha);
 }
 
 void DrawFontChar(uint8_t character, const Vec3& colour, int32_t font, float x, float y,
                   float scaleX, float scaleY, float alpha) {
-  if (!ValidFont(font) || !Fonts[static_cast<size_t>(font)].Built) return;
-  DrawGlyphRun(Fonts[static_cast<size_t>(font)], &character, 1, colour, x, y, scaleX, scaleY,
-               alpha);
+  if (!ValidFont(font) || !List[static_cast<size_t>(font)].Built) return;
+  DrawGlyphRun(List[static_cast<size_t>(font)], &character, 1, colour, x, y, scaleX, scaleY, alpha);
 }
 
 int32_t FindFont(int32_t size) {
   int32_t best = -1;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
-  for (size_t i = 0; i < Fonts.size(); ++i) {
-    const int64_t distance = std::llabs(static_cast<int64_t>(Fonts[i].PointSize) - size);
+  for (size_t i = 0; i < List.size(); ++i) {
+    const int64_t distance = std::llabs(static_cast<int64_t>(List[i].PointSize) - size);
     if (distance == 0) return static_cast<int32_t>(i);
     if (distance < bestDistance) {
       bestDistance = distance;
@@ -214,13 +222,13 @@ int32_t FindFont(int32_t size) {
 }
 
 int32_t FontTextWidth(const std::string& text, int32_t font) {
-  return ValidFont(font) ? GlyphRunWidth(Fonts[static_cast<size_t>(font)], text) : 0;
+  return ValidFont(font) ? GlyphRunWidth(List[static_cast<size_t>(font)], text) : 0;
 }
 
 std::pair<float, float> FontCentreOffset(const std::string& text, int32_t font) {
   if (!ValidFont(font)) return {0.0f, 0.0f};
   return {-static_cast<float>(FontTextWidth(text, font)) / 2.0f,
-          -static_cast<float>(Fonts[static_cast<size_t>(font)].MaxHeight) / 2.0f};
+          -static_cast<float>(List[static_cast<size_t>(font)].MaxHeight) / 2.0f};
 }
 
 }  // namespace vx

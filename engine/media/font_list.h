@@ -41,7 +41,7 @@ struct TLoadedFont : TVexlar_Font {
 };
 
 // The loaded fonts, ascending point size. Owned here for the whole run.
-extern std::vector<TLoadedFont> Fonts;
+const std::vector<TLoadedFont>& Fonts();
 
 // Empties the list (releasing its textures) and loads every font
 // of the game folders; logs "--- Q3 Fonts ---" and "Fonts Loaded: " + count.

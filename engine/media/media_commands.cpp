@@ -32,7 +32,7 @@ void CmdSetMusic(const TCommandArgs& args) {
     return;
   }
   // Music set by hand keeps playing until it is changed.
-  if (SoundEngine) SoundEngine->PlayMusicPath(found, true);
+  if (SoundEngine()) SoundEngine()->PlayMusicPath(found, true);
 }
 
 void CmdPlayRoq(const TCommandArgs& args) {
@@ -52,9 +52,9 @@ void CmdPlayRoq(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterMediaCommands() {
-  Commands.RegisterCommand("setmusic", "Changes music", CmdSetMusic);
-  Commands.RegisterCommand("music", "Changes music", CmdSetMusic);
-  Commands.RegisterCommand("playroq", "Play a ROQ file", CmdPlayRoq);
+  Commands().RegisterCommand("setmusic", "Changes music", CmdSetMusic);
+  Commands().RegisterCommand("music", "Changes music", CmdSetMusic);
+  Commands().RegisterCommand("playroq", "Play a ROQ file", CmdPlayRoq);
 }
 
 }  // namespace vx

@@ -17,9 +17,9 @@
 
 namespace vx {
 
-std::unique_ptr<TSoundEngine> SoundEngine;
-
 namespace {
+
+std::unique_ptr<TSoundEngine> Engine;
 
 constexpr float kSilentDistance = 1024.0f;
 constexpr float kTop[3] = {0.0f, 1.0f, 0.0f};
@@ -56,6 +56,15 @@ std::string FindMusicFile(const std::string& name) {
 
 }  // namespace
 
+TSoundEngine* SoundEngine() { return Engine.get(); }
+
+void StartSoundEngine(const TSoundOptions& options) {
+  Engine.reset();
+  Engine = std::make_unique<TSoundEngine>(options);
+}
+
+void StopSoundEngine() { Engine.reset(); }
+
 int32_t PositionedVolume(float distance, uint8_t fxVolume) {
   if (!(distance <= kSilentDistance)) return 0;
   // nearbyint rounds halves to even in the default rounding mode.
@@ -65,9 +74,9 @@ int32_t PositionedVolume(float distance, uint8_t fxVolume) {
 }
 
 void StopAllSounds() {
-  if (!SoundEngine) return;
-  SoundEngine->StopAll();
-  SoundEngine->ResetSounds();
+  if (!SoundEngine()) return;
+  SoundEngine()->StopAll();
+  SoundEngine()->ResetSounds();
 }
 
 // ---- start-up ----------------------------------------------------------------
@@ -447,18 +456,18 @@ void SetFxVolume(uint8_t volume) { gVolumes.fx = volume; }
 void ResetSoundVolumes() { gVolumes = {}; }
 
 void UpdateSoundFrame() {
-  if (!SoundEngine || !Camera()) return;
+  if (!SoundEngine() || !Camera()) return;
   TSoundFrame sound;
   sound.listener = Camera()->GetEyePosition();
   sound.forward = {-Camera()->ViewAxis.x, -Camera()->ViewAxis.y, -Camera()->ViewAxis.z};
   sound.paused = World().paused;
   sound.musicVolume = gVolumes.music;
   sound.fxVolume = gVolumes.fx;
-  SoundEngine->UpdateSound(sound);
+  SoundEngine()->UpdateSound(sound);
 }
 
 void StopSoundsAtShutdown() {
-  if (SoundEngine) SoundEngine->StopAll();
+  if (SoundEngine()) SoundEngine()->StopAll();
 }
 
 }  // namespace vx

@@ -171,7 +171,12 @@ class TSoundEngine {
   std::unordered_set<std::string> undecodable_;      // files that did not decode, until ResetSounds
 };
 
-extern std::unique_ptr<TSoundEngine> SoundEngine;
+// The sound engine; nullptr before StartSoundEngine and after StopSoundEngine.
+TSoundEngine* SoundEngine();
+// Creates the sound engine with `options` (replacing one that runs);
+// StopSoundEngine frees it.
+void StartSoundEngine(const TSoundOptions& options);
+void StopSoundEngine();
 
 // The volumes the per-frame step applies ("musicvol", "fxvol").
 struct TSoundVolumes {

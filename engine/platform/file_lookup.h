@@ -18,12 +18,15 @@
 namespace vx {
 
 // The program's folder, without a trailing '/'.
-extern std::string BaseFolder;
+const std::string& BaseFolder();
+void SetBaseFolder(std::string folder);
 // The chosen game folder, a plain name under the base folder; empty until a
 // game is chosen.
-extern std::string GameFolder;
+const std::string& GameFolder();
+void SetGameFolder(std::string folder);
 // The folder the game is based on (key "Based" of liblist.gam); may be empty.
-extern std::string BasedOnFolder;
+const std::string& BasedOnFolder();
+void SetBasedOnFolder(std::string folder);
 
 // The existing file for a game-relative name: a real on-disk path, or the
 // virtual path of an archive entry that `ReadGameFile` reads; "" when no
@@ -40,7 +43,8 @@ struct TGameInfo {
   int gameType = 1;
 };
 
-extern TGameInfo GameInfo;
+const TGameInfo& GameInfo();
+void SetGameInfo(TGameInfo info);
 
 std::string FindGameFile(const std::string& name);
 

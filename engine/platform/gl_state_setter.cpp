@@ -5,9 +5,9 @@
 
 namespace vx {
 
-TGLStateCache GLStateCache;
-
 namespace {
+
+TGLStateCache Cache;
 
 void Switch(GLenum cap, bool on) {
   if (on)
@@ -19,7 +19,7 @@ void Switch(GLenum cap, bool on) {
 // Whether field `f` must go to the driver; records the new value as known
 // inside a scope.
 bool Needed(uint32_t f, bool same) {
-  TGLStateCache& cache = GLStateCache;
+  TGLStateCache& cache = Cache;
   const bool trusted = cache.enabled && cache.scopeDepth > 0;
   if (trusted && (cache.known & f) && same) {
     ++cache.skippedCalls;
@@ -36,7 +36,7 @@ bool Needed(uint32_t f, bool same) {
 }  // namespace
 
 void SetGLState(const TGLState& s) {
-  TGLState& d = GLStateCache.driver;
+  TGLState& d = Cache.driver;
   const uint32_t f = s.fields;
   if ((f & TGLState::kBlend) && Needed(TGLState::kBlend, d.blend == s.blend)) {
     Switch(GL_BLEND, s.blend);
@@ -89,14 +89,21 @@ void SetGLState(const TGLState& s) {
   }
 }
 
-void ForgetGLState() { GLStateCache.known = 0; }
+const TGLStateCache& GLStateCache() { return Cache; }
+
+void ResetGLStateCache(bool enabled) {
+  Cache = {};
+  Cache.enabled = enabled;
+}
+
+void ForgetGLState() { Cache.known = 0; }
 
 TGLStateScope::TGLStateScope() {
-  if (GLStateCache.scopeDepth++ == 0) ForgetGLState();
+  if (Cache.scopeDepth++ == 0) ForgetGLState();
 }
 
 TGLStateScope::~TGLStateScope() {
-  if (--GLStateCache.scopeDepth == 0) ForgetGLState();
+  if (--Cache.scopeDepth == 0) ForgetGLState();
 }
 
 }  // namespace vx

@@ -117,7 +117,10 @@ struct TGLStateCache {
   int64_t driverCalls = 0;   // GL calls the setter made
   int64_t skippedCalls = 0;  // fields left alone because the driver had them
 };
-extern TGLStateCache GLStateCache;
+const TGLStateCache& GLStateCache();
+// A fresh cache: nothing known, counters at zero. With `enabled` false every
+// named field goes to the driver (a pass drawn without the cache, to compare).
+void ResetGLStateCache(bool enabled = true);
 
 // Sets the fields `state` names (see the file comment).
 void SetGLState(const TGLState& state);

@@ -73,7 +73,7 @@ void PollTerminal() {
 void SaveOnConnectionLost() {
   platform::TerminalWriteLine(
       "   The window system closed the connection; the settings are saved.");
-  if (EngineInitialised) SaveVariables();
+  if (EngineInitialised()) SaveVariables();
 }
 
 void CloseFromConsoleWindow() {
@@ -213,7 +213,7 @@ bool Idle() {
 }
 
 void EnterConsoleLine(const std::string& text) {
-  if (!EngineInitialised) {
+  if (!EngineInitialised()) {
     // The handlers need the engine's objects: before they exist a line is
     // only logged, except quit, which always ends the program.
     if (Lower(Trim(text)) == "quit") {
@@ -231,7 +231,7 @@ void EnterConsoleLine(const std::string& text) {
 
 void FormClose() {
   if (gEnded) return;
-  if (EngineInitialised) ShutdownEngine();
+  if (EngineInitialised()) ShutdownEngine();
   gEnded = true;
 }
 

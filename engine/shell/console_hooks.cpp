@@ -28,14 +28,14 @@ void RegisterVariables() {
   // The engine starts here from the frame state's initial values; a process
   // that starts the engine more than once (the tests) gets the same start.
   ResetGameState();
-  Cvars.ClearVariables();
+  Cvars().ClearVariables();
   RegisterEngineVariables();
 }
 
 void RegisterCommands() {
   // Each subsystem registers the commands it serves; the table keeps them
   // in the listing order whatever the order here.
-  Commands.ClearCommands();
+  Commands().ClearCommands();
   RegisterConsoleCommands();
   RegisterMediaCommands();
   RegisterEffectsCommands();
@@ -48,9 +48,9 @@ void RegisterCommands() {
 }
 
 void ClearCommandsAndSaveVariables() {
-  Commands.ClearCommands();
+  Commands().ClearCommands();
   SaveVariables();
-  Cvars.ClearVariables();
+  Cvars().ClearVariables();
 }
 
 }  // namespace vx

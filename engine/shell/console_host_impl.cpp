@@ -9,7 +9,7 @@ namespace {
 
 class TShellConsoleHost final : public TConsoleHost {
  public:
-  bool EngineRunning() override { return EngineInitialised; }
+  bool EngineRunning() override { return EngineInitialised(); }
 };
 
 TShellConsoleHost gHost;

@@ -41,9 +41,9 @@
 
 namespace vx {
 
-bool EngineInitialised = false;
-
 namespace {
+
+bool Initialised = false;  // between InitEngine and ShutdownEngine
 
 std::vector<std::string> ExtensionNames();
 
@@ -88,30 +88,34 @@ void SaveGLOutput(const std::string& path) {
 
 }  // namespace
 
+bool EngineInitialised() { return Initialised; }
+
 void ReadGameInfo() {
-  const std::string keptIntro = GameInfo.introCinematic;
-  GameInfo = TGameInfo{};
-  GameInfo.introCinematic = keptIntro;
-  BasedOnFolder.clear();
+  // A fresh description; the intro cinematic carries over.
+  TGameInfo info;
+  info.introCinematic = GameInfo().introCinematic;
+  SetGameInfo(info);
+  SetBasedOnFolder("");
   const std::string path = FindGameFile("/liblist.gam");
   if (path.empty()) return;
   std::vector<uint8_t> bytes;
   if (!ReadGameFile(path, bytes)) return;
   IniFile ini;
   if (!ini.LoadFromMemory(std::string(bytes.begin(), bytes.end()))) return;
-  GameInfo.gameName = ini.ReadString("Main", "Game", "");
-  GameInfo.gameType = ini.ReadInteger("Main", "Type", 1);
+  info.gameName = ini.ReadString("Main", "Game", "");
+  info.gameType = ini.ReadInteger("Main", "Type", 1);
   const std::string based = ini.ReadString("Main", "Based", "");
   // Like the game folder, the based-on folder is a folder beside the engine.
   if (based.empty() || IsFolderName(based))
-    BasedOnFolder = based;
+    SetBasedOnFolder(based);
   else
     Log(LogLevel::kWarning, "shell", "Based= ignored, not a folder name: " + based);
-  GameInfo.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
-  GameInfo.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
-  GameInfo.cursor = ini.ReadString("Main", "Cursor", "");
-  GameInfo.introLevel = ini.ReadString("Main", "IntroLevel", "");
-  GameInfo.introCinematic = ini.ReadString("Main", "IntroRoq", GameInfo.introCinematic);
+  info.mainMenu = ini.ReadString("Main", "MainMenu", "Main");
+  info.inGameMenu = ini.ReadString("Main", "InGameMenu", "Ingame_Main");
+  info.cursor = ini.ReadString("Main", "Cursor", "");
+  info.introLevel = ini.ReadString("Main", "IntroLevel", "");
+  info.introCinematic = ini.ReadString("Main", "IntroRoq", info.introCinematic);
+  SetGameInfo(std::move(info));
 }
 
 void ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -122,7 +126,7 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
       const std::string& value = arguments[++i];
       const std::string problem = GameFolderProblem(value);
       if (problem.empty()) {
-        GameFolder = value;
+        SetGameFolder(value);
         OnGameFolderChosen();
       } else {
         AddStartupNotice(problem + "; -game ignored, staying with " + GameFolderName() +
@@ -147,7 +151,7 @@ namespace {
 // the system's default, "none": no sound).
 TSoundOptions ReadSoundOptions() {
   IniFile ini;
-  ini.Load(BaseFolder + "/Settings.ini");
+  ini.Load(BaseFolder() + "/Settings.ini");
   return TSoundOptions{ini.ReadString("Sound", "Device", "")};
 }
 
@@ -155,8 +159,8 @@ TSoundOptions ReadSoundOptions() {
 
 void InitEngine(const std::string& baseFolder, const std::string& gameName,
                 const std::vector<std::string>& arguments) {
-  BaseFolder = baseFolder;
-  GameFolder = gameName;
+  SetBaseFolder(baseFolder);
+  SetGameFolder(gameName);
   // The lower layers reach the engine through their hosts (hosts.h); the
   // log's and the platform's are FormCreate's.
   SetWorldHost(&ShellWorldHost());
@@ -172,15 +176,15 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   LoadConsoleTexture();
   OnWindowResized();
   LogSystemInfo();
-  SaveGLOutput(BaseFolder + "/GLOutput.txt");
+  SaveGLOutput(BaseFolder() + "/GLOutput.txt");
 
   ReadGameInfo();
   RegisterVariables();
   EngineLog("");
-  EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
+  EngineLog("Game: " + (GameInfo().gameName.empty() ? std::string("Main") : GameInfo().gameName));
 
   CreateCamera(Vec3{0.0f, 0.0f, 100.0f}, 0.0f, kRunSpeed, 2000.0f, 500.0f);
-  SoundEngine = std::make_unique<TSoundEngine>(ReadSoundOptions());
+  StartSoundEngine(ReadSoundOptions());
   ResetLevelState();
   CreateSkyBox();
   LoadFonts();
@@ -188,7 +192,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   // Both shader managers for the game folder, with the console's shaders.
   CreateShaderManagers();
   StartTimer();
-  EngineInitialised = true;
+  Initialised = true;
   // The view frustum is made here.
   RegisterCommands();
   // The subsystems' own start-up: the entity classes, the scripts (with the
@@ -201,10 +205,10 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
 
   // A newcomer learns at once what is missing or what to type.
   if (!GameFolderExists("Main"))
-    AddStartupNotice("No Main folder beside the engine (" + BaseFolder +
+    AddStartupNotice("No Main folder beside the engine (" + BaseFolder() +
                      "/Main with a liblist.gam).");
   if (ListGameLevels().empty()) {
-    AddStartupNotice("No levels found in " + BaseFolder + "/" + GameFolderName() +
+    AddStartupNotice("No levels found in " + BaseFolder() + "/" + GameFolderName() +
                      " nor in the folders it builds on.");
     AddStartupNotice(
         "Install openarena-data, or point Main at a Quake III-format game folder (its "
@@ -219,7 +223,7 @@ void InitEngine(const std::string& baseFolder, const std::string& gameName,
   if (glClientActiveTexture) glClientActiveTexture(GL_TEXTURE0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 
-  if (!GameInfo.introCinematic.empty()) PlayIntroCinematic(GameInfo.introCinematic);
+  if (!GameInfo().introCinematic.empty()) PlayIntroCinematic(GameInfo().introCinematic);
   UpdateWorldActive();
   Timer()->Tick();
 }
@@ -242,7 +246,7 @@ void ShutdownEngine() {
   ShutdownEntities();
   StopSoundsAtShutdown();
   ResetLevelState();
-  SoundEngine.reset();
+  StopSoundEngine();
   FreeCamera();
   FreeSkyBoxes();
   ClearFonts();
@@ -253,7 +257,7 @@ void ShutdownEngine() {
   SetMapLoaded(false);
   ClearCommandsAndSaveVariables();
   SetEntitiesHost(nullptr);
-  EngineInitialised = false;
+  Initialised = false;
   SetWorldHost(nullptr);
   SetMediaHost(nullptr);
   SetEffectsHost(nullptr);

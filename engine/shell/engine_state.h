@@ -4,7 +4,8 @@
 
 namespace vx {
 
-extern bool EngineInitialised;  // set by InitEngine; the shut-down needs it
+// True between InitEngine and ShutdownEngine; the shut-down needs it.
+bool EngineInitialised();
 
 // The clear colour is the window's (`ClearColour`, platform/window_state.h);
 // a requested map change is the level change's (`PendingMapChange`,

@@ -202,13 +202,13 @@ float FrameSeconds() { return Timer() ? static_cast<float>(Timer()->frameTime) :
 void LoadScriptsOfLevel(const std::string& aiPath) {
   host.deferred = false;
   host.loading = true;
-  if (LoadLevelScripts(aiPath)) StartSpawnEvents(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  if (LoadLevelScripts(aiPath)) StartSpawnEvents(Cvars().GetBool(Cg_ProcessRTCWScripts));
   host.loading = false;
 }
 
 void StartPlayerOfLevel() {
   host.loading = true;
-  StartPlayerStartEvent(Cvars.GetBool(Cg_ProcessRTCWScripts));
+  StartPlayerStartEvent(Cvars().GetBool(Cg_ProcessRTCWScripts));
   host.loading = false;
 }
 
@@ -220,7 +220,7 @@ void InitScripts() {
 void ShutdownScripts() { ResetScripts(); }
 
 void RunScriptFrame() {
-  if (!World().mapLoaded || !FrameVars.processRTCWScripts || World().paused) return;
+  if (!World().mapLoaded || !FrameVars().processRTCWScripts || World().paused) return;
   host.ApplyDeferredChange();
   RunLevelScripts(FrameSeconds());
   UpdateCameraScript(FrameSeconds());
@@ -232,9 +232,9 @@ void DrawFadeAndLetterbox() {
   const TScreenFade& fade = ScreenFade();
   if (fade.On)
     DrawColouredQuad(fade.Colour, 0.0f, 0.0f, width, height, std::clamp(fade.Alpha, 0.0f, 1.0f));
-  if (Scripts().Letterbox.State == kLetterboxNone || !FrameVars.cameraCutscenes) return;
+  if (Scripts().Letterbox.State == kLetterboxNone || !FrameVars().cameraCutscenes) return;
   float bar = 0.0f, alpha = 0.0f;
-  if (!StepScriptLetterbox(FrameVars.cutsceneTime, FrameSeconds(), height, bar, alpha)) return;
+  if (!StepScriptLetterbox(FrameVars().cutsceneTime, FrameSeconds(), height, bar, alpha)) return;
   ResetSurfaceState();
   DrawColouredQuad({}, 0.0f, 0.0f, width, bar, alpha);
   DrawColouredQuad({}, 0.0f, height - bar, width, bar, alpha);

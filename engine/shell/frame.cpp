@@ -58,26 +58,28 @@ constexpr Vec3 kWhite{1.0f, 1.0f, 1.0f};
 std::string HudNumber(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
 
 void CopyFrameVariables() {
-  FrameVars.multiTexture = Cvars.GetBool(Cg_MultiTexture);
-  FrameVars.simpleRender = Cvars.GetBool(Cg_SimpleRender);
-  FrameVars.fog = Cvars.GetBool(Cg_Fog);
-  FrameVars.drawParticles = Cvars.GetBool(Cg_DrawParticles);
-  FrameVars.renderSky = Cvars.GetBool(Cg_RenderSky);
-  FrameVars.debug = Cvars.GetBool(Cg_Debug);
-  FrameVars.fps = Cvars.GetBool(Cg_FPS);
-  FrameVars.drawEOs = Cvars.GetBool(Cg_DrawEOs);
-  FrameVars.slideDown = Cvars.GetNumber(Cg_SlideDown);
-  FrameVars.processRTCWScripts = Cvars.GetBool(Cg_ProcessRTCWScripts);
-  FrameVars.renderLightmap = Cvars.GetBool(Cg_RenderLightmap);
-  FrameVars.cameraCutscenes = Cvars.GetBool(Cg_CameraCutscenes);
-  FrameVars.cutsceneTime = TruncToInt(Cvars.GetNumber(Cg_CutsceneTime));
-  FrameVars.sensitivity = Cvars.GetNumber(Cg_Sensitivity);
-  FrameVars.invertMouse = Cvars.GetBool(Cg_InvertMouse);
-  FrameVars.brightness = Cvars.GetNumber(Cg_Brightness);
-  FrameVars.crosshair = TruncToInt(Cvars.GetNumber(Cg_Crosshair));
+  TFrameVariables vars;
+  vars.multiTexture = Cvars().GetBool(Cg_MultiTexture);
+  vars.simpleRender = Cvars().GetBool(Cg_SimpleRender);
+  vars.fog = Cvars().GetBool(Cg_Fog);
+  vars.drawParticles = Cvars().GetBool(Cg_DrawParticles);
+  vars.renderSky = Cvars().GetBool(Cg_RenderSky);
+  vars.debug = Cvars().GetBool(Cg_Debug);
+  vars.fps = Cvars().GetBool(Cg_FPS);
+  vars.drawEOs = Cvars().GetBool(Cg_DrawEOs);
+  vars.slideDown = Cvars().GetNumber(Cg_SlideDown);
+  vars.processRTCWScripts = Cvars().GetBool(Cg_ProcessRTCWScripts);
+  vars.renderLightmap = Cvars().GetBool(Cg_RenderLightmap);
+  vars.cameraCutscenes = Cvars().GetBool(Cg_CameraCutscenes);
+  vars.cutsceneTime = TruncToInt(Cvars().GetNumber(Cg_CutsceneTime));
+  vars.sensitivity = Cvars().GetNumber(Cg_Sensitivity);
+  vars.invertMouse = Cvars().GetBool(Cg_InvertMouse);
+  vars.brightness = Cvars().GetNumber(Cg_Brightness);
+  vars.crosshair = TruncToInt(Cvars().GetNumber(Cg_Crosshair));
+  SetFrameVars(vars);
   ApplyVideoVariables();
   // A new field of view applies at once, not at the next level load.
-  const int fov = TruncToInt(Cvars.GetNumber(Cg_Fov));
+  const int fov = TruncToInt(Cvars().GetNumber(Cg_Fov));
   if (fov != Window().fieldOfView && fov > 0 && fov < 180) {
     SetFieldOfView(fov);
     ResizeGLScene(Window().width, Window().height);
@@ -115,12 +117,12 @@ void UpdatePointer() {
 }
 
 void SettlePlayer(bool consoleOpen) {
-  if (Camera() && !World().paused && !consoleOpen && !PlayerButtons.moveDown &&
+  if (Camera() && !World().paused && !consoleOpen && !PlayerButtons().moveDown &&
       PlayerMotion().size.y != StandingSize().y)
     StandUpIfRoom(*Camera());
   if (Camera() && Camera()->ViewerMode) {
-    if (PlayerButtons.forward) Camera()->ViewerDistance += 0.5f;
-    if (PlayerButtons.back) Camera()->ViewerDistance -= 0.5f;
+    if (PlayerButtons().forward) Camera()->ViewerDistance += 0.5f;
+    if (PlayerButtons().back) Camera()->ViewerDistance -= 0.5f;
   }
 }
 
@@ -129,29 +131,29 @@ void MovePlayerFromButtons() {
   TCamera& camera = *Camera();
   // Flying or swimming, forward and back also climb and sink along the view.
   const bool free = TCamera::VerticalMovementFree();
-  if (PlayerButtons.forward) {
+  if (PlayerButtons().forward) {
     camera.MoveForward = true;
     if (free) camera.MoveUp = true;
   }
-  if (PlayerButtons.back) {
+  if (PlayerButtons().back) {
     camera.MoveBack = true;
     if (free) camera.MoveDown = true;
   }
-  if (PlayerButtons.moveLeft) camera.MoveLeft = true;
-  if (PlayerButtons.moveRight) camera.MoveRight = true;
+  if (PlayerButtons().moveLeft) camera.MoveLeft = true;
+  if (PlayerButtons().moveRight) camera.MoveRight = true;
   if (!World().mapLoaded) return;
-  if (PlayerButtons.moveDown) {
+  if (PlayerButtons().moveDown) {
     SetPlayerSize(CrouchingSize());
     camera.MaxSpeed = kCrouchSpeed;
-  } else if (PlayerButtons.speed && !PlayerMotion().onLadder) {
+  } else if (PlayerButtons().speed && !PlayerMotion().onLadder) {
     camera.MaxSpeed = kRunSpeed;
   } else if (camera.MaxSpeed == kRunSpeed) {
     camera.MaxSpeed = kWalkSpeed;
   }
-  if (PlayerButtons.moveUp && !PlayerMotion().jumping) {
+  if (PlayerButtons().moveUp && !PlayerMotion().jumping) {
     StartJump(kJumpValue);
   }
-  if (PlayerButtons.use) RunUseKey();
+  if (PlayerButtons().use) RunUseKey();
 }
 
 void DrawViewerGrid() {
@@ -183,7 +185,7 @@ void DrawHUD() {
     console.open = true;
     console.sliding = false;
   }
-  if (!console.open && !CinematicFrame().drawn && FrameVars.debug) {
+  if (!console.open && !CinematicFrame().drawn && FrameVars().debug) {
     if (Camera()) {
       const Vec3& p = Camera()->Position;
       console.DrawCell(
@@ -208,7 +210,7 @@ void DrawHUD() {
   }
   glColor3f(1.0f, 1.0f, 1.0f);
   if (!CinematicFrame().drawn || console.open) {
-    if ((FrameVars.fps || FrameVars.debug) && console.fontReady) {
+    if ((FrameVars().fps || FrameVars().debug) && console.fontReady) {
       const int32_t fps = Timer() ? Timer()->FramesPerSecond() : 0;
       DrawTextAligned(" FPS: " + std::to_string(fps), kWhite, console.font.get(),
                       static_cast<float>(Window().width - 10), 0.0f, 1.0f,
@@ -251,7 +253,7 @@ void RenderFrame() {
     }
     Camera()->Move(Timer() ? Timer()->frameTime : 0.0);
   }
-  if (LevelChange().fog.On && FrameVars.fog)
+  if (LevelChange().fog.On && FrameVars().fog)
     glEnable(GL_FOG);
   else
     glDisable(GL_FOG);
@@ -276,7 +278,7 @@ void RenderFrame() {
     SetCameraLeaf(FindLeaf(Camera()->GetEyePosition()));
     RenderWorld(CameraLeaf());
   }
-  if (FrameVars.multiTexture && glActiveTexture) {
+  if (FrameVars().multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);

@@ -23,7 +23,7 @@ namespace vx {
 void ChangeGame(const std::string& name) {
   if (!GameFolderExists(name)) return;
   SaveVariables();
-  GameFolder = name;
+  SetGameFolder(name);
   MarkMenusUnloaded();
 
   LoadConsoleTexture();
@@ -44,7 +44,7 @@ void ChangeGame(const std::string& name) {
 
   UpdateWorldActive();
   EngineLog("");
-  EngineLog("Game: " + (GameInfo.gameName.empty() ? std::string("Main") : GameInfo.gameName));
+  EngineLog("Game: " + (GameInfo().gameName.empty() ? std::string("Main") : GameInfo().gameName));
 }
 
 }  // namespace vx

@@ -42,11 +42,11 @@ void ResetGameState() {
   gGame = {};
   ResetWorld();
   ResetRenderCounters();
-  FrameVars = {};
+  SetFrameVars({});
   SetSmallConsole(true);
   ResetCinematicFrame();
   ResetSoundVolumes();
-  PlayerButtons = {};
+  ReleasePlayerButtons();
 }
 
 void UpdateWorldActive() {
@@ -54,9 +54,9 @@ void UpdateWorldActive() {
   // With nothing to show, the game's main menu opens, and its intro level is
   // requested (the main menu opens again once it has loaded).
   if (World().worldActive || !MenuSystem().Loaded || LevelChange().pending.pending) return;
-  if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
-  if (!GameInfo.introLevel.empty()) {
-    RequestMapChange(GameInfo.introLevel);
+  if (!GameInfo().mainMenu.empty()) OpenMenu(GameInfo().mainMenu);
+  if (!GameInfo().introLevel.empty()) {
+    RequestMapChange(GameInfo().introLevel);
     EditLevelChange().pending.openMainMenuAfter = true;
   }
 }

@@ -107,7 +107,7 @@ void ResizeGLScene(int width, int height) {
                  Window().nearPlane, Window().farPlane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  if (EngineInitialised) OnWindowResized();
+  if (EngineInitialised()) OnWindowResized();
 }
 
 void EndKeyFrame() {

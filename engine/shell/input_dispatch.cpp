@@ -55,8 +55,8 @@ bool DispatchKeys() {
   if (!AnyMenuOpen()) {
     // An open console takes Escape first: it closes, and the menu stays shut.
     if (Window().keyState[kKeyEscape] && World().mapLoaded && !consoleWasOpen &&
-        !GameInfo.inGameMenu.empty()) {
-      OpenMenu(GameInfo.inGameMenu);
+        !GameInfo().inGameMenu.empty()) {
+      OpenMenu(GameInfo().inGameMenu);
       ConsumeKey(kKeyEscape);
     }
     SettlePlayer(consoleWasOpen);

@@ -270,7 +270,7 @@ void LogHowToLoadALevel() {
 
 void LogNoGameData() {
   Log(LogLevel::kWarning, "shell",
-      "No levels found in " + BaseFolder + "/" + GameFolderName() +
+      "No levels found in " + BaseFolder() + "/" + GameFolderName() +
           " nor in the folders it builds on.");
   EngineLog(
       "Install openarena-data, or point Main at a Quake III-format game folder (its .pk3 "
@@ -339,17 +339,17 @@ void LoadMap() {
   }
 
   StopLevelScripts();
-  SetFieldOfView(TruncToInt(Cvars.GetNumber(Cg_Fov)));
+  SetFieldOfView(TruncToInt(Cvars().GetNumber(Cg_Fov)));
 
   ResetLevelState();
   if (Camera()) Camera()->ViewerMode = false;
   SetCurrentMapName(name);
   ResetSkyBox();
 
-  const bool renderSky = Cvars.GetBool(Cg_RenderSky);
-  const bool multiTexture = Cvars.GetBool(Cg_MultiTexture);
-  Cvars.SetVariableByIndex(Cg_RenderSky, "0");
-  Cvars.SetVariableByIndex(Cg_MultiTexture, "-1");
+  const bool renderSky = Cvars().GetBool(Cg_RenderSky);
+  const bool multiTexture = Cvars().GetBool(Cg_MultiTexture);
+  Cvars().SetVariableByIndex(Cg_RenderSky, "0");
+  Cvars().SetVariableByIndex(Cg_MultiTexture, "-1");
 
   if (gLevelChange.fog.On || gLevelChange.fog.RestorePending) FogOff();
   gLevelChange.fog.On = false;
@@ -358,7 +358,7 @@ void LoadMap() {
     ResetWorldState();
   }
 
-  Cvars.SetVariableByIndex(MapName, "");
+  Cvars().SetVariableByIndex(MapName, "");
   if (!textMap)
     for (int i = 0; i < 3; ++i) DrawLoadingScreen();  // both buffers and one spare
   gLoadProgressShown = true;
@@ -369,7 +369,7 @@ void LoadMap() {
   // it is shown, so large levels keep their far walls.
   SetFarPlane(World().mapLoaded ? LevelState().viewDistance : TWindowState{}.farPlane);
   if (World().mapLoaded) {
-    Cvars.SetVariableByIndex(MapName, name);
+    Cvars().SetVariableByIndex(MapName, name);
     SetUpFog(*Level());
     TCamera* camera = Camera();
     SetCameraLeaf(camera ? FindLeaf(camera->Position) : -1);
@@ -392,8 +392,8 @@ void LoadMap() {
   }
   UpdateWorldActive();
 
-  if (renderSky) Cvars.SetVariableByIndex(Cg_RenderSky, "-1");
-  if (!multiTexture) Cvars.SetVariableByIndex(Cg_MultiTexture, "0");
+  if (renderSky) Cvars().SetVariableByIndex(Cg_RenderSky, "-1");
+  if (!multiTexture) Cvars().SetVariableByIndex(Cg_MultiTexture, "0");
   ForgetPointerMotion();
   if (CanDraw()) {
     glEnable(GL_TEXTURE_2D);
@@ -401,7 +401,7 @@ void LoadMap() {
   }
 
   if (change.openMainMenuAfter) {
-    if (!GameInfo.mainMenu.empty()) OpenMenu(GameInfo.mainMenu);
+    if (!GameInfo().mainMenu.empty()) OpenMenu(GameInfo().mainMenu);
     change.openMainMenuAfter = false;
   }
   change.pending = false;

@@ -15,16 +15,16 @@
 
 namespace vx {
 
-TPlayerButtons PlayerButtons;
-
 namespace {
+
+TPlayerButtons Buttons;
 
 // Two decimals in their shortest form.
 std::string Short(double value) { return FloatToText(std::round(value * 100.0) / 100.0); }
 
 #define VX_BUTTON(field) \
-  void Press_##field(const TCommandArgs&) { PlayerButtons.field = true; } \
-  void Release_##field(const TCommandArgs&) { PlayerButtons.field = false; }
+  void Press_##field(const TCommandArgs&) { Buttons.field = true; } \
+  void Release_##field(const TCommandArgs&) { Buttons.field = false; }
 VX_BUTTON(forward)
 VX_BUTTON(back)
 VX_BUTTON(moveLeft)
@@ -75,10 +75,13 @@ void CmdSetViewPos(const TCommandArgs& args) {
 
 }  // namespace
 
+const TPlayerButtons& PlayerButtons() { return Buttons; }
+void ReleasePlayerButtons() { Buttons = {}; }
+
 void ApplyMouseSettings(TCamera& camera) {
-  const float sensitivity = std::isfinite(FrameVars.sensitivity) ? FrameVars.sensitivity : 1.0f;
+  const float sensitivity = std::isfinite(FrameVars().sensitivity) ? FrameVars().sensitivity : 1.0f;
   camera.MouseDX *= sensitivity;
-  camera.MouseDY *= FrameVars.invertMouse ? -sensitivity : sensitivity;
+  camera.MouseDY *= FrameVars().invertMouse ? -sensitivity : sensitivity;
 }
 
 void CameraToLevel(const TCamera& camera, float& x, float& y, float& z, float& yaw) {
@@ -114,13 +117,13 @@ void RegisterPlayerCommands() {
       {"use", Press_use, Release_use, "Uses the door or button in view while held"},
   };
   for (const TButton& button : buttons) {
-    Commands.RegisterCommand(std::string("+") + button.name, button.help, button.press);
-    Commands.RegisterCommand(std::string("-") + button.name, "Ends +" + std::string(button.name),
-                             button.release);
+    Commands().RegisterCommand(std::string("+") + button.name, button.help, button.press);
+    Commands().RegisterCommand(std::string("-") + button.name, "Ends +" + std::string(button.name),
+                               button.release);
   }
-  Commands.RegisterCommand("viewpos", "Prints the player's position and yaw", CmdViewPos);
-  Commands.RegisterCommand("setviewpos", "Puts the player at a position", CmdSetViewPos);
-  Commands.SetUsage("setviewpos", "setviewpos <x> <y> <z> [yaw] (the level file's coordinates)");
+  Commands().RegisterCommand("viewpos", "Prints the player's position and yaw", CmdViewPos);
+  Commands().RegisterCommand("setviewpos", "Puts the player at a position", CmdSetViewPos);
+  Commands().SetUsage("setviewpos", "setviewpos <x> <y> <z> [yaw] (the level file's coordinates)");
 }
 
 }  // namespace vx

@@ -27,7 +27,10 @@ struct TPlayerButtons {
   bool speed = false;     // run
   bool use = false;
 };
-extern TPlayerButtons PlayerButtons;
+// The buttons held now; the +/- commands press and release them.
+const TPlayerButtons& PlayerButtons();
+// Lets every button go (a new game).
+void ReleasePlayerButtons();
 
 // The mouse motion MouseLook read, scaled by Cg_Sensitivity and turned over
 // by Cg_InvertMouse (the frame's copies).

@@ -94,8 +94,8 @@ bool EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int qual
 void TakeScreenshot() {
   namespace fs = std::filesystem;
   const std::string name = World().mapLoaded ? BaseName(World().currentMapName) : "Vexlar";
-  const fs::path folder = fs::path(BaseFolder) / "ScreenShots" /
-                          (GameFolder.empty() ? std::string("Main") : GameFolder);
+  const fs::path folder = fs::path(BaseFolder()) / "ScreenShots" /
+                          (GameFolder().empty() ? std::string("Main") : GameFolder());
   std::error_code ignored;
   fs::create_directories(folder, ignored);
 

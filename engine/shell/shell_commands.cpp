@@ -108,11 +108,11 @@ void CmdShaders(const TCommandArgs& args) {
       PrintBadInput(args.Word1());
       return;
     }
-    Cvars.SetVariableByIndex(Cg_SimpleRender, on ? "0" : "-1");
+    Cvars().SetVariableByIndex(Cg_SimpleRender, on ? "0" : "-1");
     return;
   }
-  const bool simple = !Cvars.GetBool(Cg_SimpleRender);
-  Cvars.SetVariableByIndex(Cg_SimpleRender, simple ? "-1" : "0");
+  const bool simple = !Cvars().GetBool(Cg_SimpleRender);
+  Cvars().SetVariableByIndex(Cg_SimpleRender, simple ? "-1" : "0");
   EngineLog(std::string("   Shaders ") + OnOff(!simple));
 }
 
@@ -162,13 +162,13 @@ void CmdMakeOverview(const TCommandArgs& args) {
     EngineLog("No map open");
     return;
   }
-  const std::string renderSky = Cvars.At(Cg_RenderSky).value;
+  const std::string renderSky = Cvars().At(Cg_RenderSky).value;
   // From the overview height every surface lies beyond the level's fog
   // distance, so with fog the picture would be fog colour only.
-  const std::string fog = Cvars.At(Cg_Fog).value;
+  const std::string fog = Cvars().At(Cg_Fog).value;
   const bool collision = World().collisionOn;
-  Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
-  Cvars.SetVariableByIndex(Cg_Fog, "FALSE");
+  Cvars().SetVariableByIndex(Cg_RenderSky, "FALSE");
+  Cvars().SetVariableByIndex(Cg_Fog, "FALSE");
   SetCollisionOn(false);
   TCamera& camera = *Camera();
   const float height = camera.Position.y, pitch = camera.Pitch, yaw = camera.Yaw;
@@ -190,8 +190,8 @@ void CmdMakeOverview(const TCommandArgs& args) {
   TakeScreenshot();
 
   if (Console()) Console()->open = true;
-  Cvars.SetVariableByIndex(Cg_RenderSky, renderSky);
-  Cvars.SetVariableByIndex(Cg_Fog, fog);
+  Cvars().SetVariableByIndex(Cg_RenderSky, renderSky);
+  Cvars().SetVariableByIndex(Cg_Fog, fog);
   SetCollisionOn(collision);
   camera.Position.y = height;
   camera.Pitch = pitch;
@@ -254,23 +254,23 @@ void CmdUIScript(const TCommandArgs& args) {
 }  // namespace
 
 void RegisterShellCommands() {
-  Commands.RegisterCommand("pos", "Re-Positions Player", CmdPos);
-  Commands.RegisterCommand("quit", "Quits To Windows", CmdQuit);
-  Commands.RegisterCommand("noclip", "Turns Collisions On And Off", CmdNoclip);
-  Commands.RegisterCommand("map", "Changes Map", CmdMap);
-  Commands.RegisterCommand("spmap", "Changes Map(RTCW Compatibility)", CmdMap);
-  Commands.RegisterCommand("collision", "Turns Collisions On And Off", CmdCollision);
-  Commands.RegisterCommand("shaders", "Turns Shaders On And Off", CmdShaders);
-  Commands.RegisterCommand("wireframe", "Turns WireFrames On And Off", CmdWireframe);
-  Commands.RegisterCommand("musicvol", "Sets Music Volume", CmdMusicVol);
-  Commands.RegisterCommand("fxvol", "Sets FX Volume", CmdFxVol);
-  Commands.RegisterCommand("screenshot", "Saves a screenshot to a jpg file", CmdScreenshot);
-  Commands.RegisterCommand("makeoverview", "Creates Overview", CmdMakeOverview);
-  Commands.RegisterCommand("game", "Sets the mod folder", CmdGame);
-  Commands.RegisterCommand("closemap", "Close current map", CmdCloseMap);
-  Commands.RegisterCommand("uiscript", "Used by menus", CmdUIScript);
-  Commands.RegisterCommand("maps", "Lists the levels of the game folders", CmdMaps);
-  Commands.RegisterCommand("disconnect", "Leaves the level for the main menu", CmdDisconnect);
+  Commands().RegisterCommand("pos", "Re-Positions Player", CmdPos);
+  Commands().RegisterCommand("quit", "Quits To Windows", CmdQuit);
+  Commands().RegisterCommand("noclip", "Turns Collisions On And Off", CmdNoclip);
+  Commands().RegisterCommand("map", "Changes Map", CmdMap);
+  Commands().RegisterCommand("spmap", "Changes Map(RTCW Compatibility)", CmdMap);
+  Commands().RegisterCommand("collision", "Turns Collisions On And Off", CmdCollision);
+  Commands().RegisterCommand("shaders", "Turns Shaders On And Off", CmdShaders);
+  Commands().RegisterCommand("wireframe", "Turns WireFrames On And Off", CmdWireframe);
+  Commands().RegisterCommand("musicvol", "Sets Music Volume", CmdMusicVol);
+  Commands().RegisterCommand("fxvol", "Sets FX Volume", CmdFxVol);
+  Commands().RegisterCommand("screenshot", "Saves a screenshot to a jpg file", CmdScreenshot);
+  Commands().RegisterCommand("makeoverview", "Creates Overview", CmdMakeOverview);
+  Commands().RegisterCommand("game", "Sets the mod folder", CmdGame);
+  Commands().RegisterCommand("closemap", "Close current map", CmdCloseMap);
+  Commands().RegisterCommand("uiscript", "Used by menus", CmdUIScript);
+  Commands().RegisterCommand("maps", "Lists the levels of the game folders", CmdMaps);
+  Commands().RegisterCommand("disconnect", "Leaves the level for the main menu", CmdDisconnect);
 }
 
 }  // namespace vx

@@ -93,7 +93,7 @@ void CmdVidRestart(const TCommandArgs& args) {
     SetDisplayMode(width, height, fullScreen);
     // Kept for the next start, as the launcher writes them.
     IniFile ini;
-    const std::string path = BaseFolder + "/Settings.ini";
+    const std::string path = BaseFolder() + "/Settings.ini";
     ini.Load(path);
     ini.WriteString("Display", "Width", std::to_string(width));
     ini.WriteString("Display", "Height", std::to_string(height));
@@ -103,7 +103,7 @@ void CmdVidRestart(const TCommandArgs& args) {
       Log(LogLevel::kError, "video", "Couldn`t save " + path + ": " + error);
   } else {
     std::string error;
-    if (!ReadDisplaySettings(BaseFolder, error)) {
+    if (!ReadDisplaySettings(BaseFolder(), error)) {
       Log(LogLevel::kError, "video",
           "vid_restart: Settings.ini: FullScreen is " + error + "; nothing changed");
       return;
@@ -139,7 +139,7 @@ void CmdHFov(const TCommandArgs& args) {
   }
   const double v = 2.0 * std::atan(std::tan(wanted * kRadians / 2.0) / Aspect()) / kRadians;
   const int whole = std::clamp(static_cast<int>(std::lround(v)), 1, 179);
-  Cvars.SetVariableByIndex(Cg_Fov, std::to_string(whole));
+  Cvars().SetVariableByIndex(Cg_Fov, std::to_string(whole));
   EngineLog("Cg_Fov set to " + std::to_string(whole) + " (" + FloatToText(wanted) +
             " degrees wide at " + std::to_string(Window().width) + "x" +
             std::to_string(Window().height) + ")");
@@ -159,15 +159,15 @@ void ToggleFullScreen() {
 }
 
 void ApplyVideoVariables() {
-  const int vsync = Cvars.GetBool(Cg_VSync) ? 1 : 0;
+  const int vsync = Cvars().GetBool(Cg_VSync) ? 1 : 0;
   if (vsync == gAppliedVSync || !platform::GLWindowExists()) return;
   gAppliedVSync = vsync;
   platform::SetSwapWait(vsync != 0);
 }
 
 void DrawBrightness() {
-  const float b =
-      std::clamp(std::isfinite(FrameVars.brightness) ? FrameVars.brightness : 1.0f, 0.25f, 4.0f);
+  const float b = std::clamp(std::isfinite(FrameVars().brightness) ? FrameVars().brightness : 1.0f,
+                             0.25f, 4.0f);
   if (std::fabs(b - 1.0f) < 0.001f) return;
   const WindowPixels pixels;
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
@@ -195,7 +195,7 @@ void DrawBrightness() {
 }
 
 void DrawCrosshair() {
-  const int kind = FrameVars.crosshair;
+  const int kind = FrameVars().crosshair;
   if (kind <= 0) return;
   const float cx = static_cast<float>(Window().width / 2),
               cy = static_cast<float>(Window().height / 2);
@@ -225,10 +225,10 @@ void DrawCrosshair() {
 
 void RegisterVideoCommands() {
   gAppliedVSync = -1;
-  Commands.RegisterCommand("vid_restart", "Applies the display settings at once", CmdVidRestart);
-  Commands.SetUsage("vid_restart", "vid_restart [<width> <height> [fullscreen|windowed]]");
-  Commands.RegisterCommand("hfov", "Sets Cg_Fov from a horizontal field of view", CmdHFov);
-  Commands.SetUsage("hfov", "hfov [degrees wide]  (Cg_Fov is the vertical one)");
+  Commands().RegisterCommand("vid_restart", "Applies the display settings at once", CmdVidRestart);
+  Commands().SetUsage("vid_restart", "vid_restart [<width> <height> [fullscreen|windowed]]");
+  Commands().RegisterCommand("hfov", "Sets Cg_Fov from a horizontal field of view", CmdHFov);
+  Commands().SetUsage("hfov", "hfov [degrees wide]  (Cg_Fov is the vertical one)");
 }
 
 }  // namespace vx

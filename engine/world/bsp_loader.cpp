@@ -562,10 +562,10 @@ bool TLoader::LoadEntities() {
   level_.entities = std::move(text.entities);
   level_.spawnPoints = std::move(text.spawnPoints);
   level_.currentSpawnPoint = text.currentSpawnPoint;
-  if (options_.writeFiles && !BaseFolder.empty()) {
+  if (options_.writeFiles && !BaseFolder().empty()) {
     std::string out;
     for (const std::string& line : level_.entityText) out += line + "\r\n";
-    WriteDiagnosticFile(BaseFolder + "/entitys.txt", out);
+    WriteDiagnosticFile(BaseFolder() + "/entitys.txt", out);
   }
   progress_.Advance(static_cast<int64_t>(lump.length));
 
@@ -772,7 +772,7 @@ void TLoader::ProcessTextures() {
     BindTextureInfo(level_, LoadedShaders(), info, options_.uploadTextures, sky_);
     progress_.Advance(1);
   }
-  if (options_.writeFiles && !BaseFolder.empty()) WriteMapTextures();
+  if (options_.writeFiles && !BaseFolder().empty()) WriteMapTextures();
 }
 
 // "maptextures.txt": the level's path, an empty line, then "name - script"
@@ -784,7 +784,7 @@ void TLoader::WriteMapTextures() const {
     const std::string line = info.name + " - " + ShaderScriptOf(LoadedShaders(), info.name);
     if (written.insert(line).second) out += line + "\r\n";
   }
-  WriteDiagnosticFile(BaseFolder + "/maptextures.txt", out);
+  WriteDiagnosticFile(BaseFolder() + "/maptextures.txt", out);
 }
 
 // Checks one face's indices (the patch grid for patches, vertex and index

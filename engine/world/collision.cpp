@@ -358,7 +358,7 @@ Vec3 ApplyGravity(const Vec3& position, const Vec3& extents) {
   const Vec3 rest = (target - position) * (1.0f - r.Trace.Fraction);
   const Vec3 slide = AlongPlane(rest, r.Trace.Normal);
   const TTraceResult t2 = TraceBox(position, position + slide, extents);
-  if (std::fabs(t2.End.y - position.y) > FrameVars.slideDown && t2.Fraction != 0.0f &&
+  if (std::fabs(t2.End.y - position.y) > FrameVars().slideDown && t2.Fraction != 0.0f &&
       !IsBlocked(t2.End, t2.End, extents))
     return t2.End;
   return position;

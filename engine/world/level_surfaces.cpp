@@ -22,8 +22,8 @@ namespace {
 // The fog volume of face `face`, or nullptr when it is drawn without fog.
 const TFogVolume* FaceFogVolume(const TQuake3BSP& level, const TBSPFace& face) {
   if (level.fogs.empty() || face.effect < 0 ||
-      face.effect >= static_cast<int32_t>(level.fogs.size()) || FrameVars.simpleRender ||
-      !FrameVars.fog)
+      face.effect >= static_cast<int32_t>(level.fogs.size()) || FrameVars().simpleRender ||
+      !FrameVars().fog)
     return nullptr;
   const TFogVolume& volume = level.fogs[static_cast<size_t>(face.effect)].volume;
   return volume.usable ? &volume : nullptr;
@@ -90,7 +90,7 @@ void RenderSurfaceShader(int32_t faceIndex, int32_t shaderIndex) {
   const bool locked = Window().compiledVertexArrays && count > 0;
   if (locked) glLockArraysEXT(0, count);
 
-  const bool lightmapsDrawn = FrameVars.renderLightmap && FrameVars.multiTexture;
+  const bool lightmapsDrawn = FrameVars().renderLightmap && FrameVars().multiTexture;
   // In a fog volume, blended stages of a blended shader fade per vertex.
   const TFogVolume* fog = FaceFogVolume(level, face);
   const float* fogCoords = nullptr;

@@ -59,7 +59,7 @@ void TSkyBox::InitSky(int32_t /*size*/, int32_t step, std::span<const uint32_t> 
   Step = std::clamp(step, 1, 36);
   Mode = skyType;
   Initialised = true;
-  if (GameInfo.gameType == 1 && FlatInTypeOne && Mode != kCube) Mode = kPlane;
+  if (GameInfo().gameType == 1 && FlatInTypeOne && Mode != kCube) Mode = kPlane;
   VertexCount = 0;
   // A box sky keeps the dome too: its shader's stages are the cloud layers
   // drawn over the box.
@@ -157,7 +157,7 @@ void TSkyBox::AddPlaneVertex(const Vec3& position, float s, float t) {
 void TSkyBox::PositionSky(const Vec3& eye) {
   const size_t count = std::min(BaseVertices.size(), WorkingVertices.size());
   if (Mode == kDome || Mode == kPlane || Mode == kCube) {
-    const bool keepHeight = GameInfo.gameType == 1 && Mode == kPlane;
+    const bool keepHeight = GameInfo().gameType == 1 && Mode == kPlane;
     for (size_t i = 0; i < count; ++i) {
       TBSPVertex& w = WorkingVertices[i];
       w = BaseVertices[i];
@@ -317,7 +317,7 @@ bool IsWhite(const std::array<uint8_t, 4>& c) { return c[0] == 255 && c[1] == 25
 // False when the stages do not fold; nothing is drawn then.
 bool DrawFoldedStages(TSkyBox& sky, TShader& shader, double t, const Vec3& eye) {
   const auto stages = static_cast<int32_t>(shader.Layers.size());
-  if (!skyState.foldStages || !FrameVars.multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
+  if (!skyState.foldStages || !FrameVars().multiTexture || !glActiveTexture || !glMultiTexCoord2f ||
       stages < 2 || stages > FoldUnits() || glIsEnabled(GL_FOG))
     return false;
   const TLayer& first = shader.Layers.front();
@@ -452,7 +452,7 @@ void RenderSky(const TSkyArea& area) {
   }
 
   SetGLState(TGLState().CullFace(GL_BACK));
-  if (FrameVars.multiTexture && glActiveTexture) {
+  if (FrameVars().multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);
     glActiveTexture(GL_TEXTURE0);
@@ -488,7 +488,7 @@ void RenderSky(const TSkyArea& area) {
   if (LogHasConsole())
     PrintOnce("sky", "RenderSkyBox " +
                          std::string(text ? reinterpret_cast<const char*>(text) : "unknown error"));
-  Cvars.SetVariableByIndex(Cg_RenderSky, "FALSE");
+  Cvars().SetVariableByIndex(Cg_RenderSky, "FALSE");
 }
 
 }  // namespace vx

@@ -130,10 +130,10 @@ void CountBinds(const TQuake3BSP& level, const TFaceListEntry* entries, uint32_t
 // The lightmap on texture unit 1 (or unit 1 off without one), unit 0 left
 // active with texturing on.
 void BindLightmapUnit(const TQuake3BSP& level, int32_t lightmap) {
-  if (FrameVars.multiTexture && glActiveTexture) {
+  if (FrameVars().multiTexture && glActiveTexture) {
     glActiveTexture(GL_TEXTURE1);
     if (lightmap >= 0 && static_cast<size_t>(lightmap) < level.lightmaps.size() &&
-        FrameVars.renderLightmap) {
+        FrameVars().renderLightmap) {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, level.lightmaps[static_cast<size_t>(lightmap)]);
     } else {
@@ -190,7 +190,7 @@ void DrawPlainFaces(const TQuake3BSP& level, const TFaceListEntry* entries, uint
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t f = entries[i].face;
     const TBSPFace& face = FaceAt(level, f);
-    if (leaveMovers && FrameVars.drawEOs &&
+    if (leaveMovers && FrameVars().drawEOs &&
         static_cast<size_t>(f) < level.faceEntityObject.size() &&
         level.faceEntityObject[static_cast<size_t>(f)] >= 0)
       continue;  // the mover-face renderer draws it

@@ -33,7 +33,7 @@ bool LaysOpaqueDepth(const TQuake3BSP& level, const TShader& shader, const TBSPF
   const TLayer& first = shader.Layers.front();
   if (first.Blend || first.AlphaTest || first.DepthFunc != GL_LEQUAL) return false;
   if (first.LightmapStage)
-    return FrameVars.renderLightmap && FrameVars.multiTexture && face.lightmap >= 0 &&
+    return FrameVars().renderLightmap && FrameVars().multiTexture && face.lightmap >= 0 &&
            static_cast<size_t>(face.lightmap) < level.lightmaps.size();
   return true;
 }
@@ -63,7 +63,7 @@ void DrawDepthPrepass(const TQuake3BSP& level) {
   for (int32_t i = 0; i < shaderFaceCount; ++i) {
     const TFaceListEntry& entry = shaderFaces[static_cast<size_t>(i)];
     const int32_t f = entry.face;
-    if (FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+    if (FrameVars().drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
         level.faceEntityObject[static_cast<size_t>(f)] >= 0)
       continue;
     const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);

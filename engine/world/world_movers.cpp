@@ -23,7 +23,7 @@ std::vector<TMoverDraw>& moverDraws = EditWorldRender().moverDraws;
 // ones as world faces, then those with a shader stage by stage. Faces the
 // world pass would leave out (billboards, sky, nodraw) are left out here too.
 void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
-  if (!FrameVars.drawEOs) return;
+  if (!FrameVars().drawEOs) return;
   moverDraws.clear();
   WorldHost().MoverDraws(ShaderRender().renderEye, moverDraws);
   for (int pass = 0; pass < 2; ++pass) {
@@ -35,7 +35,7 @@ void DrawMovers(TQuake3BSP& level, bool plain, bool shaded) {
         if (f < 0 || static_cast<size_t>(f) >= level.faces.size()) continue;
         const TBSPFace& face = level.faces[static_cast<size_t>(f)];
         if (face.type == kFaceBillboard || CompiledNoDraw(level, face.texture)) continue;
-        const int32_t s = FrameVars.simpleRender ? -1 : ShaderOfTexture(level, face.texture);
+        const int32_t s = FrameVars().simpleRender ? -1 : ShaderOfTexture(level, face.texture);
         if ((s >= 0) != (pass == 1)) continue;
         if (s >= 0) {
           const TShader& shader = LevelShaders()->Items(s);

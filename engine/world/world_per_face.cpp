@@ -62,8 +62,8 @@ void RenderListsPerFace(TQuake3BSP& level) {
   }
   DrawMovers(level, true, true);
   SetUnitOneCoordArray(true);
-  if (level.skyShader != -1 && FrameVars.renderSky) RenderSky();
-  if (FrameVars.multiTexture) {
+  if (level.skyShader != -1 && FrameVars().renderSky) RenderSky();
+  if (FrameVars().multiTexture) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
   }
@@ -99,9 +99,9 @@ void RenderSurface(int32_t faceIndex) {
   }
   arrays = TArrays::kClient;
   glVertexPointer(3, GL_FLOAT, kVertexStride, &vertices->position);
-  if (FrameVars.multiTexture) {
+  if (FrameVars().multiTexture) {
     SetClientUnit(GL_TEXTURE1);
-    if (FrameVars.renderLightmap)
+    if (FrameVars().renderLightmap)
       glTexCoordPointer(2, GL_FLOAT, kVertexStride, &vertices->lightmapCoord);
     SetClientUnit(GL_TEXTURE0);
   }

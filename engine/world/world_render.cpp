@@ -126,8 +126,8 @@ void RenderNormal(TQuake3BSP& level, int32_t cameraCluster) {
   DrawMovers(level, true, true);
   if (WorldRender().depthPrepass && !World().wireframe) DrawDepthPrepass(level);
   SetUnitOneCoordArray(true);
-  if (level.skyShader != -1 && FrameVars.renderSky) RenderSky(SkyAreaOfFaces());
-  if (FrameVars.multiTexture) {
+  if (level.skyShader != -1 && FrameVars().renderSky) RenderSky(SkyAreaOfFaces());
+  if (FrameVars().multiTexture) {
     SetUnitOneCoordArray(false);
     SetUnitOneTexture(false);
   }
@@ -237,7 +237,7 @@ void RenderWorld(int32_t cameraLeaf) {
   arrays = TArrays::kNone;
   buffers.nextStream = 0;
   EditWorldRender().frameMirror = -1;
-  if (!FrameVars.simpleRender && WorldRender().drawMirrors && !EditWorldRender().inReflection &&
+  if (!FrameVars().simpleRender && WorldRender().drawMirrors && !EditWorldRender().inReflection &&
       glClipPlane && glTexCoord4f && glCopyTexSubImage2D &&
       !EditWorldRender().mirrorFaces.empty()) {
     Vec3 normal;
@@ -248,7 +248,7 @@ void RenderWorld(int32_t cameraLeaf) {
       EditWorldRender().frameMirror = mirror;
     }
   }
-  if (FrameVars.simpleRender)
+  if (FrameVars().simpleRender)
     RenderSimple(level, cameraCluster);
   else
     RenderNormal(level, cameraCluster);

@@ -226,7 +226,7 @@ inline int32_t ShaderOfTexture(const TQuake3BSP& level, int32_t texture) {
 
 inline bool FogDrawnFor(const TQuake3BSP& level, int32_t effect) {
   return !level.fogs.empty() && effect >= 0 && static_cast<size_t>(effect) < level.fogs.size() &&
-         !FrameVars.simpleRender && FrameVars.fog &&
+         !FrameVars().simpleRender && FrameVars().fog &&
          level.fogs[static_cast<size_t>(effect)].volume.usable;
 }
 

@@ -70,7 +70,7 @@ bool StageIsStatic(const TShader& shader, const TLayer& layer, TColourSource col
 bool StageTexture(const TQuake3BSP& level, const TBatch& batch, const TLayer& layer,
                   uint32_t& texture) {
   if (layer.LightmapStage) {
-    if (!FrameVars.renderLightmap || !FrameVars.multiTexture || batch.lightmap < 0 ||
+    if (!FrameVars().renderLightmap || !FrameVars().multiTexture || batch.lightmap < 0 ||
         static_cast<size_t>(batch.lightmap) >= level.lightmaps.size())
       return false;
     texture = level.lightmaps[static_cast<size_t>(batch.lightmap)];
@@ -201,7 +201,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
   else
     SetGLState(TGLState().Cull(false));
   const bool perVertexGeometry = DeformsVertices(shader);
-  const bool canFold = FrameVars.multiTexture && glActiveTexture && glClientActiveTexture;
+  const bool canFold = FrameVars().multiTexture && glActiveTexture && glClientActiveTexture;
   const bool levelFog = canFold && glIsEnabled(GL_FOG);
   // In a fog volume, blended stages of a blended shader fade per vertex.
   const TFogVolume* fog = FogVolumeFor(level, batch.effect);
@@ -300,7 +300,7 @@ void DrawShaderBatch(const TQuake3BSP& level, const TBatch& batch, double t) {
       DrawFogBatch(level, *fog, &batchFaces[batch.firstFace], batch.faceCount);
     }
     ResetSurfaceState();
-    if (FrameVars.multiTexture) SetUnitOneTexture(false);
+    if (FrameVars().multiTexture) SetUnitOneTexture(false);
     glEnable(GL_TEXTURE_2D);
   }
   const GLenum error = glGetError();
@@ -376,7 +376,7 @@ void DrawShaderFaces(const TQuake3BSP& level) {
   uint32_t freeCount = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const int32_t f = entries[i].face;
-    if (FrameVars.drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
+    if (FrameVars().drawEOs && static_cast<size_t>(f) < level.faceEntityObject.size() &&
         level.faceEntityObject[static_cast<size_t>(f)] >= 0)
       continue;
     const int32_t s = ShaderOfTexture(level, FaceAt(level, f).texture);

@@ -1,0 +1,2 @@
+// Same folder: allowed.
+#include "engine/world/probe_local.h"

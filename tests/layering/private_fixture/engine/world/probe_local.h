@@ -1,0 +1,2 @@
+// A private header of the probe tree (tests/layering/private_headers.sh).
+#pragma once
