@@ -1,13 +1,14 @@
 #!/bin/sh
 # A folder's private headers (*_local.h) are for its own files: a source of
 # engine/<folder>/ may include engine/<folder>/*_local.h, never another
-# folder's; app/, launcher/, tools/ and fuzz/ include none. tests/ and bench/
+# folder's; app/, launcher/ and tools/ include none. tests/, bench/ and fuzz/
 # may: they drive one subsystem from the inside (a bench installs a level
-# from memory the way the loader tests do) and are not part of the program.
+# from memory the way the loader tests do, a fuzz target resets the scripts
+# or menus between inputs) and are not part of the program.
 # Usage: private_headers.sh <source root>; prints each offending include.
 cd "${1:-.}" || exit 2
 dirs=
-for dir in engine app launcher tools fuzz; do
+for dir in engine app launcher tools; do
   [ -d "$dir" ] && dirs="$dirs $dir"
 done
 # file:line:#include "engine/<folder>/<name>_local.h", kept when <file> is
