@@ -82,6 +82,8 @@ headers = [os.path.relpath(os.path.join(dp, f), root) for dp, _, fs in os.walk(e
 cross = [h for h in headers if any(fo != os.path.dirname(h) for fo in inc.get(h, ()))]
 local = [h for h in headers if h.endswith("_local.h")]
 print(f"headers: {len(headers)}, included from another folder: {len(cross)}, private (_local.h): {len(local)}")
+cross_lines = sum(sum(1 for _ in open(os.path.join(root, h), encoding="utf-8", errors="replace")) for h in cross)
+print(f"lines of headers included from another folder: {cross_lines}")
 
 # 4. largest files and functions
 sizes = []
