@@ -222,11 +222,4 @@ void SizeFaceLists(size_t faceCount) {
   if (shaderFaces.size() < faceCount) shaderFaces.resize(faceCount);
 }
 
-void ClearFaceLists() {
-  opaqueFaces.clear();
-  shaderFaces.clear();
-  opaqueFaceCount = 0;
-  shaderFaceCount = 0;
-}
-
 }  // namespace vx

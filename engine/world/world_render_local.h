@@ -43,11 +43,9 @@ struct TFaceListEntry {
 };
 static_assert(sizeof(TFaceListEntry) == 12);
 
-// Sizes both lists for a level of `faceCount` faces (the level loader calls
-// it; the world pass also does when a level was loaded without it).
+// Sizes both lists for a level of `faceCount` faces (the level's begin
+// calls it; the world pass also does when a level was loaded without it).
 void SizeFaceLists(size_t faceCount);
-// Empties both lists (with the level object).
-void ClearFaceLists();
 
 // Sorts positions 0 .. count - 1 in place through compare(i, j) (< 0, 0, > 0)
 // and swap(i, j): a three-way quicksort (median of three pivot). Not stable.
